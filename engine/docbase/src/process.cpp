@@ -1,0 +1,209 @@
+#include "orvanta/docbase/process.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+extern char** environ;
+
+namespace orvanta::docbase {
+
+namespace {
+
+std::string resolve_program(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  size_t pos = 0;
+  while (pos <= dirs.size()) {
+    size_t colon = dirs.find(':', pos);
+    std::string dir = dirs.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos);
+    if (dir.empty()) dir = ".";
+    std::string cand = dir + "/" + name;
+    if (access(cand.c_str(), X_OK) == 0) return cand;
+    if (colon == std::string::npos) break;
+    pos = colon + 1;
+  }
+  throw ProcessStartError("Программа «" + name + "» не найдена");
+}
+
+void set_nonblock(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+struct Pipe {
+  int fd[2] = {-1, -1};
+  Pipe() {
+    if (pipe2(fd, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + strerror(errno));
+  }
+  ~Pipe() { close_all(); }
+  void close_read() { if (fd[0] >= 0) close(fd[0]), fd[0] = -1; }
+  void close_write() { if (fd[1] >= 0) close(fd[1]), fd[1] = -1; }
+  void close_all() { close_read(), close_write(); }
+};
+
+int decode_status(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+}  // namespace
+
+ProcessResult run_process(const std::vector<std::string>& argv, const RunOptions& options) {
+  if (argv.empty()) throw std::invalid_argument("run_process: empty argument vector");
+  const std::string program = resolve_program(argv[0]);
+
+  // Everything the child needs is prepared before fork: after fork only
+  // async-signal-safe calls are allowed in a threaded process.
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::vector<std::string> env_store;
+  for (char** e = environ; e && *e; ++e) {
+    std::string entry(*e);
+    const auto eq = entry.find('=');
+    bool overridden = false;
+    for (const auto& [k, v] : options.env) overridden |= entry.compare(0, eq, k) == 0 && eq == k.size();
+    if (!overridden) env_store.push_back(std::move(entry));
+  }
+  for (const auto& [k, v] : options.env) env_store.push_back(k + "=" + v);
+  std::vector<char*> envp;
+  for (auto& e : env_store) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const std::string cwd = options.cwd ? options.cwd->string() : std::string();
+
+  Pipe in, out, err, status;  // `status` carries errno of a failed exec
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid < 0) throw ProcessStartError(std::string("fork: ") + strerror(errno));
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+    dup2(in.fd[0], 0);
+    dup2(out.fd[1], 1);
+    dup2(err.fd[1], 2);
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
+      int e = errno;
+      (void)!write(status.fd[1], &e, sizeof e);
+      _exit(127);
+    }
+    execve(program.c_str(), args.data(), envp.data());
+    int e = errno;
+    (void)!write(status.fd[1], &e, sizeof e);
+    _exit(127);
+  }
+  in.close_read();
+  out.close_write();
+  err.close_write();
+  status.close_write();
+
+  int exec_errno = 0;
+  if (read(status.fd[0], &exec_errno, sizeof exec_errno) == sizeof exec_errno) {
+    int st = 0;
+    waitpid(pid, &st, 0);
+    throw ProcessStartError("Не удалось запустить «" + program + "»: " + strerror(exec_errno));
+  }
+
+  ProcessResult result;
+  size_t written = 0;
+  if (options.input.empty()) in.close_write();
+  else set_nonblock(in.fd[1]);
+  const auto start = std::chrono::steady_clock::now();
+  auto kill_child = [&] {
+    kill(pid, SIGKILL);
+    int st = 0;
+    waitpid(pid, &st, 0);
+  };
+  signal(SIGPIPE, SIG_IGN);
+
+  char buf[65536];
+  while (out.fd[0] >= 0 || err.fd[0] >= 0) {
+    pollfd fds[3];
+    int n = 0;
+    int io = -1, oo = -1, eo = -1;
+    if (in.fd[1] >= 0) fds[io = n++] = {in.fd[1], POLLOUT, 0};
+    if (out.fd[0] >= 0) fds[oo = n++] = {out.fd[0], POLLIN, 0};
+    if (err.fd[0] >= 0) fds[eo = n++] = {err.fd[0], POLLIN, 0};
+    const int rc = poll(fds, static_cast<nfds_t>(n), 100);
+    if (rc < 0 && errno != EINTR) {
+      kill_child();
+      throw std::runtime_error(std::string("poll: ") + strerror(errno));
+    }
+    if (options.poll) {
+      try {
+        options.poll();
+      } catch (...) {
+        kill_child();
+        throw;
+      }
+    }
+    if (options.timeout.count() > 0 &&
+        std::chrono::steady_clock::now() - start > options.timeout) {
+      kill_child();
+      result.timed_out = true;
+      result.exit_code = 128 + SIGKILL;
+      return result;
+    }
+    if (rc <= 0) continue;
+    if (io >= 0 && (fds[io].revents & (POLLOUT | POLLERR | POLLHUP))) {
+      ssize_t w = write(in.fd[1], options.input.data() + written, options.input.size() - written);
+      if (w > 0) written += static_cast<size_t>(w);
+      if (w < 0 && errno != EAGAIN) written = options.input.size();
+      if (written >= options.input.size()) in.close_write();
+    }
+    auto drain = [&](int idx, Pipe& p, std::string& dst) {
+      if (idx < 0 || !(fds[idx].revents & (POLLIN | POLLHUP | POLLERR))) return;
+      ssize_t r = read(p.fd[0], buf, sizeof buf);
+      if (r > 0) dst.append(buf, static_cast<size_t>(r));
+      else if (r == 0 || (errno != EAGAIN && errno != EINTR)) p.close_read();
+    };
+    drain(oo, out, result.out);
+    drain(eo, err, result.err);
+  }
+  in.close_write();
+  int st = 0;
+  while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+  }
+  result.exit_code = decode_status(st);
+  return result;
+}
+
+TempDir::TempDir(const std::string& prefix) {
+  const char* base = std::getenv("TMPDIR");
+  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/" + prefix + "-XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  if (!mkdtemp(buf.data()))
+    throw std::runtime_error(std::string("Не удалось создать временную папку: ") + strerror(errno));
+  path_ = buf.data();
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+namespace {
+std::mutex g_tess_mu;
+std::string g_tess_cmd = "tesseract";
+}  // namespace
+
+std::string tesseract_cmd() {
+  std::lock_guard lock(g_tess_mu);
+  return g_tess_cmd;
+}
+
+void set_tesseract_cmd(const std::string& path) {
+  std::lock_guard lock(g_tess_mu);
+  g_tess_cmd = path;
+}
+
+}  // namespace orvanta::docbase

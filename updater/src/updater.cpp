@@ -1,0 +1,1 @@
+#include "orvanta/updater/updater.hpp"
