@@ -11,7 +11,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-svg-dev libgl-dev
   libopencv-dev
-  libmupdf-dev libopenjp2-7-dev libjbig2dec0-dev libgumbo-dev libmujs-dev libbrotli-dev
+  libmupdf-dev libopenjp2-7-dev libjbig2dec0-dev libgumbo-dev libmujs-dev libbrotli-dev libharfbuzz-dev
   tesseract-ocr tesseract-ocr-rus tesseract-ocr-eng tesseract-ocr-osd
   libssl-dev zlib1g-dev libcurl4-openssl-dev nlohmann-json3-dev libicu-dev
   libpugixml-dev libzip-dev libxlsxwriter-dev libfreetype-dev libfontconfig-dev
