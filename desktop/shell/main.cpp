@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "worker_engine.hpp"
+
 int main(int argc, char** argv) {
   // The worker hand-over comes before any window code.
   if (argc >= 2 && std::strcmp(argv[1], "--worker") == 0) {
@@ -13,8 +15,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "usage: orvanta --worker <job_dir>\n");
       return 2;
     }
-    std::fprintf(stderr, "orvanta: recognition worker is not available in this build\n");
-    return 1;
+    return orvanta::job::worker_main(argv[2], orvanta::shell::real_worker_engine());
   }
   QApplication app(argc, argv);
   QApplication::setApplicationName("Orvanta");
