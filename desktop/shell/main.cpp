@@ -1,11 +1,12 @@
 // The desktop program: the GUI, or a recognition worker with --worker.
 #include <QApplication>
-#include <QLabel>
 #include <QMainWindow>
 
 #include <cstdio>
 #include <cstring>
 
+#include "theme.hpp"
+#include "welcome.hpp"
 #include "worker_engine.hpp"
 
 int main(int argc, char** argv) {
@@ -19,11 +20,11 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   QApplication::setApplicationName("Orvanta");
+  app.setStyleSheet(orvanta::theme::STYLESHEET());
+  app.setWindowIcon(orvanta::theme::app_icon());
   QMainWindow window;
   window.setWindowTitle("Orvanta");
-  auto* label = new QLabel(QString::fromUtf8("Откройте документ для распознавания"));
-  label->setAlignment(Qt::AlignCenter);
-  window.setCentralWidget(label);
+  window.setCentralWidget(new orvanta::shell::WelcomeView);
   window.resize(1000, 700);
   window.show();
   return QApplication::exec();
