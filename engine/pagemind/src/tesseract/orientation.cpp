@@ -77,8 +77,8 @@ double sharp(const std::vector<double>& prof) {
 std::optional<double> _orientation_ratio(const cv::Mat& image) {
   try {
     cv::Mat g;
-    const cv::Mat rgb = as_rgb(image);
-    cv::cvtColor(rgb, g, cv::COLOR_RGB2GRAY);
+    if (image.type() == CV_8UC1) g = image;
+    else cv::cvtColor(as_rgb(image), g, cv::COLOR_RGB2GRAY);
     const int H = g.rows, W = g.cols;
     const double k = double(GATE_SIDE) / std::max(H, W);
     if (k < 1.0) {

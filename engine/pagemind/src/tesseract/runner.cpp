@@ -1,5 +1,6 @@
 #include "tesseract/runner.hpp"
 
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 
@@ -66,6 +67,10 @@ std::string run_tesseract(const cv::Mat& image, const std::vector<std::string>& 
   docbase::RunOptions options;
   options.cwd = dir.path();
   options.timeout = TESSERACT_TIMEOUT;
+  // Tesseract's OpenMP workers busy-wait; with several pages (and other work)
+  // running at once they starve each other and a one-second page takes half a
+  // minute. One thread per child, unless the environment asks otherwise.
+  if (!std::getenv("OMP_THREAD_LIMIT")) options.env.emplace_back("OMP_THREAD_LIMIT", "1");
   docbase::ProcessResult r;
   try {
     r = docbase::run_process(argv, options);

@@ -41,9 +41,11 @@ TEST(TessRunner, PassesArgumentVectorAndPngFile) {
   docbase::TempDir dir;
   const auto log = dir.path() / "args.txt";
   const auto copy = dir.path() / "seen.png";
+  const auto omp = dir.path() / "omp.txt";
   // Records its arguments one per line, keeps the picture, answers a table.
   const auto prog = write_script(dir.path(), "fake-tess",
                                  "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + log.string() +
+                                     "'\necho \"$OMP_THREAD_LIMIT\" > '" + omp.string() +
                                      "'\ncp \"$1\" '" + copy.string() +
                                      "'\nprintf 'level\\tpage_num\\tblock_num\\tpar_num\\tline_num\\t"
                                      "word_num\\tleft\\ttop\\twidth\\theight\\tconf\\ttext\\n"
@@ -67,6 +69,9 @@ TEST(TessRunner, PassesArgumentVectorAndPngFile) {
   const cv::Mat seen = cv::imread(copy.string(), cv::IMREAD_UNCHANGED);
   EXPECT_EQ(seen.size(), small_page().size());
   EXPECT_FALSE(std::filesystem::exists(args[0]));
+  // One OpenMP thread per child unless the environment already chose.
+  const char* limit = std::getenv("OMP_THREAD_LIMIT");
+  EXPECT_EQ(slurp(omp), std::string(limit ? limit : "1") + "\n");
 }
 
 TEST(TessRunner, OrientationRunUsesOsdMode) {
