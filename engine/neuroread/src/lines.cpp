@@ -12,8 +12,6 @@ namespace orvanta::neuroread {
 
 namespace detail {
 
-namespace {
-
 BoxI bounding_box(const Polygon& poly) {
   double x1 = poly.at(0).x, y1 = poly[0].y, x2 = poly[0].x, y2 = poly[0].y;
   for (const auto& p : poly) {
@@ -22,8 +20,6 @@ BoxI bounding_box(const Polygon& poly) {
   }
   return {static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2), static_cast<int>(y2)};
 }
-
-}  // namespace
 
 cv::Mat to_rgb(const cv::Mat& image) {
   if (image.empty() || image.rows == 0 || image.cols == 0)

@@ -12,6 +12,9 @@ namespace orvanta::neuroread::detail {
 // invalid_argument.
 cv::Mat to_rgb(const cv::Mat& image);
 
+// The polygon's bounding rectangle, each side truncated toward zero.
+BoxI bounding_box(const Polygon& poly);
+
 DetResult detect_with(Engine& engine, const cv::Mat& image);
 
 // Gets the engine only when some index is valid.
