@@ -21,17 +21,23 @@ BoxI bounding_box(const Polygon& poly) {
   return {static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2), static_cast<int>(y2)};
 }
 
-cv::Mat to_rgb(const cv::Mat& image) {
+void check_image(const cv::Mat& image) {
   if (image.empty() || image.rows == 0 || image.cols == 0)
     throw std::invalid_argument("Нейросетевой движок: пустое изображение");
   if (image.depth() != CV_8U)
     throw std::invalid_argument("Нейросетевой движок: ожидается изображение с 8 битами на канал");
+  const int ch = image.channels();
+  if (ch != 1 && ch != 3 && ch != 4)
+    throw std::invalid_argument("Нейросетевой движок: неподдерживаемое число каналов");
+}
+
+cv::Mat to_rgb(const cv::Mat& image) {
+  check_image(image);
   cv::Mat rgb;
   switch (image.channels()) {
     case 1: cv::cvtColor(image, rgb, cv::COLOR_GRAY2RGB); break;
     case 3: rgb = image.clone(); break;
-    case 4: cv::cvtColor(image, rgb, cv::COLOR_RGBA2RGB); break;
-    default: throw std::invalid_argument("Нейросетевой движок: неподдерживаемое число каналов");
+    default: cv::cvtColor(image, rgb, cv::COLOR_RGBA2RGB); break;
   }
   return rgb;
 }
@@ -89,7 +95,7 @@ std::vector<OcrLine> ocr_lines_with(Engine& engine, const cv::Mat& image) {
 }  // namespace detail
 
 DetResult detect(const cv::Mat& image) {
-  detail::to_rgb(image);  // a bad image is reported before the engine starts
+  detail::check_image(image);  // reported before the engine starts
   return detail::detect_with(_engine(), image);
 }
 
@@ -98,7 +104,7 @@ std::map<int, std::pair<std::string, double>> recognize(const DetResult& det, co
 }
 
 std::vector<OcrLine> ocr_lines(const cv::Mat& image) {
-  detail::to_rgb(image);
+  detail::check_image(image);
   return detail::ocr_lines_with(_engine(), image);
 }
 

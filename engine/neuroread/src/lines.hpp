@@ -8,8 +8,10 @@
 
 namespace orvanta::neuroread::detail {
 
-// The image as a fresh 8-bit RGB array; an empty or unsupported image is an
-// invalid_argument.
+// An empty image, or one not grey/RGB/RGBA with 8 bits, is an invalid_argument.
+void check_image(const cv::Mat& image);
+
+// The image as a fresh 8-bit RGB array (checked first).
 cv::Mat to_rgb(const cv::Mat& image);
 
 // The polygon's bounding rectangle, each side truncated toward zero.

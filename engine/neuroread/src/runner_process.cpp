@@ -126,8 +126,9 @@ void RunnerProcess::ensure_started() {
 bool RunnerProcess::alive_locked() {
   if (pid_ < 0) return false;
   int st = 0;
-  if (waitpid(pid_, &st, WNOHANG) == pid_) {
-    pid_ = -1;  // reaped
+  const pid_t r = waitpid(pid_, &st, WNOHANG);
+  if (r == pid_ || (r < 0 && errno == ECHILD)) {
+    pid_ = -1;  // reaped (here or, by mistake, elsewhere)
     stop_locked();
     return false;
   }

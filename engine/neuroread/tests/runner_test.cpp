@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "engine.hpp"
+#include "lines.hpp"
 #include "orvanta/neuroread/neuroread.hpp"
 #include "runner_process.hpp"
 
@@ -235,4 +236,61 @@ TEST_F(RunnerTest, EngineReportsModelErrorsAndStartFailures) {
 
   o.rec_keys = dir_ / "missing.txt";
   EXPECT_THROW(d::Engine{o}, nr::NeuroreadError);
+}
+
+// Recognition results decided by the stand-in from each line image's grey
+// level, with the character list "a" (classes: blank, "a", space).
+const char* SCRIPTED_REC = R"(
+send({ok: true, ready: true});
+onFrame((h, p) => {
+  const x = new Float32Array(p.buffer.slice(p.byteOffset, p.byteOffset + p.length));
+  const n = h.dims[0];
+  if (h.model === 'cls') {
+    const out = new Float32Array(n * 2);
+    for (let i = 0; i < n; ++i) { out[2 * i] = 1; }
+    return send({ok: true, dims: [n, 2]}, Buffer.from(out.buffer));
+  }
+  const each = x.length / n, T = 3, C = 3;
+  const out = new Float32Array(n * T * C);
+  const put = (i, t, cls, p) => {
+    for (let c = 0; c < C; ++c) out[(i * T + t) * C + c] = (1 - p) / 2;
+    out[(i * T + t) * C + cls] = p;
+  };
+  for (let i = 0; i < n; ++i) {
+    const v = x[i * each];  // -1 black .. 1 white
+    for (let t = 0; t < T; ++t) put(i, t, 0, 1);
+    if (v < -0.75) { put(i, 1, 2, 0.9); }                        // only a space
+    else if (v < -0.25) { put(i, 1, 1, 0.5); }                   // "a" at exactly the minimum score
+    else if (v < 0.25) { put(i, 1, 1, 0.25); }                   // "a" below it
+    else { put(i, 0, 2, 0.9); put(i, 1, 1, 0.9); put(i, 2, 2, 0.9); }  // " a "
+  }
+  send({ok: true, dims: [n, T, C]}, Buffer.from(out.buffer));
+});
+)";
+
+TEST_F(RunnerTest, RecognizeKeepsConfidentNonEmptyTrimmedLines) {
+  const auto argv = script("scripted", SCRIPTED_REC);
+  std::ofstream(dir_ / "dict.txt") << "a";
+  d::EngineOptions o;
+  o.node = argv[0];
+  o.runner = argv[1];
+  o.rec_keys = dir_ / "dict.txt";
+  d::Engine engine(o);
+  // Four uniform lines: black, dark grey, mid grey, light grey.
+  nr::DetResult det;
+  det._img = cv::Mat(40, 240, CV_8UC3, cv::Scalar::all(0));
+  const int greys[4] = {0, 64, 128, 230};
+  for (int i = 0; i < 4; ++i) {
+    det._img(cv::Rect(60 * i, 0, 60, 40)).setTo(cv::Scalar::all(greys[i]));
+    const float x0 = 60.0f * i + 10, x1 = x0 + 40;
+    det._dt_boxes.push_back({{x0, 5}, {x1, 5}, {x1, 35}, {x0, 35}});
+    det.polys.push_back(det._dt_boxes.back());
+    det.boxes.push_back({static_cast<int>(x0), 5, static_cast<int>(x1), 35});
+  }
+  const auto got = d::recognize_with([&]() -> d::Engine& { return engine; }, det, {0, 1, 2, 3, 3, 9, -2});
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got.at(1).first, "a");
+  EXPECT_EQ(got.at(1).second, 0.5);
+  EXPECT_EQ(got.at(3).first, "a");
+  EXPECT_NEAR(got.at(3).second, 0.9, 1e-6);
 }
