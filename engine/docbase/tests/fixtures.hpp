@@ -8,6 +8,16 @@
 #include <vector>
 
 #include <opencv2/core.hpp>
+#include <ostream>
+
+#include "orvanta/docbase/pdf.hpp"
+
+namespace orvanta::docbase::detail {
+inline void PrintTo(const Rect& r, std::ostream* os) {
+  *os << "Rect(" << r.x0 << ", " << r.y0 << ", " << r.x1 << ", " << r.y1 << ")";
+}
+inline void PrintTo(const Pt& p, std::ostream* os) { *os << "Pt(" << p.x << ", " << p.y << ")"; }
+}  // namespace orvanta::docbase::detail
 
 namespace docbase_fixtures {
 

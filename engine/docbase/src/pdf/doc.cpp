@@ -241,6 +241,8 @@ cv::Mat Page::render_image(double dpi, const std::optional<detail::Rect>& clip, 
   const int h = box.y1 - box.y0;
   if (w <= 0 || h <= 0) throw PdfError(what + ": пустая страница");
 
+  // MuPDF draws straight into the image's own memory.
+  cv::Mat out(h, w, alpha ? CV_8UC4 : CV_8UC3);
   fz_pixmap* pix = nullptr;
   fz_device* dev = nullptr;
   volatile bool failed = false;
@@ -248,7 +250,7 @@ cv::Mat Page::render_image(double dpi, const std::optional<detail::Rect>& clip, 
   fz_var(pix);
   fz_var(dev);
   fz_try(ctx) {
-    pix = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), box, nullptr, alpha ? 1 : 0);
+    pix = fz_new_pixmap_with_bbox_and_data(ctx, fz_device_rgb(ctx), box, nullptr, alpha ? 1 : 0, out.data);
     if (alpha)
       fz_clear_pixmap(ctx, pix);
     else
@@ -257,49 +259,31 @@ cv::Mat Page::render_image(double dpi, const std::optional<detail::Rect>& clip, 
     fz_run_page(ctx, state_->page, dev, ctm, nullptr);
     fz_close_device(ctx, dev);
   }
-  fz_always(ctx) { fz_drop_device(ctx, dev); }
+  fz_always(ctx) {
+    fz_drop_device(ctx, dev);
+    fz_drop_pixmap(ctx, pix);
+  }
   fz_catch(ctx) {
     failed = true;
     err = catch_now(ctx);
   }
-  if (failed) {
-    fz_drop_pixmap(ctx, pix);
-    raise(err, what);
-  }
+  if (failed) raise(err, what);
 
-  cv::Mat out;
-  try {
-    const unsigned char* src = fz_pixmap_samples(ctx, pix);
-    const size_t stride = size_t(fz_pixmap_stride(ctx, pix));
-    if (alpha) {
-      out.create(h, w, CV_8UC4);
-      for (int y = 0; y < h; ++y) {
-        const unsigned char* s4 = src + size_t(y) * stride;
-        auto* d = out.ptr<unsigned char>(y);
-        for (int x = 0; x < w; ++x, s4 += 4, d += 4) {
-          const unsigned a = s4[3];
-          if (a == 0) {  // nothing painted: transparent white
-            d[0] = d[1] = d[2] = 255;
-          } else if (a == 255) {
-            d[0] = s4[0];
-            d[1] = s4[1];
-            d[2] = s4[2];
-          } else {  // MuPDF keeps colour premultiplied by alpha
-            for (int c = 0; c < 3; ++c) d[c] = (unsigned char)std::min(255u, (s4[c] * 255u + a / 2) / a);
-          }
-          d[3] = (unsigned char)a;
+  if (alpha) {
+    // MuPDF keeps colour premultiplied by alpha; the image carries it
+    // straight, with unpainted pixels transparent white.
+    for (int y = 0; y < h; ++y) {
+      auto* d = out.ptr<unsigned char>(y);
+      for (int x = 0; x < w; ++x, d += 4) {
+        const unsigned a = d[3];
+        if (a == 0) {
+          d[0] = d[1] = d[2] = 255;
+        } else if (a != 255) {
+          for (int c = 0; c < 3; ++c) d[c] = (unsigned char)std::min(255u, (d[c] * 255u + a / 2) / a);
         }
       }
-    } else {
-      out.create(h, w, CV_8UC3);
-      for (int y = 0; y < h; ++y)
-        std::memcpy(out.ptr<unsigned char>(y), src + size_t(y) * stride, size_t(w) * 3);
     }
-  } catch (...) {
-    fz_drop_pixmap(ctx, pix);
-    throw;
   }
-  fz_drop_pixmap(ctx, pix);
   return out;
 }
 
