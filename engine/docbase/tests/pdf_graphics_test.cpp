@@ -97,6 +97,12 @@ TEST(PdfGraphics, LinesThenRectanglesWithFillStrokeAndColour) {
     EXPECT_EQ(rects[i]->stroke, want[i].stroke) << i;
     EXPECT_EQ(rects[i]->fill_color, want[i].color) << i;
   }
+  // A rule has a box without area; a rectangle's box is finite.
+  EXPECT_TRUE(lines[0]->rect.is_empty());
+  EXPECT_FALSE(rects[0]->rect.is_empty());
+  EXPECT_FALSE(rects[0]->rect.is_infinite());
+  EXPECT_DOUBLE_EQ(rects[0]->rect.width(), 50);
+  EXPECT_DOUBLE_EQ(rects[0]->rect.height(), 30);
   // The Bezier stroke is not a drawing but a curve.
   EXPECT_EQ(doc->page(0).curve_count(), 1);
 }

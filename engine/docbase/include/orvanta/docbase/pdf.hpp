@@ -6,6 +6,9 @@
 // at the top-left corner of the (rotated) page, x to the right, y downwards;
 // the same frame that render_image draws.
 //
+// Text, words, drawings and image placements come from the page's own
+// content; annotations are only drawn, by render_image.
+//
 // Threads: the library keeps one MuPDF context per thread. A Doc and its pages
 // serialise their own use with a lock, so a document handed between threads
 // is safe, but its pages are then rendered one at a time; to render one file
