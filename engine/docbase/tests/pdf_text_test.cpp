@@ -146,7 +146,8 @@ TEST(PdfText, TextStructureLinesSpansAndFonts) {
 TEST(PdfText, PlainTextAndHasText) {
   FixturePage text;
   text.resources = font_resources({{"F1", "Helvetica"}});
-  text.content = text_at("F1", 12, 72, 700, "Plain words");
+  // Text set wholly outside the page is not part of it.
+  text.content = text_at("F1", 12, 72, 700, "Plain words") + text_at("F1", 12, -400, 700, "Outside");
   FixturePage blank = text;
   blank.content = text_at("F1", 12, 72, 700, "   ");
   FixturePage drawing;
@@ -154,6 +155,8 @@ TEST(PdfText, PlainTextAndHasText) {
   auto doc = open_pdf_bytes(make_pdf({text, blank, drawing}));
   EXPECT_NE(doc->page(0).get_text().find("Plain words"), std::string::npos);
   EXPECT_TRUE(doc->page(0).has_text());
+  EXPECT_EQ(doc->page(0).get_text().find("Outside"), std::string::npos);
+  EXPECT_EQ(texts(doc->page(0).get_words()), (std::vector<std::string>{"Plain", "words"}));
   EXPECT_FALSE(doc->page(1).has_text());
   EXPECT_FALSE(doc->page(2).has_text());
   EXPECT_TRUE(doc->page(2).get_words().empty());
