@@ -151,7 +151,7 @@ class Page {
   // The words in reading order. Words are split at white space. Lines are
   // built greedily from left to right (a word joins the line whose last word
   // overlaps it vertically by at least half the smaller height and ends
-  // before it starts), ordered by vertical centre, then by the first word's
+  // before it starts, give or take 0.3 of that height), ordered by vertical centre, then by the first word's
   // x0; `line` counts the lines of the whole page from 0; `block` starts at 0
   // and rises when the gap between a line's top and the previous line's
   // bottom exceeds 1.2 x the line's height (at least 1 point); `word` counts
