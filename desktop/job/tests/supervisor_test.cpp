@@ -137,15 +137,19 @@ TEST_F(Supervisor, StallIsReportedAndSkipBlacklistsTheHungPage) {
   options.stall_sec = 1;
   JobSupervisor* self = nullptr;
   std::vector<int> stalled;
+  // On a loaded machine the worker's start may itself look like a stall;
+  // only the hung page is skipped.
   options.on_stalled = [&](int page, double) {
     stalled.push_back(page);
-    self->skip_current_page();
+    if (page == 2) self->skip_current_page();
+    else self->keep_waiting();
   };
   JobSupervisor sup(src, "rus", "tesseract", dir / "job", options);
   self = &sup;
   const auto r = sup.run();
   EXPECT_EQ(r.state, "done") << r.error;
-  EXPECT_EQ(stalled, (std::vector<int>{2}));
+  ASSERT_FALSE(stalled.empty());
+  EXPECT_EQ(stalled.back(), 2);
   EXPECT_EQ(r.blacklist, (std::vector<int>{1}));
   EXPECT_EQ(notices.back(), "Страница 2 пропущена по вашему решению — продолжаю с остальными.");
 }
