@@ -103,10 +103,12 @@ inline std::array<int, 4> text_box(const std::string& s, int x, int baseline, do
   return {x, baseline - sz.height, x + sz.width, baseline + base};
 }
 
-// A red round seal: a thick ring and red lettering inside, over black text.
+// A red round seal: a thick ring and red lettering inside, over the lines
+// of a signature block, with the letter's body text further up.
 inline cv::Mat sealed_page(cv::Point centre = {1000, 1200}, int radius = 150, int w = 1700, int h = 2200) {
   cv::Mat img = blank(w, h);
-  prose(img, 200, 1500, 900, 1500);
+  prose(img, 200, 1500, 300, 800);
+  prose(img, 200, 1500, centre.y - 80, centre.y + 60);
   const cv::Scalar red(200, 30, 40);  // RGB
   cv::circle(img, centre, radius, red, 6, cv::LINE_AA);
   cv::circle(img, centre, radius - 30, red, 3, cv::LINE_AA);
@@ -114,17 +116,27 @@ inline cv::Mat sealed_page(cv::Point centre = {1000, 1200}, int radius = 150, in
   return img;
 }
 
-// A photo-like block: smooth shading with sharp shapes on it.
+// A photo-like block: a shaded landscape with grain, hills and a sun.
 inline void photo_block(cv::Mat& img, cv::Rect r) {
   cv::Mat roi = img(r);
-  for (int y = 0; y < r.height; ++y)
-    for (int x = 0; x < r.width; ++x)
-      roi.at<cv::Vec3b>(y, x) = cv::Vec3b(uchar(60 + 120 * x / r.width), uchar(90 + 100 * y / r.height), 140);
   cv::RNG rng(7);
-  for (int i = 0; i < 60; ++i) {
-    const cv::Point p(rng.uniform(0, r.width), rng.uniform(0, r.height));
-    cv::circle(roi, p, rng.uniform(5, 40), cv::Scalar(rng.uniform(0, 255), rng.uniform(0, 255), rng.uniform(0, 255)),
-               cv::FILLED);
+  for (int y = 0; y < r.height; ++y)
+    for (int x = 0; x < r.width; ++x) {
+      const int n = rng.uniform(-12, 12);
+      roi.at<cv::Vec3b>(y, x) = cv::Vec3b(cv::saturate_cast<uchar>(70 + 60 * y / r.height + n),
+                                          cv::saturate_cast<uchar>(110 + 50 * y / r.height + n),
+                                          cv::saturate_cast<uchar>(190 - 40 * y / r.height + n));
+    }
+  std::vector<cv::Point> hills;
+  for (int x = 0; x <= r.width; x += 20)
+    hills.emplace_back(x, int(r.height * (0.55 + 0.12 * std::sin(x / 60.0) + 0.05 * std::sin(x / 17.0))));
+  hills.emplace_back(r.width, r.height);
+  hills.emplace_back(0, r.height);
+  cv::fillPoly(roi, std::vector<std::vector<cv::Point>>{hills}, cv::Scalar(40, 80, 35));
+  cv::circle(roi, cv::Point(r.width * 3 / 4, r.height / 4), r.height / 9, cv::Scalar(240, 210, 90), cv::FILLED);
+  for (int i = 0; i < 25; ++i) {
+    const cv::Point p(rng.uniform(0, r.width), rng.uniform(r.height * 2 / 3, r.height));
+    cv::circle(roi, p, rng.uniform(8, 30), cv::Scalar(20, rng.uniform(50, 110), 25), cv::FILLED);
   }
 }
 
