@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
 
 #include "../grids/test_pages.hpp"
 #include "orvanta/docbase/process.hpp"
@@ -144,6 +145,27 @@ TEST_F(FakeTesseract, FailuresGiveNoBoxes) {
   EXPECT_TRUE(_photo_probe(page).empty());
   EXPECT_EQ(logged().size(), runs);
   EXPECT_TRUE(_photo_probe(cv::Mat()).empty());
+}
+
+TEST_F(FakeTesseract, OddImagesReachTesseractAsRgb) {
+  setenv("ORVANTA_PROBE_TESSDATA", "", 1);
+  const fs::path seen = dir_->path() / "seen.png";
+  script("cp \"$1\" '" + seen.string() + "'; " + kPhotoOut);
+  struct Case {
+    cv::Mat image;
+    cv::Size sent;
+  };
+  const Case cases[] = {
+      {cv::Mat(1, 1, CV_8UC1, cv::Scalar(0)), {1, 1}},
+      {cv::Mat(50, 5000, CV_16UC4, cv::Scalar(1, 2, 3, 4)), {1200, 12}},
+      {cv::Mat(2, 5000, CV_8UC3, cv::Scalar(9, 9, 9)), {1200, 1}},  // never below one pixel
+  };
+  for (const Case& c : cases) {
+    EXPECT_NO_THROW({ EXPECT_EQ(_photo_probe(c.image).size(), 1u); });
+    const cv::Mat sent = cv::imread(seen.string(), cv::IMREAD_UNCHANGED);
+    EXPECT_EQ(sent.type(), CV_8UC3);
+    EXPECT_EQ(sent.size(), c.sent);
+  }
 }
 
 TEST(PhotoProbe, LightModelBesideTheEngineLibrary) {

@@ -125,3 +125,25 @@ TEST(WhitenToAlpha, NearWhiteBecomesTransparent) {
 
 }  // namespace
 }  // namespace orvanta::pagemind
+
+namespace orvanta::pagemind {
+namespace {
+
+TEST(Pictures, BadImagesDoNotCrash) {
+  cv::Mat deep(300, 300, CV_16UC3, cv::Scalar(0, 30000, 65535));
+  cv::Mat rgba(300, 300, CV_8UC4, cv::Scalar(10, 200, 10, 255));
+  cv::Mat grey(300, 300, CV_8UC1, cv::Scalar(0));
+  grey(cv::Rect(100, 100, 100, 100)).setTo(255);
+  const cv::Mat mask(300, 300, CV_8UC1, cv::Scalar(255));
+  for (const cv::Mat& m : {cv::Mat(), cv::Mat(1, 1, CV_8UC3, cv::Scalar(0, 0, 0)), grey, rgba, deep}) {
+    EXPECT_NO_THROW({
+      (void)_picture_from_region(m, {0, 0, 300, 300}, 300);
+      (void)_looks_like_graphics(m);
+      (void)_whiten_to_alpha(m);
+      if (m.rows == mask.rows) (void)_maybe_picture(m, mask, {0, 0, 300, 300}, 300, 20.0);
+    });
+  }
+}
+
+}  // namespace
+}  // namespace orvanta::pagemind
