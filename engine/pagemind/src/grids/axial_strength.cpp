@@ -9,9 +9,13 @@
 
 namespace orvanta::pagemind {
 
+using bordered_grid::_clust;
+using bordered_grid::_mask;
+using bordered_grid::_wavy_axis;
+
 namespace {
 
-int count_lines(const cv::Mat& bw, bool horiz) {
+int _count(const cv::Mat& bw, bool horiz) {
   const int H = bw.rows, W = bw.cols;
   const double minlen = horiz ? 0.4 * W : 0.05 * H;
   std::vector<int> cens;
@@ -29,8 +33,8 @@ std::pair<int, int> _axial_grid_strength(const cv::Mat& page_color) {
   const cv::Mat gray = detail::to_gray8(page_color);
   if (gray.empty()) return {0, 0};
   const cv::Mat bw = detail::ink_of(gray);
-  const int n_h = count_lines(bw, true);
-  const int n_v = count_lines(bw, false);
+  const int n_h = _count(bw, true);
+  const int n_v = _count(bw, false);
   return {n_h, n_v};
 }
 

@@ -11,11 +11,15 @@
 
 namespace orvanta::pagemind {
 
+using bordered_grid::_clust;
+using bordered_grid::_mask;
+using bordered_grid::_wavy_axis;
+
 namespace {
 
 // Crossing lines joined into networks, largest first; every network that
 // passes the size, membership, count and spacing gates becomes one grid.
-std::vector<RuledGrid> grids_from(const std::vector<LineSeg>& hs, const std::vector<LineSeg>& vs,
+std::vector<RuledGrid> _grids_from(const std::vector<LineSeg>& hs, const std::vector<LineSeg>& vs,
                                   const cv::Mat& hm, const cv::Mat& vm, bool wavy_mode) {
   std::vector<RuledGrid> res;
   if (hs.size() < 3 || vs.size() < 3) return res;
@@ -102,7 +106,7 @@ std::vector<RuledGrid> _detect_bordered_grid(const cv::Mat& page_color) {
   for (const cv::Rect& r : detail::outer_rects(vmask))
     if (r.height >= 0.02 * H && r.width <= thick) vsegs.push_back({r.x + r.width / 2, r.y, r.y + r.height});
 
-  std::vector<RuledGrid> out = grids_from(hsegs, vsegs, hmask, vmask, false);
+  std::vector<RuledGrid> out = _grids_from(hsegs, vsegs, hmask, vmask, false);
   if (!out.empty()) return out;
 
   // Bent-line pass: horizontal lines followed along their waves; the strict
@@ -116,7 +120,7 @@ std::vector<RuledGrid> _detect_bordered_grid(const cv::Mat& page_color) {
     cv::rectangle(hm2, cv::Point(s[1], s[0] - 1), cv::Point(s[2], s[0] + 1), cv::Scalar(255), cv::FILLED);
   for (const LineSeg& s : wavy_v)
     cv::rectangle(vm2, cv::Point(s[0] - 1, s[1]), cv::Point(s[0] + 1, s[2]), cv::Scalar(255), cv::FILLED);
-  return grids_from(wavy_h, wavy_v, hm2, vm2, true);
+  return _grids_from(wavy_h, wavy_v, hm2, vm2, true);
 }
 
 }  // namespace orvanta::pagemind

@@ -23,6 +23,10 @@ using LineSeg = std::array<int, 3>;
 // finds nothing, a pass for bent lines whose grids carry `wavy` true.
 std::vector<RuledGrid> _detect_bordered_grid(const cv::Mat& page_color);
 
+// The working steps of the bordered-grid finder, shared with the axial line
+// count; kept in their own namespace since their names are generic.
+namespace bordered_grid {
+
 // The straight line mask of a binary ink image (erode, close, dilate along
 // the line), horizontal when `horiz`.
 cv::Mat _mask(const cv::Mat& bw, bool horiz);
@@ -30,8 +34,10 @@ cv::Mat _mask(const cv::Mat& bw, bool horiz);
 // Bent or wavy ruling lines of a binary ink image, each as one straight segment.
 std::vector<LineSeg> _wavy_axis(const cv::Mat& bw, bool horiz);
 
-// Sorted values clustered into edges (running floor-mean within `tol`).
+// Values sorted and clustered into edges (running floor-mean within `tol`).
 std::vector<int> _clust(std::vector<int> vals, int tol);
+
+}  // namespace bordered_grid
 
 // The number of long horizontal and vertical straight lines: (n_h, n_v).
 std::pair<int, int> _axial_grid_strength(const cv::Mat& page_color);

@@ -22,6 +22,8 @@ cv::Mat across(bool horiz, int len) {
 
 }  // namespace
 
+namespace bordered_grid {
+
 std::vector<int> _clust(std::vector<int> vals, int tol) {
   std::sort(vals.begin(), vals.end());
   return _merge_close(vals, tol);
@@ -88,4 +90,5 @@ std::vector<LineSeg> _wavy_axis(const cv::Mat& bw, bool horiz) {
   return got;
 }
 
+}  // namespace bordered_grid
 }  // namespace orvanta::pagemind

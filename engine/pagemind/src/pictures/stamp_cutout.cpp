@@ -25,7 +25,7 @@ std::vector<Element> _apply_round_stamps(const std::vector<Element>& elements, c
   if (stamps.empty()) return elements;
 
   // A circle over more than one real paragraph is text, not a stamp.
-  auto swallows_text = [&](const StampCircle& c) {
+  auto _swallows_text = [&](const StampCircle& c) {
     int n = 0;
     for (const Element& e : elements) {
       const ParagraphPtr p = as_paragraph(e);
@@ -36,7 +36,7 @@ std::vector<Element> _apply_round_stamps(const std::vector<Element>& elements, c
   };
   std::vector<StampCircle> kept;
   for (const StampCircle& c : stamps)
-    if (!swallows_text(c)) kept.push_back(c);
+    if (!_swallows_text(c)) kept.push_back(c);
   if (kept.empty()) return elements;
 
   std::vector<Element> keep;

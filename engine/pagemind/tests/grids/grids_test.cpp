@@ -10,6 +10,9 @@ namespace orvanta::pagemind {
 namespace {
 
 using testpages::Table;
+using bordered_grid::_clust;
+using bordered_grid::_mask;
+using bordered_grid::_wavy_axis;
 
 TEST(MergeClose, RunningMeanAndTolerance) {
   EXPECT_EQ(_merge_close({100, 105, 112, 130}, 10), (std::vector<int>{107, 130}));

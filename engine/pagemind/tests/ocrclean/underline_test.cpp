@@ -78,7 +78,9 @@ struct InlinePage {
   cv::Mat page = testpages::blank(1700, 1000);
   std::vector<TessWord> words;
   std::vector<TextLine> lines;
-  InlinePage() {
+  // dy_left, dy_right: rows by which the two strokes of «A B C D» are moved
+  // down, which decides which of them the contour search returns first.
+  explicit InlinePage(int dy_left = 0, int dy_right = 0) {
     auto word = [&](const std::string& s, int x, int base) {
       testpages::text(page, s, x, base);
       const BoxI b = text_box(s, x, base);
@@ -92,10 +94,10 @@ struct InlinePage {
     const BoxI d = word("date", 840, 500);
     lines.push_back(TextLine{{p[0], p[1], d[2], d[3]}, "Passport issued , date", 0.8});
     const BoxI a = word("A", 100, 700);
-    testpages::hline(page, 702, 160, 460, 2);
+    testpages::hline(page, 702 + dy_left, 160, 460, 2);
     word("B", 480, 700);
     word("C", 540, 700);
-    testpages::hline(page, 702, 600, 900, 2);
+    testpages::hline(page, 702 + dy_right, 600, 900, 2);
     const BoxI dd = word("D", 920, 700);
     lines.push_back(TextLine{{a[0], a[1] - 2, dd[2], dd[3]}, "A B C D", 0.7});
   }
@@ -108,10 +110,17 @@ TEST(InlineUnderline, RunsLandAtTheirPlaceInTheLine) {
   const std::string run1(size_t(std::nearbyint(281 / 11.0)), '_');
   EXPECT_EQ(ip.lines[0].text, "Passport issued " + run1 + ", date");
   EXPECT_DOUBLE_EQ(ip.lines[0].score, 0.8);
-  // The second run of a line counts the run written before it, whichever
-  // stroke comes first.
-  const std::string run2(size_t(std::nearbyint(301 / 11.0)), '_');
-  EXPECT_EQ(ip.lines[1].text, "A " + run2 + " B C " + run2 + " D");
+}
+
+TEST(InlineUnderline, SecondRunInALineCountsTheRunBeforeIt) {
+  // Whichever stroke the contour search returns first, the runs land between
+  // A and B and between C and D.
+  const std::string run(size_t(std::nearbyint(301 / 11.0)), '_');
+  for (auto [dl, dr] : {std::pair{0, 4}, std::pair{4, 0}}) {
+    InlinePage ip(dl, dr);
+    EXPECT_EQ(_inline_underline_fields(ip.page, ip.lines, 22.0, &ip.words), 3);
+    EXPECT_EQ(ip.lines[1].text, "A " + run + " B C " + run + " D") << dl << "," << dr;
+  }
 }
 
 TEST(InlineUnderline, WithoutWordsThePlaceComesFromTheBox) {
