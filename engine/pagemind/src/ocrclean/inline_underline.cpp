@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
+#include <stdexcept>
+
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
 
 #include "grids/page_image.hpp"
 #include "ocrclean/ocrclean.hpp"
@@ -29,25 +34,17 @@ std::vector<std::string> split_spaces(const std::string& s) {
 
 // White space standing directly before closing punctuation is removed.
 std::string tighten_punctuation(const std::string& s) {
-  static const std::u32string closers = U",.;:!?)»";
-  const std::u32string u = text::to_u32(s);
-  std::u32string out;
-  size_t i = 0;
-  while (i < u.size()) {
-    if (text::is_space(u[i])) {
-      size_t j = i;
-      while (j < u.size() && text::is_space(u[j])) ++j;
-      if (j < u.size() && closers.find(u[j]) != std::u32string::npos) {
-        i = j;
-        continue;
-      }
-      out.append(u, i, j - i);
-      i = j;
-      continue;
-    }
-    out.push_back(u[i++]);
-  }
-  return text::to_utf8(out);
+  UErrorCode status = U_ZERO_ERROR;
+  static const icu::UnicodeString pattern = icu::UnicodeString::fromUTF8("\\s+([,.;:!?)»])");
+  std::unique_ptr<icu::RegexPattern> re(icu::RegexPattern::compile(pattern, 0, status));
+  const icu::UnicodeString input = icu::UnicodeString::fromUTF8(s);  // the matcher reads it in place
+  std::unique_ptr<icu::RegexMatcher> m(re ? re->matcher(input, status) : nullptr);
+  if (U_FAILURE(status) || !m) throw std::logic_error("punctuation pattern does not compile");
+  const icu::UnicodeString out = m->replaceAll(icu::UnicodeString(u"$1"), status);
+  if (U_FAILURE(status)) throw std::runtime_error("punctuation replacement failed");
+  std::string utf8;
+  out.toUTF8String(utf8);
+  return utf8;
 }
 
 // Share of pixels lighter than 200 in the band just above the stroke; a fill-in

@@ -12,9 +12,18 @@ namespace orvanta::pagemind {
 
 namespace {
 
-bool coloured(const cv::Vec3b& p) {
-  const int hi = std::max({p[0], p[1], p[2]}), lo = std::min({p[0], p[1], p[2]});
-  return hi - lo > 40 && hi < 235;
+// 255 where a pixel is coloured ink: its channels differ markedly and it is
+// darker than paper.
+cv::Mat coloured_ink(const cv::Mat& rgb) {
+  std::vector<cv::Mat> ch;
+  cv::split(rgb, ch);
+  cv::Mat hi, lo, spread;
+  cv::max(ch[0], ch[1], hi);
+  cv::max(hi, ch[2], hi);
+  cv::min(ch[0], ch[1], lo);
+  cv::min(lo, ch[2], lo);
+  cv::subtract(hi, lo, spread);
+  return (spread > 40) & (hi < 235);
 }
 
 }  // namespace
@@ -29,12 +38,9 @@ std::vector<StampCircle> _detect_round_stamps(const cv::Mat& color_image, int /*
   cv::Mat gray;
   cv::cvtColor(arr, gray, cv::COLOR_RGB2GRAY);
 
-  cv::Mat cmask(h, w, CV_32F);
-  for (int r = 0; r < h; ++r) {
-    const cv::Vec3b* p = arr.ptr<cv::Vec3b>(r);
-    float* q = cmask.ptr<float>(r);
-    for (int c = 0; c < w; ++c) q[c] = coloured(p[c]) ? 1.0f : 0.0f;
-  }
+  const cv::Mat ink = coloured_ink(arr);
+  cv::Mat cmask;
+  ink.convertTo(cmask, CV_32F, 1.0 / 255.0);
   const double ds = std::max(1.0, w / 500.0);
   cv::Mat dens, local;
   cv::resize(cmask, dens, cv::Size(std::max(1, int(w / ds)), std::max(1, int(h / ds))), 0, 0, cv::INTER_AREA);
@@ -75,12 +81,8 @@ std::vector<StampCircle> _detect_round_stamps(const cv::Mat& color_image, int /*
     const int X0 = std::max(0, cx - r), Y0 = std::max(0, cy - r);
     const int X1 = std::min(w, cx + r), Y1 = std::min(h, cy + r);
     if (X1 <= X0 || Y1 <= Y0) continue;
-    long long n_col = 0;
-    for (int yy = Y0; yy < Y1; ++yy) {
-      const cv::Vec3b* p = arr.ptr<cv::Vec3b>(yy);
-      for (int xx = X0; xx < X1; ++xx) n_col += coloured(p[xx]);
-    }
-    const double col = double(n_col) / (double(X1 - X0) * (Y1 - Y0));
+    const double col =
+        cv::countNonZero(ink(cv::Range(Y0, Y1), cv::Range(X0, X1))) / (double(X1 - X0) * (Y1 - Y0));
     if (col <= 0.035) continue;
     int tot = 0, cnt = 0;
     for (int k = 0; k < 120; ++k) {

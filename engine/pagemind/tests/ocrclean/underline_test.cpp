@@ -130,6 +130,14 @@ TEST(InlineUnderline, WithoutWordsThePlaceComesFromTheBox) {
   EXPECT_EQ(ip.lines[0].text, "Passport issued " + std::string(26, '_') + ", date");
 }
 
+TEST(InlineUnderline, SpaceBeforeClosingPunctuationGoes) {
+  InlinePage ip;
+  ip.lines.resize(1);
+  ip.lines[0].text = "Passport issued , date ( a ) \u00bb";
+  EXPECT_EQ(_inline_underline_fields(ip.page, ip.lines, 22.0, &ip.words), 1);
+  EXPECT_EQ(ip.lines[0].text, "Passport issued " + std::string(26, '_') + ", date ( a)\u00bb");
+}
+
 TEST(InlineUnderline, StrokesNotHostedOrWithTextAboveAreSkipped) {
   InlinePage ip;
   // One-word lines never host a field.
