@@ -88,6 +88,26 @@ void clean_tree(pugi::xml_node node) {
   }
 }
 
+// A body, header, footer or cell must end with a paragraph: Word refuses a
+// cell that ends with a table, and LibreOffice drops a floating table (and
+// what is anchored before it) when nothing follows it.
+void close_blocks(pugi::xml_node node) {
+  for (auto c = node.first_child(); c; c = c.next_sibling())
+    if (c.type() == pugi::node_element) close_blocks(c);
+  const std::string_view name = node.name();
+  if (name != "w:body" && name != "w:hdr" && name != "w:ftr" && name != "w:tc") return;
+  std::string_view last;
+  for (auto c = node.first_child(); c; c = c.next_sibling()) {
+    const std::string_view n = c.name();
+    if (n == "w:p" || n == "w:tbl") last = n;
+  }
+  if (last == "w:p") return;
+  if (auto sect = node.child("w:sectPr"); sect && name == "w:body")
+    node.insert_child_before("w:p", sect);
+  else
+    node.append_child("w:p");
+}
+
 std::string folder_of(const std::string& part) {
   const auto slash = part.rfind('/');
   return slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
@@ -262,6 +282,7 @@ std::vector<std::uint8_t> Document::to_bytes() const {
                 {"rId3", std::string(RT_BASE) + "extended-properties", "docProps/app.xml"}}));
   for (const auto& p : impl_->parts) {
     clean_tree(p->xml);
+    close_blocks(p->xml.document_element());
     entries.emplace_back(p->name, serialise(p->xml));
     if (!p->rels.empty()) {
       const auto slash = p->name.rfind('/');

@@ -63,7 +63,7 @@ void build_sample(Document& doc) {
   doc.add_paragraph("Альбомная страница");
 }
 
-TEST(DocxPackage, SameDocumentSameBytesAndSavedThroughATemporaryName) {
+TEST(DocxPackage, SavedPackageIsStableWellFormedAndOpensInLibreOffice) {
   docbase::TempDir tmp("docx-pkg");
   Document a;
   build_sample(a);
@@ -87,17 +87,10 @@ TEST(DocxPackage, SameDocumentSameBytesAndSavedThroughATemporaryName) {
                            "word/_rels/document.xml.rels", "word/styles.xml", "word/numbering.xml",
                            "word/header1.xml", "word/footer1.xml", "word/media/image1.png"})
     EXPECT_NE(std::find(names.begin(), names.end(), want), names.end()) << want;
-  EXPECT_EQ(testing::xmllint_package(pa, tmp.path()), "");
-}
-
-TEST(DocxPackage, LibreOfficeOpensTheDocumentWithItsTextAndPicture) {
-  docbase::TempDir tmp("docx-office");
-  Document doc;
-  build_sample(doc);
-  const fs::path path = tmp.path() / "sample.docx";
-  doc.save(path);
-  ASSERT_EQ(testing::xmllint_package(path, tmp.path()), "");
-  const auto pdfs = testing::office_to_pdf({path}, tmp.path());
+  // b.docx and the rewritten copy are byte for byte a.docx, so checking a.docx
+  // checks them all.
+  ASSERT_EQ(testing::xmllint_package(pa, tmp.path()), "");
+  const auto pdfs = testing::office_to_pdf({pa}, tmp.path());
   ASSERT_TRUE(fs::exists(pdfs[0])) << "LibreOffice did not convert the document";
   const std::string text = testing::squeeze(testing::pdf_text(pdfs[0]));
   for (const char* want : {"Верхнийколонтитул", "Нижнийколонтитул", "Заголовокпервогоуровня",
@@ -106,6 +99,9 @@ TEST(DocxPackage, LibreOfficeOpensTheDocumentWithItsTextAndPicture) {
                            "eta", "theta", "iota", "Альбомнаястраница"}) {
     EXPECT_NE(text.find(want), std::string::npos) << want;
   }
+  // The list styles bring their numbering along.
+  EXPECT_NE(text.find("•Пунктсписка"), std::string::npos);
+  EXPECT_NE(text.find("1.Numbereditem"), std::string::npos);
   const auto images = testing::pdf_images(pdfs[0]);
   ASSERT_EQ(images.size(), 1u);
   EXPECT_NEAR(images[0].width_in(), 2.0, 0.02);

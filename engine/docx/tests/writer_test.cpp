@@ -93,6 +93,20 @@ TEST(DocxParagraphs, BodyBlocksStayBeforeTheSectionProperties) {
   EXPECT_EQ(doc.body().paragraphs()[1].text(), "two");
 }
 
+TEST(DocxParagraphs, SavingClosesBodiesAndCellsWithAParagraph) {
+  Document doc;
+  auto t = doc.add_table(1, 1);
+  auto cell = t.cell(0, 0);
+  cell.element().remove_child(cell.element().child("w:p"));
+  cell.add_table(1, 1);
+  doc.to_bytes();
+  EXPECT_EQ(child_names(doc.body_element()), (std::vector<std::string>{"w:tbl", "w:p", "w:sectPr"}));
+  EXPECT_EQ(child_names(cell.element()), (std::vector<std::string>{"w:tcPr", "w:tbl", "w:p"}));
+  // Nothing is added where a paragraph already ends the block.
+  doc.to_bytes();
+  EXPECT_EQ(child_names(doc.body_element()), (std::vector<std::string>{"w:tbl", "w:p", "w:sectPr"}));
+}
+
 TEST(DocxText, ForbiddenCharactersNeverReachTheXml) {
   const std::string bad = std::string("a") + '\0' + "b\x01\x0b" + "c\x1f" + "d\tе\r\n\xef\xbf\xbe" + "f";
   EXPECT_EQ(xml_clean(bad), "abcd\tе\r\nf");
