@@ -130,6 +130,17 @@ Cell Table::cell(int r, int c) const {
   return Cell(doc_, g[r][c].tc);
 }
 
+std::vector<std::vector<Cell>> Table::cell_grid() const {
+  std::vector<std::vector<Cell>> out;
+  for (const auto& row : grid()) {
+    std::vector<Cell> cells;
+    cells.reserve(row.size());
+    for (const auto& s : row) cells.emplace_back(doc_, s.tc);
+    out.push_back(std::move(cells));
+  }
+  return out;
+}
+
 std::vector<Cell> Table::column_cells(int c) const {
   std::vector<Cell> out;
   for (const auto& row : grid()) {

@@ -27,6 +27,13 @@ std::vector<std::uint8_t> read_all(const fs::path& p) {
 void build_sample(Document& doc) {
   auto sec = doc.sections()[0];
   sec.header().paragraphs()[0].add_run("Верхний колонтитул");
+  {
+    // A picture in the header is related from the header's own part.
+    cv::Mat logo(40, 80, CV_8UC3, cv::Scalar(0, 128, 0));
+    std::vector<std::uint8_t> png;
+    cv::imencode(".png", logo, png);
+    sec.header().add_paragraph().add_run().add_picture(png, 0.5);
+  }
   sec.footer().paragraphs()[0].add_run("Нижний колонтитул");
   doc.add_paragraph("Заголовок первого уровня", "Heading 1");
   doc.add_paragraph("Second heading", "Heading 2");
@@ -85,7 +92,8 @@ TEST(DocxPackage, SavedPackageIsStableWellFormedAndOpensInLibreOffice) {
   const auto names = testing::package_entries(pa);
   for (const char* want : {"[Content_Types].xml", "_rels/.rels", "word/document.xml",
                            "word/_rels/document.xml.rels", "word/styles.xml", "word/numbering.xml",
-                           "word/header1.xml", "word/footer1.xml", "word/media/image1.png"})
+                           "word/header1.xml", "word/_rels/header1.xml.rels", "word/footer1.xml",
+                           "word/media/image1.png", "word/media/image2.png"})
     EXPECT_NE(std::find(names.begin(), names.end(), want), names.end()) << want;
   // b.docx and the rewritten copy are byte for byte a.docx, so checking a.docx
   // checks them all.
@@ -102,10 +110,15 @@ TEST(DocxPackage, SavedPackageIsStableWellFormedAndOpensInLibreOffice) {
   // The list styles bring their numbering along.
   EXPECT_NE(text.find("•Пунктсписка"), std::string::npos);
   EXPECT_NE(text.find("1.Numbereditem"), std::string::npos);
+  // The body picture at 2 x 1 in, the header's at 0.5 x 0.25 in on each page.
   const auto images = testing::pdf_images(pdfs[0]);
-  ASSERT_EQ(images.size(), 1u);
-  EXPECT_NEAR(images[0].width_in(), 2.0, 0.02);
-  EXPECT_NEAR(images[0].height_in(), 1.0, 0.01);
+  int body = 0, header = 0;
+  for (const auto& im : images) {
+    if (std::abs(im.width_in() - 2.0) <= 0.02 && std::abs(im.height_in() - 1.0) <= 0.01) ++body;
+    if (std::abs(im.width_in() - 0.5) <= 0.005 && std::abs(im.height_in() - 0.25) <= 0.0025) ++header;
+  }
+  EXPECT_EQ(body, 1);
+  EXPECT_GE(header, 1);
 }
 
 }  // namespace

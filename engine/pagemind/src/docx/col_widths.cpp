@@ -28,10 +28,13 @@ void _apply_fixed_col_widths(docx::Table table, const std::vector<double>& width
     const long tw = static_cast<long>(std::nearbyint(usable(w) * 1440.0));
     grid.append_child("w:gridCol").append_attribute("w:w") = std::to_string(tw).c_str();
   }
-  const int rows = table.row_count();
-  for (size_t i = 0; i < widths_in.size(); ++i)
-    for (int r = 0; r < rows; ++r)
-      table.cell(r, static_cast<int>(i)).set_width_in(usable(widths_in[i]));
+  auto cells = table.cell_grid();
+  for (size_t i = 0; i < widths_in.size(); ++i) {
+    for (auto& row : cells) {
+      if (i >= row.size()) throw docx::DocxError("the table has no column " + std::to_string(i));
+      row[i].set_width_in(usable(widths_in[i]));
+    }
+  }
 }
 
 void _set_col_widths(docx::Table table, const std::vector<double>& widths_in) {

@@ -42,8 +42,12 @@ void _compact_positioned_table(docx::Table table, const Table& el, int dpi, doub
     }
     return total;
   };
+  auto cells = table.cell_grid();
+  auto rows = table.rows();
   auto each_cell_runs = [&](int r, int c, auto&& fn_para, auto&& fn_run) {
-    for (auto& p : table.cell(r, c).paragraphs()) {
+    if (r >= static_cast<int>(cells.size()) || c >= static_cast<int>(cells[r].size()))
+      throw docx::DocxError("the table is smaller than its record");
+    for (auto& p : cells[r][c].paragraphs()) {
       fn_para(p);
       for (auto& run : p.runs()) fn_run(run);
     }
@@ -62,7 +66,8 @@ void _compact_positioned_table(docx::Table table, const Table& el, int dpi, doub
     const double row_h_pt =
         er_ok ? std::max(((*el.row_edges)[r + 1] - (*el.row_edges)[r]) * 72.0 / dpi, 5.0)
               : std::max(bbox_h_pt / n_rows, 5.0);
-    table.row(r).set_height_twips(static_cast<long>(std::nearbyint(row_h_pt * 20)), "exact");
+    if (r >= static_cast<int>(rows.size())) throw docx::DocxError("the table is smaller than its record");
+    rows[r].set_height_twips(static_cast<long>(std::nearbyint(row_h_pt * 20)), "exact");
     const double base = std::max(static_cast<double>(MIN_FONT_PT), std::min(row_h_pt * 0.72, cap));
     for (int c = 0; c < n_cols; ++c) {
       const auto& t = txt(r, c);

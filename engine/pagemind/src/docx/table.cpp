@@ -78,10 +78,13 @@ std::optional<docx::Table> _render_table(const ExportContext& ctx, docx::Contain
   else
     table.set_style("Table Grid");
 
-  for (int r = 0; r < n_rows; ++r) {
-    const auto& row = el.rows[r];
-    for (int c = 0; c < n_cols; ++c)
-      table.cell(r, c).set_text(c < static_cast<int>(row.size()) ? _xml_safe(row[c]) : "");
+  {
+    auto cells = table.cell_grid();
+    for (int r = 0; r < n_rows; ++r) {
+      const auto& row = el.rows[r];
+      for (int c = 0; c < n_cols; ++c)
+        cells[r][c].set_text(c < static_cast<int>(row.size()) ? _xml_safe(row[c]) : "");
+    }
   }
 
   if (text_width_in && *text_width_in != 0.0)

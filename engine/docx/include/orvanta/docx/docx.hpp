@@ -226,6 +226,9 @@ class Table {
   // The cell covering grid position (r, c); for a vertical merge the cell of
   // its first row. DocxError when the position lies outside the table.
   Cell cell(int r, int c) const;
+  // cell(r, c) for every grid position at once, row by row; cheaper than
+  // asking position by position on large tables.
+  std::vector<std::vector<Cell>> cell_grid() const;
   // The cell of every row at grid column c, top to bottom (a merged cell
   // appears once per row it covers).
   std::vector<Cell> column_cells(int c) const;
