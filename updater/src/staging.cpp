@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -131,7 +133,8 @@ std::optional<StagedSet> _verified_staged() {
     const std::string dir = _override_dir();
     const auto signed_manifest = read_signed_manifest(dir);
     if (!signed_manifest) return std::nullopt;
-    if (marked_failed(dir, detail::sha256_hex(signed_manifest->bytes))) return std::nullopt;
+    const std::string digest = detail::sha256_hex(signed_manifest->bytes);
+    if (marked_failed(dir, digest)) return std::nullopt;
     Manifest man = detail::parse_json(signed_manifest->bytes);
     if (!man.is_object()) return std::nullopt;
     const auto bit = man.find("build");
@@ -146,7 +149,7 @@ std::optional<StagedSet> _verified_staged() {
       if (!detail::is_regular_file(path)) return std::nullopt;
       if (!it.value().is_string() || _sha256(path) != it.value().get<std::string>()) return std::nullopt;
     }
-    return StagedSet{dir, std::move(man)};
+    return StagedSet{dir, std::move(man), digest};
   } catch (...) {
     return std::nullopt;
   }
@@ -172,9 +175,7 @@ int activate_pending() {
   // their names, so each library's $ORIGIN run path finds the staged copies
   // of the others and never an installed one.
   std::string load_dir;
-  std::string manifest_digest;
   try {
-    manifest_digest = detail::sha256_hex(detail::read_file((fs::path(staged->dir) / "manifest.json").string()));
     load_dir = detail::make_temp_dir(detail::ensure_appdata_dir(), ".engine-load-");
     for (auto it = files.begin(); it != files.end(); ++it) {
       const std::string& name = it.key();
@@ -222,13 +223,13 @@ int activate_pending() {
   // Once loaded, the libraries no longer need their files.
   detail::remove_tree(load_dir);
   if (!failed) {
-    const auto build = detail::to_whole(staged->manifest.value("build", Manifest(0)));
-    detail::ACTIVE_BUILD.store(static_cast<int>(build.value_or(ENGINE_BUILD)));
+    const auto build = detail::to_whole(staged->manifest.value("build", Manifest(0))).value_or(ENGINE_BUILD);
+    detail::ACTIVE_BUILD.store(static_cast<int>(std::min<long long>(build, std::numeric_limits<int>::max())));
     return detail::ACTIVE_BUILD.load();
   }
   // Part of the staged set is in the process now. Running the installed
   // engine beside it would mix two builds, so the program starts afresh.
-  restart_without(staged->dir, manifest_digest);
+  restart_without(staged->dir, staged->manifest_sha256);
   for (const auto& mod : entered) t.entries.erase(mod);
   return ENGINE_BUILD;
 }
@@ -244,7 +245,8 @@ std::optional<int> override_build() {
     const auto bit = man.find("build");
     const auto build = bit != man.end() ? detail::to_whole(*bit) : std::optional<long long>(0);
     if (!build || *build == 0) return std::nullopt;
-    return static_cast<int>(*build);
+    return static_cast<int>(std::clamp<long long>(*build, std::numeric_limits<int>::min(),
+                                                  std::numeric_limits<int>::max()));
   } catch (...) {
     return std::nullopt;
   }

@@ -131,6 +131,7 @@ inline constexpr const char* IP_MODULES[] = {"docbase",  "preprocess", "segmenta
 struct StagedSet {
   std::string dir;
   Manifest manifest;
+  std::string manifest_sha256;  // of the verified bytes of manifest.json
 };
 
 std::string _override_dir();
