@@ -135,16 +135,6 @@ std::string installer_name(const std::string& url, const Manifest& man) {
   return name;
 }
 
-// Archives left behind by a download that a process did not live to finish.
-void remove_stale_archives(const std::string& dir) {
-  std::error_code ec;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.rfind("orvanta_engine_", 0) == 0 && _age_days(it->path().string()) > KEEP_PART_DAYS)
-      detail::remove_file(it->path().string());
-  }
-}
-
 // A listed file of the new set, in the unpacked archive or else already in
 // the staging folder.
 bool listed_file_matches(const std::string& incoming, const std::string& staging, const std::string& name,
@@ -176,7 +166,8 @@ bool download_update(const Manifest& man, const Progress& progress) {
     if (!detail::make_private_dirs(staging)) return false;
 
     // A private file of this process, never a guessable name in a shared folder.
-    remove_stale_archives(appdata);
+    detail::remove_stale(appdata, "orvanta_engine_");
+    detail::remove_stale(appdata, ".engine-incoming-");
     const auto bit = man.find("build");
     const long long build = bit != man.end() ? detail::to_whole(*bit).value_or(0) : 0;
     std::string templ = (fs::path(appdata) / ("orvanta_engine_" + std::to_string(build) + "-XXXXXX.zip")).string();
@@ -227,6 +218,8 @@ bool download_update(const Manifest& man, const Progress& progress) {
     }
     detail::write_file_replacing((fs::path(staging) / "manifest.json").string(), *text);
     detail::write_file_replacing((fs::path(staging) / "manifest.sig").string(), *sig);
+    // A fresh download of a build that once failed to load is tried again.
+    detail::remove_file((fs::path(staging) / "activation_failed").string());
     return true;
   } catch (...) {
     return false;

@@ -141,6 +141,14 @@ void remove_file(const std::string& path) noexcept {
   if (!path.empty()) unlink(path.c_str());
 }
 
+void remove_stale(const std::string& dir, const std::string& prefix) noexcept {
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(prefix, 0) == 0 && _age_days(it->path().string()) > 1.0) remove_tree(it->path().string());
+  }
+}
+
 std::optional<std::vector<std::string>> safe_relative(const std::string& name) {
   std::string n = name;
   for (char& c : n)

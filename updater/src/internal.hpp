@@ -43,6 +43,9 @@ std::string make_temp_dir(const std::string& parent, const std::string& prefix);
 void remove_tree(const std::string& path) noexcept;
 // Removes one file, ignoring failures.
 void remove_file(const std::string& path) noexcept;
+// Removes what a process that did not live to finish left in the data folder
+// (entries whose names begin with `prefix`, older than a day).
+void remove_stale(const std::string& dir, const std::string& prefix) noexcept;
 
 // A relative name split into its components with "\" read as "/", empty and
 // "." components dropped; nothing when the name is absolute (a leading "/" or
@@ -54,7 +57,7 @@ std::string join_components(const std::vector<std::string>& comps);
 std::string sha256_hex(const std::string& bytes);
 std::string to_hex(const unsigned char* data, std::size_t n);
 
-// ---- JSON in the host language's sense ----
+// ---- truth, text and number forms of JSON values ----
 
 // false for null, false, 0, "", [] and {}.
 bool truthy(const nlohmann::ordered_json& j);

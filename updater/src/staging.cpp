@@ -1,6 +1,7 @@
 // The staged engine: verification, activation at process start, the module
 // table of the process, and discarding a staged set.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +34,10 @@ namespace {
 constexpr const char* FAILED_MARK = "activation_failed";
 // Set for the restarted program, in case the mark could not be written.
 constexpr const char* FAILED_ENV = "ORVANTA_ENGINE_FALLBACK";
+// "<prefix><pid>" holds the digest of the manifest that process is loading.
+// Left behind by a process that is gone, it tells of a build whose loading
+// killed the process.
+constexpr const char* ACTIVATING_PREFIX = ".activating-";
 
 struct ModuleTable {
   std::recursive_mutex mu;
@@ -64,10 +69,28 @@ std::optional<StagedRead> read_signed_manifest(const std::string& dir) {
   return r;
 }
 
+void mark_failed(const std::string& dir, const std::string& digest) {
+  try {
+    detail::write_file_replacing((fs::path(dir) / FAILED_MARK).string(), digest + "\n");
+  } catch (...) {
+  }
+}
+
 bool marked_failed(const std::string& dir, const std::string& digest) {
   const char* env = std::getenv(FAILED_ENV);
   if (env && digest == env) return true;
   try {
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      if (name.rfind(ACTIVATING_PREFIX, 0) != 0) continue;
+      const auto pid = detail::text_to_whole(name.substr(std::string(ACTIVATING_PREFIX).size()));
+      if (!pid || *pid <= 0 || *pid == getpid()) continue;
+      if (kill(static_cast<pid_t>(*pid), 0) == 0 || errno != ESRCH) continue;  // still running
+      const bool same = detail::strip(detail::read_file(it->path().string())) == digest;
+      detail::remove_file(it->path().string());
+      if (same) mark_failed(dir, digest);
+    }
     const std::string mark = (fs::path(dir) / FAILED_MARK).string();
     return detail::is_regular_file(mark) && detail::strip(detail::read_file(mark)) == digest;
   } catch (...) {
@@ -94,11 +117,9 @@ std::vector<std::string> read_cmdline() {
 // Marks the staged build as failed and starts the program afresh, which then
 // runs the installed engine. Returns only when the new start is impossible.
 void restart_without(const std::string& dir, const std::string& digest) {
-  try {
-    detail::write_file_replacing((fs::path(dir) / FAILED_MARK).string(), digest + "\n");
-  } catch (...) {
-    // The variable below still keeps the restarted program off this build.
-  }
+  mark_failed(dir, digest);
+  // Should the mark not be written, the variable still keeps the restarted
+  // program off this build.
   setenv(FAILED_ENV, digest.c_str(), 1);
   const auto args = read_cmdline();
   if (args.empty()) return;
@@ -176,7 +197,9 @@ int activate_pending() {
   // of the others and never an installed one.
   std::string load_dir;
   try {
-    load_dir = detail::make_temp_dir(detail::ensure_appdata_dir(), ".engine-load-");
+    const std::string appdata = detail::ensure_appdata_dir();
+    detail::remove_stale(appdata, ".engine-load-");
+    load_dir = detail::make_temp_dir(appdata, ".engine-load-");
     for (auto it = files.begin(); it != files.end(); ++it) {
       const std::string& name = it.key();
       if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos) continue;
@@ -205,6 +228,15 @@ int activate_pending() {
     return detail::ACTIVE_BUILD.load();
   }
 
+  // Announces the loading, so that a process that dies of it is noticed at
+  // the next start.
+  const std::string activating =
+      (fs::path(staged->dir) / (ACTIVATING_PREFIX + std::to_string(getpid()))).string();
+  try {
+    detail::write_file_replacing(activating, staged->manifest_sha256 + "\n");
+  } catch (...) {
+  }
+
   auto& t = table();
   std::lock_guard lock(t.mu);
   std::vector<std::string> entered;
@@ -222,12 +254,13 @@ int activate_pending() {
   }
   // Once loaded, the libraries no longer need their files.
   detail::remove_tree(load_dir);
+  detail::remove_file(activating);
   if (!failed) {
     const auto build = detail::to_whole(staged->manifest.value("build", Manifest(0))).value_or(ENGINE_BUILD);
     detail::ACTIVE_BUILD.store(static_cast<int>(std::min<long long>(build, std::numeric_limits<int>::max())));
     return detail::ACTIVE_BUILD.load();
   }
-  // Part of the staged set is in the process now. Running the installed
+  // Some of the staged set is in the process now. Running the installed
   // engine beside it would mix two builds, so the program starts afresh.
   restart_without(staged->dir, staged->manifest_sha256);
   for (const auto& mod : entered) t.entries.erase(mod);

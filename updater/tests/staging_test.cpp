@@ -56,8 +56,8 @@ class Staging : public updtest::UserFolderTest {
   std::string staging() const { return (fs::path(appdata_) / "engine").string(); }
 
   // Downloads a stand-in engine of build 45 the way the program does.
-  void stage(bool bad_pagemind) {
-    const auto set = updtest::engine_files(bad_pagemind);
+  void stage(const std::string& pagemind_folder = "staged45") {
+    const auto set = updtest::engine_files(pagemind_folder);
     const std::string zip = updtest::make_zip(set.entries);
     server.set("engine.zip", {200, zip});
     server.set("update.php", {200, updtest::signed_reply(updtest::engine_manifest(
@@ -114,7 +114,7 @@ TEST_F(Staging, NothingStagedRunsTheInstalledEngine) {
 }
 
 TEST_F(Staging, DownloadedEngineIsActivatedInOrderFromVerifiedCopies) {
-  stage(false);
+  stage();
   const auto h = run_host("twice");
   ASSERT_EQ(h.exit_code, 0) << ::testing::PrintToString(h.out);
   std::vector<std::string> expected{"start"};
@@ -137,7 +137,7 @@ TEST_F(Staging, DownloadedEngineIsActivatedInOrderFromVerifiedCopies) {
 }
 
 TEST_F(Staging, FailedActivationRestartsOnTheInstalledEngine) {
-  stage(true);
+  stage("staged45bad");
   const auto first = run_host();
   ASSERT_EQ(first.exit_code, 0);
   // The staged modules load in order until pagemind fails; the program then
@@ -165,8 +165,25 @@ TEST_F(Staging, FailedActivationRestartsOnTheInstalledEngine) {
   EXPECT_TRUE(fs::is_empty(staging()));
 }
 
+TEST_F(Staging, BuildThatKillsTheProcessIsNotTriedAgain) {
+  stage("staged45crash");
+  const auto first = run_host();
+  EXPECT_NE(first.exit_code, 0);
+  EXPECT_EQ(first.trace.back(), "pagemind 45 docbase=45 preprocess=45 segmentation=45 ruleframe=45 neuroread=45");
+
+  const auto later = run_host();
+  ASSERT_EQ(later.exit_code, 0);
+  std::vector<std::string> expected{"start", "activated 41"};
+  expected.insert(expected.end(), BUILTIN_ORDER.begin(), BUILTIN_ORDER.end());
+  EXPECT_EQ(later.trace, expected);
+
+  // Downloading that build afresh gives it another try.
+  stage("staged45crash");
+  EXPECT_TRUE(u::_verified_staged());
+}
+
 TEST_F(Staging, MissingModuleLoadsNothingStaged) {
-  stage(false);
+  stage();
   fs::remove(staging() + "/libsegmentation.45.so");
   // Re-list the set without segmentation, correctly signed.
   auto set = updtest::engine_files();
@@ -180,7 +197,7 @@ TEST_F(Staging, MissingModuleLoadsNothingStaged) {
 }
 
 TEST_F(Staging, VerificationOfTheStagedFolder) {
-  stage(false);
+  stage();
   const std::string good = updtest::read_file(staging() + "/manifest.json");
   ASSERT_TRUE(u::_verified_staged());
 
@@ -237,7 +254,7 @@ TEST_F(Staging, VerificationOfTheStagedFolder) {
 }
 
 TEST_F(Staging, DiscardKeepsFoldersAndReportsLockedManifest) {
-  stage(false);
+  stage();
   fs::create_directories(staging() + "/models");
   updtest::write_file(staging() + "/models/m.onnx", "m");
   EXPECT_TRUE(u::discard_override());
@@ -247,7 +264,7 @@ TEST_F(Staging, DiscardKeepsFoldersAndReportsLockedManifest) {
   EXPECT_EQ(left, std::vector<std::string>{"models"});
 
   if (geteuid() != 0) {  // permissions do not bind the superuser
-    stage(false);
+    stage();
     chmod(staging().c_str(), 0500);
     EXPECT_FALSE(u::discard_override());
     chmod(staging().c_str(), 0700);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -257,6 +258,8 @@ RunResult run_program(const std::vector<std::string>& argv, const std::map<std::
   const int out_fd = mkstemp(out_path.data());
   const pid_t pid = fork();
   if (pid == 0) {
+    const rlimit no_core{0, 0};  // a deliberate crash leaves no core file
+    setrlimit(RLIMIT_CORE, &no_core);
     dup2(out_fd, 1);
     dup2(out_fd, 2);
     for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
@@ -280,14 +283,14 @@ RunResult run_program(const std::vector<std::string>& argv, const std::map<std::
 
 namespace updtest {
 
-EngineFiles engine_files(bool bad_pagemind) {
+EngineFiles engine_files(const std::string& pagemind_folder) {
   EngineFiles set;
   const char* modules[] = {"docbase", "preprocess", "segmentation", "ruleframe", "neuroread",
                            "exporters", "textpass", "blankforms", "pagemind"};
   for (const char* mod : modules) {
     const std::string name = std::string("lib") + mod + ".45.so";
-    const bool bad = bad_pagemind && std::string(mod) == "pagemind";
-    const std::string path = std::string(UPDTEST_LIB_DIR) + (bad ? "/staged45bad/" : "/staged45/") + name;
+    const std::string folder = std::string(mod) == "pagemind" ? pagemind_folder : "staged45";
+    const std::string path = std::string(UPDTEST_LIB_DIR) + "/" + folder + "/" + name;
     const std::string data = read_file(path);
     if (data.empty()) throw std::runtime_error("missing test library " + path);
     set.entries.push_back({name, data});

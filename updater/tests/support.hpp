@@ -96,13 +96,14 @@ RunResult run_program(const std::vector<std::string>& argv,
 namespace updtest {
 
 // The nine stand-in libraries of a build as archive entries, and the
-// manifest's "files" map for them. `bad_pagemind` takes the pagemind that
-// fails to initialise.
+// manifest's "files" map for them. `pagemind_folder` picks the pagemind:
+// "staged45", "staged45bad" (fails to initialise) or "staged45crash" (kills
+// the process while initialising).
 struct EngineFiles {
   std::vector<ZipEntry> entries;
   nlohmann::ordered_json files = nlohmann::ordered_json::object();
 };
-EngineFiles engine_files(bool bad_pagemind = false);
+EngineFiles engine_files(const std::string& pagemind_folder = "staged45");
 
 // A signed engine manifest text for an archive served at `url`.
 std::string engine_manifest(int build, const std::string& url, const std::string& zip_sha256,

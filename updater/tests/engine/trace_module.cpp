@@ -65,6 +65,9 @@ extern "C" __attribute__((visibility("default"))) const TraceApi* API_FN(MODULE_
       std::fclose(f);
     }
   }
+#ifdef CRASH_INIT
+  std::abort();
+#endif
 #ifdef FAIL_INIT
   return nullptr;
 #else

@@ -145,6 +145,11 @@ std::optional<StagedSet> _verified_staged();
 // verified bytes. If loading fails after it has begun, the build is marked so
 // that no later start tries it again and the program starts itself afresh on
 // the installed engine (two builds are never mixed in one process).
+//
+// A staged engine's libraries are named "lib<module>.<build>.so", carry that
+// name as their soname and have "$ORIGIN" as their run path: loaded in order,
+// each binds to the staged copies of the others and never to an installed
+// library, even where one needs a module that stands later in the order.
 int activate_pending();
 int active_build();
 std::optional<int> override_build();
