@@ -144,7 +144,9 @@ std::optional<StagedSet> _verified_staged();
 // all nine modules are loaded up front, in order, from private copies of the
 // verified bytes. If loading fails after it has begun, the build is marked so
 // that no later start tries it again and the program starts itself afresh on
-// the installed engine (two builds are never mixed in one process).
+// the installed engine (two builds are never mixed in one process). A build
+// whose loading killed a process is likewise not tried again; downloading it
+// afresh clears the mark.
 //
 // A staged engine's libraries are named "lib<module>.<build>.so", carry that
 // name as their soname and have "$ORIGIN" as their run path: loaded in order,
