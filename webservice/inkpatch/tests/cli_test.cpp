@@ -208,7 +208,7 @@ TEST(Cli, ApplyCopiesUneditedPagesAndReplacesTheEditedOne) {
   const fs::path out = tmp.path / "new" / "folder" / "out.pdf";
   const RunResult r = inkpatch({"apply", (tmp.path / "doc.pdf").string(), (tmp.path / "e.json").string(), out.string()});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "OK 3 0\n");  // no repainting engine in this build: nothing applied
+  EXPECT_EQ(r.out, "OK 3 0\n");  // an edit without a box is skipped: nothing applied
   EXPECT_FALSE(fs::exists(out.string() + ".tmp"));
   for (int p : {1, 3}) {
     const std::string n = std::to_string(p);
@@ -272,4 +272,27 @@ TEST(Cli, RenderAndApplyOnARasterSource) {
   EXPECT_EQ(_page_count(pdf), 1);
   // Written at the file's resolution: 1200 px wide as stored, 1200 / 8.27 = 145 dpi.
   EXPECT_NEAR(page_size(pdf, 1).first, 1650 * 72.0 / 145, 0.5);
+}
+
+TEST(Cli, BoxesThenRenderAndApplyRepaintAWord) {
+  TempDir tmp;
+  const ScanPage page = make_scan_page({{"Договор поставки товаров номер сорок два", false}}, cv::Vec3b(0xee, 0xeb, 0xe3),
+                                       cv::Vec3b(0x20, 0x20, 0x28), 1650, 500, 36, 0.7);
+  const fs::path src = tmp.path / "scan.png";
+  save_rgb(src, page.rgb);
+  const fs::path out = tmp.path / "out";
+  ASSERT_EQ(inkpatch({"boxes", src.string(), out.string(), "0", "1000", "rus"}).out, "OK 1\n");
+  const Json meta = Json::parse(fixtures::read_text(out / "p0.json"));
+  const Json& b = meta["boxes"][0];
+  Json edit{{"x", b["x"]}, {"y", b["y"]}, {"w", b["w"]}, {"h", b["h"]}, {"orig", b["text"]}, {"wds", b["wds"]},
+            {"maxw", b["mw"]}, {"text", "Договор покупки товаров номер сорок два"}};
+  Json spec{{"pages", {{"0", {{"rot", meta["rot"]}, {"edits", Json::array({edit})}}}}}};
+  write_text(tmp.path / "e.json", spec.dump());
+  const fs::path jpg = tmp.path / "r.jpg";
+  const RunResult r = inkpatch({"render", src.string(), (tmp.path / "e.json").string(), "0", jpg.string(), "4096"});
+  ASSERT_EQ(r.out, "OK 1\n") << r.err;
+  EXPECT_NE(run({"/usr/bin/tesseract", jpg.string(), "stdout", "-l", "rus"}).out.find("покупки"), std::string::npos);
+  const fs::path pdf = tmp.path / "out.pdf";
+  const RunResult a = inkpatch({"apply", src.string(), (tmp.path / "e.json").string(), pdf.string()});
+  EXPECT_EQ(a.out, "OK 1 1\n") << a.err;
 }

@@ -115,7 +115,7 @@ struct ScanPage {
 };
 
 inline ScanPage make_scan_page(const std::vector<ScanLine>& lines, cv::Vec3b paper, cv::Vec3b ink,
-                               int width = 1650, int height = 1200, int px = 36) {
+                               int width = 1650, int height = 1200, int px = 36, double soften = 0.0) {
   ScanPage page;
   page.rgb = cv::Mat(height, width, CV_8UC3, cv::Scalar(paper[0], paper[1], paper[2]));
   std::mt19937 rng(7);
@@ -128,6 +128,8 @@ inline ScanPage make_scan_page(const std::vector<ScanLine>& lines, cv::Vec3b pap
     page.lines.emplace_back(150, y, b.right - b.left, b.bottom - b.top);
     y += px * 2;
   }
+  // A scanner's optics soften the print a little before the sensor adds grain.
+  if (soften > 0) cv::GaussianBlur(page.rgb, page.rgb, cv::Size(0, 0), soften);
   for (int r = 0; r < page.rgb.rows; ++r)
     for (int c = 0; c < page.rgb.cols; ++c) {
       auto& p = page.rgb.at<cv::Vec3b>(r, c);

@@ -1,0 +1,74 @@
+// The repainting engine's records and steps, shared by its source files and
+// its tests.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../detail.hpp"
+
+namespace orvanta::inkpatch {
+
+// One styled stretch of an edit's new text.
+struct StyleRun {
+  std::u32string t;
+  bool b = false;
+  bool i = false;
+  std::string f = "serif";
+  double k = 1.0;
+  Rgb c{0, 0, 0};
+};
+using Runs = std::vector<StyleRun>;
+
+struct RunToken {
+  StyleRun run;
+  bool space = false;
+};
+
+struct FlatWord {
+  std::u32string t;
+  size_t at = 0;
+  std::vector<const StyleRun*> runs;  // the run of each character
+};
+
+// Payload values.
+bool truthy(const Json* v);
+std::optional<double> as_number(const Json& v);  // finite numbers, booleans and numeric texts
+std::string text_form(const Json* v);
+bool is_ws(char32_t c);
+std::u32string strip_ws(const std::u32string& s);
+
+std::optional<Rgb> _parse_color(const Json* value);
+Runs _runs_of(const Json& e, const std::u32string& text, bool bold, bool italic,
+              const std::string& family, double size_k, const Rgb& color);
+Runs _runs_tail(const Runs& runs, long long skip);
+Runs _runs_head(const Runs& runs, long long keep);
+std::u32string flat_text(const Runs& runs);
+std::vector<Runs> _split_runs_lines(const Runs& runs);
+std::vector<RunToken> _split_tokens(const Runs& line);
+std::vector<FlatWord> _split_words(const Runs& runs);
+std::vector<std::u32string> old_words(const std::u32string& orig);
+
+std::pair<int, size_t> _kept_prefix(const std::u32string& orig, const Runs& runs, bool auto_bold,
+                                    const std::string& family, const Rgb& ink);
+std::pair<int, std::optional<size_t>> _kept_suffix(const std::u32string& orig, const Runs& runs,
+                                                   long long keep_n, bool auto_bold,
+                                                   const std::string& family, const Rgb& ink);
+
+int _free_right_px(const cv::Mat& arr, int y1, int y2, int x2, int limit, double paper_l, double ink_l);
+bool _shift_tail_right(cv::Mat& img, int x_from, int x_to, int y1, int y2, int dx);
+cv::Mat _ring_light(const cv::Mat& arr, const Box& box, int pad, double paper_l);
+std::optional<cv::Mat> _paper_donor(const cv::Mat& arr, const Box& box, int pad_x, int pad_y,
+                                    double paper_l, double ink_l);
+cv::Mat _paper_noise(int w, int h, const Tone& color, double sigma);
+
+std::pair<FontPtr, std::optional<int>> _fit_size(const std::u32string& orig, const std::u32string& text,
+                                                 long long w_px, int h_px, bool bold, bool italic,
+                                                 const std::string& family = "serif");
+
+// Test hook: when set, the ink masks of every edit cover the whole page
+// instead of the edit's band.
+void set_page_sized_masks(bool on);
+
+}  // namespace orvanta::inkpatch
