@@ -2,6 +2,7 @@
 // its tests.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,6 +67,18 @@ cv::Mat _paper_noise(int w, int h, const Tone& color, double sigma);
 std::pair<FontPtr, std::optional<int>> _fit_size(const std::u32string& orig, const std::u32string& text,
                                                  long long w_px, int h_px, bool bold, bool italic,
                                                  const std::string& family = "serif");
+
+// Pieces of the driver with worked numbers of their own.
+struct EraseRect {
+  int ex1 = 0, ey1 = 0, ex2 = 0, ey2 = 0;
+  Box donor_box{};
+};
+EraseRect erase_rect(const Box& box, int W, int H, int pad_x, int pad_y, int keep_n, bool append_tail, int draw_x,
+                     int suf_n, std::optional<int> suf_x, bool is_new);
+double blur_radius(double px);
+double justify_add(double avail, double sum_tw, int nsp, double sum_sp);
+double match_exponent(const std::function<double(double)>& mass_at, double target);
+void composite(cv::Mat& dst, const cv::Mat& mask, const Rgb& colour);
 
 // Test hook: when set, the ink masks of every edit cover the whole page
 // instead of the edit's band.

@@ -20,7 +20,8 @@ constexpr const char* NO_FONT = "в системе нет шрифта для п
 
 std::string utf8(const std::u32string& s) { return orvanta::text::to_utf8(s); }
 
-int rnd(double v) { return static_cast<int>(std::nearbyint(v)); }
+// Values from untrusted edits are held far inside int before they become pixels.
+int rnd(double v) { return static_cast<int>(std::nearbyint(std::clamp(v, -1e8, 1e8))); }
 
 const Json* field(const Json& e, const char* key) {
   auto it = e.find(key);
@@ -119,6 +120,54 @@ cv::Mat rotate_mask(const cv::Mat& m, cv::Point origin, cv::Point2d centre, doub
 }  // namespace
 
 void set_page_sized_masks(bool on) { g_page_sized_masks = on; }
+
+EraseRect erase_rect(const Box& box, int W, int H, int pad_x, int pad_y, int keep_n, bool append_tail, int draw_x,
+                     int suf_n, std::optional<int> suf_x, bool is_new) {
+  const int bh = box[3] - box[1];
+  int ex1;
+  if (keep_n > 0 && append_tail) ex1 = draw_x + std::max(2, rnd(0.16 * bh));
+  else if (keep_n > 0) ex1 = draw_x - pad_x;
+  else ex1 = box[0] - pad_x;
+  EraseRect r;
+  r.ex1 = std::max(0, ex1);
+  r.ey1 = std::max(0, box[1] - pad_y);
+  r.ex2 = std::min(W, suf_n > 0 && suf_x ? *suf_x - 1 : box[2] + pad_x);
+  r.ey2 = std::min(H, box[3] + pad_y);
+  r.donor_box = {r.ex1 + pad_x, box[1], r.ex2 - pad_x, box[3]};
+  if (is_new) r.ex2 = r.ex1;
+  return r;
+}
+
+double blur_radius(double px) { return std::min(std::max(px * 0.014, 0.22), 0.55); }
+
+double justify_add(double avail, double sum_tw, int nsp, double sum_sp) {
+  if (nsp <= 0) return 0.0;
+  const double add = std::max(0.0, avail - sum_tw) / nsp;
+  return std::min(add, 2.5 * (sum_sp / nsp));
+}
+
+double match_exponent(const std::function<double(double)>& mass_at, double target) {
+  double lo = 0.45, hi = 2.2;
+  for (int it = 0; it < 12; ++it) {
+    const double p = (lo + hi) / 2;
+    if (mass_at(p) > target) lo = p;
+    else hi = p;
+  }
+  return (lo + hi) / 2;
+}
+
+void composite(cv::Mat& dst, const cv::Mat& mask, const Rgb& colour) {
+  for (int y = 0; y < dst.rows; ++y) {
+    const uchar* m = mask.ptr<uchar>(y);
+    auto* px = dst.ptr<cv::Vec3b>(y);
+    for (int x = 0; x < dst.cols; ++x) {
+      if (m[x] == 0) continue;
+      for (int c = 0; c < 3; ++c)
+        px[x][c] = static_cast<uchar>(
+            std::nearbyint((px[x][c] * (255.0 - m[x]) + colour[size_t(c)] * double(m[x])) / 255.0));
+    }
+  }
+}
 
 std::pair<FontPtr, std::optional<int>> _fit_size(const std::u32string& orig, const std::u32string& text,
                                                  long long w_px, int h_px, bool bold, bool italic,
@@ -379,16 +428,10 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
       mass_orig = _ink_mass(crop_gray, paper_l, ink_l);
     }
     const int crop_w = std::max(1, meas_x2 - crop_x1);
-    int ex1;
-    if (keep_n > 0 && append_tail) ex1 = draw_x + std::max(2, rnd(0.16 * bh));
-    else if (keep_n > 0) ex1 = draw_x - pad_x;
-    else ex1 = x1 - pad_x;
-    ex1 = std::max(0, ex1);
-    const int ey1 = std::max(0, y1 - pad_y);
-    int ex2 = std::min(W, suf_n > 0 ? *suf_x - 1 : x2 + pad_x);
-    const int ey2 = std::min(H, y2 + pad_y);
-    const Box erase_box{ex1 + pad_x, y1, ex2 - pad_x, y2};
-    if (is_new) ex2 = ex1;
+    const EraseRect er_box = erase_rect({x1, y1, x2, y2}, W, H, pad_x, pad_y, keep_n, append_tail, draw_x, suf_n,
+                                        suf_x, is_new);
+    const int ex1 = er_box.ex1, ey1 = er_box.ey1, ex2 = er_box.ex2, ey2 = er_box.ey2;
+    const Box erase_box = er_box.donor_box;
     if (ex2 - ex1 >= 1 && ey2 - ey1 >= 1) {
       std::optional<cv::Mat> donor;
       if (ex2 - ex1 >= 3) donor = _paper_donor(arr, erase_box, pad_x, pad_y, paper_l, ink_l);
@@ -511,11 +554,7 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
           sum_tw += tw.back();
           if (t.space) ++nsp, sum_sp += tw.back();
         }
-        double add = 0.0;
-        if (nsp > 0) {
-          add = std::max(0.0, avail - sum_tw) / nsp;
-          add = std::min(add, 2.5 * (sum_sp / nsp));
-        }
+        const double add = justify_add(avail, sum_tw, nsp, sum_sp);
         double ox = ax1 - (toks.empty() ? 0.0 : tf[0]->text_box(utf8(toks[0].run.t)).left);
         for (size_t j = 0; j < toks.size(); ++j) {
           if (!blank(toks[j].run.t)) op_at(tf[j], toks[j].run, ox);
@@ -610,7 +649,7 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
           if (from < l.mask.rows) l.mask.rowRange(from, l.mask.rows).setTo(0);
         }
     }
-    const double blur = std::min(std::max(size * scale * 0.014, 0.22), 0.55);
+    const double blur = blur_radius(size * scale);
     for (auto& l : layers)
       if (!l.mask.empty()) cv::GaussianBlur(l.mask, l.mask, cv::Size(0, 0), blur, blur);
     const bool single = layers.size() == 1 && runs.size() == 1;
@@ -639,13 +678,7 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
       if (is_block && blk_rows > 0)
         target = mass_orig * (static_cast<double>(rows_runs.size()) / blk_rows) *
                  std::min(static_cast<double>(nat_w) / crop_w, 1.0);
-      double lo = 0.45, hi = 2.2;
-      for (int it = 0; it < 12; ++it) {
-        const double p = (lo + hi) / 2;
-        if (window_sum(p) > target) lo = p;
-        else hi = p;
-      }
-      const double p = (lo + hi) / 2;
+      const double p = match_exponent(window_sum, target);
       if (std::abs(p - 1.0) > 0.02) {
         cv::Mat powered;
         cv::pow(marr, p, powered);
@@ -664,15 +697,7 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
     for (const auto& l : layers) {
       if (l.mask.empty()) continue;
       cv::Mat dst = img(region);
-      for (int y = 0; y < dst.rows; ++y) {
-        const uchar* m = l.mask.ptr<uchar>(y);
-        auto* px = dst.ptr<cv::Vec3b>(y);
-        for (int x = 0; x < dst.cols; ++x) {
-          if (m[x] == 0) continue;
-          for (int c = 0; c < 3; ++c)
-            px[x][c] = static_cast<uchar>(std::nearbyint((px[x][c] * (255.0 - m[x]) + l.colour[size_t(c)] * double(m[x])) / 255.0));
-        }
-      }
+      composite(dst, l.mask, l.colour);
     }
     arr = img.clone();
   }
