@@ -68,6 +68,29 @@ std::pair<FontPtr, std::optional<int>> _fit_size(const std::u32string& orig, con
                                                  long long w_px, int h_px, bool bold, bool italic,
                                                  const std::string& family = "serif");
 
+// The point edit: which scanned words stay, where redrawing starts, and the
+// kept tail with its room, shifting the tail right into free paper when the
+// middle text has grown. `advance` measures a text in the edit's measuring
+// font (absent when there is none).
+struct PointEdit {
+  int keep_n = 0;
+  size_t skip_chars = 0;
+  int draw_x = 0;
+  bool append_tail = false;
+  int suf_n = 0;
+  std::optional<size_t> end_chars;
+  std::optional<int> suf_x;
+  std::u32string mid_flat;
+  int avail_suf = 0;
+  int x2 = 0;          // in: the box's right edge; out: moved by a shift
+  int free_right = 0;  // in: free pixels right of x2; out: less a shift
+  bool shifted = false;
+};
+void point_edit(PointEdit& pe, cv::Mat& img, int x1, int pad_x, int band_y1, int band_y2,
+                const std::u32string& orig, const std::u32string& new_text, bool is_block, bool obold,
+                const std::string& fam, const Rgb& ink, const Runs& pre_runs, const Json& wds,
+                const std::function<std::optional<double>(const std::u32string&)>& advance, bool shift_tail);
+
 // Pieces of the driver with worked numbers of their own.
 struct EraseRect {
   int ex1 = 0, ey1 = 0, ex2 = 0, ey2 = 0;

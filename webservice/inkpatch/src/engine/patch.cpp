@@ -121,6 +121,101 @@ cv::Mat rotate_mask(const cv::Mat& m, cv::Point origin, cv::Point2d centre, doub
 
 void set_page_sized_masks(bool on) { g_page_sized_masks = on; }
 
+void point_edit(PointEdit& pe, cv::Mat& img, int x1, int pad_x, int band_y1, int band_y2,
+                const std::u32string& orig, const std::u32string& new_text, bool is_block, bool obold,
+                const std::string& fam, const Rgb& ink, const Runs& pre_runs, const Json& wds,
+                const std::function<std::optional<double>(const std::u32string&)>& advance, bool shift_tail) {
+  const int W = img.cols;
+  int& x2 = pe.x2;
+  int& free_right = pe.free_right;
+  int keep_n = 0;
+  size_t skip_chars = 0;
+  const bool point_edit = !wds.empty() && !blank(orig) && !blank(new_text) && !is_block;
+  if (point_edit) {
+    const auto kp = _kept_prefix(orig, pre_runs, obold, fam, ink);
+    keep_n = kp.first, skip_chars = kp.second;
+  }
+  int draw_x = x1;
+  bool append_tail = false;
+  if (keep_n > 0) {
+    std::optional<double> edge;
+    if (static_cast<size_t>(keep_n) < wds.size()) {
+      edge = wds_edge(wds, keep_n, 0);
+    } else {
+      edge = wds_edge(wds, static_cast<long long>(wds.size()) - 1, 1);
+      append_tail = true;
+    }
+    if (edge) {
+      draw_x = rnd(*edge * W);
+    } else {
+      // An unreadable word extent drops the kept prefix, start and all.
+      keep_n = 0, draw_x = x1, append_tail = false, skip_chars = 0;
+    }
+  }
+  draw_x = std::max(x1, std::min(draw_x, x2 + pad_x));
+
+  int suf_n = 0;
+  std::optional<size_t> end_chars;
+  std::optional<int> suf_x;
+  int avail_suf = 0;
+  std::u32string mid_flat;
+  const size_t ow_n = old_words(orig).size();
+  if (!wds.empty() && wds.size() == ow_n && !blank(orig) && !blank(new_text) && !is_block)
+    suf_n = _kept_suffix(orig, pre_runs, keep_n, obold, fam, ink).first;
+  if (suf_n > 0) {
+    const std::u32string flat_new = flat_text(pre_runs);
+    const auto nw_words = _split_words(pre_runs);
+    const bool have_font = advance(U" ").has_value();
+    bool found = false;
+    const int suf_start = suf_n;
+    std::vector<bool> passes{false};
+    if (shift_tail) passes.push_back(true);
+    for (bool allow_shift : passes) {
+      suf_n = suf_start;
+      while (suf_n > 0) {
+        const auto edge = wds_edge(wds, static_cast<long long>(ow_n) - suf_n, 0);
+        if (!edge) break;
+        const int sxc = rnd(*edge * W);
+        const size_t end_c = nw_words[nw_words.size() - static_cast<size_t>(suf_n)].at;
+        std::u32string mid;
+        if (end_c > skip_chars)
+          mid = strip_ws(flat_new.substr(std::min(skip_chars, flat_new.size()),
+                                         std::min(end_c, flat_new.size()) - std::min(skip_chars, flat_new.size())));
+        if (!(draw_x + 3 < sxc && sxc <= x2)) {
+          --suf_n;
+          continue;
+        }
+        if (mid.empty() || !have_font) break;
+        const double gap = sxc - draw_x - 0.7 * *advance(U" ");
+        const double mid_w = *advance(mid);
+        if (gap >= 4 && mid_w <= gap / _COND_MIN) {
+          suf_x = sxc, end_chars = end_c, mid_flat = mid, avail_suf = static_cast<int>(std::trunc(gap));
+          found = true;
+          break;
+        }
+        if (allow_shift && gap >= 4 && free_right > 0) {
+          const int need = static_cast<int>(std::trunc(mid_w * _COND_MIN - gap)) + 2;
+          if (need > 0 && need <= free_right && _shift_tail_right(img, sxc - 1, x2, band_y1, band_y2, need)) {
+            pe.shifted = true;
+            suf_x = sxc + need, end_chars = end_c, mid_flat = mid;
+            avail_suf = static_cast<int>(std::trunc(gap + need));
+            free_right -= need;
+            x2 = std::min(x2 + need, W);
+            found = true;
+            break;
+          }
+        }
+        --suf_n;
+      }
+      if (found || !have_font) break;
+    }
+    if (!found) suf_n = 0, suf_x.reset(), end_chars.reset(), mid_flat.clear(), avail_suf = 0;
+  }
+
+  pe.keep_n = keep_n, pe.skip_chars = skip_chars, pe.draw_x = draw_x, pe.append_tail = append_tail;
+  pe.suf_n = suf_n, pe.end_chars = end_chars, pe.suf_x = suf_x, pe.avail_suf = avail_suf, pe.mid_flat = mid_flat;
+}
+
 EraseRect erase_rect(const Box& box, int W, int H, int pad_x, int pad_y, int keep_n, bool append_tail, int draw_x,
                      int suf_n, std::optional<int> suf_x, bool is_new) {
   const int bh = box[3] - box[1];
@@ -327,91 +422,34 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
     const bool obold = ob && !ob->is_null() ? truthy(ob) : bold;
 
     // ---- point edit: kept words and tail shift
-    int keep_n = 0;
-    size_t skip_chars = 0;
-    const bool point_edit = !wds.empty() && !blank(orig) && !blank(new_text) && !is_block;
-    if (point_edit) {
-      const auto kp = _kept_prefix(orig, pre_runs, obold, fam, ink);
-      keep_n = kp.first, skip_chars = kp.second;
-    }
-    int draw_x = x1;
-    bool append_tail = false;
-    if (keep_n > 0) {
-      std::optional<double> edge;
-      if (static_cast<size_t>(keep_n) < wds.size()) {
-        edge = wds_edge(wds, keep_n, 0);
-      } else {
-        edge = wds_edge(wds, static_cast<long long>(wds.size()) - 1, 1);
-        append_tail = true;
+    FontPtr fprobe;
+    bool fprobe_loaded = false;
+    auto advance = [&](const std::u32string& t) -> std::optional<double> {
+      if (!fprobe_loaded) {
+        std::u32string probe = strip_ws(orig);
+        if (probe.empty()) probe = U"Ag";
+        fprobe = _size_for_height(utf8(probe), bh, bold, italic, fam).first;
+        fprobe_loaded = true;
       }
-      if (edge) {
-        draw_x = rnd(*edge * W);
-      } else {
-        // An unreadable word extent drops the kept prefix, start and all.
-        keep_n = 0, draw_x = x1, append_tail = false, skip_chars = 0;
-      }
-    }
-    draw_x = std::max(x1, std::min(draw_x, x2 + pad_x));
-
-    int suf_n = 0;
-    std::optional<size_t> end_chars;
-    std::optional<int> suf_x;
-    int avail_suf = 0;
-    std::u32string mid_flat;
-    const size_t ow_n = old_words(orig).size();
-    if (!wds.empty() && wds.size() == ow_n && !blank(orig) && !blank(new_text) && !is_block)
-      suf_n = _kept_suffix(orig, pre_runs, keep_n, obold, fam, ink).first;
-    if (suf_n > 0) {
-      const std::u32string flat_new = flat_text(pre_runs);
-      const auto nw_words = _split_words(pre_runs);
-      std::u32string probe = strip_ws(orig);
-      if (probe.empty()) probe = U"Ag";
-      const FontPtr fprobe = _size_for_height(utf8(probe), bh, bold, italic, fam).first;
-      bool found = false;
-      const int suf_start = suf_n;
-      std::vector<bool> passes{false};
-      if (settings().SHIFT_TAIL) passes.push_back(true);
-      for (bool allow_shift : passes) {
-        suf_n = suf_start;
-        while (suf_n > 0) {
-          const auto edge = wds_edge(wds, static_cast<long long>(ow_n) - suf_n, 0);
-          if (!edge) break;
-          const int sxc = rnd(*edge * W);
-          const size_t end_c = nw_words[nw_words.size() - static_cast<size_t>(suf_n)].at;
-          std::u32string mid;
-          if (end_c > skip_chars)
-            mid = strip_ws(flat_new.substr(std::min(skip_chars, flat_new.size()),
-                                           std::min(end_c, flat_new.size()) - std::min(skip_chars, flat_new.size())));
-          if (!(draw_x + 3 < sxc && sxc <= x2)) {
-            --suf_n;
-            continue;
-          }
-          if (mid.empty() || !fprobe) break;
-          const double gap = sxc - draw_x - 0.7 * fprobe->advance(" ");
-          const double mid_w = fprobe->advance(utf8(mid));
-          if (gap >= 4 && mid_w <= gap / _COND_MIN) {
-            suf_x = sxc, end_chars = end_c, mid_flat = mid, avail_suf = static_cast<int>(std::trunc(gap));
-            found = true;
-            break;
-          }
-          if (allow_shift && gap >= 4 && free_right > 0) {
-            const int need = static_cast<int>(std::trunc(mid_w * _COND_MIN - gap)) + 2;
-            if (need > 0 && need <= free_right && _shift_tail_right(img, sxc - 1, x2, band_y1, band_y2, need)) {
-              arr = img.clone();
-              suf_x = sxc + need, end_chars = end_c, mid_flat = mid;
-              avail_suf = static_cast<int>(std::trunc(gap + need));
-              free_right -= need;
-              x2 = std::min(x2 + need, W);
-              found = true;
-              break;
-            }
-          }
-          --suf_n;
-        }
-        if (found || !fprobe) break;
-      }
-      if (!found) suf_n = 0, suf_x.reset(), end_chars.reset(), mid_flat.clear(), avail_suf = 0;
-    }
+      if (!fprobe) return std::nullopt;
+      return fprobe->advance(utf8(t));
+    };
+    PointEdit pe;
+    pe.x2 = x2, pe.free_right = free_right;
+    point_edit(pe, img, x1, pad_x, band_y1, band_y2, orig, new_text, is_block, obold, fam, ink, pre_runs, wds,
+               advance, settings().SHIFT_TAIL);
+    if (pe.shifted) arr = img.clone();
+    const int keep_n = pe.keep_n;
+    const size_t skip_chars = pe.skip_chars;
+    const int draw_x = pe.draw_x;
+    const bool append_tail = pe.append_tail;
+    const int suf_n = pe.suf_n;
+    const std::optional<size_t> end_chars = pe.end_chars;
+    const std::optional<int> suf_x = pe.suf_x;
+    const int avail_suf = pe.avail_suf;
+    const std::u32string mid_flat = pe.mid_flat;
+    x2 = pe.x2;
+    free_right = pe.free_right;
 
     // ---- measure the old ink, then cover it with paper
     const int cut_x1 = keep_n > 0 ? draw_x : x1;
