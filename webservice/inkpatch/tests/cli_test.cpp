@@ -296,3 +296,30 @@ TEST(Cli, BoxesThenRenderAndApplyRepaintAWord) {
   const RunResult a = inkpatch({"apply", src.string(), (tmp.path / "e.json").string(), pdf.string()});
   EXPECT_EQ(a.out, "OK 1 1\n") << a.err;
 }
+
+TEST(Cli, PagesUnderEightPixels) {
+  TempDir tmp;
+  const fs::path src = tmp.path / "tiny.png";
+  save_rgb(src, cv::Mat(3, 5, CV_8UC3, cv::Scalar(200, 200, 200)));
+  const fs::path out = tmp.path / "out";
+  EXPECT_EQ(inkpatch({"preview", src.string(), out.string(), "0", "800"}).out, "OK 1 5 3\n");
+  const RunResult r = inkpatch({"boxes", src.string(), out.string(), "0", "800", "rus", "0.2,0.2,0.5,0.5"});
+  EXPECT_EQ(r.out, "OK 0\n") << r.err;
+  const Json j = Json::parse(fixtures::read_text(out / "p0.json"));
+  EXPECT_EQ(j["w"], 5);
+  EXPECT_TRUE(j["boxes"].empty());
+  write_text(tmp.path / "e.json", R"({"pages": {"0": {"edits": [{"x": 0, "y": 0, "w": 1, "h": 1, "text": ""}]}}})");
+  EXPECT_EQ(inkpatch({"apply", src.string(), (tmp.path / "e.json").string(), (tmp.path / "o.pdf").string()}).out,
+            "OK 1 1\n");
+}
+
+TEST(Cli, BoxesLanguageFromArgumentOrSetting) {
+  TempDir tmp;
+  write_text(tmp.path / "doc.pdf", make_text_pdf({{"Alpha page text"}}));
+  const std::string pdf = (tmp.path / "doc.pdf").string(), out = (tmp.path / "o").string();
+  for (const auto& [lang, env] : std::vector<std::pair<std::string, std::string>>{{"eng", "rus"}, {"", ""}}) {
+    const RunResult r = inkpatch({"boxes", pdf, out, "0", "800", lang}, {{"ORVANTA_LANG", env}, {"ORVANTA_OSD_MIN_CONF", "0"}});
+    ASSERT_EQ(r.out, "OK 1\n") << r.err;
+    EXPECT_EQ(Json::parse(fixtures::read_text(tmp.path / "o" / "p0.json"))["boxes"][0]["text"], "Alpha page text");
+  }
+}
