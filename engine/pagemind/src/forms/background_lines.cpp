@@ -28,6 +28,10 @@ std::vector<BackgroundLine> _background_lines(int cell, const std::vector<const 
     bl.text = _record_text(*r);
     if (bl.text.empty()) continue;
     bl.cell = cell;
+    bl.top = r->top;
+    bl.left = r->left;
+    bl.right = r->right;
+    bl.bottom = r->bottom;
     bl.style = _vote_style(r->spans);
     bl.row = _grid_index(ys, (r->top + r->bottom) / 2, R);
     bl.first_col = _grid_index(xs, r->left + 0.5, C);
@@ -53,7 +57,7 @@ void _file_background_line(const BackgroundLine& line, const FormGridPrep& prep,
   fl.italic = line.style.italic;
   fl.font_name = line.style.font_name;
   fl.align = "left";
-  rows.add(line.row, {start, end, std::move(fl)});
+  rows.add(line.row, {start, end, std::move(fl), line.top, line.left, line.right, line.bottom});
 }
 
 }  // namespace orvanta::pagemind

@@ -45,6 +45,7 @@ struct FormGridPrep {
 // One text line of a background cell, placed on the minimal grid.
 struct BackgroundLine {
   int cell = -1;
+  double top = 0, left = 0, right = 0, bottom = 0;  // the line's box
   std::string text;
   VotedStyle style;
   int row = 0;
@@ -53,11 +54,13 @@ struct BackgroundLine {
   int centre_col = 0;
 };
 
-// A piece of a background row: the columns it covers and its line.
+// A piece of a background row: the columns it covers, its line and the
+// line's box on the page.
 struct BackgroundEntry {
   int c0 = 0;
   int c1 = 0;
   FormLine line;
+  double top = 0, left = 0, right = 0, bottom = 0;
 };
 
 // Background rows in the order each row received its first entry.

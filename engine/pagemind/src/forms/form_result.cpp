@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "forms/cell_rows.hpp"
 #include "orvanta/layout/text.hpp"
 
 namespace orvanta::pagemind {
@@ -18,18 +19,29 @@ std::vector<FormCell> _background_row_cells(const BackgroundRows& rows) {
     });
     struct Group {
       int c0, c1;
+      std::vector<const BackgroundEntry*> entries;
       std::vector<FormLine> lines;
     };
     std::vector<Group> groups;
     for (const BackgroundEntry* e : sorted) {
       if (!groups.empty() && e->c0 <= groups.back().c1) {
         groups.back().c1 = std::max(groups.back().c1, e->c1);
-        groups.back().lines.push_back(e->line);
+        groups.back().entries.push_back(e);
       } else {
-        groups.push_back({e->c0, e->c1, {e->line}});
+        groups.push_back({e->c0, e->c1, {e}, {}});
       }
     }
     for (auto& g : groups) {
+      // A background row can be several text lines high (the space between
+      // two tables of a framed sheet); its lines keep their reading order,
+      // top to bottom and left to right, rather than the order of their
+      // columns, which would put a heading after the line below it.
+      std::vector<TextRecord> boxes;
+      for (const BackgroundEntry* e : g.entries) boxes.push_back({e->top, e->left, e->right, e->bottom, {}});
+      std::vector<const TextRecord*> in;
+      for (const auto& b : boxes) in.push_back(&b);
+      for (const auto& visual_row : _group_cell_rows(in))
+        for (const TextRecord* r : visual_row) g.lines.push_back(g.entries[size_t(r - boxes.data())]->line);
       FormCell c;
       c.r0 = c.r1 = row;
       c.c0 = g.c0;

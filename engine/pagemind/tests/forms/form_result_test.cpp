@@ -67,6 +67,20 @@ TEST(BackgroundRowCells, OverlappingPiecesJoinTouchingOnesDoNot) {
   EXPECT_EQ(_background_row_cells(same)[0].text, "narrow\nwide");
 }
 
+TEST(BackgroundRowCells, LinesOfATallRowKeepReadingOrder) {
+  // One grid row holding a heading over a wider line below it: by columns
+  // the heading (columns 2..3) would follow the line (columns 0..5).
+  BackgroundRows rows;
+  rows.add(0, {0, 5, fl("Fill in the form below:"), 200, 60, 300, 212});
+  rows.add(0, {2, 3, fl("QUESTIONNAIRE", 16, true), 100, 250, 350, 118});
+  rows.add(0, {4, 5, fl("(page 1)"), 202, 320, 360, 212});
+  const auto cells = _background_row_cells(rows);
+  ASSERT_EQ(cells.size(), 1u);
+  EXPECT_EQ(cells[0].text, "QUESTIONNAIRE\nFill in the form below:\n(page 1)");
+  EXPECT_EQ(cells[0].font_pt, 16);
+  EXPECT_TRUE(cells[0].bold);
+}
+
 TEST(FormRefusal, DominantAndLongCells) {
   struct Case {
     std::vector<FormCell> cells;
