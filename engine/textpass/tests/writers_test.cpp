@@ -301,13 +301,14 @@ struct ToolRun {
 };
 
 ToolRun run_make_pdf(const fs::path& in, const fs::path& out, int slots, const std::string& lang,
-                 const std::string& omit = "") {
+                 const std::string& omit = "", const std::string& max_mpx = "") {
   const char* bin = std::getenv("ORVANTA_BIN_DIR");
   const fs::path tool = fs::path(bin ? bin : ".") / "textpass_make_pdf";
   std::vector<std::string> argv = {tool.string(), in.string(), out.string(), lang};
   if (!omit.empty()) argv.push_back(omit);
   docbase::RunOptions ro;
   ro.env = {{"ORVANTA_PAGE_SLOTS", std::to_string(slots)}};
+  if (!max_mpx.empty()) ro.env.emplace_back("ORVANTA_MAX_MPX", max_mpx);
   ro.timeout = std::chrono::minutes(5);
   const auto r = docbase::run_process(argv, ro);
   ToolRun run{r.exit_code, {}, {}, {}, r.err};
@@ -372,6 +373,14 @@ TEST_F(Writers, TesseractWriterOnThePoolLeavesOutPagesAndFailsWithoutOutput) {
   EXPECT_NE(bad.err.find("ERR "), std::string::npos);
   EXPECT_FALSE(fs::exists(failed));
   EXPECT_FALSE(fs::exists(failed.string() + ".tmp"));
+}
+
+TEST_F(Writers, TextpassDoesNotLoadWithAMegapixelCapThatIsNoNumber) {
+  const fs::path out = out_.path() / "never.pdf";
+  const ToolRun r = run_make_pdf(doc_->pdf, out, 1, "eng", "", "16MP");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("«16MP»"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(out));
 }
 
 TEST_F(Writers, TesseractWriterTakesCachedPagesAndPictures) {
