@@ -40,9 +40,7 @@ std::vector<PageResult> recognize_pdf(const fs::path& path, const std::string& l
   int i = 0;
   for (auto& page : *doc) {
     ++i;
-    std::string own = text::strip(page.get_text());
-    // The text layer trimmed as the layer counts blanks (U+001C..U+001F too).
-    if (is_blank_text(own)) own.clear();
+    std::string own = layer_strip(page.get_text());
     if (!own.empty()) {
       out.push_back({i, std::move(own)});
     } else {

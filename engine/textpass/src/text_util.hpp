@@ -17,4 +17,14 @@ inline bool is_blank_text(std::string_view utf8) {
   return true;
 }
 
+// The text without layer white space at either end.
+inline std::string layer_strip(std::string_view utf8) {
+  const std::u32string u = text::to_u32(utf8);
+  size_t a = 0, b = u.size();
+  while (a < b && layer_space(u[a])) ++a;
+  while (b > a && layer_space(u[b - 1])) --b;
+  if (a == 0 && b == u.size()) return std::string(utf8);
+  return text::to_utf8(std::u32string_view(u).substr(a, b - a));
+}
+
 }  // namespace orvanta::textpass

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
+#include <locale>
 #include <map>
 
 #include "glyphless_font.hpp"
@@ -239,15 +242,26 @@ TEST(PageWriter, ColourSpaceSizesAndRefusedPages) {
   EXPECT_THROW(_build_textlayer_page_pdf("J", 600, 800, 432, -1, {}), std::invalid_argument);
 }
 
+// A decimal comma for streams, as a Russian locale has it.
+struct CommaPunct : std::numpunct<char> {
+  char do_decimal_point() const override { return ','; }
+  char do_thousands_sep() const override { return ' '; }
+  std::string do_grouping() const override { return "\3"; }
+};
+
 TEST(PageWriter, NumbersStayInTheCFormUnderACommaLocale) {
   const char* old = std::setlocale(LC_ALL, nullptr);
-  const std::string saved = old ? old : "C";
-  if (!std::setlocale(LC_ALL, "ru_RU.UTF-8") && !std::setlocale(LC_ALL, "de_DE.UTF-8"))
-    GTEST_SKIP() << "no comma locale installed";
+  const std::string saved_c = old ? old : "C";
+  // The C library's locale when one with a comma is installed; the streams'
+  // global locale in any case.
+  const bool c_comma = std::setlocale(LC_ALL, "ru_RU.UTF-8") || std::setlocale(LC_ALL, "de_DE.UTF-8");
+  const std::locale saved = std::locale::global(std::locale(std::locale::classic(), new CommaPunct));
   const Bytes pdf = page({{50, 100, 450, 130, "Ab", 2.5}});
-  std::setlocale(LC_ALL, saved.c_str());
+  std::locale::global(saved);
+  std::setlocale(LC_ALL, saved_c.c_str());
   EXPECT_NE(pdf.find("/MediaBox [0 0 432.000 576.000]"), std::string::npos);
   EXPECT_NE(content_of(pdf).find("287.7259 -12.5624 0.9422 21.5794 36.000 482.400"), std::string::npos);
+  if (!c_comma) std::printf("note: no comma locale installed for the C library; streams checked only\n");
 }
 
 TEST(PageWriter, ARealPageIsAcceptedAndReadsBack) {
