@@ -11,6 +11,7 @@
 #include "orvanta/docbase/pdf.hpp"
 #include "orvanta/docbase/process.hpp"
 #include "orvanta/textpass/textpass.hpp"
+#include "page_rules.hpp"
 #include "support.hpp"
 
 namespace orvanta::textpass {
@@ -143,6 +144,7 @@ TEST_F(Writers, LayoutWriterKeepsDigitalPagesAndLaysTextOverScans) {
   auto records = doc_->records;
   records.push_back(doc_->record(2, 0));  // a record for a text page is not used
   layout_to_searchable_pdf(doc_->pdf, records, out, o);
+  EXPECT_TRUE(qpdf_clean(doc_->pdf));
   EXPECT_TRUE(qpdf_clean(out));
   EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
 
@@ -189,6 +191,7 @@ TEST_F(Writers, LayoutWriterLeavesOutPagesAndStopsWhenProgressFails) {
   o.max_pages = 2;
   layout_to_searchable_pdf(doc_->pdf, doc_->records, out, o);
   EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{1, 2}, {2, 2}}));
+  EXPECT_TRUE(qpdf_clean(out));
   EXPECT_EQ(pdftotext_bbox(out).size(), 2u);
 
   // A cancelled job: the call fails and the old file stays as it was.
@@ -286,6 +289,53 @@ TEST_F(Writers, LayoutWriterPictureWithoutRecordIsReadByTesseractAt300Dpi) {
   EXPECT_NEAR(pages[0].width, 144, 0.01);
   EXPECT_NEAR(pages[0].height, 192, 0.01);
   EXPECT_NE(pdftotext_page(out, 1).find("Paid"), std::string::npos);
+}
+
+TEST(PageRules, QuarterTurnsAndTheMegapixelCap) {
+  cv::Mat m(2, 3, CV_8UC1);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) m.at<uchar>(y, x) = uchar(10 * y + x);
+  const cv::Mat r90 = quarter_turn(m, 90), r180 = quarter_turn(m, 180), r270 = quarter_turn(m, 270);
+  ASSERT_EQ(r90.size(), cv::Size(2, 3));
+  ASSERT_EQ(r180.size(), cv::Size(3, 2));
+  ASSERT_EQ(r270.size(), cv::Size(2, 3));
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 3; ++x) {
+      EXPECT_EQ(r90.at<uchar>(x, 2 - 1 - y), m.at<uchar>(y, x));
+      EXPECT_EQ(r180.at<uchar>(2 - 1 - y, 3 - 1 - x), m.at<uchar>(y, x));
+      EXPECT_EQ(r270.at<uchar>(3 - 1 - x, y), m.at<uchar>(y, x));
+    }
+  }
+  for (int rot : {0, 45, 360, -90}) EXPECT_EQ(quarter_turn(m, rot).data, m.data);
+
+  bool resized = true;
+  const cv::Mat big(400, 600, CV_8UC3, cv::Scalar(1, 2, 3));  // 0.24 Mpx
+  EXPECT_EQ(cap_megapixels(big, 0.16, &resized).size(), cv::Size(489, 326));  // sqrt(2/3) a side
+  EXPECT_TRUE(resized);
+  EXPECT_EQ(cap_megapixels(cv::Mat(400, 500, CV_8UC1), 0.16).size(), cv::Size(447, 357));  // sqrt(0.8)
+  EXPECT_EQ(cap_megapixels(big, 0.24, &resized).data, big.data);  // at the cap: kept
+  EXPECT_FALSE(resized);
+  EXPECT_EQ(cap_megapixels(big, 0.0).data, big.data);
+  EXPECT_EQ(cap_megapixels(big, -1.0).data, big.data);
+}
+
+TEST_F(Writers, DocumentsWithoutPagesGiveOutputsWithoutPages) {
+  const fs::path empty = out_.path() / "empty.pdf";
+  write_bytes(empty, docbase_fixtures::make_pdf({}));
+  int calls = 0;
+  LayoutPdfOptions lo;
+  lo.progress = [&](int, int) { ++calls; };
+  layout_to_searchable_pdf(empty, {}, out_.path() / "a.pdf", lo);
+  TesseractPdfOptions to;
+  to.progress = [&](int, int) { ++calls; };
+  make_searchable_pdf(empty, out_.path() / "b.pdf", to);
+  EXPECT_EQ(calls, 0);
+  for (const char* name : {"a.pdf", "b.pdf"}) {
+    EXPECT_TRUE(qpdf_clean(out_.path() / name));
+    auto doc = docbase::open_pdf(out_.path() / name);
+    EXPECT_EQ(doc->page_count(), 0);
+    doc->close();
+  }
 }
 
 // ------------------------------------------------------------------------
