@@ -61,6 +61,16 @@ TEST_F(EchoTesseract, ImageEntriesPassLanguageAndStatedResolution) {
     write_jpeg(p, picture, dpi, false);
     EXPECT_EQ(recognize_image_file(p, "eng"), "-l eng --dpi " + want + " -c preserve_interword_spaces=1\n");
   }
+  // TIFF resolution in dots per inch and per centimetre; BMP without one.
+  const fs::path tif_in = dir_.path() / "p.tif", tif_cm = dir_.path() / "cm.tif", bmp = dir_.path() / "p.bmp";
+  cv::imwrite(tif_in.string(), picture, {cv::IMWRITE_TIFF_RESUNIT, 2, cv::IMWRITE_TIFF_XDPI, 150, cv::IMWRITE_TIFF_YDPI, 600});
+  cv::imwrite(tif_cm.string(), picture, {cv::IMWRITE_TIFF_RESUNIT, 3, cv::IMWRITE_TIFF_XDPI, 100, cv::IMWRITE_TIFF_YDPI, 100});
+  cv::imwrite(bmp.string(), picture);
+  EXPECT_EQ(recognize_image_file(tif_in, "eng"), "-l eng --dpi 150 -c preserve_interword_spaces=1\n");
+  EXPECT_EQ(recognize_image_file(tif_cm, "eng"), "-l eng --dpi 254 -c preserve_interword_spaces=1\n");
+  EXPECT_EQ(recognize_image_file(bmp, "eng"), "-l eng --dpi 300 -c preserve_interword_spaces=1\n");
+  EXPECT_THROW(recognize_image_file(dir_.path() / "missing.png", "eng"), std::runtime_error);
+
   // A PNG stating 299.99 dpi (11811 dots per metre) is read with 299.
   const fs::path png = dir_.path() / "p.png";
   cv::imwrite(png.string(), picture);
