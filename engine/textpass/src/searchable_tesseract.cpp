@@ -1,6 +1,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <variant>
 
 #include "orvanta/docbase/pdf.hpp"
@@ -78,9 +79,33 @@ struct CallState {
   }
 };
 
+// What a task's Tesseract run throws once its call has ended.
+struct CallEnded : std::runtime_error {
+  CallEnded() : std::runtime_error("вызов завершён") {}
+};
+
+// Ends the call on every way out. On a failure the call's page tasks must not
+// outlive it (they would run on while the caller, or the whole process, goes
+// away): tasks not yet started are withdrawn and their permits given back,
+// running ones stop their Tesseract child and are waited for.
 struct EndGuard {
   std::shared_ptr<CallState> state;
-  ~EndGuard() { state->end(); }
+  std::vector<pagemind::PoolFuturePtr> futures;
+  ~EndGuard() {
+    state->end();
+    for (auto& f : futures) {
+      if (f->cancel()) {
+        state->pool->inflight_release();
+        continue;
+      }
+      try {
+        f->result();
+      } catch (...) {
+        // The call already ends with its own failure (or has succeeded and
+        // read every result); what a page task threw changes nothing now.
+      }
+    }
+  }
 };
 
 struct DocGuard {
@@ -106,8 +131,11 @@ pagemind::PoolTask _mk(std::shared_ptr<CallState> state, int i, cv::Mat image, i
       ~Permit() { api->inflight_release(); }
     } permit{state->pool};
     cv::Mat raster = std::move(image);
-    if (state->has_ended()) return Bytes();  // the call has failed: nobody waits for this page
-    Bytes pdf = tesseract_pdf(raster, state->lang, eff);
+    const auto poll = [&state] {
+      if (state->has_ended()) throw CallEnded();
+    };
+    poll();
+    Bytes pdf = tesseract_pdf(raster, state->lang, eff, poll);
     raster.release();
     state->_tick();
     state->call_on_page(i, pdf);
@@ -124,7 +152,7 @@ void pdf_road(const fs::path& path, docbase::PdfMerger& merger, const TesseractP
   state->progress = o.progress;
   state->on_page = o.on_page;
   state->pool = &api;
-  EndGuard ending{state};
+  EndGuard ending{state, {}};
 
   DocGuard guard{docbase::open_pdf(path)};
   auto& doc = *guard.doc;
@@ -176,7 +204,9 @@ void pdf_road(const fs::path& path, docbase::PdfMerger& merger, const TesseractP
       api.inflight_release();
       throw;
     }
-    items.emplace_back(api.page_pool_submit(o.page_priority, _mk(state, i, std::move(image), eff)));
+    auto future = api.page_pool_submit(o.page_priority, _mk(state, i, std::move(image), eff));
+    ending.futures.push_back(future);
+    items.emplace_back(std::move(future));
   }
 
   for (auto& item : items) {

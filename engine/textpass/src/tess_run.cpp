@@ -100,7 +100,8 @@ std::string tesseract_text(const cv::Mat& image, const std::string& lang, int dp
   return run(argv, run_options(dir.path())).out;
 }
 
-std::string tesseract_pdf(const cv::Mat& image, const std::string& lang, int dpi) {
+std::string tesseract_pdf(const cv::Mat& image, const std::string& lang, int dpi,
+                          const std::function<void()>& poll) {
   check_tess_lang(lang);
   docbase::TempDir dir("orvanta-tess");
   const auto input = write_picture(image, dir);
@@ -108,7 +109,9 @@ std::string tesseract_pdf(const cv::Mat& image, const std::string& lang, int dpi
   std::vector<std::string> argv = {docbase::tesseract_cmd(), input.string(), base.string()};
   for (auto& a : page_args(lang, dpi)) argv.push_back(std::move(a));
   argv.push_back("pdf");
-  run(argv, run_options(dir.path()));
+  auto options = run_options(dir.path());
+  options.poll = poll;
+  run(argv, options);
   std::ifstream f(base.string() + ".pdf", std::ios::binary);
   if (!f) throw TesseractError("Tesseract не создал PDF страницы");
   std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -28,7 +29,10 @@ void check_tess_lang(std::string_view lang);
 std::string run_tesseract_listing();
 // The recognised text of the picture, as Tesseract writes it.
 std::string tesseract_text(const cv::Mat& image, const std::string& lang, int dpi);
-// The bytes of the one-page PDF Tesseract makes of the picture.
-std::string tesseract_pdf(const cv::Mat& image, const std::string& lang, int dpi);
+// The bytes of the one-page PDF Tesseract makes of the picture. `poll`, when
+// given, is called about every 100 ms while Tesseract runs; when it throws,
+// the child is killed and the exception passes on.
+std::string tesseract_pdf(const cv::Mat& image, const std::string& lang, int dpi,
+                          const std::function<void()>& poll = {});
 
 }  // namespace orvanta::textpass
