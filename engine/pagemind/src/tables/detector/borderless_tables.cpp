@@ -19,7 +19,13 @@ struct TextRow {
 
 double cy(const PageWordBox& w) { return (w.box[1] + w.box[3]) / 2.0; }
 
-std::vector<TextRow> text_rows(std::vector<PageWordBox> words, double h_med, double gap) {
+std::vector<TextRow> text_rows(std::vector<PageWordBox> all, double h_med, double gap) {
+  // Marks far lower than the text (dots, commas, dashes) would start rows of
+  // their own; the structure is read from the words alone.
+  std::vector<PageWordBox> words;
+  for (auto& w : all) {
+    if (w.box[3] - w.box[1] >= 0.4 * h_med) words.push_back(std::move(w));
+  }
   std::stable_sort(words.begin(), words.end(),
                    [](const PageWordBox& a, const PageWordBox& b) { return cy(a) < cy(b); });
   std::vector<TextRow> rows;

@@ -30,7 +30,7 @@ std::vector<PageWordBox> ink_words(const PageMasks& m, const std::vector<BoxF>& 
   }
   if (heights.empty()) return {};
   const double char_h = detail::median(heights);
-  const double small = 0.35 * char_h;
+  const double small = 0.4 * char_h;
   cv::Mat letters = cv::Mat::zeros(ink.size(), CV_8U);
   std::vector<int> kept;
   std::vector<uchar> keep(static_cast<size_t>(n), 0);
