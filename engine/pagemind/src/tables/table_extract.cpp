@@ -74,13 +74,17 @@ std::vector<std::string> _dedup_spanned(const std::vector<std::string>& row) {
 std::optional<GridEdges> _grid_of_internal_table(const tabdet::DetTable& tbl) { return grid_from_cells(tbl); }
 std::optional<GridEdges> _table_grid(const tabdet::DetTable& extracted) { return grid_from_cells(extracted); }
 
-DetectedTables _extract_tables_geometry(const std::vector<std::uint8_t>& png_bytes) {
+namespace {
+
+// The geometry pass on a decoded page; leaves the page's scan in `scan` for
+// an OCR pass that may follow.
+DetectedTables geometry_pass(const cv::Mat& image, std::optional<tabdet::PageScan>& scan) {
   DetectedTables out;
   std::vector<tabdet::DetTable> found;
   try {
-    const cv::Mat image = decode(png_bytes);
     if (image.empty()) return out;
-    found = tabdet::detect_tables(image, detector_settings(), nullptr);
+    scan = tabdet::scan_page(image);
+    found = tabdet::detect_tables(*scan, detector_settings(), nullptr);
   } catch (const std::exception&) {
     return {};
   }
@@ -101,13 +105,33 @@ DetectedTables _extract_tables_geometry(const std::vector<std::uint8_t>& png_byt
   return out;
 }
 
+cv::Mat decode_or_empty(const std::vector<std::uint8_t>& png_bytes) {
+  try {
+    return decode(png_bytes);
+  } catch (const cv::Exception&) {
+    return {};
+  }
+}
+
+}  // namespace
+
+DetectedTables _extract_tables_geometry(const std::vector<std::uint8_t>& png_bytes) {
+  std::optional<tabdet::PageScan> scan;
+  return geometry_pass(decode_or_empty(png_bytes), scan);
+}
+
 DetectedTables _extract_tables_and_boxes(const std::vector<std::uint8_t>& png_bytes, TableOcrSource* ocr,
                                          const std::optional<std::vector<TessWord>>& words, bool force_ocr) {
+  // The page is decoded and scanned once; the OCR pass reuses the geometry
+  // pass's scan when there was one.
+  std::optional<tabdet::PageScan> scan;
+  std::optional<cv::Mat> decoded;
   if (!words && !force_ocr && !switch_set("ORVANTA_NOI2TGEO")) {
-    DetectedTables geo = _extract_tables_geometry(png_bytes);
+    decoded = decode_or_empty(png_bytes);
+    DetectedTables geo = geometry_pass(*decoded, scan);
     if (!geo.tables.empty()) return geo;
   }
-  const cv::Mat image = decode(png_bytes);
+  const cv::Mat image = decoded ? *decoded : decode(png_bytes);
   if (image.empty()) throw std::invalid_argument("page image bytes do not decode");
 
   std::vector<tabdet::DetTable> found;
@@ -118,7 +142,8 @@ DetectedTables _extract_tables_and_boxes(const std::vector<std::uint8_t>& png_by
       own.emplace(&*words);
       source = &*own;
     }
-    found = tabdet::detect_tables(image, detector_settings(), source);
+    if (!scan) scan = tabdet::scan_page(image);
+    found = tabdet::detect_tables(*scan, detector_settings(), source);
   } catch (const std::exception&) {
     // A failed detection or OCR run means no table on this page.
     return {};

@@ -51,9 +51,8 @@ bool overlaps(const BoxF& a, const BoxF& b) {
 
 }  // namespace
 
-std::vector<DetTable> detect_tables(const cv::Mat& page, const DetectorSettings& settings,
-                                    TableOcrSource* ocr) {
-  if (page.empty()) return {};
+PageScan scan_page(const cv::Mat& page) {
+  if (page.empty()) throw std::invalid_argument("table detection needs an image");
   cv::Mat grey;
   if (page.channels() == 3) {
     cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
@@ -63,11 +62,17 @@ std::vector<DetTable> detect_tables(const cv::Mat& page, const DetectorSettings&
     grey = page;
   }
   if (grey.depth() != CV_8U) throw std::invalid_argument("table detection needs an 8-bit image");
-  const PageMasks masks = page_masks(grey);
-  std::vector<DetTable> tables = find_ruled_tables(masks);
+  PageScan scan;
+  scan.page = page;
+  scan.masks = page_masks(grey);
+  scan.ruled = find_ruled_tables(scan.masks);
+  return scan;
+}
 
+std::vector<DetTable> detect_tables(PageScan& scan, const DetectorSettings& settings, TableOcrSource* ocr) {
+  std::vector<DetTable> tables = scan.ruled;
   std::optional<OcrData> words;
-  if (ocr) words = ocr->of(page);
+  if (ocr) words = ocr->of(scan.page);
   if (settings.borderless_tables) {
     std::vector<BoxF> ruled;
     for (const auto& t : tables) ruled.push_back(t.box);
@@ -80,7 +85,8 @@ std::vector<DetTable> detect_tables(const cv::Mat& page, const DetectorSettings&
         if (!in_ruled) boxes.push_back({{w.x1, w.y1, w.x2, w.y2}, w.value});
       }
     } else {
-      boxes = ink_words(masks, ruled);
+      if (!scan.ink_words) scan.ink_words = ink_words(scan.masks, ruled);
+      boxes = *scan.ink_words;
     }
     for (auto& t : find_borderless_tables(boxes, settings)) {
       const bool clash = std::any_of(ruled.begin(), ruled.end(), [&](const BoxF& r) { return overlaps(r, t.box); });
@@ -96,6 +102,13 @@ std::vector<DetTable> detect_tables(const cv::Mat& page, const DetectorSettings&
     for (auto& t : tables) t.cell_texts = read_cell_texts(t, words ? *words : none);
   }
   return tables;
+}
+
+std::vector<DetTable> detect_tables(const cv::Mat& page, const DetectorSettings& settings,
+                                    TableOcrSource* ocr) {
+  if (page.empty()) return {};
+  PageScan scan = scan_page(page);
+  return detect_tables(scan, settings, ocr);
 }
 
 }  // namespace orvanta::pagemind::tabdet

@@ -47,23 +47,37 @@ struct DetectorSettings {
 std::vector<DetTable> detect_tables(const cv::Mat& page, const DetectorSettings& settings = {},
                                     TableOcrSource* ocr = nullptr);
 
-// ---- stages, exposed for tests and the benchmark ----
-
 // Ink of the page (255) and its long horizontal and vertical rules.
 struct PageMasks {
   cv::Mat ink;
   cv::Mat h_rules;
   cv::Mat v_rules;
 };
-PageMasks page_masks(const cv::Mat& grey);
-
-std::vector<DetTable> find_ruled_tables(const PageMasks& masks);
 
 // A word-sized box of the page, with its text when it came from OCR.
 struct PageWordBox {
   BoxI box{};
   std::string text;
 };
+
+// What one page gives every detection run on it: its masks, its ruled tables
+// and (once asked for) its word boxes from the ink. A second run on the same
+// page, with an OCR source, reuses them.
+struct PageScan {
+  cv::Mat page;
+  PageMasks masks;
+  std::vector<DetTable> ruled;
+  std::optional<std::vector<PageWordBox>> ink_words;
+};
+PageScan scan_page(const cv::Mat& page);
+std::vector<DetTable> detect_tables(PageScan& scan, const DetectorSettings& settings,
+                                    TableOcrSource* ocr = nullptr);
+
+// ---- stages, exposed for tests and the benchmark ----
+
+PageMasks page_masks(const cv::Mat& grey);
+
+std::vector<DetTable> find_ruled_tables(const PageMasks& masks);
 // Word boxes cut from the ink (rules and the given regions left out).
 std::vector<PageWordBox> ink_words(const PageMasks& masks, const std::vector<BoxF>& skip);
 
