@@ -120,8 +120,12 @@ std::optional<DetTable> table_in_region(const PageMasks& m, const cv::Rect& regi
   t.ruled = true;
   for (const auto& h : hs) t.ys.push_back(h.pos);
   for (const auto& v : vs) t.xs.push_back(v.pos);
-  close_frame(t.ys, region.y, region.y + region.height - 1);
-  close_frame(t.xs, region.x, region.x + region.width - 1);
+  // An open side ends where the rules across it end.
+  int x_lo = hs.front().a, x_hi = hs.front().b, y_lo = vs.front().a, y_hi = vs.front().b;
+  for (const auto& h : hs) x_lo = std::min(x_lo, h.a), x_hi = std::max(x_hi, h.b);
+  for (const auto& v : vs) y_lo = std::min(y_lo, v.a), y_hi = std::max(y_hi, v.b);
+  close_frame(t.ys, y_lo, y_hi - 1);
+  close_frame(t.xs, x_lo, x_hi - 1);
   const int nrow = static_cast<int>(t.ys.size()) - 1, ncol = static_cast<int>(t.xs.size()) - 1;
   if (nrow < 2 || ncol < 2) return std::nullopt;
 
