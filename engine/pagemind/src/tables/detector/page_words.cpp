@@ -21,12 +21,18 @@ std::vector<PageWordBox> ink_words(const PageMasks& m, const std::vector<BoxF>& 
     r &= cv::Rect(0, 0, ink.cols, ink.rows);
     if (r.area() > 0) ink(r).setTo(0);
   }
+  // Words are found at half resolution: the column structure needs only
+  // their rough boxes, and a quarter of the pixels is a quarter of the work.
+  constexpr int SCALE = 2;
+  cv::Mat half;
+  cv::resize(ink, half, {}, 1.0 / SCALE, 1.0 / SCALE, cv::INTER_AREA);
+  ink = half >= 64;
   cv::Mat labels, stats, centroids;
   const int n = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
   std::vector<double> heights;
   for (int i = 1; i < n; ++i) {
     const int h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
-    if (h >= 5 && h < ink.rows / 8) heights.push_back(h);
+    if (h >= 3 && h < ink.rows / 8) heights.push_back(h);
   }
   if (heights.empty()) return {};
   const double char_h = detail::median(heights);
@@ -73,7 +79,7 @@ std::vector<PageWordBox> ink_words(const PageMasks& m, const std::vector<BoxF>& 
   }
   std::vector<PageWordBox> out;
   for (const auto& b : boxes) {
-    if (b[0] >= 0) out.push_back({b, {}});
+    if (b[0] >= 0) out.push_back({{b[0] * SCALE, b[1] * SCALE, b[2] * SCALE, b[3] * SCALE}, {}});
   }
   return out;
 }
