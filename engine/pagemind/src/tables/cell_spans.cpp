@@ -1,6 +1,7 @@
 #include "tables/cell_spans.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include <opencv2/imgproc.hpp>
 
@@ -146,6 +147,19 @@ std::vector<int> mapped_row_edges(const std::vector<int>& row_edges, const std::
   for (int g : row_map) out.push_back(row_edges.at(static_cast<size_t>(g)));
   out.push_back(row_edges.at(static_cast<size_t>(row_map.back()) + 1));
   return out;
+}
+
+void place_table_on_grid(Table& table, const GridEdges& grid, const std::vector<int>& row_map,
+                         const cv::Mat& page_color) {
+  if (row_map.size() != table.rows.size()) {
+    throw std::invalid_argument("row map and table rows differ in length");
+  }
+  const auto re = mapped_row_edges(grid.row_edges, row_map);
+  table.row_edges = std::vector<double>(re.begin(), re.end());
+  table.col_edges = std::vector<double>(grid.col_edges.begin(), grid.col_edges.end());
+  const CellSpans spans = table_cell_spans_mapped(page_color, grid, table.rows, row_map);
+  table.h_spans = spans.h_spans;
+  table.v_spans = spans.v_spans;
 }
 
 }  // namespace orvanta::pagemind

@@ -43,4 +43,11 @@ CellSpans table_cell_spans_mapped(const cv::Mat& page_color, const GridEdges& gr
 // each row keeps its height and dropped blank rows fold into the row above.
 std::vector<int> mapped_row_edges(const std::vector<int>& row_edges, const std::vector<int>& row_map);
 
+// Gives a kept table its grid and merged cells: `row_edges` from the kept
+// rows (mapped_row_edges), `col_edges` from the grid, and the spans of its
+// rows (table_cell_spans_mapped). `row_map[k]` is the grid row of rows[k];
+// for rows that stand one per grid row, pass 0, 1, 2, ...
+void place_table_on_grid(Table& table, const GridEdges& grid, const std::vector<int>& row_map,
+                         const cv::Mat& page_color);
+
 }  // namespace orvanta::pagemind

@@ -44,12 +44,7 @@ std::vector<Kept> assemble(const Page& p, const DetectedTables& det) {
     t.top = det.tables[i]->top;
     t.bbox = det.tables[i]->bbox;
     if (_is_prose_split_table(t) || _is_degenerate_table(t, /*ignore_dup_rows=*/true)) continue;
-    const auto re = mapped_row_edges(grid.row_edges, fill->row_map);
-    t.row_edges = std::vector<double>(re.begin(), re.end());
-    t.col_edges = std::vector<double>(grid.col_edges.begin(), grid.col_edges.end());
-    const auto spans = table_cell_spans_mapped(p.rgb, grid, fill->rows, fill->row_map);
-    t.h_spans = spans.h_spans;
-    t.v_spans = spans.v_spans;
+    place_table_on_grid(t, grid, fill->row_map, p.rgb);
     out.push_back({t, grid});
   }
   return out;
@@ -102,6 +97,30 @@ TEST(TablePages, RuledTableCellTextsFromOwnWords) {
   const TableRows want{{"Quarterly results", "", ""}, {"Alpha", "12", "North"}, {"Beta", "7", "South"}};
   EXPECT_EQ(det.tables[0]->rows, want);
   EXPECT_FALSE(_is_degenerate_table(*det.tables[0]));
+}
+
+TEST(TablePages, BlankGridRowDroppedSpansStayOnTheirRows) {
+  // Header merged over three columns under a blank ruled row.
+  Page p;
+  fixtures::ruled_table(p, 300, 700, {500, 500, 500}, 110,
+                        {{"", "", ""}, {"Totals", "", ""}, {"Alpha", "12", "North"}, {"Beta", "7", "South"}},
+                        false);
+  // Take out the inner rules of the header row (grid row 1).
+  cv::rectangle(p.rgb, {790, 813}, {810, 917}, cv::Scalar(255, 255, 255), cv::FILLED);
+  cv::rectangle(p.rgb, {1290, 813}, {1310, 917}, cv::Scalar(255, 255, 255), cv::FILLED);
+  NoOcr ocr;
+  const auto det = _extract_tables_and_boxes(_pil_to_png_bytes(p.rgb), &ocr);
+  ASSERT_EQ(det.tables.size(), 1u);
+  ASSERT_EQ(det.grids[0]->row_edges.size(), 5u);
+  const auto kept = assemble(p, det);
+  ASSERT_EQ(kept.size(), 1u);
+  const Table& t = kept[0].table;
+  EXPECT_EQ(t.rows, (TableRows{{"Totals", "", ""}, {"Alpha", "12", "North"}, {"Beta", "7", "South"}}));
+  EXPECT_EQ(*t.h_spans, (std::vector<Span>{{0, 0, 2}}));
+  ASSERT_EQ(t.row_edges->size(), 4u);
+  // The blank top row folds into nothing above it: the table starts at the header.
+  EXPECT_NEAR((*t.row_edges)[0], 810, 6);
+  EXPECT_NEAR((*t.row_edges)[1], 920, 6);
 }
 
 Page borderless_page() {
