@@ -1,7 +1,7 @@
 #include "tables/tesseract_ocr.hpp"
 
 #include <charconv>
-#include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 
@@ -112,6 +112,12 @@ std::optional<OcrData> TesseractTableOcr::of(const cv::Mat& document) {
   OcrData words = parse_tesseract_tsv(res.out);
   if (words.empty()) return std::nullopt;
   return words;
+}
+
+TableOcrSource& _thread_local_ocr(const std::string& lang) {
+  thread_local std::unique_ptr<TesseractTableOcr> source;
+  if (!source || source->lang() != lang) source = std::make_unique<TesseractTableOcr>(lang);
+  return *source;
 }
 
 }  // namespace orvanta::pagemind

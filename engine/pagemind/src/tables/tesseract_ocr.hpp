@@ -24,6 +24,10 @@ class TesseractTableOcr : public TableOcrSource {
   std::chrono::seconds timeout_;
 };
 
+// The calling thread's own Tesseract-backed source for `lang`, made anew when
+// the language list differs from the one it was made for.
+TableOcrSource& _thread_local_ocr(const std::string& lang);
+
 // True for "eng", "rus+eng", "chi_sim": names of letters, digits and "_"
 // joined by "+", none starting with "-".
 bool valid_tess_lang(const std::string& lang);

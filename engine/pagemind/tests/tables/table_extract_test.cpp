@@ -2,6 +2,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <thread>
+
 #include "../lines/env_guard.hpp"
 #include "orvanta/layout/helpers.hpp"
 #include "page_fixtures.hpp"
@@ -65,6 +67,17 @@ TEST(TesseractOcr, LanguageAndTsv) {
   EXPECT_EQ((BoxI{words[0].x1, words[0].y1, words[0].x2, words[0].y2}), (BoxI{10, 20, 40, 35}));
   EXPECT_EQ(words[1].id, "w2");
   EXPECT_EQ(words[1].confidence, 40);
+}
+
+TEST(TesseractOcr, ThreadLocalSourcePerLanguage) {
+  auto& a = _thread_local_ocr("eng");
+  EXPECT_EQ(&a, &_thread_local_ocr("eng"));
+  EXPECT_EQ(dynamic_cast<TesseractTableOcr&>(_thread_local_ocr("rus+eng")).lang(), "rus+eng");
+  EXPECT_THROW(_thread_local_ocr("eng;x"), std::invalid_argument);
+  TableOcrSource* mine = &_thread_local_ocr("eng");
+  bool own_source = false;
+  std::thread([&] { own_source = &_thread_local_ocr("eng") != mine; }).join();
+  EXPECT_TRUE(own_source);
 }
 
 struct CountingOcr : TableOcrSource {
