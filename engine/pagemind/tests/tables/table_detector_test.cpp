@@ -2,6 +2,7 @@
 // borderless columns, and what it must not take for a table.
 #include <gtest/gtest.h>
 
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "page_fixtures.hpp"
@@ -57,6 +58,59 @@ TEST(TableDetector, OpenSidedTableGetsItsOuterColumns) {
   EXPECT_EQ(tables[0].xs.size(), 4u);
   EXPECT_NEAR(tables[0].xs.front(), 300, 4);
   EXPECT_NEAR(tables[0].xs.back(), 1500, 4);
+}
+
+TEST(TableDetector, ScanDefects) {
+  struct Case {
+    const char* name;
+    std::function<void(cv::Mat&)> spoil;
+  };
+  const Case cases[] = {
+      {"clean", [](cv::Mat&) {}},
+      {"noise", [](cv::Mat& m) {
+         cv::Mat n(m.size(), m.type());
+         cv::randn(n, cv::Scalar::all(0), cv::Scalar::all(18));
+         cv::add(m, n, m);
+       }},
+      {"blur", [](cv::Mat& m) { cv::GaussianBlur(m, m, {5, 5}, 1.5); }},
+      {"turned 0.4 degrees", [](cv::Mat& m) {
+         const cv::Mat rot = cv::getRotationMatrix2D({m.cols / 2.0f, m.rows / 2.0f}, 0.4, 1.0);
+         cv::warpAffine(m, m, rot, m.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(255));
+       }},
+      {"grey paper, faint rules", [](cv::Mat& m) { m.convertTo(m, -1, 0.45, 120); }},
+      {"JPEG", [](cv::Mat& m) {
+         std::vector<uchar> buf;
+         cv::imencode(".jpg", m, buf, {cv::IMWRITE_JPEG_QUALITY, 40});
+         m = cv::imdecode(buf, cv::IMREAD_COLOR);
+       }},
+  };
+  for (const auto& c : cases) {
+    Page p;
+    fixtures::prose(p, 200, 200, 2000, 4);
+    fixtures::ruled_table(p, 300, 700, {500, 500, 500}, 110,
+                          {{"Quarterly results", "", ""}, {"Alpha", "12", "North"}, {"Beta", "7", "South"}}, true);
+    cv::Mat page = bgr(p);
+    c.spoil(page);
+    const auto tables = tabdet::detect_tables(page);
+    ASSERT_EQ(tables.size(), 1u) << c.name;
+    EXPECT_EQ(tables[0].xs.size(), 4u) << c.name;
+    EXPECT_EQ(tables[0].ys.size(), 4u) << c.name;
+    ASSERT_FALSE(tables[0].rows.empty()) << c.name;
+    EXPECT_EQ(tables[0].rows[0].size(), 1u) << c.name;  // the merged header
+
+    Page b;
+    fixtures::prose(b, 200, 200, 2000, 4);
+    fixtures::borderless_table(b, 700, {300, 1000, 1600}, 90,
+                               {{"Item", "Quantity", "Price"}, {"Bolts", "120", "4.50"}, {"Nuts", "300", "1.20"},
+                                {"Washers", "75", "0.80"}});
+    fixtures::prose(b, 200, 1200, 2000, 4, 3);
+    cv::Mat bpage = bgr(b);
+    c.spoil(bpage);
+    const auto loose = tabdet::detect_tables(bpage);
+    ASSERT_EQ(loose.size(), 1u) << c.name;
+    EXPECT_EQ(loose[0].xs.size(), 4u) << c.name;
+    EXPECT_EQ(loose[0].ys.size(), 5u) << c.name;
+  }
 }
 
 TEST(TableDetector, NotTables) {

@@ -20,8 +20,9 @@ struct Rule {
   int b = 0;
 };
 
-constexpr int RULE_MAX_THICK = 20;  // thicker "rules" are filled blocks
+constexpr int RULE_MAX_THICK = 30;  // thicker "rules" are filled blocks (a slight tilt thickens)
 constexpr int RULE_JOIN = 8;        // pieces this close across are one rule
+constexpr int OPEN_SIDE_MIN = 25;   // rules running on this far past the last cross rule: an open side
 
 std::vector<Rule> rule_pieces(const cv::Mat& mask, bool horizontal, int min_len) {
   cv::Mat labels, stats, centroids;
@@ -90,10 +91,11 @@ int find_root(std::vector<int>& parent, int i) {
   return i;
 }
 
-// Adds the region's outer side where no rule stands (tables open at a side).
+// Adds the outer side where no rule stands (tables open at a side); the ends
+// of tilted rules stick out a little past the rules that cross them.
 void close_frame(std::vector<int>& v, int lo, int hi) {
-  if (v.empty() || v.front() - lo > RULE_JOIN) v.insert(v.begin(), lo);
-  if (hi - v.back() > RULE_JOIN) v.push_back(hi);
+  if (v.empty() || v.front() - lo > OPEN_SIDE_MIN) v.insert(v.begin(), lo);
+  if (hi - v.back() > OPEN_SIDE_MIN) v.push_back(hi);
 }
 
 std::optional<DetTable> table_in_region(const PageMasks& m, const cv::Rect& region,
