@@ -131,13 +131,16 @@ TEST(ExtractTables, PassChoice) {
   ocr.calls = 0;
   det = _extract_tables_and_boxes(png2, &ocr, std::vector<TessWord>{});
   EXPECT_EQ(ocr.calls, 0);
-  EXPECT_EQ(det.tables.size(), 2u);
+  ASSERT_EQ(det.tables.size(), 2u);
+  EXPECT_TRUE(det.tables[0]->rows.empty());  // no cell texts: rows stay empty
+  ASSERT_TRUE(det.grids[0]);
   // Forced OCR asks the supplied source; its words become cell texts.
   ocr.result = OcrData{{0, "ocrx_word", "w0", "l_(1, 1, 1)", "hello", 90, 320, 320, 400, 360}};
   det = _extract_tables_and_boxes(png2, &ocr, std::nullopt, true);
   EXPECT_EQ(ocr.calls, 1);
   ASSERT_EQ(det.tables.size(), 2u);
   EXPECT_EQ(det.tables[0]->rows, (std::vector<std::vector<std::string>>{{"hello", ""}, {"", ""}}));
+  EXPECT_TRUE(det.tables[1]->rows.empty());  // no word of the OCR lies in it
   // A failing OCR run means no tables.
   ocr.fail = true;
   det = _extract_tables_and_boxes(png2, &ocr, std::nullopt, true);

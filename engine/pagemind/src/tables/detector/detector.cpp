@@ -97,9 +97,16 @@ std::vector<DetTable> detect_tables(PageScan& scan, const DetectorSettings& sett
     if (a.box[1] != b.box[1]) return a.box[1] < b.box[1];
     return a.box[0] < b.box[0];
   });
-  if (ocr) {
-    const OcrData none;
-    for (auto& t : tables) t.cell_texts = read_cell_texts(t, words ? *words : none);
+  if (words) {
+    // A table none of whose cells holds a word reports no cell texts at all,
+    // so its cells can still be filled from other text later.
+    for (auto& t : tables) {
+      CellTexts texts = read_cell_texts(t, *words);
+      const bool any = std::any_of(texts.begin(), texts.end(), [](const auto& row) {
+        return std::any_of(row.begin(), row.end(), [](const auto& v) { return v.has_value(); });
+      });
+      if (any) t.cell_texts = std::move(texts);
+    }
   }
   return tables;
 }

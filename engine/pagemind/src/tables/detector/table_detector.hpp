@@ -31,7 +31,7 @@ struct DetTable {
   bool ruled = false;
   int confidence = 100;                     // 0..100
   // One row per lattice row, one entry per lattice column, when an OCR source
-  // was given. A merged cell's text stands in its first row and column; the
+  // gave words and some of them lie in the table. A merged cell's text stands in its first row and column; the
   // other positions it covers stay empty, so a short merged heading is not
   // read as one text repeated across a row.
   std::optional<CellTexts> cell_texts;
