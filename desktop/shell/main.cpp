@@ -1,10 +1,13 @@
 // The desktop program: the GUI, or a recognition worker with --worker.
 #include <QApplication>
-#include <QLabel>
 #include <QMainWindow>
 
 #include <cstdio>
 #include <cstring>
+
+#include "theme.hpp"
+#include "welcome.hpp"
+#include "worker_engine.hpp"
 
 int main(int argc, char** argv) {
   // The worker hand-over comes before any window code.
@@ -13,16 +16,15 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "usage: orvanta --worker <job_dir>\n");
       return 2;
     }
-    std::fprintf(stderr, "orvanta: recognition worker is not available in this build\n");
-    return 1;
+    return orvanta::job::worker_main(argv[2], orvanta::shell::real_worker_engine());
   }
   QApplication app(argc, argv);
   QApplication::setApplicationName("Orvanta");
+  app.setStyleSheet(orvanta::theme::STYLESHEET());
+  app.setWindowIcon(orvanta::theme::app_icon());
   QMainWindow window;
   window.setWindowTitle("Orvanta");
-  auto* label = new QLabel(QString::fromUtf8("Откройте документ для распознавания"));
-  label->setAlignment(Qt::AlignCenter);
-  window.setCentralWidget(label);
+  window.setCentralWidget(new orvanta::shell::WelcomeView);
   window.resize(1000, 700);
   window.show();
   return QApplication::exec();

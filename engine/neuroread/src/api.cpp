@@ -1,6 +1,7 @@
 #include "orvanta/neuroread/neuroread.hpp"
 
 extern "C" const orvanta::neuroread::NeuroreadApi* orvanta_neuroread_api() {
-  static const orvanta::neuroread::NeuroreadApi api{1};
+  using namespace orvanta::neuroread;
+  static const NeuroreadApi api{1, &is_available, &warmup, &detect, &recognize, &ocr_lines};
   return &api;
 }

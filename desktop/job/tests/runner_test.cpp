@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include <unistd.h>
+
+#include "orvanta/job/desktop_runner.hpp"
+#include "orvanta/job/job_dir.hpp"
+#include "orvanta/layout/helpers.hpp"
+#include "orvanta/layout/page_file.hpp"
+#include "orvanta/layout/text.hpp"
+
+using namespace orvanta;
+using namespace orvanta::job;
+namespace fs = std::filesystem;
+
+namespace {
+
+class WorkerBody : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("orvanta-wb-" + std::to_string(getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    setenv("LOCALAPPDATA", (dir / "home").c_str(), 1);
+    engine.load = [] {};
+    engine.pdf_page_count = [this](const std::string&) { return pages; };
+    engine.recognize_layout = [this](const RecognizeCall& call) {
+      std::vector<LayoutPage> out;
+      for (int i = 0; i < pages; ++i) {
+        if (call.skip.count(i)) {
+          call.progress(i + 1, pages);
+          continue;
+        }
+        recognised.push_back(i);
+        if (on_recognise) on_recognise(i, call);
+        auto p = placeholder_page(i + 1, "готово " + std::to_string(i));
+        call.progress(i + 1, pages);
+        stages.push_back(read_json_object(dir / "status.json").value("stage", ""));
+        if (call.on_page) call.on_page(i, p);
+        out.push_back(p);
+      }
+      return out;
+    };
+    engine.normalize_document = [](std::vector<LayoutPage>&) {};
+    engine.make_searchable_pdf = [this](const PreviewCall& pc) {
+      omit = pc.omit;
+      std::ofstream(pc.out) << "%PDF";
+    };
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  fs::path dir;
+  int pages = 1;
+  WorkerEngine engine;
+  std::vector<int> recognised;
+  std::vector<std::string> stages;
+  std::function<void(int, const RecognizeCall&)> on_recognise;
+  std::optional<std::set<int>> omit;
+};
+
+std::string text_of(const LayoutPage& p) { return element_as<Paragraph>(p.elements.at(0))->text; }
+
+}  // namespace
+
+TEST_F(WorkerBody, RangeResumeBlacklistAndCorruptCheckpoint) {
+  pages = 10;
+  JobSpec spec;
+  spec.src = (dir / "doc.PDF").string();
+  spec.first = 3;
+  spec.last = 7;
+  spec.blacklist = {5};
+  write_job_spec(dir, spec);
+  fs::create_directories(pages_dir(dir));
+  save_pages(checkpoint_path(dir, 2), {placeholder_page(3, "из контрольной точки")});
+  std::ofstream(checkpoint_path(dir, 3)) << "broken";
+  std::ofstream(pages_dir(dir) / "pX.pkl") << "ignored";
+
+  EXPECT_EQ(worker_main(dir, engine), RC_OK);
+  // Page 2 came back from its checkpoint, 3 was corrupt and is redone, 5 is
+  // blacklisted, pages outside 3..7 are never touched.
+  EXPECT_EQ(recognised, (std::vector<int>{3, 4, 6}));
+  const auto result = load_pages(dir / "result.pkl");
+  ASSERT_EQ(result.size(), 5u);
+  EXPECT_EQ(text_of(result[0]), "из контрольной точки");
+  EXPECT_EQ(text_of(result[1]), "готово 3");
+  EXPECT_EQ(text_of(result[3]), "[Страница 6 не распознана]");
+  EXPECT_EQ(text_of(result[4]), "готово 6");
+  EXPECT_TRUE(fs::exists(checkpoint_path(dir, 6)));
+  // Display counts the user's range, not the document.
+  EXPECT_EQ(stages.front(), "Распознавание: страница 3 из 5");
+  EXPECT_EQ(omit, (std::set<int>{1, 2, 6, 8, 9, 10}));
+  const auto st = read_json_object(dir / "status.json");
+  EXPECT_EQ(st["state"], "done");
+  EXPECT_EQ(st["stage"], "Готово");
+  EXPECT_EQ(st["progress"], 1.0);
+  EXPECT_TRUE(st.contains("elapsed"));
+  std::vector<std::string> keys;
+  for (auto it = st.begin(); it != st.end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + 8),
+            (std::vector<std::string>{"state", "pid", "started", "progress", "page", "total", "phase", "stage"}));
+}
+
+TEST_F(WorkerBody, FailuresMapToStatusAndExitCodes) {
+  pages = 1;
+  JobSpec spec;
+  spec.src = (dir / "scan.png").string();
+  write_job_spec(dir, spec);
+
+  on_recognise = [](int, const RecognizeCall&) { throw std::runtime_error("CANNOT ALLOCATE buffer"); };
+  EXPECT_EQ(worker_main(dir, engine), RC_MEMORY);
+  auto st = read_json_object(dir / "status.json");
+  EXPECT_EQ(st["kind"], "memory");
+  EXPECT_EQ(st["error"], "Недостаточно памяти для обработки файла");
+
+  on_recognise = [](int, const RecognizeCall&) {
+    throw std::runtime_error("Traceback (most recent call last):\n  File \"x.py\", line 1\nValueError: плохая страница");
+  };
+  EXPECT_EQ(worker_main(dir, engine), RC_ERROR);
+  st = read_json_object(dir / "status.json");
+  EXPECT_EQ(st["kind"], "error");
+  EXPECT_EQ(st["error"], "ValueError: плохая страница");
+
+  on_recognise = nullptr;
+  engine.load = [] { throw std::bad_alloc(); };  // while loading: an ordinary error
+  EXPECT_EQ(worker_main(dir, engine), RC_ERROR);
+  st = read_json_object(dir / "status.json");
+  EXPECT_EQ(st["kind"], "error");
+  EXPECT_EQ(st["error"].get<std::string>().rfind("Не удалось загрузить движок распознавания: ", 0), 0u);
+}
+
+TEST_F(WorkerBody, PauseThenCancelThroughTheControlFile) {
+  pages = 1;
+  JobSpec spec;
+  spec.src = (dir / "scan.png").string();
+  write_job_spec(dir, spec);
+  write_command(dir, {true, false});
+  std::thread lift([this] {
+    // Wait until the worker reports the pause, then cancel.
+    for (int i = 0; i < 200; ++i) {
+      if (read_json_object(dir / "status.json").value("paused", false)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    write_command(dir, {false, true});
+  });
+  EXPECT_EQ(worker_main(dir, engine), RC_CANCELLED);
+  lift.join();
+  EXPECT_TRUE(recognised.empty());
+  const auto st = read_json_object(dir / "status.json");
+  EXPECT_EQ(st["state"], "cancelled");
+  EXPECT_EQ(st["stage"], "Отменено");
+}
+
+TEST(WorkerHelpers, ShortErrorsAndMemoryErrors) {
+  EXPECT_EQ(_short_error(""), "");
+  EXPECT_EQ(_short_error("\n  \n"), "");
+  EXPECT_EQ(_short_error("first\nsecond line\n"), "second line");
+  EXPECT_EQ(_short_error("useful\nab"), "useful");  // too short lines are passed over
+  EXPECT_EQ(text::length(_short_error(std::string(500, 'z'))), 300u);
+  auto mem = [](auto e) { return _is_memory_error(std::make_exception_ptr(e)); };
+  EXPECT_TRUE(mem(std::bad_alloc()));
+  EXPECT_TRUE(mem(std::runtime_error("Not Enough Memory to finish")));
+  EXPECT_TRUE(mem(std::runtime_error("x\ny MemoryError")));
+  EXPECT_FALSE(mem(std::runtime_error("memory card missing")));
+  EXPECT_FALSE(mem(42));
+}

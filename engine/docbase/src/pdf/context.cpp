@@ -1,0 +1,87 @@
+// One MuPDF context per thread, cloned from a process-wide base context.
+#include <new>
+
+#include "mupdf.hpp"
+
+namespace orvanta::docbase::detail {
+namespace {
+
+// MuPDF's own lock set. Allocated once and never freed: MuPDF may still take
+// a lock from a thread that ends after static objects have gone.
+std::mutex* lock_set() {
+  static std::mutex* locks = new std::mutex[FZ_LOCK_MAX];
+  return locks;
+}
+
+void lock_fn(void*, int lock) { lock_set()[lock].lock(); }
+void unlock_fn(void*, int lock) { lock_set()[lock].unlock(); }
+
+// MuPDF writes warnings and errors to standard error by default; its errors
+// reach callers as exceptions instead, and warnings about repaired files are
+// of no use to anyone.
+void quiet(void*, const char*) {}
+
+void silence(fz_context* ctx) {
+  fz_set_warning_callback(ctx, quiet, nullptr);
+  fz_set_error_callback(ctx, quiet, nullptr);
+}
+
+// The base context lives as long as the process: contexts cloned from it on
+// other threads may outlive any static object.
+fz_context* base_ctx() {
+  static fz_context* base = [] {
+    static fz_locks_context locks{nullptr, lock_fn, unlock_fn};
+    fz_context* ctx = fz_new_context(nullptr, &locks, FZ_STORE_DEFAULT);
+    if (!ctx) throw PdfError("Не удалось запустить библиотеку PDF");
+    silence(ctx);
+    volatile bool failed = false;
+    fz_try(ctx) { fz_register_document_handlers(ctx); }
+    fz_catch(ctx) { failed = true; }
+    if (failed) throw PdfError("Не удалось запустить библиотеку PDF");
+    return ctx;
+  }();
+  return base;
+}
+
+fz_context* new_clone() {
+  fz_context* ctx = fz_clone_context(base_ctx());
+  if (!ctx) throw std::bad_alloc();
+  silence(ctx);
+  return ctx;
+}
+
+// Set once this thread's context has been dropped at thread exit; a late user
+// on that thread (an object destroyed after the thread's own locals) gets a
+// context of its own that is left to the process end.
+thread_local bool t_ctx_gone = false;
+
+struct ThreadCtx {
+  fz_context* ctx = nullptr;
+  ~ThreadCtx() {
+    if (ctx) fz_drop_context(ctx);
+    ctx = nullptr;
+    t_ctx_gone = true;
+  }
+};
+
+}  // namespace
+
+fz_context* mu_ctx() {
+  if (t_ctx_gone) {
+    thread_local fz_context* late = new_clone();
+    return late;
+  }
+  thread_local ThreadCtx tc;
+  if (!tc.ctx) tc.ctx = new_clone();
+  return tc.ctx;
+}
+
+void throw_caught(fz_context* ctx, const std::string& what) {
+  if (fz_caught(ctx) == FZ_ERROR_MEMORY) throw std::bad_alloc();
+  const char* msg = fz_caught_message(ctx);
+  throw PdfError(what + ": " + (msg && *msg ? msg : "ошибка библиотеки PDF"));
+}
+
+fz_matrix page_origin(const fz_rect& bounds) { return fz_translate(-bounds.x0, -bounds.y0); }
+
+}  // namespace orvanta::docbase::detail

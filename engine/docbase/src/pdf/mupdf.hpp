@@ -1,0 +1,66 @@
+// MuPDF inside docbase: the per-thread contexts, error conversion and the
+// private state behind Doc and Page.
+//
+// MuPDF reports errors by longjmp. Code between fz_try and fz_catch calls
+// only MuPDF functions and touches only variables declared before the block
+// (marked with fz_var); C++ work and C++ exceptions stay outside it.
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include "orvanta/docbase/pdf.hpp"
+
+namespace orvanta::docbase::detail {
+
+// The calling thread's MuPDF context: a clone of one process-wide base
+// context whose locks are real mutexes, so clones on different threads share
+// the resource store and fonts safely.
+fz_context* mu_ctx();
+
+// Throws the error MuPDF has just caught on `ctx`: std::bad_alloc for an
+// out-of-memory error, otherwise PdfError with "<what>: <MuPDF's message>".
+[[noreturn]] void throw_caught(fz_context* ctx, const std::string& what);
+
+}  // namespace orvanta::docbase::detail
+
+namespace orvanta::docbase {
+
+struct Doc::Impl {
+  std::mutex mutex;          // one user at a time, whatever the thread
+  fz_document* doc = nullptr;  // the pdf_document's base; null once closed
+  pdf_document* pdf = nullptr;
+};
+
+struct Page::State {
+  fz_page* page = nullptr;  // null once the document is closed
+  fz_rect bounds{};         // MuPDF's page box (its origin is moved to 0, 0)
+  std::optional<TextDict> text_dict;
+};
+
+namespace detail {
+
+// The transform from MuPDF's page space to ours (points, origin top-left).
+fz_matrix page_origin(const fz_rect& bounds);
+
+// Text extraction (text.cpp); the caller holds the document lock.
+std::string page_plain_text(fz_context* ctx, Page::State& st, const std::string& doc_name, int index);
+std::vector<PageWord> page_words(fz_context* ctx, Page::State& st, const std::string& doc_name, int index);
+TextDict page_text_dict(fz_context* ctx, Page::State& st, const std::string& doc_name, int index);
+
+// Vector paths and image placements (drawings.cpp).
+struct PageGraphics {
+  std::vector<DrawingPath> lines;
+  std::vector<DrawingPath> rects;
+  std::vector<Rect> images;
+  int curves = 0;
+};
+PageGraphics page_graphics(fz_context* ctx, Page::State& st, const std::string& doc_name, int index);
+
+}  // namespace detail
+}  // namespace orvanta::docbase

@@ -1,0 +1,121 @@
+// Content-driven column widths: each column at least as wide as its longest
+// word at the body size, the rest shared by the scan's column edges or by the
+// amount of text in each column.
+#include <algorithm>
+#include <numeric>
+#include <stdexcept>
+
+#include "docx/blocks.hpp"
+#include "metrics/text_metrics.hpp"
+#include "orvanta/layout/text.hpp"
+
+namespace orvanta::pagemind {
+
+namespace {
+
+// The cell text with every line feed turned into a space.
+std::u32string cell_text(const Table& el, int r, int c) {
+  const auto& row = el.rows[r];
+  if (c >= static_cast<int>(row.size())) return {};
+  std::u32string t = text::to_u32(row[c]);
+  std::replace(t.begin(), t.end(), U'\n', U' ');
+  return t;
+}
+
+std::optional<double> measure_in(const std::u32string& t, double body_pt) {
+  const auto w = _measure_text_px(text::to_utf8(t), body_pt, false, false);
+  if (!w || *w == 0.0) return std::nullopt;
+  return *w / 72.0;  // measured at body_pt pixels: the width is in points
+}
+
+}  // namespace
+
+std::vector<double> _table_col_mins_in(const Table& el, double body_pt, double cap_in) {
+  const int n = el.n_cols();
+  std::vector<double> mins;
+  for (int c = 0; c < n; ++c) {
+    double need = 0.0;
+    for (int r = 0; r < el.n_rows(); ++r) {
+      const auto t = cell_text(el, r, c);
+      size_t i = 0;
+      while (i < t.size()) {
+        while (i < t.size() && detail::is_text_space(t[i])) ++i;
+        size_t j = i;
+        while (j < t.size() && !detail::is_text_space(t[j])) ++j;
+        if (j > i) {
+          if (auto w = measure_in(t.substr(i, j - i), body_pt)) need = std::max(need, *w);
+        }
+        i = j;
+      }
+    }
+    double m = need + 2 * detail::TABLE_CELL_PAD_IN;
+    m = std::max(m, detail::TABLE_MIN_COL_ABS_IN);
+    m = std::min(m, cap_in);
+    mins.push_back(m);
+  }
+  return mins;
+}
+
+std::vector<double> _table_col_volume_in(const Table& el, double body_pt) {
+  const int n = el.n_cols();
+  std::vector<double> vol;
+  for (int c = 0; c < n; ++c) {
+    double total = 0.0;
+    for (int r = 0; r < el.n_rows(); ++r) {
+      const auto t = cell_text(el, r, c);
+      size_t a = 0, b = t.size();
+      while (a < b && detail::is_text_space(t[a])) ++a;
+      while (b > a && detail::is_text_space(t[b - 1])) --b;
+      if (a == b) continue;
+      if (auto w = measure_in(t.substr(a, b - a), body_pt)) total += *w;
+    }
+    vol.push_back(total);
+  }
+  return vol;
+}
+
+std::vector<double> _table_widths_in(const ExportContext& ctx, const Table& el,
+                                     double text_width_in) {
+  const int n = el.n_cols();
+  if (n < 1) throw std::invalid_argument("a table without columns has no column widths");
+  const double avail = std::max(text_width_in - n * 2 * detail::TABLE_CELL_PAD_IN, 1.0);
+  auto mins = _table_col_mins_in(el, ctx.body_pt_for_styles, 0.6 * avail);
+  const double sum_mins = std::accumulate(mins.begin(), mins.end(), 0.0);
+  if (sum_mins > avail)
+    for (auto& m : mins) m = m * avail / sum_mins;
+
+  std::vector<double> raw(n, avail / n);
+  const auto& e = el.col_edges;
+  if (e && !e->empty() && static_cast<int>(e->size()) == n + 1 && e->back() > e->front()) {
+    const double span = e->back() - e->front();
+    for (int c = 0; c < n; ++c) raw[c] = ((*e)[c + 1] - (*e)[c]) / span * avail;
+  } else {
+    const auto vol = _table_col_volume_in(el, ctx.body_pt_for_styles);
+    const double sv = std::accumulate(vol.begin(), vol.end(), 0.0);
+    if (sv > 1e-06)
+      for (int c = 0; c < n; ++c) raw[c] = vol[c] / sv * avail;
+  }
+
+  std::vector<double> w(n);
+  for (int c = 0; c < n; ++c) w[c] = std::max(mins[c], raw[c]);
+  const double tot = std::accumulate(w.begin(), w.end(), 0.0);
+  if (tot > avail) {
+    // Take the excess from the columns above their minimum, in proportion.
+    double ss = 0.0;
+    for (int c = 0; c < n; ++c) ss += w[c] - mins[c];
+    if (ss > 1e-06) {
+      const double k = std::min(1.0, (tot - avail) / ss);
+      for (int c = 0; c < n; ++c) w[c] -= k * (w[c] - mins[c]);
+    } else {
+      for (auto& x : w) x *= avail / tot;
+    }
+  } else if (tot < avail) {
+    const double rest = avail - tot;
+    const double sr = std::max(std::accumulate(raw.begin(), raw.end(), 0.0), 1e-06);
+    for (int c = 0; c < n; ++c) w[c] += raw[c] / sr * rest;
+  }
+  for (auto& x : w) x = std::max(x, 0.05);
+  return w;
+}
+
+}  // namespace orvanta::pagemind

@@ -1,0 +1,25 @@
+// What one DOCX (or ODT) export carries from its start to the building blocks
+// that need it, and the page text widths of the band layout.
+#pragma once
+
+namespace orvanta::pagemind {
+
+namespace detail {
+
+// Text width of an A4 sheet with side margins of 0.79 in, portrait and
+// landscape; the band layout writes its pages at these widths.
+inline constexpr double BAND_TEXT_WIDTH_IN = 8.27 - 2 * 0.79;
+inline constexpr double BAND_TEXT_WIDTH_LAND_IN = 11.69 - 2 * 0.79;
+
+}  // namespace detail
+
+// Values that belong to one export and are handed through every call that
+// reads them, instead of living in process-wide variables.
+struct ExportContext {
+  // The document's body size in points: the DOCX writer entry sets it from
+  // the pages before any style or page is written; table column widths
+  // measure words at this size. 12.0 until an export says otherwise.
+  double body_pt_for_styles = 12.0;
+};
+
+}  // namespace orvanta::pagemind

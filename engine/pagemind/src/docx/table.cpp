@@ -1,0 +1,156 @@
+// Ordinary tables: cell texts, grid style or none, column widths, merged
+// cells, and the paragraphs and pictures attached to single cells.
+#include <algorithm>
+#include <numeric>
+
+#include "docx/blocks.hpp"
+#include "orvanta/layout/text.hpp"
+
+namespace orvanta::pagemind {
+
+namespace {
+
+bool last_block_is_table(pugi::xml_node el) {
+  std::string_view last;
+  for (auto c = el.first_child(); c; c = c.next_sibling()) {
+    std::string_view name = c.name();
+    const auto colon = name.find(':');
+    if (colon != std::string_view::npos) name = name.substr(colon + 1);
+    if (name == "p" || name == "tbl") last = name;
+  }
+  return last == "tbl";
+}
+
+// Widths from the scan's column edges when the table is narrow enough for
+// every column to get its least width.
+void geometry_widths(docx::Table& table, const Table& el) {
+  const int n = el.n_cols();
+  const double M = detail::TABLE_MIN_COL_IN;
+  const double P = detail::TABLE_CELL_PAD_IN;
+  const double B = detail::BAND_TEXT_WIDTH_IN;
+  const auto& E = el.col_edges;
+  if (!E || E->empty() || static_cast<int>(E->size()) != n + 1 || !(E->back() > E->front()))
+    return;
+  if (!(M * n <= 0.75 * (B - 2 * n * P))) return;
+  const double U = std::max(B - 2 * n * P, 1.0);
+  const double span = E->back() - E->front();
+  const double R = U - M * n;
+  std::vector<double> x(n);
+  for (int c = 0; c < n; ++c) x[c] = std::max(((*E)[c + 1] - (*E)[c]) / span * U - M, 0.0);
+  const double X = std::max(std::accumulate(x.begin(), x.end(), 0.0), 0.000001);
+  table.set_autofit(false);
+  for (int c = 0; c < n; ++c) {
+    const double w = M + x[c] / X * R;
+    for (auto& cell : table.column_cells(c)) cell.set_width_in(w);
+  }
+}
+
+bool blank(const std::string& t) {
+  for (char32_t ch : text::to_u32(t))
+    if (!detail::is_text_space(ch)) return false;
+  return true;
+}
+
+void merge_guarded(docx::Table& table, int r0, int c0, int r1, int c1) {
+  try {
+    table.merge(table.cell(r0, c0), table.cell(r1, c1));
+  } catch (const docx::DocxError&) {
+    // The writer refused this merge; the other merges still apply.
+  }
+}
+
+}  // namespace
+
+std::optional<docx::Table> _render_table(const ExportContext& ctx, docx::Container container,
+                                         const Table& el, std::optional<double> text_width_in) {
+  const int n_rows = el.n_rows();
+  const int n_cols = el.n_cols();
+  if (n_rows == 0 || n_cols == 0) return std::nullopt;
+
+  // Two tables in a row would fuse into one: keep them apart.
+  if (last_block_is_table(container.element())) {
+    auto sep = container.add_paragraph();
+    sep.set_spacing(0.0, 0.0);
+  }
+  auto table = container.add_table(n_rows, n_cols);
+  if (el.borderless)
+    _set_table_borderless(table);
+  else
+    table.set_style("Table Grid");
+
+  {
+    auto cells = table.cell_grid();
+    for (int r = 0; r < n_rows; ++r) {
+      const auto& row = el.rows[r];
+      for (int c = 0; c < n_cols; ++c)
+        cells[r][c].set_text(c < static_cast<int>(row.size()) ? _xml_safe(row[c]) : "");
+    }
+  }
+
+  if (text_width_in && *text_width_in != 0.0)
+    _apply_fixed_col_widths(table, _table_widths_in(ctx, el, *text_width_in));
+  else
+    geometry_widths(table, el);
+
+  if (el.h_spans) {
+    for (const auto& [r, c0, c1] : *el.h_spans)
+      if (0 <= r && r < n_rows && 0 <= c0 && c0 < c1 && c1 < n_cols) merge_guarded(table, r, c0, r, c1);
+  }
+  if (el.v_spans) {
+    for (const auto& [c, r0, r1] : *el.v_spans)
+      if (0 <= c && c < n_cols && 0 <= r0 && r0 < r1 && r1 < n_rows) merge_guarded(table, r0, c, r1, c);
+  }
+  if (el.merge_col && n_rows > 1 && 0 <= *el.merge_col && *el.merge_col < n_cols) {
+    // The column becomes one cell, row by row. A merge the writer refuses
+    // (the column crosses a merged span) is passed over like a refused span:
+    // the chain starts again below it instead of ending the export.
+    const int mc = *el.merge_col;
+    auto cur = table.cell(0, mc);
+    for (int r = 1; r < n_rows; ++r) {
+      try {
+        cur = table.merge(cur, table.cell(r, mc));
+      } catch (const docx::DocxError&) {
+        cur = table.cell(r, mc);
+      }
+    }
+  }
+
+  if (el.cell_paras) {
+    for (const auto& [key, paras] : *el.cell_paras) {
+      const auto [r, c] = key;
+      if (!(0 <= r && r < n_rows && 0 <= c && c < n_cols)) continue;
+      auto cell = table.cell(r, c);
+      bool first = true;
+      for (const auto& rec : paras) {
+        if (!rec) continue;
+        auto p = _render_paragraph(cell, *rec, first);
+        p.set_spacing(0.0, 0.0);
+        p.set_line_spacing(1.0);
+        first = false;
+      }
+    }
+  }
+
+  if (el.cell_pics) {
+    for (const auto& cp : *el.cell_pics) {
+      const int r = cp.row, c = cp.col;
+      if (!(0 <= r && r < n_rows && 0 <= c && c < n_cols) || !cp.picture) continue;
+      const Picture& pic = *cp.picture;
+      const int res = std::max(1, pic.dpi > 0 ? pic.dpi : PDF_RENDER_DPI);
+      double W = 2.5;
+      if (el.col_edges && !el.col_edges->empty() &&
+          static_cast<int>(el.col_edges->size()) == n_cols + 1)
+        W = ((*el.col_edges)[c + 1] - (*el.col_edges)[c]) / res;
+      else if (el.bbox)
+        W = static_cast<double>((*el.bbox)[2] - (*el.bbox)[0]) / res / std::max(n_cols, 1);
+      const double cap = std::max(W * 0.96, 0.4);
+      auto cell = table.cell(r, c);
+      const auto paras = cell.paragraphs();
+      const bool reuse = !paras.empty() && blank(paras[0].text());
+      _render_picture(cell, pic, reuse, cap);
+    }
+  }
+  return table;
+}
+
+}  // namespace orvanta::pagemind

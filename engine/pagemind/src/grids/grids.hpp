@@ -1,0 +1,66 @@
+// Table grids found from the lines drawn on a page image: fully ruled grids
+// (straight and bent lines), the fallback finder for strongly ruled tables,
+// tables ruled with horizontal lines only, the drawn-grid test of a table box,
+// and the count of long axis-parallel lines used against a false deskew.
+// All positions are pixels of the image given; nothing is kept between calls.
+#pragma once
+
+#include <array>
+#include <utility>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "orvanta/layout/records.hpp"
+
+namespace orvanta::pagemind {
+
+// One straight ruling line: (centre, start, one past the end); (yc, x0, x1)
+// for a horizontal line, (xc, y0, y1) for a vertical one.
+using LineSeg = std::array<int, 3>;
+
+// Fully ruled tables: a strict pass on straight line masks and, only when it
+// finds nothing, a pass for bent lines whose grids carry `wavy` true.
+std::vector<RuledGrid> _detect_bordered_grid(const cv::Mat& page_color);
+
+// The working steps of the bordered-grid finder, shared with the axial line
+// count; kept in their own namespace since their names are generic.
+namespace bordered_grid {
+
+// The straight line mask of a binary ink image (erode, close, dilate along
+// the line), horizontal when `horiz`.
+cv::Mat _mask(const cv::Mat& bw, bool horiz);
+
+// Bent or wavy ruling lines of a binary ink image, each as one straight segment.
+std::vector<LineSeg> _wavy_axis(const cv::Mat& bw, bool horiz);
+
+// Values sorted and clustered into edges (running floor-mean within `tol`).
+std::vector<int> _clust(std::vector<int> vals, int tol);
+
+}  // namespace bordered_grid
+
+// The number of long horizontal and vertical straight lines: (n_h, n_v).
+std::pair<int, int> _axial_grid_strength(const cv::Mat& page_color);
+
+// Strongly ruled tables whose centre lies outside `claimed_boxes`; `wavy` of
+// every returned grid is false (the two-field form).
+std::vector<RuledGrid> _detect_grid_fallback(const cv::Mat& page_color,
+                                             const std::vector<BoxF>& claimed_boxes);
+
+inline constexpr int _RULED_MIN_LINES = 3;
+inline constexpr double _RULED_MIN_SPAN = 0.45;
+inline constexpr double _RULED_GAP_PRESENT = 0.65;
+
+// Tables ruled with horizontal lines only, columns from the white gaps shared
+// by their row bands. Off unless ORVANTA_RULEDROWS is set (read every call).
+std::vector<RuledGrid> _detect_ruled_rows_grid(const cv::Mat& page_color,
+                                               const std::vector<TessWord>& words, double char_h);
+
+inline constexpr int _GRID_X_TOL = 12;
+inline constexpr double _GRID_EDGE_COVER = 0.5;
+
+// Whether the table box shows drawn vertical rules; true for a box too small
+// to judge.
+bool _table_has_drawn_grid(const cv::Mat& page_color, const BoxF& box, int ncols);
+
+}  // namespace orvanta::pagemind

@@ -1,0 +1,79 @@
+#include "grids/page_image.hpp"
+
+#include <opencv2/imgproc.hpp>
+
+namespace orvanta::pagemind::detail {
+
+cv::Mat to_depth8(const cv::Mat& image) {
+  if (image.empty() || image.depth() == CV_8U) return image;
+  cv::Mat out;
+  switch (image.depth()) {
+    case CV_16U: image.convertTo(out, CV_8U, 1.0 / 257.0); break;
+    case CV_16S: image.convertTo(out, CV_8U, 1.0 / 128.0); break;
+    case CV_32F:
+    case CV_64F: image.convertTo(out, CV_8U, 255.0); break;
+    default: image.convertTo(out, CV_8U); break;
+  }
+  return out;
+}
+
+cv::Mat to_gray8(const cv::Mat& image) {
+  const cv::Mat m = to_depth8(image);
+  if (m.empty()) return m;
+  cv::Mat g;
+  switch (m.channels()) {
+    case 1: return m;
+    case 3: cv::cvtColor(m, g, cv::COLOR_RGB2GRAY); return g;
+    case 4: cv::cvtColor(m, g, cv::COLOR_RGBA2GRAY); return g;
+    default: cv::extractChannel(m, g, 0); return g;
+  }
+}
+
+cv::Mat to_rgb8(const cv::Mat& image) {
+  const cv::Mat m = to_depth8(image);
+  if (m.empty()) return m;
+  cv::Mat out;
+  switch (m.channels()) {
+    case 3: return m;
+    case 1: cv::cvtColor(m, out, cv::COLOR_GRAY2RGB); return out;
+    case 4: cv::cvtColor(m, out, cv::COLOR_RGBA2RGB); return out;
+    default: {
+      cv::Mat g;
+      cv::extractChannel(m, g, 0);
+      cv::cvtColor(g, out, cv::COLOR_GRAY2RGB);
+      return out;
+    }
+  }
+}
+
+cv::Mat gray_in_mode_of(const cv::Mat& gray, const cv::Mat& like) {
+  cv::Mat out;
+  switch (like.channels()) {
+    case 3: cv::cvtColor(gray, out, cv::COLOR_GRAY2RGB); break;
+    case 4: cv::cvtColor(gray, out, cv::COLOR_GRAY2RGBA); break;
+    default: out = gray.clone(); break;
+  }
+  if (like.depth() == CV_16U) out.convertTo(out, CV_16U, 257.0);
+  return out;
+}
+
+cv::Mat ink_of(const cv::Mat& gray8) {
+  cv::Mat bw;
+  cv::adaptiveThreshold(gray8, bw, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, 15, 10);
+  return bw;
+}
+
+cv::Mat rect_kernel(int width, int height) {
+  return cv::getStructuringElement(cv::MORPH_RECT, cv::Size(width, height));
+}
+
+std::vector<cv::Rect> outer_rects(const cv::Mat& mask) {
+  std::vector<std::vector<cv::Point>> contours;
+  cv::findContours(mask, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+  std::vector<cv::Rect> rects;
+  rects.reserve(contours.size());
+  for (const auto& c : contours) rects.push_back(cv::boundingRect(c));
+  return rects;
+}
+
+}  // namespace orvanta::pagemind::detail

@@ -1,0 +1,54 @@
+// Cleaning a scanned page before OCR (fold lines, wavy grid rules) and the
+// fill-in strokes of blank forms turned into runs of underscores.
+#pragma once
+
+#include <array>
+#include <utility>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "orvanta/layout/records.hpp"
+
+namespace orvanta::pagemind {
+
+// Paper-fold and scanner-roller stripes painted out. Returns the page to use
+// from now on (the input itself when nothing was erased; else grey for a grey
+// input and RGB otherwise) and the ascending centre x of the erased lines.
+// Off when ORVANTA_NOFOLDCLEAN is set.
+std::pair<cv::Mat, std::vector<double>> _erase_fold_lines(const cv::Mat& image);
+
+// The thin ink of the rules of the wavy grids (bent-line flag true) painted
+// with the paper's grey. `gray_img` itself comes back when nothing is erased;
+// otherwise a new image in the pixel mode of `gray_img`.
+cv::Mat _erase_grid_lines_for_ocr(const cv::Mat& gray_img, const std::vector<RuledGrid>& wavy_grids);
+
+// The OCR image from an already preprocessed page: the wavy grids' rules
+// erased when the page holds at least one wavy grid, else `preprocessed`
+// itself.
+cv::Mat _erase_wavy_grids_for_ocr(const cv::Mat& preprocessed, const std::vector<RuledGrid>& strong_grids);
+
+// One thin horizontal stroke: (middle row, first column, one past the last).
+using StrokeSegment = std::array<int, 3>;
+
+// Thin, isolated horizontal strokes long enough to be a fill-in field, in the
+// order of the contour search. `H` is accepted and not used.
+std::vector<StrokeSegment> _underline_segments(const cv::Mat& gray, int W, int H);
+
+inline constexpr double _UNDERLINE_MAX_TABLE_FRAC = 0.25;
+inline constexpr double _INLINE_UND_CLEAR = 0.85;
+
+// Free-standing fill-in strokes after a label, outside the claimed boxes and
+// not part of a text line, as synthetic lines of underscores (score 0.99).
+std::vector<TextLine> _detect_underline_lines(const cv::Mat& page_color, const std::vector<BoxF>& claimed_boxes,
+                                              double char_h, const std::vector<TextLine>& text_lines);
+std::vector<TextLine> _detect_underline_lines(const cv::Mat& page_color, const std::vector<BoxF>& claimed_boxes,
+                                              double char_h, const std::vector<TessLine>& text_lines);
+
+// Fill-in strokes inside recognised text lines written into the line's text
+// as runs of "_" at their place; `lines` is changed in place. `words` (may be
+// null or empty) place the runs. Returns the number of runs written.
+int _inline_underline_fields(const cv::Mat& page_color, std::vector<TextLine>& lines, double char_h,
+                             const std::vector<TessWord>* words = nullptr);
+
+}  // namespace orvanta::pagemind

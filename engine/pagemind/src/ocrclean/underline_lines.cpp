@@ -1,0 +1,86 @@
+// Free-standing fill-in strokes of blank forms as synthetic text lines of
+// underscores, so that a label and its blank come out together as text.
+#include <cmath>
+
+#include "grids/page_image.hpp"
+#include "ocrclean/ocrclean.hpp"
+#include "orvanta/layout/helpers.hpp"
+
+namespace orvanta::pagemind {
+
+namespace {
+
+bool no_box(const BoxI& b) { return b[0] == 0 && b[1] == 0 && b[2] == 0 && b[3] == 0; }
+
+std::vector<TextLine> underline_lines(const cv::Mat& page_color, const std::vector<BoxF>& claimed_boxes,
+                                      double char_h, const std::vector<BoxI>& tboxes) {
+  std::vector<TextLine> result;
+  const cv::Mat gray = detail::to_gray8(page_color);
+  if (gray.empty()) return result;
+  const std::vector<StrokeSegment> segs = _underline_segments(gray, gray.cols, gray.rows);
+  if (segs.empty() || segs.size() > 200) return result;
+  const double und_w = std::max(4.0, 0.5 * char_h);
+
+  for (const StrokeSegment& s : segs) {
+    const int y = s[0], x0 = s[1], x1 = s[2];
+    const int L = x1 - x0;
+    if (_point_in_boxes((x0 + x1) / 2.0, y, claimed_boxes)) continue;
+
+    bool dropped = false;
+    for (const BoxI& t : tboxes) {
+      const int ox = std::min(x1, t[2]) - std::max(x0, t[0]);
+      if (ox < 0.6 * L) continue;
+      // Through the body of a text line: a dash or strike-through already read.
+      if (t[1] + 0.2 * char_h <= y && y <= t[3] - 0.1 * char_h) {
+        dropped = true;
+        break;
+      }
+      // Along the bottom of text above it: an underline of existing text.
+      if (t[1] < y - 0.4 * char_h && std::abs(t[3] - y) <= 0.4 * char_h) {
+        dropped = true;
+        break;
+      }
+    }
+    if (dropped) continue;
+
+    bool has_label = false;
+    for (const BoxI& t : tboxes) {
+      const double gap = double(x0) - t[2];
+      if (-0.8 * char_h <= gap && gap <= 3 * char_h && std::abs((t[1] + t[3]) / 2.0 - y) <= 0.9 * char_h) {
+        has_label = true;
+        break;
+      }
+    }
+    if (!has_label) continue;
+
+    const double N = std::nearbyint(L / und_w);
+    const int n = static_cast<int>(std::max(3.0, std::min(120.0, N)));
+    TextLine line;
+    // The record holds whole pixels; the top edge is rounded to the nearest.
+    line.box = {x0, static_cast<int>(std::nearbyint(y - 0.8 * char_h)), x1, y + 2};
+    line.text = std::string(static_cast<size_t>(n), '_');
+    line.score = 0.99;
+    result.push_back(std::move(line));
+  }
+  return result;
+}
+
+}  // namespace
+
+std::vector<TextLine> _detect_underline_lines(const cv::Mat& page_color, const std::vector<BoxF>& claimed_boxes,
+                                              double char_h, const std::vector<TextLine>& text_lines) {
+  std::vector<BoxI> tboxes;
+  for (const TextLine& l : text_lines)
+    if (!no_box(l.box)) tboxes.push_back(l.box);
+  return underline_lines(page_color, claimed_boxes, char_h, tboxes);
+}
+
+std::vector<TextLine> _detect_underline_lines(const cv::Mat& page_color, const std::vector<BoxF>& claimed_boxes,
+                                              double char_h, const std::vector<TessLine>& text_lines) {
+  std::vector<BoxI> tboxes;
+  for (const TessLine& l : text_lines)
+    if (!no_box(l.bbox)) tboxes.push_back(l.bbox);
+  return underline_lines(page_color, claimed_boxes, char_h, tboxes);
+}
+
+}  // namespace orvanta::pagemind

@@ -1,0 +1,88 @@
+// Regions of a scan that stay images: graphics blocks of a light Tesseract
+// layout probe, unread ink-dense blocks and coloured round stamps, each cut
+// out of the colour page as a picture element.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "orvanta/layout/records.hpp"
+
+namespace orvanta::pagemind {
+
+inline constexpr int _PHOTO_PROBE_SIDE = 1200;
+inline constexpr const char* _HOCR_BLOCK_RE =
+    R"RE(class='(ocr_photo|ocr_separator)'[^>]*?title="bbox (\d+) (\d+) (\d+) (\d+)")RE";
+
+inline constexpr double _PHOTO_MIN_FRAC = 0.004;
+inline constexpr double _PHOTO_MAX_FRAC = 0.92;
+inline constexpr double _PHOTO_TABLE_OVERLAP = 0.3;
+inline constexpr double _PHOTO_TEXT_COVER = 0.06;
+inline constexpr double PIC_MAX_ASPECT = 12.0;
+inline constexpr double PIC_MIN_AREA_IN2 = 0.02;
+inline constexpr int _PIC_EDGE_THRESH = 25;
+inline constexpr double _PIC_MIN_EDGE = 0.08;
+inline constexpr double PIC_SPARSE_INK = 0.3;
+inline constexpr int PIC_WHITE_THRESH = 235;
+inline constexpr int _MAX_STAMPS_PER_PAGE = 3;
+inline constexpr int _STAMP_MAX_SWALLOWED = 1;
+
+namespace detail {
+// Set for good once a probe run with the light model folder failed.
+extern std::atomic<bool> PROBE_TD_BAD;
+// The longest a probe's Tesseract run may take; a run that takes longer is
+// killed and counts as a failed probe.
+extern std::atomic<long long> PHOTO_PROBE_TIMEOUT_MS;
+}  // namespace detail
+
+// Boxes (x0, y0, x1, y1) of the image blocks of a Tesseract layout run, in
+// the pixels of `page_color`. Empty when switched off (ORVANTA_NOPHOTOBLOCKS)
+// or when the probe fails.
+std::vector<BoxI> _photo_probe(const cv::Mat& page_color);
+
+// The hOCR text of one Tesseract run over an RGB image. Throws on failure.
+std::string _hocr_layout(const cv::Mat& im);
+
+// The light model folder holding eng.traineddata, or nothing.
+std::optional<std::string> _probe_tessdata_dir();
+
+// The ocr_photo boxes of an hOCR text, unscaled, in file order.
+std::vector<BoxI> _hocr_photo_boxes(const std::string& hocr);
+
+// The probe's hints that are worth a picture: neither tiny nor the whole page,
+// not on a larger table, not holding text.
+std::vector<BoxF> _photo_regions(const std::vector<BoxF>& boxes, int W, int H,
+                                 const std::vector<BoxF>& table_boxes, const std::vector<TessWord>& words);
+
+// One region cut out of the page as a picture, or null when it is too small,
+// too thin or shows no drawn structure.
+PicturePtr _picture_from_region(const cv::Mat& image, const BoxF& box, int dpi);
+
+// Whether a cut-out shows sharp edges rather than smooth scanner noise.
+bool _looks_like_graphics(const cv::Mat& crop, std::optional<double> min_edge = std::nullopt);
+
+// A block OCR could not read, tightened to its ink, as a picture (RGBA with a
+// transparent background when the ink is sparse), or null.
+PicturePtr _maybe_picture(const cv::Mat& image, const cv::Mat& pic_mask, const BoxF& box, int dpi, double char_h,
+                          const std::vector<TessWord>* words = nullptr);
+
+// RGBA copy whose near-white pixels (R, G and B all >= thresh) are transparent.
+cv::Mat _whiten_to_alpha(const cv::Mat& crop, int thresh = PIC_WHITE_THRESH);
+
+// A coloured round stamp: centre x, centre y, radius in image pixels.
+using StampCircle = std::array<int, 3>;
+
+// The coloured round stamps of a page; `dpi` is not used.
+std::vector<StampCircle> _detect_round_stamps(const cv::Mat& color_image, int dpi);
+
+// The page's elements with the paragraphs read off each stamp removed and the
+// stamps appended as pictures; the same elements when no stamp is accepted.
+std::vector<Element> _apply_round_stamps(const std::vector<Element>& elements, const cv::Mat& color_image, int dpi);
+
+}  // namespace orvanta::pagemind

@@ -1,0 +1,40 @@
+#include "tesseract/flip.hpp"
+
+#include <algorithm>
+
+#include "orvanta/layout/constants.hpp"
+#include "orvanta/layout/text.hpp"
+
+namespace orvanta::pagemind {
+
+namespace {
+
+constexpr double TOKEN_MIN_SCORE = 0.6;
+constexpr std::u32string_view VOWELS = U"аеёиоуыэюяaeiouy";
+
+bool word_like(const std::u32string& cps) {
+  if (cps.size() < 4) return false;
+  if (!std::all_of(cps.begin(), cps.end(), [](char32_t c) { return text::is_letter(c); }))
+    return false;
+  const auto lowered = text::to_u32(text::lower(text::to_utf8(cps)));
+  return std::any_of(lowered.begin(), lowered.end(),
+                     [](char32_t c) { return VOWELS.find(c) != std::u32string_view::npos; });
+}
+
+}  // namespace
+
+bool _flip_suspect(const std::vector<TessWord>& words) {
+  size_t tokens = 0, wordy = 0;
+  for (const auto& w : words) {
+    if (!(w.score >= TOKEN_MIN_SCORE)) continue;
+    const auto cps = text::to_u32(w.text);
+    if (cps.size() < 2) continue;
+    if (!std::any_of(cps.begin(), cps.end(), [](char32_t c) { return text::is_alnum(c); })) continue;
+    ++tokens;
+    if (word_like(cps)) ++wordy;
+  }
+  if (tokens < static_cast<size_t>(FLIP_MIN_WORDS)) return true;
+  return double(wordy) / double(tokens) < FLIP_WORDY;
+}
+
+}  // namespace orvanta::pagemind

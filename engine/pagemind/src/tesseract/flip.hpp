@@ -1,0 +1,14 @@
+// Whether a page's words look as if it was read upside down.
+#pragma once
+
+#include <vector>
+
+#include "orvanta/layout/records.hpp"
+
+namespace orvanta::pagemind {
+
+// True when the main pass gave fewer than FLIP_MIN_WORDS usable tokens or too
+// few of them look like real words.
+bool _flip_suspect(const std::vector<TessWord>& words);
+
+}  // namespace orvanta::pagemind

@@ -1,0 +1,85 @@
+#include "tesseract/lines_words.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include "orvanta/layout/constants.hpp"
+#include "orvanta/layout/helpers.hpp"
+#include "orvanta/layout/text.hpp"
+#include "tesseract/runner.hpp"
+#include "tesseract/stats.hpp"
+
+namespace orvanta::pagemind {
+
+namespace {
+
+struct LineWord {
+  int left, top, width, height;
+  std::string text;
+};
+
+struct LineGroup {
+  std::vector<LineWord> words;
+  std::vector<double> confs;
+};
+
+}  // namespace
+
+TessLinesWords lines_words_from_rows(const std::vector<TsvRow>& rows, bool with_words) {
+  TessLinesWords out;
+  auto& [lines, words] = out;
+  using Key = std::array<int, 3>;
+  std::map<Key, size_t> index;  // key -> position in `groups`
+  std::vector<LineGroup> groups;
+  for (const auto& r : rows) {
+    std::string t = text::strip(r.text);
+    const double conf = r.conf.value_or(-1.0);
+    if (t.empty() || conf < WORD_CONF_FLOOR) continue;
+    const Key key{r.block_num, r.par_num, r.line_num};
+    if (with_words)
+      words.push_back(TessWord{{r.left, r.top, r.left + r.width, r.top + r.height}, t, conf / 100.0, key});
+    auto [it, fresh] = index.emplace(key, groups.size());
+    if (fresh) groups.emplace_back();
+    auto& g = groups[it->second];
+    g.words.push_back(LineWord{r.left, r.top, r.width, r.height, std::move(t)});
+    g.confs.push_back(conf);
+  }
+  int seq = 0;
+  for (auto& g : groups) {
+    std::stable_sort(g.words.begin(), g.words.end(),
+                     [](const LineWord& a, const LineWord& b) { return a.left < b.left; });
+    TessLine line;
+    line.bbox = {g.words[0].left, g.words[0].top, g.words[0].left + g.words[0].width,
+                 g.words[0].top + g.words[0].height};
+    std::vector<std::string> texts;
+    std::vector<double> heights;
+    for (const auto& w : g.words) {
+      line.bbox[0] = std::min(line.bbox[0], w.left);
+      line.bbox[1] = std::min(line.bbox[1], w.top);
+      line.bbox[2] = std::max(line.bbox[2], w.left + w.width);
+      line.bbox[3] = std::max(line.bbox[3], w.top + w.height);
+      texts.push_back(w.text);
+      heights.push_back(w.height);
+    }
+    line.text = text::join(texts, " ");
+    line.conf = median_of(g.confs);
+    line.h = median_of(std::move(heights));
+    line.seq = seq++;
+    lines.push_back(std::move(line));
+  }
+  return out;
+}
+
+TessLinesWords _tesseract_page_lines_words(const cv::Mat& image, const std::string& lang, int dpi) {
+  check_tess_lang(lang);
+  return lines_words_from_rows(tesseract_tsv(image, lang, tess_config_args(dpi), STEP_LINES_WORDS));
+}
+
+std::vector<TessLine> _tesseract_page_lines(const cv::Mat& image, const std::string& lang, int dpi) {
+  check_tess_lang(lang);
+  return lines_words_from_rows(tesseract_tsv(image, lang, tess_config_args(dpi), STEP_LINES_WORDS),
+                               false)
+      .first;
+}
+
+}  // namespace orvanta::pagemind

@@ -1,0 +1,105 @@
+#include "tesseract/runner.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+#include "orvanta/docbase/process.hpp"
+#include "orvanta/layout/helpers.hpp"
+
+namespace orvanta::pagemind {
+
+namespace {
+
+bool lang_char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+// The last few lines of the child's error output, enough to say what went wrong.
+std::string tail(const std::string& s, size_t max_bytes = 600) {
+  std::string t = s.size() > max_bytes ? s.substr(s.size() - max_bytes) : s;
+  while (!t.empty() && (t.back() == '\n' || t.back() == '\r' || t.back() == ' ')) t.pop_back();
+  return t;
+}
+
+[[noreturn]] void fail(std::string_view step, const std::string& what) {
+  throw TesseractError(std::string(step) + ": " + what);
+}
+
+}  // namespace
+
+bool valid_tess_lang(std::string_view lang) {
+  if (lang.empty()) return false;
+  bool need_char = true;
+  for (char c : lang) {
+    if (c == '+') {
+      if (need_char) return false;
+      need_char = true;
+    } else if (lang_char(c)) {
+      need_char = false;
+    } else {
+      return false;
+    }
+  }
+  return !need_char;
+}
+
+void check_tess_lang(std::string_view lang) {
+  if (!valid_tess_lang(lang))
+    throw std::invalid_argument("Недопустимый язык распознавания: «" + std::string(lang) + "»");
+}
+
+std::string run_tesseract(const cv::Mat& image, const std::vector<std::string>& args,
+                          std::string_view step) {
+  const std::vector<std::uint8_t> png = _pil_to_png_bytes(image);
+  docbase::TempDir dir("orvanta-tess");
+  // A fixed name in a private folder: nothing beside the picture (such as a
+  // zone file of the same base name) can change what Tesseract does.
+  const auto input = dir.path() / "page.png";
+  {
+    std::ofstream f(input, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    if (!f) fail(step, "не удалось записать изображение во временную папку");
+  }
+  std::vector<std::string> argv = {docbase::tesseract_cmd(), input.string(), "stdout"};
+  argv.insert(argv.end(), args.begin(), args.end());
+
+  docbase::RunOptions options;
+  options.cwd = dir.path();
+  options.timeout = TESSERACT_TIMEOUT;
+  // Tesseract's OpenMP workers busy-wait; with several pages (and other work)
+  // running at once they starve each other and a one-second page takes half a
+  // minute. One thread per child, unless the environment asks otherwise.
+  if (!std::getenv("OMP_THREAD_LIMIT")) options.env.emplace_back("OMP_THREAD_LIMIT", "1");
+  docbase::ProcessResult r;
+  try {
+    r = docbase::run_process(argv, options);
+  } catch (const docbase::ProcessStartError& e) {
+    fail(step, std::string("программа не запустилась: ") + e.what());
+  }
+  if (r.timed_out) fail(step, "программа не ответила за отведённое время");
+  if (r.exit_code != 0) {
+    std::string msg = "программа завершилась с кодом " + std::to_string(r.exit_code);
+    const std::string err = tail(r.err);
+    if (!err.empty()) msg += ": " + err;
+    fail(step, msg);
+  }
+  if (r.out.find_first_not_of(" \t\r\n") == std::string::npos) fail(step, "программа ничего не вывела");
+  return std::move(r.out);
+}
+
+std::vector<TsvRow> tesseract_tsv(const cv::Mat& image, const std::string& lang,
+                                  const std::vector<std::string>& options, std::string_view step) {
+  check_tess_lang(lang);
+  std::vector<std::string> args = {"-l", lang};
+  args.insert(args.end(), options.begin(), options.end());
+  args.push_back("tsv");
+  const std::string out = run_tesseract(image, args, step);
+  try {
+    return parse_tsv(out);
+  } catch (const TesseractError& e) {
+    fail(step, std::string("непонятный вывод программы: ") + e.what());
+  }
+}
+
+}  // namespace orvanta::pagemind

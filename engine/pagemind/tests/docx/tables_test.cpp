@@ -1,0 +1,317 @@
+// Ordinary tables and compact positioned tables.
+#include <gtest/gtest.h>
+
+#include <opencv2/core.hpp>
+
+#include "docx/blocks.hpp"
+#include "test_support.hpp"
+
+namespace orvanta::pagemind {
+namespace {
+
+using testing::child_names;
+using testing::ScopedEnv;
+
+Table table_of(std::vector<std::vector<std::string>> rows) {
+  Table t;
+  t.rows = std::move(rows);
+  return t;
+}
+
+std::string grid_picture(const docx::Table& t) {
+  std::string out;
+  std::vector<pugi::xml_node> seen;
+  for (int r = 0; r < t.row_count(); ++r) {
+    for (int c = 0; c < t.column_count(); ++c) {
+      const auto n = t.cell(r, c).node();
+      auto it = std::find(seen.begin(), seen.end(), n);
+      if (it == seen.end()) seen.push_back(n), it = seen.end() - 1;
+      out.push_back(static_cast<char>('a' + (it - seen.begin())));
+    }
+    out.push_back('/');
+  }
+  return out;
+}
+
+PicturePtr pic(int w, int h, int dpi) {
+  auto p = std::make_shared<Picture>();
+  p->image = cv::Mat(h, w, CV_8UC3, cv::Scalar(0, 0, 0));
+  p->dpi = dpi;
+  return p;
+}
+
+double picture_width_in(const docx::Cell& cell) {
+  const auto e = cell.node().select_node(".//wp:extent").node();
+  return e.attribute("cx").as_double() / 914400.0;
+}
+
+TEST(DocxOrdinaryTable, EmptyRecordsWriteNothing) {
+  const ExportContext ctx;
+  docx::Document doc;
+  const std::string before = testing::xml_of(doc.body_element());
+  EXPECT_FALSE(_render_table(ctx, doc.body(), table_of({})));
+  EXPECT_FALSE(_render_table(ctx, doc.body(), table_of({{}, {}})));
+  EXPECT_EQ(testing::xml_of(doc.body_element()), before);
+}
+
+TEST(DocxOrdinaryTable, CellsStyleAndSeparators) {
+  const ExportContext ctx;
+  docx::Document doc;
+  doc.add_paragraph("before");
+  auto t = *_render_table(ctx, doc.body(), table_of({{"a", "b", "c"}, {"d"}, {"e", std::string("f\x01") + "\tg\nh"}}));
+  EXPECT_EQ(t.row_count(), 3);
+  EXPECT_EQ(t.column_count(), 3);
+  EXPECT_EQ(t.cell(1, 0).text(), "d");
+  EXPECT_EQ(t.cell(1, 2).text(), "");
+  EXPECT_EQ(t.cell(2, 1).text(), "f\tg\nh");
+  EXPECT_EQ(t.style_id(), "TableGrid");
+  // A body ending with a paragraph gets no separator before the first table;
+  // the second table gets exactly one empty paragraph with zero spacing.
+  _render_table(ctx, doc.body(), table_of({{"x"}}));
+  EXPECT_EQ(child_names(doc.body_element()),
+            (std::vector<std::string>{"w:p", "w:tbl", "w:p", "w:tbl", "w:sectPr"}));
+  auto sep = doc.body().paragraphs()[1];
+  EXPECT_FALSE(sep.has_runs());
+  EXPECT_STREQ(sep.pPr().child("w:spacing").attribute("w:before").value(), "0");
+  EXPECT_STREQ(sep.pPr().child("w:spacing").attribute("w:after").value(), "0");
+  // Borderless records lose the style and every border.
+  auto plain = table_of({{"p"}});
+  plain.borderless = true;
+  auto bt = *_render_table(ctx, doc.body(), plain);
+  EXPECT_EQ(bt.style_id(), "");
+  EXPECT_TRUE(bt.tblPr().child("w:tblBorders"));
+}
+
+TEST(DocxOrdinaryTable, GeometryWidthsFromTheScan) {
+  const ExportContext ctx;
+  struct Case {
+    int n;
+    std::vector<double> edges;
+    std::vector<long> twips;  // empty: no widths set
+  } cases[] = {
+      {2, {0, 100, 1000}, {1152, 8021}},           // 0.8 and 5.57 in
+      {3, {0, 50, 100, 1000}, {1152, 1152, 6638}},  // 0.8, 0.8, 4.61 in
+      {3, {0, 100, 200, 300}, {2981, 2981, 2981}},  // 2.07 in each
+      {3, {0, 100, 200}, {}},                       // one edge too few
+      {3, {0, 100, 200, 300, 400}, {}},             // one too many
+      {3, {300, 200, 100, 0}, {}},                  // last edge not beyond the first
+      {6, {0, 1, 2, 3, 4, 5, 6}, {}},               // six columns never fit the least widths
+  };
+  for (const auto& c : cases) {
+    docx::Document doc;
+    const int n = c.n;
+    Table t;
+    t.rows = {std::vector<std::string>(n, "x")};
+    t.col_edges = c.edges;
+    auto tbl = *_render_table(ctx, doc.body(), t, 0.0);  // 0 counts as no text width
+    if (c.twips.empty()) {
+      EXPECT_FALSE(tbl.tblPr().child("w:tblLayout")) << c.edges.size();
+      continue;
+    }
+    EXPECT_STREQ(tbl.tblPr().child("w:tblLayout").attribute("w:type").value(), "fixed");
+    for (size_t i = 0; i < c.twips.size(); ++i)
+      EXPECT_EQ(tbl.cell(0, static_cast<int>(i)).width_twips(), c.twips[i]) << i;
+  }
+}
+
+TEST(DocxOrdinaryTable, TextWidthGivesFixedGridFromContent) {
+  ScopedEnv nofont("ORVANTA_NOFONT", "1");
+  ExportContext ctx;
+  ctx.body_pt_for_styles = 2.0 / 0.52;
+  docx::Document doc;
+  auto t = table_of({{"", "", ""}});
+  t.col_edges = std::vector<double>{0, 400, 300, 1000};
+  auto tbl = *_render_table(ctx, doc.body(), t, 6.0);
+  std::vector<long> grid;
+  for (auto g : tbl.tblGrid().children("w:gridCol")) grid.push_back(g.attribute("w:w").as_llong());
+  EXPECT_EQ(grid, (std::vector<long>{2787, 317, 4845}));
+  EXPECT_EQ(tbl.cell(0, 1).width_twips(), 317);
+}
+
+TEST(DocxOrdinaryTable, SpansAndMergedColumn) {
+  const ExportContext ctx;
+  docx::Document doc;
+  auto t = table_of({{"a", "b", "c"}, {"d", "e", "f"}});
+  t.h_spans = std::vector<Span>{{0, 1, 1}, {0, 2, 1}, {0, 0, 3}, {2, 0, 1}, {0, 0, 2}};
+  auto tbl = *_render_table(ctx, doc.body(), t);
+  EXPECT_EQ(grid_picture(tbl), "aaa/bcd/");
+  EXPECT_STREQ(tbl.row(0).cells()[0].tcPr().child("w:gridSpan").attribute("w:val").value(), "3");
+
+  auto v = table_of({{"a", "b"}, {"c", "d"}, {"e", "f"}});
+  v.v_spans = std::vector<Span>{{1, 0, 2}, {0, 2, 2}, {5, 0, 1}};
+  EXPECT_EQ(grid_picture(*_render_table(ctx, doc.body(), v)), "ab/cb/db/");
+
+  auto one_row = table_of({{"a", "b"}});
+  one_row.merge_col = 1;
+  EXPECT_EQ(grid_picture(*_render_table(ctx, doc.body(), one_row)), "ab/");
+  auto three = table_of({{"a", "b"}, {"c", "d"}, {"e", "f"}});
+  three.merge_col = 1;
+  auto mt = *_render_table(ctx, doc.body(), three);
+  EXPECT_EQ(grid_picture(mt), "ab/cb/db/");
+  EXPECT_EQ(mt.cell(2, 1).text(), "b\nd\nf");
+}
+
+TEST(DocxOrdinaryTable, MergedColumnCrossingASpanDoesNotAbort) {
+  // Row 0 spans columns 1-2 and column 2 is merged down rows 1-2, so the
+  // merged column 1 cannot grow past row 0; the rest of the table stands.
+  const ExportContext ctx;
+  docx::Document doc;
+  auto t = table_of({{"a", "b", "c"}, {"d", "e", "f"}, {"g", "h", "i"}});
+  t.h_spans = std::vector<Span>{{0, 1, 2}};
+  t.v_spans = std::vector<Span>{{2, 1, 2}};
+  t.merge_col = 1;
+  std::optional<docx::Table> tbl;
+  ASSERT_NO_THROW(tbl = _render_table(ctx, doc.body(), t));
+  EXPECT_EQ(grid_picture(*tbl), "abb/cde/fde/");
+  // Rows 1 and 2 of column 1 still became one cell.
+  EXPECT_EQ(tbl->cell(1, 1), tbl->cell(2, 1));
+  EXPECT_EQ(tbl->cell(1, 1).text(), "e\nh");
+}
+
+TEST(DocxOrdinaryTable, CellParagraphsAndPictures) {
+  const ExportContext ctx;
+  docx::Document doc;
+  auto t = table_of({{"", "text", ""}, {" ", "", ""}});
+  auto p1 = std::make_shared<Paragraph>();
+  p1->text = "first";
+  p1->font_pt = 10;
+  auto p2 = std::make_shared<Paragraph>(*p1);
+  p2->text = "second";
+  t.cell_paras = std::map<CellKey, std::vector<ParagraphPtr>>{
+      {{0, 0}, {p1, p2}}, {{0, 1}, {p1}}, {{5, 0}, {p1}}};
+  t.col_edges = std::vector<double>{0, 600, 700, 1300};
+  t.cell_pics = std::vector<CellPicture>{
+      {0, 2, pic(3000, 300, 300)},  // 600 px column: cap 1.92 in
+      {1, 1, pic(3000, 300, 300)},  // 100 px column: cap 0.4 in
+      {1, 0, pic(60, 30, 0)},       // dpi 0: 300 for the cap, 1 for the picture
+      {9, 9, pic(10, 10, 300)}};
+  auto tbl = *_render_table(ctx, doc.body(), t);
+  auto c00 = tbl.cell(0, 0);
+  ASSERT_EQ(c00.paragraphs().size(), 2u);  // the empty first paragraph took "first"
+  EXPECT_EQ(c00.paragraphs()[0].text(), "first");
+  const auto sp = c00.paragraphs()[1].pPr().child("w:spacing");
+  EXPECT_STREQ(sp.attribute("w:before").value(), "0");
+  EXPECT_STREQ(sp.attribute("w:after").value(), "0");
+  EXPECT_STREQ(sp.attribute("w:line").value(), "240");
+  EXPECT_STREQ(sp.attribute("w:lineRule").value(), "auto");
+  EXPECT_EQ(tbl.cell(0, 1).paragraphs().size(), 2u);  // text stays, paragraph below
+  EXPECT_NEAR(picture_width_in(tbl.cell(0, 2)), 1.92, 1e-5);
+  EXPECT_EQ(tbl.cell(0, 2).paragraphs().size(), 1u);  // blank cell: picture in place
+  EXPECT_NEAR(picture_width_in(tbl.cell(1, 1)), 0.4, 1e-5);
+  EXPECT_NEAR(picture_width_in(tbl.cell(1, 0)), 1.92, 1e-5);
+  // The cell holding only a space: "blank", but its paragraph has a run, so
+  // the picture goes into a new paragraph.
+  EXPECT_EQ(tbl.cell(1, 0).paragraphs().size(), 2u);
+
+  // Caps without usable edges: the box split evenly, else 2.5 in.
+  auto b = table_of({{"", "", ""}});
+  b.bbox = BoxI{0, 0, 3000, 100};
+  b.cell_pics = std::vector<CellPicture>{{0, 0, pic(3000, 300, 300)}};
+  EXPECT_NEAR(picture_width_in(_render_table(ctx, doc.body(), b)->cell(0, 0)), 3.2, 1e-5);
+  b.bbox.reset();
+  EXPECT_NEAR(picture_width_in(_render_table(ctx, doc.body(), b)->cell(0, 0)), 2.4, 1e-5);
+}
+
+// A 2 x 2 table of short texts at 72 dpi: one line per row at 12 pt, so the
+// natural height is 2 x 14.4 = 28.8 pt; 1.2 x box height decides.
+Table compact_record(int box_h, std::vector<std::vector<std::string>> rows = {{"ab", "cd"}, {"ef", "gh"}}) {
+  Table t;
+  t.rows = std::move(rows);
+  t.bbox = BoxI{0, 0, 200, box_h};
+  return t;
+}
+
+std::vector<std::string> run_sizes(const docx::Table& t) {
+  std::vector<std::string> out;
+  for (auto r : t.node().select_nodes(".//w:r"))
+    out.push_back(r.node().child("w:rPr").child("w:sz").attribute("w:val").value());
+  return out;
+}
+
+TEST(DocxCompactTable, LeftAloneWhenItFits) {
+  ScopedEnv nofont("ORVANTA_NOFONT", "1");
+  const ExportContext ctx;
+  for (int box_h : {24, 25}) {
+    docx::Document doc;
+    auto el = compact_record(box_h);
+    auto t = *_render_table(ctx, doc.body(), el);
+    const std::string xml = testing::xml_of(t.node());
+    _compact_positioned_table(t, el, 72);
+    EXPECT_EQ(testing::xml_of(t.node()), xml) << box_h;  // 28.8 <= 1.2 x 24
+    // Fits at 12 but not at 14: untouched as well.
+    _compact_positioned_table(t, el, 72, 14.0);
+    EXPECT_EQ(testing::xml_of(t.node()), xml) << box_h;
+  }
+  docx::Document doc;
+  auto nobox = compact_record(1);
+  nobox.bbox.reset();
+  auto t = *_render_table(ctx, doc.body(), nobox);
+  const std::string xml = testing::xml_of(t.node());
+  _compact_positioned_table(t, nobox, 72);
+  EXPECT_EQ(testing::xml_of(t.node()), xml);
+}
+
+TEST(DocxCompactTable, LargerCapWhenTheTableStillFits) {
+  ScopedEnv nofont("ORVANTA_NOFONT", "1");
+  const ExportContext ctx;
+  docx::Document doc;
+  auto el = compact_record(30);  // 2 x 13 x 1.2 = 31.2 <= 36
+  auto t = *_render_table(ctx, doc.body(), el);
+  _compact_positioned_table(t, el, 72, 13.0);
+  EXPECT_EQ(run_sizes(t), (std::vector<std::string>{"26", "26", "26", "26"}));
+  EXPECT_FALSE(t.node().select_node(".//w:trHeight"));
+}
+
+TEST(DocxCompactTable, CompactFormRowsBasesAndFittedSizes) {
+  ScopedEnv nofont("ORVANTA_NOFONT", "1");
+  const ExportContext ctx;
+  docx::Document doc;
+  // Row 0: 10 pt high (base 7.2); row 1: 3 pt, raised to 5 (base 6); row 2:
+  // 30 pt (base 12) holding a text far wider than its 100-px column.
+  auto el = compact_record(23, {{"ab", "cd"}, {"", "x"}, {std::string(50, 'w'), ""}});
+  el.bbox = BoxI{0, 0, 200, 23};
+  el.row_edges = std::vector<double>{0, 10, 13, 43};
+  el.col_edges = std::vector<double>{0, 100, 200};
+  auto t = *_render_table(ctx, doc.body(), el);
+  _compact_positioned_table(t, el, 72);
+  const long heights[] = {200, 100, 600};
+  for (int r = 0; r < 3; ++r) {
+    const auto h = t.row(r).trPr().child("w:trHeight");
+    EXPECT_EQ(h.attribute("w:val").as_llong(), heights[r]) << r;
+    EXPECT_STREQ(h.attribute("w:hRule").value(), "exact");
+  }
+  auto size_of = [&](int r, int c) { return t.cell(r, c).paragraphs()[0].runs().at(0).size_pt(); };
+  EXPECT_EQ(size_of(0, 0), 7.0);  // 7.2 pt in half points: 14
+  EXPECT_EQ(size_of(1, 1), 6.0);
+  EXPECT_EQ(size_of(2, 0), 7.0);  // 12 x 100 / 312 lifted to 0.6 x 12
+  // Empty cells have no run; their paragraphs still lose their spacing.
+  EXPECT_STREQ(t.cell(2, 1).paragraphs()[0].pPr().child("w:spacing").attribute("w:after").value(), "0");
+  // A second pass gives the same table.
+  const std::string once = testing::xml_of(t.node());
+  _compact_positioned_table(t, el, 72);
+  EXPECT_EQ(testing::xml_of(t.node()), once);
+
+  // Without usable row edges every row shares the box, at least 5 pt.
+  docx::Document doc2;
+  auto even = compact_record(20, {{"a"}, {"b"}, {"c"}, {"d"}, {"e"}, {"f"}, {"g"}, {"h"}});
+  even.row_edges = std::vector<double>{0, 10};
+  auto t2 = *_render_table(ctx, doc2.body(), even);
+  _compact_positioned_table(t2, even, 72);
+  EXPECT_EQ(t2.row(0).trPr().child("w:trHeight").attribute("w:val").as_llong(), 100);
+}
+
+TEST(DocxCompactTable, MergedCellTakesTheSizeOfItsLowerRow) {
+  ScopedEnv nofont("ORVANTA_NOFONT", "1");
+  const ExportContext ctx;
+  docx::Document doc;
+  auto el = compact_record(20, {{"ab", "cd"}, {"", "ef"}});
+  el.v_spans = std::vector<Span>{{0, 0, 1}};
+  el.row_edges = std::vector<double>{0, 25, 30};  // bases 12 and 6
+  auto t = *_render_table(ctx, doc.body(), el);
+  _compact_positioned_table(t, el, 72);
+  EXPECT_EQ(t.cell(0, 0).paragraphs()[0].runs().at(0).size_pt(), 6.0);
+  EXPECT_EQ(t.cell(0, 1).paragraphs()[0].runs().at(0).size_pt(), 12.0);
+}
+
+}  // namespace
+}  // namespace orvanta::pagemind

@@ -1,0 +1,222 @@
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "grids/grids.hpp"
+#include "grids/merge_close.hpp"
+#include "test_pages.hpp"
+
+namespace orvanta::pagemind {
+namespace {
+
+using testpages::Table;
+using bordered_grid::_clust;
+using bordered_grid::_mask;
+using bordered_grid::_wavy_axis;
+
+TEST(MergeClose, RunningMeanAndTolerance) {
+  EXPECT_EQ(_merge_close({100, 105, 112, 130}, 10), (std::vector<int>{107, 130}));
+  EXPECT_EQ(_merge_close({299, 301, 304}, 10), (std::vector<int>{302}));
+  EXPECT_EQ(_merge_close({100, 110}, 10), (std::vector<int>{105}));
+  EXPECT_EQ(_merge_close({100, 111}, 10), (std::vector<int>{100, 111}));
+  EXPECT_EQ(_merge_close({100, 112, 118, 124}, 12), (std::vector<int>{118}));
+  EXPECT_EQ(_merge_close({100, 110, 118}, 12), (std::vector<int>{105, 118}));
+  EXPECT_TRUE(_merge_close({}, 10).empty());
+  EXPECT_EQ(_merge_close({5}, 10), (std::vector<int>{5}));
+  EXPECT_EQ(_clust({112, 100, 105}, 10), (std::vector<int>{107}));
+}
+
+TEST(BorderedGrid, RuledTableGivesItsExactEdges) {
+  const Table t;
+  const auto grids = _detect_bordered_grid(testpages::ruled_table_page(t));
+  ASSERT_EQ(grids.size(), 1u);
+  EXPECT_EQ(grids[0].edges.row_edges, t.rows);
+  EXPECT_EQ(grids[0].edges.col_edges, t.cols);
+  EXPECT_EQ(grids[0].box, (BoxI{200, 300, 1500, 700}));
+  EXPECT_FALSE(grids[0].wavy);
+}
+
+TEST(BorderedGrid, GreyAndSixteenBitPagesGiveTheSameGrid) {
+  const cv::Mat rgb = testpages::ruled_table_page();
+  cv::Mat grey, rgba, deep;
+  cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
+  cv::cvtColor(rgb, rgba, cv::COLOR_RGB2RGBA);
+  rgb.convertTo(deep, CV_16U, 257.0);
+  for (const cv::Mat& m : {grey, rgba, deep}) {
+    const auto grids = _detect_bordered_grid(m);
+    ASSERT_EQ(grids.size(), 1u);
+    EXPECT_EQ(grids[0].edges.col_edges, Table{}.cols);
+  }
+}
+
+TEST(BorderedGrid, BentTableIsFoundByTheBentLinePass) {
+  const Table t;
+  const cv::Mat page = testpages::wavy_table_page(t);
+  const auto grids = _detect_bordered_grid(page);
+  ASSERT_EQ(grids.size(), 1u);
+  EXPECT_TRUE(grids[0].wavy);
+  ASSERT_EQ(grids[0].edges.row_edges.size(), t.rows.size());
+  ASSERT_EQ(grids[0].edges.col_edges.size(), t.cols.size());
+  for (size_t i = 0; i < t.rows.size(); ++i) EXPECT_NEAR(grids[0].edges.row_edges[i], t.rows[i], 4);
+  for (size_t i = 0; i < t.cols.size(); ++i) EXPECT_NEAR(grids[0].edges.col_edges[i], t.cols[i], 2);
+}
+
+TEST(BorderedGrid, PageWithoutRulesHasNoGrid) {
+  cv::Mat page = testpages::blank(1700, 2200);
+  testpages::prose(page, 200, 1500, 200, 2000);
+  EXPECT_TRUE(_detect_bordered_grid(page).empty());
+}
+
+TEST(LineMasks, StraightMaskKeepsLongRunsAndClosesShortGaps) {
+  // W = 1000: k = 15, cl = 100 (even: the run comes out one pixel further along).
+  cv::Mat bw = cv::Mat::zeros(200, 1000, CV_8UC1);
+  bw(cv::Rect(100, 50, 300, 1)).setTo(255);  // columns 100..399
+  bw(cv::Rect(600, 100, 14, 1)).setTo(255);  // too short
+  bw(cv::Rect(100, 150, 200, 1)).setTo(255);
+  bw(cv::Rect(385, 150, 200, 1)).setTo(255);  // gap of 85 closes
+  const cv::Mat m = _mask(bw, true);
+  EXPECT_EQ(cv::countNonZero(m.row(50)), 300);
+  EXPECT_EQ(m.at<uchar>(50, 101), 255);
+  EXPECT_EQ(m.at<uchar>(50, 400), 255);
+  EXPECT_EQ(m.at<uchar>(50, 100), 0);
+  EXPECT_EQ(cv::countNonZero(m.row(100)), 0);
+  EXPECT_EQ(cv::countNonZero(m.row(150)), 485);
+}
+
+TEST(LineMasks, WavyAxisFindsStraightThinRuleAndTopRowOfABlock) {
+  cv::Mat bw = cv::Mat::zeros(400, 1000, CV_8UC1);
+  bw(cv::Rect(100, 100, 600, 3)).setTo(255);  // rows 100..102
+  bw(cv::Rect(100, 300, 600, 8)).setTo(255);  // solid block, rows 300..307
+  const auto segs = _wavy_axis(bw, true);
+  ASSERT_EQ(segs.size(), 2u);
+  std::vector<int> ys{segs[0][0], segs[1][0]};
+  std::sort(ys.begin(), ys.end());
+  EXPECT_NEAR(ys[0], 101, 1);
+  EXPECT_EQ(ys[1], 300);
+  EXPECT_TRUE(_wavy_axis(cv::Mat::zeros(400, 1000, CV_8UC1), true).empty());
+}
+
+TEST(AxialStrength, StraightTableCountsAboveTheSameTableTurned) {
+  const cv::Mat straight = testpages::ruled_table_page();
+  const auto [h0, v0] = _axial_grid_strength(straight);
+  const auto [ha, va] = _axial_grid_strength(testpages::rotated(straight, 2.0));
+  EXPECT_EQ(h0, 6);
+  EXPECT_EQ(v0, 5);
+  // The pipeline's test that the unrotated page is the straighter one.
+  EXPECT_GE(h0 - ha, 2);
+  EXPECT_GE((h0 + v0) - (ha + va), 3);
+  EXPECT_EQ(_axial_grid_strength(testpages::blank(800, 600)), std::make_pair(0, 0));
+}
+
+TEST(FallbackGrid, FindsRuledTableOutsideClaimedBoxes) {
+  const Table t;
+  const cv::Mat page = testpages::ruled_table_page(t);
+  const auto grids = _detect_grid_fallback(page, {});
+  ASSERT_EQ(grids.size(), 1u);
+  EXPECT_EQ(grids[0].edges.row_edges, t.rows);
+  EXPECT_EQ(grids[0].edges.col_edges, t.cols);
+  // The box is the network's, reaching a little beyond the outer strokes.
+  EXPECT_LE(grids[0].box[0], 199);
+  EXPECT_GE(grids[0].box[2], 1501);
+  EXPECT_FALSE(grids[0].wavy);
+  // A claimed box holding the network's centre keeps it out.
+  EXPECT_TRUE(_detect_grid_fallback(page, {BoxF{800, 450, 900, 550}}).empty());
+  // One that only overlaps it does not.
+  EXPECT_EQ(_detect_grid_fallback(page, {BoxF{0, 0, 300, 400}}).size(), 1u);
+}
+
+class EnvGuard {
+ public:
+  EnvGuard(const char* name, const char* value) : name_(name) {
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+  }
+  ~EnvGuard() { unsetenv(name_); }
+
+ private:
+  const char* name_;
+};
+
+std::vector<TessWord> ruled_rows_words(const std::vector<int>& rules) {
+  std::vector<TessWord> words;
+  for (size_t i = 0; i + 1 < rules.size(); ++i) {
+    const int top = rules[i] + 30, bottom = rules[i] + 60;
+    for (auto [x0, x1] : {std::pair{220, 400}, std::pair{700, 900}, std::pair{1200, 1400}})
+      words.push_back(TessWord{{x0, top, x1, bottom}, "cell", 0.9, {1, 1, int(i)}});
+  }
+  return words;
+}
+
+TEST(RuledRows, ColumnsFromSharedWhiteGaps) {
+  const std::vector<int> rules{300, 400, 500, 600};
+  cv::Mat page = testpages::blank(1700, 2200);
+  for (int y : rules) testpages::hline(page, y, 200, 1500);
+  const auto words = ruled_rows_words(rules);
+  {
+    EnvGuard off("ORVANTA_RULEDROWS", nullptr);
+    EXPECT_TRUE(_detect_ruled_rows_grid(page, words, 30).empty());
+  }
+  EnvGuard on("ORVANTA_RULEDROWS", "0");
+  const auto grids = _detect_ruled_rows_grid(page, words, 30);
+  ASSERT_EQ(grids.size(), 1u);
+  EXPECT_EQ(grids[0].edges.row_edges, rules);
+  // The opening element is 28 px long (even), which moves a rule one pixel
+  // to the right: the rules cover columns 201..1501, sampled every 10 px.
+  EXPECT_EQ(grids[0].edges.col_edges, (std::vector<int>{201, 551, 1051, 1502}));
+  EXPECT_EQ(grids[0].box, (BoxI{201, 300, 1502, 600}));
+  EXPECT_FALSE(grids[0].wavy);
+  EXPECT_TRUE(_detect_ruled_rows_grid(page, {}, 30).empty());
+  // Only two rules: no table.
+  cv::Mat two = testpages::blank(1700, 2200);
+  testpages::hline(two, 300, 200, 1500);
+  testpages::hline(two, 400, 200, 1500);
+  EXPECT_TRUE(_detect_ruled_rows_grid(two, words, 30).empty());
+}
+
+TEST(DrawnGrid, VerticalRulesDecide) {
+  const cv::Mat page = testpages::ruled_table_page();
+  EXPECT_TRUE(_table_has_drawn_grid(page, {190, 290, 1510, 710}, 4));
+  // Text columns without rules.
+  EXPECT_FALSE(_table_has_drawn_grid(page, {190, 790, 1510, 1210}, 3));
+  struct Case {
+    BoxF box;
+    int ncols;
+    bool want;
+  };
+  cv::Mat frame = testpages::blank(1000, 800);
+  testpages::vline(frame, 100, 100, 400);
+  testpages::vline(frame, 900, 100, 400);
+  testpages::hline(frame, 100, 100, 900);
+  testpages::hline(frame, 400, 100, 900);
+  const Case cases[] = {
+      {{90, 90, 910, 410}, 3, true},     // outer frame only, three columns
+      {{90, 90, 910, 410}, 4, false},    // four columns need an inner rule
+      {{90, 90, 910, 410}, 0, true},     // need 2 for few columns
+      {{500, 500, 519, 700}, 5, true},   // 19 px wide: too small to judge
+      {{-50, 90, 910, 410}, 2, true},    // clamped at the left edge
+      {{1000, 0, 1200, 300}, 3, true},   // wholly right of the page
+      {{150, 90, 850, 410}, 2, false},   // only horizontal rules inside
+  };
+  for (const Case& c : cases) EXPECT_EQ(_table_has_drawn_grid(frame, c.box, c.ncols), c.want) << c.box[0] << "," << c.ncols;
+}
+
+TEST(GridFinders, BadImagesDoNotCrash) {
+  cv::Mat rgba(300, 300, CV_8UC4, cv::Scalar(255, 255, 255, 0));
+  const std::vector<cv::Mat> images{cv::Mat(), cv::Mat(1, 1, CV_8UC3, cv::Scalar(0, 0, 0)),
+                                    cv::Mat(300, 300, CV_8UC1, cv::Scalar(128)), rgba,
+                                    cv::Mat(300, 300, CV_16UC3, cv::Scalar(65535, 0, 0))};
+  EnvGuard on("ORVANTA_RULEDROWS", "1");
+  const std::vector<TessWord> words{TessWord{{0, 0, 1, 1}, "x", 1.0, {}}};
+  for (const cv::Mat& m : images) {
+    EXPECT_NO_THROW({
+      EXPECT_TRUE(_detect_bordered_grid(m).empty());
+      (void)_axial_grid_strength(m);
+      EXPECT_TRUE(_detect_grid_fallback(m, {}).empty());
+      EXPECT_TRUE(_detect_ruled_rows_grid(m, words, 20).empty());
+      (void)_table_has_drawn_grid(m, {0, 0, 300, 300}, 3);
+    });
+  }
+}
+
+}  // namespace
+}  // namespace orvanta::pagemind

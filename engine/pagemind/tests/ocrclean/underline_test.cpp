@@ -1,0 +1,169 @@
+#include <algorithm>
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "../grids/test_pages.hpp"
+#include "ocrclean/ocrclean.hpp"
+
+namespace orvanta::pagemind {
+namespace {
+
+using testpages::text_box;
+
+TEST(UnderlineSegments, LengthAndHeightLimits) {
+  cv::Mat g(600, 2000, CV_8UC1, cv::Scalar(255));
+  g(cv::Rect(100, 50, 300, 4)).setTo(0);    // -> (52, 100, 400)
+  g(cv::Rect(100, 100, 150, 1)).setTo(0);   // exactly 150: kept
+  g(cv::Rect(600, 100, 149, 1)).setTo(0);   // 149: not
+  g(cv::Rect(100, 200, 200, 8)).setTo(0);   // 200 long, 8 tall: kept
+  g(cv::Rect(600, 200, 200, 9)).setTo(0);   // 9 tall: not
+  g(cv::Rect(100, 300, 200, 12)).setTo(0);  // a bar
+  auto segs = _underline_segments(g, 2000, 600);
+  std::sort(segs.begin(), segs.end());
+  EXPECT_EQ(segs, (std::vector<StrokeSegment>{{52, 100, 400}, {100, 100, 250}, {204, 100, 300}}));
+  EXPECT_EQ(_underline_segments(g, 2000, 1), _underline_segments(g, 2000, 99999));
+}
+
+// A blank form: labels followed by drawn fields, a heading underline, a stray
+// stroke without a label, and a field inside a table region.
+struct Form {
+  cv::Mat page = testpages::blank(1700, 2200);
+  std::vector<TextLine> lines;
+  std::vector<BoxF> tables{{1000, 1100, 1600, 1400}};
+  Form() {
+    auto label = [&](const std::string& s, int x, int base) {
+      testpages::text(page, s, x, base);
+      lines.push_back(TextLine{text_box(s, x, base), s, 0.9});
+    };
+    label("Name:", 200, 500);
+    testpages::hline(page, 498, 330, 830, 2);
+    label("Date:", 200, 600);
+    testpages::hline(page, 598, 320, 620, 2);
+    label("HEADING", 600, 800);
+    testpages::hline(page, 812, 600, 900, 2);  // underlines the heading
+    testpages::hline(page, 1000, 1000, 1400, 2);  // no label
+    label("Sum:", 1020, 1200);
+    testpages::hline(page, 1198, 1120, 1500, 2);  // inside the table region
+  }
+};
+
+TEST(UnderlineLines, LabelledFieldsBecomeUnderscoreLines) {
+  const Form f;
+  auto got = _detect_underline_lines(f.page, f.tables, 22.0, f.lines);
+  std::sort(got.begin(), got.end(), [](const TextLine& a, const TextLine& b) { return a.box[1] < b.box[1]; });
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].text, std::string(size_t(std::nearbyint(501 / 11.0)), '_'));
+  EXPECT_EQ(got[0].box, (BoxI{330, int(std::nearbyint(498 - 0.8 * 22)), 831, 500}));
+  EXPECT_DOUBLE_EQ(got[0].score, 0.99);
+  EXPECT_EQ(got[1].text, std::string(size_t(std::nearbyint(301 / 11.0)), '_'));
+  EXPECT_EQ(got[1].box[0], 320);
+  // The same boxes as Tesseract lines work alike.
+  std::vector<TessLine> tl;
+  for (const TextLine& l : f.lines) tl.push_back(TessLine{l.box, l.text, 90, 20, 0});
+  EXPECT_EQ(_detect_underline_lines(f.page, f.tables, 22.0, tl).size(), 2u);
+  // Without text lines no stroke has a label.
+  EXPECT_TRUE(_detect_underline_lines(f.page, f.tables, 22.0, std::vector<TextLine>{}).empty());
+}
+
+TEST(UnderlineLines, StrikeThroughIsDropped) {
+  cv::Mat page = testpages::blank(1200, 800);
+  testpages::hline(page, 500, 300, 700, 2);
+  const std::vector<TextLine> lines{{{300, 480, 700, 520}, "struck text", 0.9}, {{100, 490, 290, 520}, "Label", 0.9}};
+  EXPECT_TRUE(_detect_underline_lines(page, {}, 20.0, lines).empty());
+}
+
+// Two lines of a filled form: «Passport issued ____, date» and «A ____ B C ____ D».
+struct InlinePage {
+  cv::Mat page = testpages::blank(1700, 1000);
+  std::vector<TessWord> words;
+  std::vector<TextLine> lines;
+  // dy_left, dy_right: rows by which the two strokes of «A B C D» are moved
+  // down, which decides which of them the contour search returns first.
+  explicit InlinePage(int dy_left = 0, int dy_right = 0) {
+    auto word = [&](const std::string& s, int x, int base) {
+      testpages::text(page, s, x, base);
+      const BoxI b = text_box(s, x, base);
+      words.push_back(TessWord{b, s, 0.9, {1, 1, base}});
+      return b;
+    };
+    const BoxI p = word("Passport", 200, 500);
+    word("issued", 360, 500);
+    testpages::hline(page, 502, 520, 800, 2);
+    word(",", 810, 500);
+    const BoxI d = word("date", 840, 500);
+    lines.push_back(TextLine{{p[0], p[1], d[2], d[3]}, "Passport issued , date", 0.8});
+    const BoxI a = word("A", 100, 700);
+    testpages::hline(page, 702 + dy_left, 160, 460, 2);
+    word("B", 480, 700);
+    word("C", 540, 700);
+    testpages::hline(page, 702 + dy_right, 600, 900, 2);
+    const BoxI dd = word("D", 920, 700);
+    lines.push_back(TextLine{{a[0], a[1] - 2, dd[2], dd[3]}, "A B C D", 0.7});
+  }
+};
+
+TEST(InlineUnderline, RunsLandAtTheirPlaceInTheLine) {
+  InlinePage ip;
+  const int made = _inline_underline_fields(ip.page, ip.lines, 22.0, &ip.words);
+  EXPECT_EQ(made, 3);
+  const std::string run1(size_t(std::nearbyint(281 / 11.0)), '_');
+  EXPECT_EQ(ip.lines[0].text, "Passport issued " + run1 + ", date");
+  EXPECT_DOUBLE_EQ(ip.lines[0].score, 0.8);
+}
+
+TEST(InlineUnderline, SecondRunInALineCountsTheRunBeforeIt) {
+  // Whichever stroke the contour search returns first, the runs land between
+  // A and B and between C and D.
+  const std::string run(size_t(std::nearbyint(301 / 11.0)), '_');
+  for (auto [dl, dr] : {std::pair{0, 4}, std::pair{4, 0}}) {
+    InlinePage ip(dl, dr);
+    EXPECT_EQ(_inline_underline_fields(ip.page, ip.lines, 22.0, &ip.words), 3);
+    EXPECT_EQ(ip.lines[1].text, "A " + run + " B C " + run + " D") << dl << "," << dr;
+  }
+}
+
+TEST(InlineUnderline, WithoutWordsThePlaceComesFromTheBox) {
+  InlinePage ip;
+  ip.lines.resize(1);
+  EXPECT_EQ(_inline_underline_fields(ip.page, ip.lines, 22.0, nullptr), 1);
+  EXPECT_EQ(ip.lines[0].text, "Passport issued " + std::string(26, '_') + ", date");
+}
+
+TEST(InlineUnderline, SpaceBeforeClosingPunctuationGoes) {
+  InlinePage ip;
+  ip.lines.resize(1);
+  ip.lines[0].text = "Passport issued , date ( a ) \u00bb";
+  EXPECT_EQ(_inline_underline_fields(ip.page, ip.lines, 22.0, &ip.words), 1);
+  EXPECT_EQ(ip.lines[0].text, "Passport issued " + std::string(26, '_') + ", date ( a)\u00bb");
+}
+
+TEST(InlineUnderline, StrokesNotHostedOrWithTextAboveAreSkipped) {
+  InlinePage ip;
+  // One-word lines never host a field.
+  std::vector<TextLine> one{{ip.lines[0].box, "Passport", 0.8}};
+  EXPECT_EQ(_inline_underline_fields(ip.page, one, 22.0, &ip.words), 0);
+  EXPECT_EQ(one[0].text, "Passport");
+  // Text right above the stroke: a cell border, not a field.
+  cv::Mat crowded = ip.page.clone();
+  testpages::text(crowded, "over the line", 560, 492);
+  std::vector<TextLine> lines{ip.lines[0]};
+  EXPECT_EQ(_inline_underline_fields(crowded, lines, 22.0, &ip.words), 0);
+  std::vector<TextLine> none;
+  EXPECT_EQ(_inline_underline_fields(ip.page, none, 22.0, &ip.words), 0);
+}
+
+TEST(Underlines, BadImagesDoNotCrash) {
+  std::vector<TextLine> lines{{{0, 0, 10, 10}, "a b", 0.9}};
+  cv::Mat rgba(300, 300, CV_8UC4, cv::Scalar(255, 255, 255, 255));
+  for (const cv::Mat& m : {cv::Mat(), cv::Mat(1, 1, CV_8UC3, cv::Scalar(0, 0, 0)), rgba,
+                           cv::Mat(300, 300, CV_16UC1, cv::Scalar(1000))}) {
+    EXPECT_NO_THROW({
+      EXPECT_TRUE(_detect_underline_lines(m, {}, 20.0, lines).empty());
+      EXPECT_EQ(_inline_underline_fields(m, lines, 20.0), 0);
+    });
+  }
+}
+
+}  // namespace
+}  // namespace orvanta::pagemind

@@ -1,0 +1,73 @@
+// Skew search: the rotation of a reduced ink mask whose row profile changes
+// most sharply from row to row.
+#include <algorithm>
+
+#include <opencv2/imgproc.hpp>
+
+#include "orvanta/preprocess/preprocess.hpp"
+
+namespace orvanta::preprocess {
+
+namespace {
+constexpr int MIN_INK_PIXELS = 50;
+constexpr double SEARCH_LONG_SIDE = 900.0;
+constexpr double COARSE_STEP = 0.5;
+constexpr double FINE_DIVISOR = 5.0;
+constexpr double END_TOLERANCE = 1e-9;
+}  // namespace
+
+double _profile_score(const cv::Mat& bin_small, double angle) {
+  const int h = bin_small.rows;
+  const int w = bin_small.cols;
+  if (h == 0 || w == 0) return 0.0;
+  const cv::Mat m = cv::getRotationMatrix2D(
+      cv::Point2f(static_cast<float>(w) / 2.0f, static_cast<float>(h) / 2.0f), angle, 1.0);
+  cv::Mat turned;
+  cv::warpAffine(bin_small, turned, m, cv::Size(w, h), cv::INTER_NEAREST, cv::BORDER_CONSTANT,
+                 cv::Scalar(0));
+  cv::Mat profile;
+  cv::reduce(turned, profile, 1, cv::REDUCE_SUM, CV_64F);
+  double score = 0.0;
+  for (int r = 0; r + 1 < h; ++r) {
+    const double d = profile.at<double>(r + 1) - profile.at<double>(r);
+    score += d * d;
+  }
+  return score;
+}
+
+double estimate_skew(const cv::Mat& gray) {
+  if (gray.empty()) return 0.0;
+  cv::Mat mask;
+  cv::threshold(gray, mask, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
+  if (cv::countNonZero(mask) < MIN_INK_PIXELS) return 0.0;
+
+  const double k = SEARCH_LONG_SIDE / static_cast<double>(std::max(gray.rows, gray.cols));
+  if (k < 1.0) {
+    cv::Mat small;
+    cv::resize(mask, small, cv::Size(), k, k, cv::INTER_AREA);
+    mask = small;
+  }
+  cv::Mat copy = (mask > 0) / 255;  // 0 paper, 1 ink
+
+  double best = 0.0;
+  double best_score = _profile_score(copy, 0.0);
+  double step = COARSE_STEP;
+  double lo = -MAX_DESKEW_DEG;
+  double hi = MAX_DESKEW_DEG;
+  for (int pass = 0; pass < 2; ++pass) {
+    // Candidates accumulate by repeated addition of the step.
+    for (double a = lo; a <= hi + END_TOLERANCE; a += step) {
+      const double s = _profile_score(copy, a);
+      if (s > best_score) {
+        best = a;
+        best_score = s;
+      }
+    }
+    lo = best - step;
+    hi = best + step;
+    step /= FINE_DIVISOR;
+  }
+  return best;
+}
+
+}  // namespace orvanta::preprocess

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <opencv2/imgproc.hpp>
+
+#include "orvanta/preprocess/preprocess.hpp"
+#include "page.hpp"
+
+namespace pp = orvanta::preprocess;
+using pp::testing::text_page;
+using pp::testing::turned;
+
+namespace {
+
+bool same(const cv::Mat& a, const cv::Mat& b) {
+  return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0.0;
+}
+
+// Centre of the dark pixels of a grey or RGB image.
+cv::Point2d ink_centre(const cv::Mat& image) {
+  cv::Mat gray = pp::_to_gray(image);
+  cv::Mat ink = gray < 128;
+  const cv::Moments m = cv::moments(ink, true);
+  return {m.m10 / m.m00, m.m01 / m.m00};
+}
+
+cv::Mat marker_page() {
+  cv::Mat page(301, 401, CV_8UC3, cv::Scalar(240, 235, 230));
+  cv::rectangle(page, cv::Rect(300, 40, 30, 20), cv::Scalar(10, 10, 10), cv::FILLED);
+  return page;
+}
+
+}  // namespace
+
+TEST(Preprocess, DisabledReturnsTheInputItself) {
+  const cv::Mat rgb = text_page(400, 300, 5);
+  const cv::Mat out = pp::preprocess(rgb, false);
+  EXPECT_EQ(out.data, rgb.data);
+  EXPECT_EQ(out.type(), CV_8UC3);
+  EXPECT_EQ(pp::preprocess(cv::Mat(), false).data, nullptr);
+}
+
+TEST(Preprocess, GreyOutputOfTheInputSize) {
+  for (const cv::Mat& in : {text_page(401, 301, 5), pp::_to_gray(text_page(401, 301, 5))}) {
+    const cv::Mat out = pp::preprocess(in, true, 5.0);
+    EXPECT_EQ(out.type(), CV_8UC1);
+    EXPECT_EQ(out.size(), in.size());
+  }
+  cv::Mat rgba;
+  cv::cvtColor(text_page(200, 100, 2), rgba, cv::COLOR_RGB2RGBA);
+  EXPECT_EQ(pp::preprocess(rgba, true, 0.0).size(), cv::Size(200, 100));
+}
+
+TEST(Preprocess, AngleAppliedOnlyInsideTheWindow) {
+  const cv::Mat page = marker_page();
+  const cv::Mat unturned = pp::preprocess(page, true, 0.0);
+  struct Case {
+    double angle;
+    bool applied;
+  };
+  for (const Case c : {Case{0.3, false}, Case{-0.3, false}, Case{0.31, true}, Case{-0.31, true},
+                       Case{7.0, true}, Case{-7.0, true}, Case{7.05, false}, Case{12.0, false}}) {
+    SCOPED_TRACE(c.angle);
+    const cv::Mat out = pp::preprocess(page, true, c.angle);
+    EXPECT_EQ(!same(out, unturned), c.applied);
+  }
+}
+
+TEST(Preprocess, MedianFilterAndContrastRunWithoutRotation) {
+  cv::Mat gray(64, 64, CV_8UC1, cv::Scalar(200));
+  gray.at<uchar>(30, 30) = 0;  // a lone speck: the median removes it
+  const cv::Mat out = pp::preprocess(gray, true, 12.0);
+  EXPECT_GT(out.at<uchar>(30, 30), 100);
+}
+
+TEST(Preprocess, EstimatesTheAngleWhenNoneIsGiven) {
+  const cv::Mat page = turned(text_page(1240, 1754), 3.0);
+  const double a = pp::deskew_angle(page);
+  ASSERT_NE(a, 0.0);
+  EXPECT_TRUE(same(pp::preprocess(page), pp::preprocess(page, true, a)));
+}
+
+TEST(Preprocess, RejectsAnEmptyImage) {
+  EXPECT_THROW(pp::preprocess(cv::Mat()), std::invalid_argument);
+  EXPECT_THROW(pp::rotate_color(cv::Mat(), 1.0), std::invalid_argument);
+  EXPECT_EQ(pp::deskew_angle(cv::Mat()), 0.0);
+}
+
+TEST(RotateColor, ZeroAngleIsAnRgbCopy) {
+  const cv::Mat rgb = marker_page();
+  const cv::Mat out = pp::rotate_color(rgb, 0.0);
+  EXPECT_NE(out.data, rgb.data);
+  EXPECT_TRUE(same(out, rgb));
+  const cv::Mat grey = pp::_to_gray(rgb);
+  EXPECT_EQ(pp::rotate_color(grey, 0.0).type(), CV_8UC3);
+  cv::Mat rgba;
+  cv::cvtColor(rgb, rgba, cv::COLOR_RGB2RGBA);
+  EXPECT_TRUE(same(pp::rotate_color(rgba, 0.0), rgb));
+  // A tiny angle is still applied (and resampled).
+  EXPECT_FALSE(same(pp::rotate_color(rgb, 0.05), rgb));
+}
+
+TEST(RotateColor, CornersRepeatTheEdgesInsteadOfWedges) {
+  const cv::Mat page = marker_page();
+  const cv::Mat out = pp::rotate_color(page, 5.0);
+  ASSERT_EQ(out.size(), page.size());
+  for (const cv::Point p : {cv::Point(0, 0), cv::Point(400, 0), cv::Point(0, 300), cv::Point(400, 300)}) {
+    EXPECT_EQ(out.at<cv::Vec3b>(p), cv::Vec3b(240, 235, 230)) << p;
+  }
+}
+
+TEST(RotateColor, GreyAndColourPagesKeepTheSameGeometry) {
+  const cv::Mat page = marker_page();
+  for (double a : {0.5, -3.0, 7.0}) {
+    SCOPED_TRACE(a);
+    const cv::Point2d g = ink_centre(pp::preprocess(page, true, a));
+    const cv::Point2d c = ink_centre(pp::rotate_color(page, a));
+    EXPECT_NEAR(g.x, c.x, 0.5);
+    EXPECT_NEAR(g.y, c.y, 0.5);
+    // And both moved where the rotation about the centre takes the marker.
+    const cv::Point2d o = ink_centre(page);
+    const double r = a * CV_PI / 180.0, dx = o.x - 200.5, dy = o.y - 150.5;
+    EXPECT_NEAR(c.x, 200.5 + std::cos(r) * dx + std::sin(r) * dy, 1.0);
+    EXPECT_NEAR(c.y, 150.5 - std::sin(r) * dx + std::cos(r) * dy, 1.0);
+  }
+}
+
+TEST(ToGray, LumaOfColourAndCopyOfGrey) {
+  cv::Mat rgb(1, 3, CV_8UC3);
+  rgb.at<cv::Vec3b>(0, 0) = {255, 0, 0};
+  rgb.at<cv::Vec3b>(0, 1) = {0, 255, 0};
+  rgb.at<cv::Vec3b>(0, 2) = {0, 0, 255};
+  const cv::Mat g = pp::_to_gray(rgb);
+  EXPECT_NEAR(g.at<uchar>(0, 0), 76, 1);
+  EXPECT_NEAR(g.at<uchar>(0, 1), 150, 1);
+  EXPECT_NEAR(g.at<uchar>(0, 2), 29, 1);
+  const cv::Mat grey(2, 2, CV_8UC1, cv::Scalar(7));
+  const cv::Mat copy = pp::_to_gray(grey);
+  EXPECT_NE(copy.data, grey.data);
+  EXPECT_TRUE(same(copy, grey));
+}
