@@ -143,6 +143,20 @@ TEST(TableDetector, NotTables) {
   }
 }
 
+TEST(TableDetector, BorderlessRowsWithEmptyCellsButNotTheCaption) {
+  Page p;
+  // A caption set apart above; a row holding only its first cell inside.
+  fixtures::put_text(p, "Table 3", 300, 560);
+  fixtures::borderless_table(p, 700, {300, 1000, 1600}, 90,
+                             {{"Item", "Quantity", "Price"}, {"Bolts", "120", "4.50"}, {"Spare parts"},
+                              {"Nuts", "300", "1.20"}, {"Washers", "75", "0.80"}});
+  const auto tables = tabdet::detect_tables(bgr(p));
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].ys.size(), 6u);  // five rows, the caption outside
+  EXPECT_EQ(tables[0].xs.size(), 4u);
+  EXPECT_GT(tables[0].box[1], 600);
+}
+
 TEST(TableDetector, OddImages) {
   struct Case {
     const char* name;
