@@ -195,11 +195,23 @@ TEST(ExtractTables, TesseractSourceReadsCells) {
   }
   auto det = _extract_tables_and_boxes(_pil_to_png_bytes(p.rgb), tess.get(), std::nullopt, true);
   ASSERT_EQ(det.tables.size(), 1u);
-  const auto& rows = det.tables[0]->rows;
+  const auto rows = det.tables[0]->rows;
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0], (std::vector<std::string>{"Item", "Quantity", "Price"}));
   EXPECT_EQ(rows[1][0], "Bolts");
   EXPECT_EQ(rows[2][0], "Nuts");
+
+  // A ruled table with a merged heading, read the way digital pages are.
+  fixtures::Page r;
+  fixtures::ruled_table(r, 300, 400, {500, 500, 500}, 110,
+                        {{"Quarterly results", "", ""}, {"Alpha", "12", "North"}, {"Beta", "7", "South"}}, true);
+  det = _extract_tables_and_boxes(_pil_to_png_bytes(r.rgb), tess.get(), std::nullopt, true);
+  ASSERT_EQ(det.tables.size(), 1u);
+  const auto& ruled = det.tables[0]->rows;
+  ASSERT_EQ(ruled.size(), 3u);
+  EXPECT_EQ(ruled[0], (std::vector<std::string>{"Quarterly results", "", ""}));
+  EXPECT_EQ(ruled[1][0], "Alpha");
+  EXPECT_EQ(ruled[2][2], "South");
 }
 
 }  // namespace
