@@ -6,7 +6,11 @@
 
 #include "../tesseract/render_text.hpp"
 #include "orvanta/layout/helpers.hpp"
+#include "tables/cell_spans.hpp"
 #include "tables/table_extract.hpp"
+#include "tables/table_fill.hpp"
+#include "tables/table_vetoes.hpp"
+#include "tesseract/lines_words.hpp"
 #include "tables/tesseract_ocr.hpp"
 
 namespace orvanta::pagemind {
@@ -44,6 +48,24 @@ TEST(RussianTable, GeometryThenTesseractCells) {
   const auto det = _extract_tables_and_boxes(png, ocr, std::nullopt, /*force_ocr=*/true);
   ASSERT_EQ(det.tables.size(), 1u);
   EXPECT_EQ(det.tables[0]->rows, cells);
+
+  // The scanned-page road: geometry finds the grid, the page's own Tesseract
+  // words fill it, and the undrawn rules of the heading row become its span.
+  const auto geo = _extract_tables_and_boxes(png, ocr);
+  ASSERT_EQ(geo.tables.size(), 1u);
+  ASSERT_TRUE(geo.grids[0]);
+  const auto words = _tesseract_page_lines_words(page, "rus", 300).second;
+  const auto fill = fill_table_mapped(*geo.grids[0], fill_items(words));
+  ASSERT_TRUE(fill);
+  Table t;
+  t.rows = fill->rows;
+  t.bbox = geo.boxes[0];
+  EXPECT_FALSE(_is_prose_split_table(t));
+  EXPECT_FALSE(_is_degenerate_table(t, true));
+  place_table_on_grid(t, *geo.grids[0], fill->row_map, page);
+  EXPECT_EQ(t.rows, cells);
+  EXPECT_EQ(*t.h_spans, (std::vector<Span>{{0, 0, 2}}));
+  EXPECT_TRUE(t.v_spans->empty());
 }
 
 }  // namespace
