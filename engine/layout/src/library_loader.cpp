@@ -19,15 +19,21 @@ std::filesystem::path module_dir() {
   return std::filesystem::current_path();
 }
 
-const void* load_library_api(const std::string& name, const std::filesystem::path& dir) {
-  static std::mutex mu;
-  std::lock_guard lock(mu);
+namespace {
+
+void check_module_name(const std::string& name) {
   for (char c : name) {
     if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_'))
       throw LibraryLoadError("Недопустимое имя модуля «" + name + "»");
   }
-  const auto folder = dir.empty() ? module_dir() : dir;
-  const auto path = folder / library_file_name(name);
+}
+
+std::mutex& loader_mutex() {
+  static std::mutex mu;
+  return mu;
+}
+
+const void* open_library(const std::string& name, const std::filesystem::path& path) {
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
   if (!handle) {
     const char* err = dlerror();
@@ -44,6 +50,21 @@ const void* load_library_api(const std::string& name, const std::filesystem::pat
   const void* api = reinterpret_cast<ApiFn>(fn)();
   if (!api) throw LibraryLoadError("Модуль «" + name + "» не вернул таблицу функций");
   return api;
+}
+
+}  // namespace
+
+const void* load_library_api(const std::string& name, const std::filesystem::path& dir) {
+  std::lock_guard lock(loader_mutex());
+  check_module_name(name);
+  const auto folder = dir.empty() ? module_dir() : dir;
+  return open_library(name, folder / library_file_name(name));
+}
+
+const void* load_library_file(const std::string& name, const std::filesystem::path& file) {
+  std::lock_guard lock(loader_mutex());
+  check_module_name(name);
+  return open_library(name, file);
 }
 
 }  // namespace orvanta

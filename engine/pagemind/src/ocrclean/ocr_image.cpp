@@ -7,6 +7,7 @@
 
 #include "grids/page_image.hpp"
 #include "ocrclean/ocrclean.hpp"
+#include "orvanta/preprocess/preprocess.hpp"
 
 namespace orvanta::pagemind {
 
@@ -86,6 +87,11 @@ cv::Mat _erase_wavy_grids_for_ocr(const cv::Mat& preprocessed, const std::vector
       std::any_of(strong_grids.begin(), strong_grids.end(), [](const RuledGrid& g) { return g.wavy; });
   if (!any_wavy) return preprocessed;
   return _erase_grid_lines_for_ocr(preprocessed, strong_grids);
+}
+
+cv::Mat _ocr_image_for(const cv::Mat& original, bool do_preprocess, double angle,
+                       const std::vector<RuledGrid>& strong_grids) {
+  return _erase_wavy_grids_for_ocr(preprocess::preprocess(original, do_preprocess, angle), strong_grids);
 }
 
 }  // namespace orvanta::pagemind

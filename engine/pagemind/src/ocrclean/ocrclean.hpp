@@ -28,6 +28,11 @@ cv::Mat _erase_grid_lines_for_ocr(const cv::Mat& gray_img, const std::vector<Rul
 // itself.
 cv::Mat _erase_wavy_grids_for_ocr(const cv::Mat& preprocessed, const std::vector<RuledGrid>& strong_grids);
 
+// The OCR image of the page: preprocessed at `angle`, with the rules of
+// wavy grids erased, in the pixel frame of the page turned by `angle`.
+cv::Mat _ocr_image_for(const cv::Mat& original, bool do_preprocess, double angle,
+                       const std::vector<RuledGrid>& strong_grids);
+
 // One thin horizontal stroke: (middle row, first column, one past the last).
 using StrokeSegment = std::array<int, 3>;
 

@@ -3,6 +3,7 @@
 #include "../grids/test_pages.hpp"
 #include "grids/grids.hpp"
 #include "ocrclean/ocrclean.hpp"
+#include "orvanta/preprocess/preprocess.hpp"
 
 namespace orvanta::pagemind {
 namespace {
@@ -55,6 +56,21 @@ TEST(OcrImage, StraightGridsLeaveThePreprocessedImageItself) {
   // A wavy grid whose bands hold no thin ink: nothing to erase.
   RuledGrid empty_area{{{50, 100, 150}, {50, 100, 150}}, {50, 50, 150, 150}, true};
   EXPECT_EQ(_erase_grid_lines_for_ocr(g, {empty_area}).data, g.data);
+}
+
+TEST(OcrImage, OcrImageIsThePreprocessedPageWithWavyRulesErased) {
+  const testpages::Table t;
+  const cv::Mat wavy = testpages::wavy_table_page(t);
+  const auto grids = _detect_bordered_grid(wavy);
+  ASSERT_TRUE(!grids.empty() && grids[0].wavy);
+  const cv::Mat out = _ocr_image_for(wavy, true, 0.0, grids);
+  ASSERT_EQ(out.type(), CV_8UC1);
+  ASSERT_EQ(out.size(), wavy.size());
+  const cv::Mat pre = preprocess::preprocess(wavy, true, 0.0);
+  EXPECT_LT(dark_near_rules(out, t, 15), dark_near_rules(pre, t, 15) / 20);
+  // Without preprocessing and without wavy grids the page itself comes back.
+  const cv::Mat plain = testpages::ruled_table_page();
+  EXPECT_EQ(_ocr_image_for(plain, false, 0.0, _detect_bordered_grid(plain)).data, plain.data);
 }
 
 TEST(OcrImage, PaintIsTheMedianPaperGrey) {

@@ -25,6 +25,11 @@ std::filesystem::path module_dir();
 // stays loaded for the life of the process.
 const void* load_library_api(const std::string& name, const std::filesystem::path& dir = {});
 
+// Opens the library file at `file` (any name, for example a staged copy whose
+// file name carries its build) and returns the result of its
+// orvanta_<name>_api function, as load_library_api does.
+const void* load_library_file(const std::string& name, const std::filesystem::path& file);
+
 template <class Api>
 const Api& load_api(const std::string& name, const std::filesystem::path& dir = {}) {
   return *static_cast<const Api*>(load_library_api(name, dir));

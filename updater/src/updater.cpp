@@ -1,1 +1,0 @@
-#include "orvanta/updater/updater.hpp"
