@@ -191,6 +191,33 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
+RunOptions tesseract_run_options() {
+  RunOptions options;
+  if (!std::getenv("OMP_THREAD_LIMIT")) options.env.emplace_back("OMP_THREAD_LIMIT", "1");
+  return options;
+}
+
+bool valid_tess_lang(std::string_view lang) {
+  if (lang.empty()) return false;
+  bool need_char = true;
+  for (char c : lang) {
+    if (c == '+') {
+      if (need_char) return false;
+      need_char = true;
+    } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_') {
+      need_char = false;
+    } else {
+      return false;
+    }
+  }
+  return !need_char;
+}
+
+void check_tess_lang(std::string_view lang) {
+  if (!valid_tess_lang(lang))
+    throw std::invalid_argument("Недопустимый язык распознавания: «" + std::string(lang) + "»");
+}
+
 namespace {
 std::mutex g_tess_mu;
 std::string g_tess_cmd = "tesseract";

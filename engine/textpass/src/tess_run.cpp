@@ -18,13 +18,9 @@ std::string tail(const std::string& s, size_t max_bytes = 600) {
 }
 
 docbase::RunOptions run_options(const std::filesystem::path& cwd) {
-  docbase::RunOptions options;
+  docbase::RunOptions options = docbase::tesseract_run_options();
   options.cwd = cwd;
   options.timeout = TESSERACT_TIMEOUT;
-  // Tesseract's OpenMP workers busy-wait: with several children (or other
-  // work) on the machine they starve each other and a page takes many times
-  // longer. One thread per child unless the environment says otherwise.
-  if (!std::getenv("OMP_THREAD_LIMIT")) options.env.emplace_back("OMP_THREAD_LIMIT", "1");
   return options;
 }
 
@@ -64,27 +60,6 @@ std::vector<std::string> page_args(const std::string& lang, int dpi) {
 }
 
 }  // namespace
-
-bool valid_tess_lang(std::string_view lang) {
-  if (lang.empty()) return false;
-  bool need_char = true;
-  for (char c : lang) {
-    if (c == '+') {
-      if (need_char) return false;
-      need_char = true;
-    } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_') {
-      need_char = false;
-    } else {
-      return false;
-    }
-  }
-  return !need_char;
-}
-
-void check_tess_lang(std::string_view lang) {
-  if (!valid_tess_lang(lang))
-    throw std::invalid_argument("Недопустимый язык распознавания: «" + std::string(lang) + "»");
-}
 
 std::string run_tesseract_listing() {
   docbase::TempDir dir("orvanta-tess");

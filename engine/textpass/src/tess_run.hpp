@@ -3,6 +3,8 @@
 // from an argument vector, in a private temporary folder, with a time limit.
 #pragma once
 
+#include "orvanta/docbase/process.hpp"
+
 #include <chrono>
 #include <functional>
 #include <stdexcept>
@@ -20,10 +22,9 @@ class TesseractError : public std::runtime_error {
 
 inline constexpr std::chrono::seconds TESSERACT_TIMEOUT{600};
 
-// "rus", "rus+eng": [A-Za-z_]+ joined by "+". Anything else is refused before
-// a child starts, so outside text can never turn into an option.
-bool valid_tess_lang(std::string_view lang);
-void check_tess_lang(std::string_view lang);
+// The language check is the engine-wide one of docbase.
+using docbase::check_tess_lang;
+using docbase::valid_tess_lang;
 
 // `tesseract --list-langs`; its standard output.
 std::string run_tesseract_listing();

@@ -109,7 +109,7 @@ std::string _hocr_layout(const cv::Mat& im) {
     argv.push_back("tessedit_create_hocr=1");
     std::error_code ec;
     fs::remove(work.path() / "o.hocr", ec);
-    docbase::RunOptions opts;
+    docbase::RunOptions opts = docbase::tesseract_run_options();
     opts.timeout = std::chrono::milliseconds(detail::PHOTO_PROBE_TIMEOUT_MS.load());
     const docbase::ProcessResult r = docbase::run_process(argv, opts);
     if (r.timed_out) throw ProbeError("probe: Tesseract took too long");

@@ -11,10 +11,6 @@ namespace orvanta::pagemind {
 
 namespace {
 
-bool lang_char(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-}
-
 // The last few lines of the child's error output, enough to say what went wrong.
 std::string tail(const std::string& s, size_t max_bytes = 600) {
   std::string t = s.size() > max_bytes ? s.substr(s.size() - max_bytes) : s;
@@ -27,27 +23,6 @@ std::string tail(const std::string& s, size_t max_bytes = 600) {
 }
 
 }  // namespace
-
-bool valid_tess_lang(std::string_view lang) {
-  if (lang.empty()) return false;
-  bool need_char = true;
-  for (char c : lang) {
-    if (c == '+') {
-      if (need_char) return false;
-      need_char = true;
-    } else if (lang_char(c)) {
-      need_char = false;
-    } else {
-      return false;
-    }
-  }
-  return !need_char;
-}
-
-void check_tess_lang(std::string_view lang) {
-  if (!valid_tess_lang(lang))
-    throw std::invalid_argument("Недопустимый язык распознавания: «" + std::string(lang) + "»");
-}
 
 std::string run_tesseract(const cv::Mat& image, const std::vector<std::string>& args,
                           std::string_view step) {
@@ -64,13 +39,9 @@ std::string run_tesseract(const cv::Mat& image, const std::vector<std::string>& 
   std::vector<std::string> argv = {docbase::tesseract_cmd(), input.string(), "stdout"};
   argv.insert(argv.end(), args.begin(), args.end());
 
-  docbase::RunOptions options;
+  docbase::RunOptions options = docbase::tesseract_run_options();
   options.cwd = dir.path();
   options.timeout = TESSERACT_TIMEOUT;
-  // Tesseract's OpenMP workers busy-wait; with several pages (and other work)
-  // running at once they starve each other and a one-second page takes half a
-  // minute. One thread per child, unless the environment asks otherwise.
-  if (!std::getenv("OMP_THREAD_LIMIT")) options.env.emplace_back("OMP_THREAD_LIMIT", "1");
   docbase::ProcessResult r;
   try {
     r = docbase::run_process(argv, options);

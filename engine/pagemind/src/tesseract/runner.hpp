@@ -3,6 +3,8 @@
 // temporary folder, the result read from standard output.
 #pragma once
 
+#include "orvanta/docbase/process.hpp"
+
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -23,10 +25,9 @@ inline constexpr std::string_view STEP_PARAGRAPHS = "Tesseract, проход а�
 inline constexpr std::string_view STEP_OSD = "Tesseract, определение ориентации";
 inline constexpr std::string_view STEP_CONFIDENT_WORDS = "Tesseract, подсчёт уверенных слов";
 
-// True for a language text like "rus" or "rus+eng": [A-Za-z_]+(\+[A-Za-z_]+)*.
-bool valid_tess_lang(std::string_view lang);
-// Throws std::invalid_argument unless valid_tess_lang(lang).
-void check_tess_lang(std::string_view lang);
+// The language check is the engine-wide one of docbase.
+using docbase::check_tess_lang;
+using docbase::valid_tess_lang;
 
 // Runs `tesseract page.png stdout <args...>` on the picture (RGB, RGBA or grey)
 // and returns its standard output. A missing program, a time-out, a non-zero

@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -53,6 +54,17 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// Options for a run of the Tesseract program: one OpenMP thread per child
+// unless the environment says otherwise, since Tesseract's OpenMP workers
+// busy-wait and several pages at once would starve each other.
+RunOptions tesseract_run_options();
+
+// A Tesseract language set: names of letters and "_" joined by "+"
+// ("rus", "rus+eng"). Passed to the program as one argument, never split.
+bool valid_tess_lang(std::string_view lang);
+// Throws std::invalid_argument unless valid_tess_lang(lang).
+void check_tess_lang(std::string_view lang);
 
 // The one Tesseract program of the process, shared by every engine library.
 // Default: "tesseract" looked up in PATH.
