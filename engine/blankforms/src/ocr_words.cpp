@@ -2,6 +2,7 @@
 // per visual row of the page.
 #include <algorithm>
 #include <charconv>
+#include <map>
 #include <stdexcept>
 
 #include "orvanta/blankforms/blankforms.hpp"
@@ -84,15 +85,14 @@ std::vector<TessWord> tess_words_from_tsv(std::string_view tsv) {
 
 std::vector<PageWord> page_words_from_tess(const std::vector<TessWord>& words) {
   std::vector<LineGroup> lines;
+  std::map<std::array<int, 3>, size_t> index;
   for (const auto& w : words) {
-    auto it = std::find_if(lines.begin(), lines.end(), [&](const LineGroup& g) { return g.key == w.key; });
-    if (it == lines.end()) {
-      lines.push_back({w.key, w.box[1], w.box[3], {}});
-      it = std::prev(lines.end());
-    }
-    it->top = std::min(it->top, w.box[1]);
-    it->bottom = std::max(it->bottom, w.box[3]);
-    it->words.push_back(&w);
+    const auto [at, fresh] = index.try_emplace(w.key, lines.size());
+    if (fresh) lines.push_back({w.key, w.box[1], w.box[3], {}});
+    LineGroup& g = lines[at->second];
+    g.top = std::min(g.top, w.box[1]);
+    g.bottom = std::max(g.bottom, w.box[3]);
+    g.words.push_back(&w);
   }
   std::stable_sort(lines.begin(), lines.end(),
                    [](const LineGroup& a, const LineGroup& b) { return a.top + a.bottom < b.top + b.bottom; });

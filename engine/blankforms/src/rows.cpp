@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "orvanta/blankforms/blankforms.hpp"
 
@@ -11,13 +12,11 @@ namespace orvanta::blankforms::detail {
 
 RowMap _rows_by_line(const std::vector<PageWord>& words) {
   RowMap rows;
+  std::unordered_map<int, size_t> index;
   for (const auto& w : words) {
-    auto it = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.first == w.line; });
-    if (it == rows.end()) {
-      rows.emplace_back(w.line, std::vector<const PageWord*>{});
-      it = std::prev(rows.end());
-    }
-    it->second.push_back(&w);
+    const auto [it, fresh] = index.try_emplace(w.line, rows.size());
+    if (fresh) rows.emplace_back(w.line, std::vector<const PageWord*>{});
+    rows[it->second].second.push_back(&w);
   }
   for (auto& [k, ws] : rows)
     std::stable_sort(ws.begin(), ws.end(), [](const PageWord* a, const PageWord* b) { return a->x0 < b->x0; });
