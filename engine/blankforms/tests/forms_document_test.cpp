@@ -377,8 +377,15 @@ void expect_scan(const FormData& f, const Scanned& s) {
       std::cout << "  " << f.key << " scan field " << k << ": "
                 << (header.find(k) ? "\"" + *header.find(k) + "\"" : std::string("missing")) << ", typed \"" << v
                 << "\"\n";
+  int totals = 0;
+  if (r->totals)
+    for (size_t c = 0; c < r->columns.size(); ++c) {
+      const auto at = std::find(f.labels.begin(), f.labels.end(), r->columns[c].first) - f.labels.begin();
+      totals += (*r->totals)[c] == f.totals[static_cast<size_t>(at)];
+    }
   std::cout << f.key << " scan: " << r->columns.size() << " of " << f.labels.size() << " columns, " << same << " of "
-            << cells << " goods cells and " << fields << " of " << f.fields.size() << " header fields exact\n";
+            << cells << " goods cells, " << totals << " of " << f.totals.size() << " totals cells and " << fields
+            << " of " << f.fields.size() << " header fields exact\n";
   ::testing::Test::RecordProperty(f.key + "_scan_cells_exact", same);
   ::testing::Test::RecordProperty(f.key + "_scan_fields_exact", fields);
   EXPECT_GE(same * 10, cells * 7) << "fewer than 70% of the goods cells read exactly";

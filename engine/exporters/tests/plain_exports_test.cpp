@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -167,6 +168,8 @@ TEST(PlainExports, OpenOutsideTheProgram) {
   const fs::path docx = dir.path() / "pages.docx";
   ex::save_as_docx(pages, docx);
   EXPECT_EQ(oc::xmllint_package(docx, dir.path()), "");
+  const auto paras = body_paragraphs(docx);
+  EXPECT_EQ(std::count_if(paras.begin(), paras.end(), [](const Para& p) { return p.page_break; }), 1);
   const auto pdfs = oc::office_to_pdf({docx}, dir.path());
   ASSERT_TRUE(fs::exists(pdfs[0])) << "LibreOffice could not open the document";
   const auto info = orvanta::docbase::run_process({"pdfinfo", pdfs[0].string()});
