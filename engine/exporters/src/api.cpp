@@ -1,6 +1,7 @@
 #include "orvanta/exporters/exporters.hpp"
 
 extern "C" const orvanta::exporters::ExportersApi* orvanta_exporters_api() {
-  static const orvanta::exporters::ExportersApi api{1};
+  namespace e = orvanta::exporters;
+  static const e::ExportersApi api{2, &e::save_as_txt, &e::save_as_docx};
   return &api;
 }
