@@ -1,0 +1,103 @@
+#include "lines/flow.hpp"
+
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "lines/row_fragments.hpp"
+#include "lines/stats.hpp"
+#include "orvanta/layout/helpers.hpp"
+#include "orvanta/layout/text.hpp"
+
+namespace orvanta::pagemind {
+
+namespace {
+
+const icu::RegexPattern& list_number_pattern() {
+  static const std::unique_ptr<icu::RegexPattern> pattern = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError perr;
+    std::unique_ptr<icu::RegexPattern> p(icu::RegexPattern::compile(
+        icu::UnicodeString::fromUTF8(R"(^(\d)\s*(\d?)\s*[.,)]\s+)"), perr, status));
+    if (U_FAILURE(status)) throw std::runtime_error("list-number pattern does not compile");
+    return p;
+  }();
+  return *pattern;
+}
+
+int trunc_i(double v) { return static_cast<int>(std::trunc(v)); }
+
+}  // namespace
+
+std::string rewrite_list_number(const std::string& text) {
+  UErrorCode status = U_ZERO_ERROR;
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
+  std::unique_ptr<icu::RegexMatcher> m(list_number_pattern().matcher(u, status));
+  if (U_FAILURE(status)) return text;
+  icu::UnicodeString out = m->replaceFirst(icu::UnicodeString::fromUTF8("$1$2. "), status);
+  if (U_FAILURE(status)) return text;
+  std::string res;
+  out.toUTF8String(res);
+  return res;
+}
+
+std::vector<ParagraphPtr> _simple_flow_paragraphs(const std::vector<TessLine>& tess_lines,
+                                                  int /*page_w*/, int dpi) {
+  std::vector<TextLine> tuples;
+  for (const auto& l : tess_lines) {
+    std::string t = text::strip(l.text);
+    if (!t.empty()) tuples.push_back(TextLine{l.bbox, t, l.conf / 100.0});
+  }
+  std::vector<TextLine> lines;
+  for (auto& l : _merge_row_fragments(tuples)) {
+    if (!text::strip(l.text).empty()) lines.push_back(l);
+  }
+  std::stable_sort(lines.begin(), lines.end(), [](const TextLine& a, const TextLine& b) {
+    const double ca = (a.box[1] + a.box[3]) / 2.0, cb = (b.box[1] + b.box[3]) / 2.0;
+    if (ca != cb) return ca < cb;
+    return a.box[0] < b.box[0];
+  });
+  if (lines.empty()) return {};
+
+  std::vector<long> buckets;
+  for (const auto& l : lines) buckets.push_back(std::lround(std::nearbyint(l.box[0] / 20.0)));
+  const double body_left = detail::most_common(buckets) * 20.0;
+  double content_right = lines.front().box[2];
+  for (const auto& l : lines) content_right = std::max<double>(content_right, l.box[2]);
+  const double content_w = std::max(content_right - body_left, 1.0);
+  const double content_cx = (body_left + content_right) / 2.0;
+  std::vector<double> hs;
+  for (const auto& l : lines) hs.push_back(std::max(l.box[3] - l.box[1], 1));
+  const double med_h = detail::median(hs);
+
+  std::vector<ParagraphPtr> out;
+  for (const auto& l : lines) {
+    const double x1 = l.box[0], y1 = l.box[1], x2 = l.box[2], y2 = l.box[3];
+    const bool wide = x2 - x1 >= 0.55 * content_w;
+    std::string align = "left";
+    int indent = 0;
+    if (!wide && std::fabs((x1 + x2) / 2.0 - content_cx) < 0.1 * content_w) {
+      align = "center";
+    } else if (x1 - body_left > 0.06 * content_w) {
+      indent = std::min(trunc_i(x1 - body_left), trunc_i(0.5 * content_w));
+    }
+    int bottom = trunc_i(y2);
+    if (wide && y2 - y1 > 1.25 * med_h) bottom = trunc_i(y1 + 1.25 * med_h);
+    auto p = std::make_shared<Paragraph>();
+    p->text = rewrite_list_number(l.text);
+    p->font_pt = _font_pt_from_px(std::max(bottom - trunc_i(y1), 1), dpi);
+    p->align = align;
+    p->top = trunc_i(y1);
+    p->left = trunc_i(x1);
+    p->right = trunc_i(x2);
+    p->bottom = bottom;
+    p->indent_px = indent;
+    out.push_back(p);
+  }
+  return out;
+}
+
+}  // namespace orvanta::pagemind

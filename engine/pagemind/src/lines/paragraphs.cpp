@@ -1,0 +1,101 @@
+#include "lines/paragraphs.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "lines/alnum.hpp"
+#include "lines/stats.hpp"
+#include "orvanta/layout/helpers.hpp"
+#include "orvanta/layout/text.hpp"
+
+namespace orvanta::pagemind {
+
+namespace {
+
+int trunc_i(double v) { return static_cast<int>(std::trunc(v)); }
+
+ParagraphPtr make_para(std::string text, double font_pt, const BoxF& leaf, double width, double lx0,
+                       double ly0, double lx1, int bottom) {
+  auto p = std::make_shared<Paragraph>();
+  p->text = std::move(text);
+  p->font_pt = font_pt;
+  p->align = _detect_align(lx0 - leaf[0], lx1 - leaf[0], width);
+  p->top = trunc_i(ly0);
+  p->left = trunc_i(lx0);
+  p->right = trunc_i(lx1);
+  p->bottom = bottom;
+  return p;
+}
+
+}  // namespace
+
+std::vector<ParagraphPtr> _lines_to_paragraphs(const std::vector<TextLine>& lines, const BoxF& box,
+                                               int dpi) {
+  std::vector<TextLine> kept;
+  for (const auto& l : lines) {
+    if (l.score * 100.0 >= WORD_CONF_FLOOR && !text::strip(l.text).empty()) kept.push_back(l);
+  }
+  if (kept.empty()) return {};
+  std::vector<double> scores;
+  for (const auto& l : kept) scores.push_back(l.score);
+  if (detail::median(scores) * 100.0 < MIN_BLOCK_CONF) return {};
+  size_t letters = 0;
+  for (const auto& l : kept) letters += detail::count_alnum_chars(l.text);
+  if (letters < 2) return {};
+  const double width = std::max(1.0, box[2] - box[0]);
+  std::stable_sort(kept.begin(), kept.end(), [](const TextLine& a, const TextLine& b) {
+    if (a.box[1] != b.box[1]) return a.box[1] < b.box[1];
+    return a.box[0] < b.box[0];
+  });
+  std::vector<double> hs;
+  for (const auto& l : kept) {
+    if (l.box[3] - l.box[1] > 0) hs.push_back(double(l.box[3]) - l.box[1]);
+  }
+  const double med_h = detail::median(hs);
+  std::vector<ParagraphPtr> out;
+  for (const auto& l : kept) {
+    const auto& b = l.box;
+    int bottom = trunc_i(b[3]);
+    if (med_h != 0 && double(b[3]) - b[1] > 2.2 * med_h) bottom = trunc_i(b[1] + 1.25 * med_h);
+    const double font_h = std::max(1, bottom - trunc_i(b[1]));
+    out.push_back(make_para(text::strip(l.text), _font_pt_from_px(font_h, dpi, ONNX_LINE_CALIBRATION),
+                            box, width, b[0], b[1], b[2], bottom));
+  }
+  return out;
+}
+
+std::vector<ParagraphPtr> _page_lines_to_paragraphs(const std::vector<TessLine>& lines,
+                                                    const BoxF& box, int dpi) {
+  if (lines.empty()) return {};
+  std::vector<double> confs;
+  for (const auto& l : lines) confs.push_back(l.conf);
+  if (detail::median(confs) < MIN_BLOCK_CONF) return {};
+  size_t letters = 0;
+  for (const auto& l : lines) letters += detail::count_alnum_chars(l.text);
+  if (letters < 2) return {};
+  const double width = std::max(1.0, box[2] - box[0]);
+  std::vector<TessLine> ordered = lines;
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const TessLine& a, const TessLine& b) { return a.seq < b.seq; });
+  std::vector<ParagraphPtr> out;
+  for (const auto& l : ordered) {
+    std::string t = text::strip(l.text);
+    if (t.empty()) continue;
+    const auto& b = l.bbox;
+    out.push_back(make_para(std::move(t), _font_pt_from_px(l.h, dpi), box, width, b[0], b[1], b[2],
+                            b[3]));
+  }
+  return out;
+}
+
+void _mark_headings(const std::vector<ParagraphPtr>& paragraphs) {
+  if (paragraphs.empty()) return;
+  std::vector<double> sizes;
+  for (const auto& p : paragraphs) sizes.push_back(p->font_pt);
+  const double threshold = detail::most_common(sizes) * 1.3;
+  for (const auto& p : paragraphs) {
+    if (p->font_pt >= threshold) p->is_heading = true;
+  }
+}
+
+}  // namespace orvanta::pagemind

@@ -1,0 +1,23 @@
+// One positioned paragraph per text line of a layout leaf, or nothing when the
+// leaf reads too unreliably or holds next to no letters.
+#pragma once
+
+#include <vector>
+
+#include "orvanta/layout/records.hpp"
+
+namespace orvanta::pagemind {
+
+// Neural or hybrid lines: weak and blank lines dropped, ordered by top then
+// left, very tall boxes capped at 1.25 x the median height.
+std::vector<ParagraphPtr> _lines_to_paragraphs(const std::vector<TextLine>& lines, const BoxF& box,
+                                               int dpi);
+
+// Tesseract lines, in output (seq) order, sized from their word height.
+std::vector<ParagraphPtr> _page_lines_to_paragraphs(const std::vector<TessLine>& lines,
+                                                    const BoxF& box, int dpi);
+
+// Marks paragraphs whose size reaches 1.3 x the most common size; never clears.
+void _mark_headings(const std::vector<ParagraphPtr>& paragraphs);
+
+}  // namespace orvanta::pagemind

@@ -1,0 +1,68 @@
+#include "lines/row_fragments.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "lines/stats.hpp"
+#include "orvanta/layout/text.hpp"
+
+namespace orvanta::pagemind {
+
+namespace {
+double cy(const TextLine& l) { return (l.box[1] + l.box[3]) / 2.0; }
+}  // namespace
+
+std::vector<TextLine> _merge_row_fragments(const std::vector<TextLine>& lines, double x_gap_factor,
+                                           std::optional<double> gutter) {
+  if (lines.size() < 2) return lines;
+  std::vector<TextLine> sorted = lines;
+  std::stable_sort(sorted.begin(), sorted.end(), [](const TextLine& a, const TextLine& b) {
+    if (cy(a) != cy(b)) return cy(a) < cy(b);
+    return a.box[0] < b.box[0];
+  });
+  std::vector<bool> placed(sorted.size(), false);
+  std::vector<std::vector<TextLine>> rows;
+  std::vector<double> seed_h;
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    if (placed[i]) continue;
+    const double yc = cy(sorted[i]);
+    const double h = std::max(1.0, double(sorted[i].box[3]) - sorted[i].box[1]);
+    placed[i] = true;
+    rows.push_back({sorted[i]});
+    seed_h.push_back(h);
+    for (size_t j = i + 1; j < sorted.size(); ++j) {
+      if (!placed[j] && std::fabs(cy(sorted[j]) - yc) <= 0.5 * h) {
+        placed[j] = true;
+        rows.back().push_back(sorted[j]);
+      }
+    }
+  }
+  std::vector<TextLine> out;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    auto& row = rows[r];
+    std::stable_sort(row.begin(), row.end(),
+                     [](const TextLine& a, const TextLine& b) { return a.box[0] < b.box[0]; });
+    std::vector<double> hs;
+    for (const auto& l : row) hs.push_back(double(l.box[3]) - l.box[1]);
+    double rh = detail::median(hs);
+    if (rh == 0) rh = seed_h[r];
+    TextLine run = row[0];
+    for (size_t k = 1; k < row.size(); ++k) {
+      const auto& l = row[k];
+      const bool crossing = gutter && run.box[2] <= *gutter && *gutter <= l.box[0];
+      const double gap = double(l.box[0]) - run.box[2];
+      if (gap <= x_gap_factor * rh && !crossing) {
+        run.text = text::strip(run.text + " " + l.text);
+        run.box = {std::min(run.box[0], l.box[0]), std::min(run.box[1], l.box[1]),
+                   std::max(run.box[2], l.box[2]), std::max(run.box[3], l.box[3])};
+      } else {
+        out.push_back(run);
+        run = l;
+      }
+    }
+    out.push_back(run);
+  }
+  return out;
+}
+
+}  // namespace orvanta::pagemind

@@ -1,0 +1,165 @@
+#include "tables/cell_spans.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include <opencv2/imgproc.hpp>
+
+#include "orvanta/layout/env.hpp"
+#include "orvanta/layout/text.hpp"
+
+namespace orvanta::pagemind {
+
+namespace {
+
+bool blank_cell(const std::optional<TableRows>& rows, int r, int c) {
+  if (!rows || r < 0 || static_cast<size_t>(r) >= rows->size()) return true;
+  const auto& row = (*rows)[static_cast<size_t>(r)];
+  if (c < 0 || static_cast<size_t>(c) >= row.size()) return true;
+  return text::strip(row[static_cast<size_t>(c)]).empty();
+}
+
+cv::Mat ink_raster(const cv::Mat& page) {
+  cv::Mat grey;
+  switch (page.channels()) {
+    case 1: grey = page; break;
+    case 3: cv::cvtColor(page, grey, cv::COLOR_RGB2GRAY); break;
+    case 4: cv::cvtColor(page, grey, cv::COLOR_RGBA2GRAY); break;
+    default: return {};
+  }
+  if (grey.depth() != CV_8U) grey.convertTo(grey, CV_8U);
+  cv::Mat ink;
+  cv::adaptiveThreshold(grey, ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, 15, 10);
+  return ink;
+}
+
+// Share of the stretch's positions where the band holds ink; true (drawn)
+// for an empty band or a stretch shorter than 4 pixels.
+bool rule_drawn(const cv::Mat& ink, bool vertical, int at, int from, int to) {
+  const int across = vertical ? ink.cols : ink.rows;
+  const int along = vertical ? ink.rows : ink.cols;
+  const int b0 = std::max(0, at - detail::SPAN_EDGE_BAND);
+  const int b1 = std::min(across, at + detail::SPAN_EDGE_BAND + 1);
+  const int s0 = std::max(0, from), s1 = std::min(along, to);
+  if (b1 <= b0 || s1 - s0 < 4) return true;
+  int inked = 0;
+  for (int s = s0; s < s1; ++s) {
+    for (int b = b0; b < b1; ++b) {
+      const uchar v = vertical ? ink.at<uchar>(s, b) : ink.at<uchar>(b, s);
+      if (v) {
+        ++inked;
+        break;
+      }
+    }
+  }
+  return static_cast<double>(inked) / (s1 - s0) >= detail::SPAN_EDGE_INK;
+}
+
+}  // namespace
+
+bool _span_targets_empty(const std::optional<TableRows>& rows, int r, int c0, int c1) {
+  if (!rows || r < 0 || static_cast<size_t>(r) >= rows->size()) {
+    // A missing row has no texts; its horizontal runs are not merged.
+    return false;
+  }
+  for (int c = c0 + 1; c <= c1; ++c) {
+    if (!blank_cell(rows, r, c)) return false;
+  }
+  return true;
+}
+
+CellSpans _table_cell_spans(const cv::Mat& page_color, const std::vector<int>& row_edges,
+                            const std::vector<int>& col_edges, const std::optional<TableRows>& rows) {
+  CellSpans out;
+  if (switch_set("ORVANTA_NOCELLSPANS")) return out;
+  const int nrow = static_cast<int>(row_edges.size()) - 1;
+  const int ncol = static_cast<int>(col_edges.size()) - 1;
+  if (nrow < 1 || ncol < 1) return out;
+  cv::Mat ink;
+  try {
+    if (page_color.empty()) return out;
+    ink = ink_raster(page_color);
+  } catch (const cv::Exception&) {
+    return out;
+  }
+  if (ink.empty()) return out;
+  auto v_line = [&](int x, int y1, int y2) { return rule_drawn(ink, true, x, y1, y2); };
+  auto h_line = [&](int y, int x1, int x2) { return rule_drawn(ink, false, y, x1, x2); };
+
+  for (int r = 0; r < nrow; ++r) {
+    int c = 0;
+    while (c < ncol) {
+      int c1 = c;
+      while (c1 + 1 < ncol && !v_line(col_edges[c1 + 1], row_edges[r], row_edges[r + 1])) ++c1;
+      if (c1 > c && _span_targets_empty(rows, r, c, c1)) out.h_spans.push_back({r, c, c1});
+      c = c1 + 1;
+    }
+  }
+  for (int c = 0; c < ncol; ++c) {
+    int r = 0;
+    while (r < nrow) {
+      int r1 = r;
+      while (r1 + 1 < nrow && !h_line(row_edges[r1 + 1], col_edges[c], col_edges[c + 1])) ++r1;
+      bool blank = true;
+      for (int k = r + 1; k <= r1 && blank; ++k) blank = blank_cell(rows, k, c);
+      if (r1 > r && blank) out.v_spans.push_back({c, r, r1});
+      r = r1 + 1;
+    }
+  }
+  return out;
+}
+
+CellSpans table_cell_spans_mapped(const cv::Mat& page_color, const GridEdges& grid,
+                                  const TableRows& rows, const std::vector<int>& row_map) {
+  const int nrow = static_cast<int>(grid.row_edges.size()) - 1;
+  if (nrow < 1 || row_map.size() != rows.size()) return {};
+  // Lay the table's rows back onto the full grid; dropped rows are blank.
+  TableRows on_grid(static_cast<size_t>(nrow));
+  std::vector<int> kept_index(static_cast<size_t>(nrow), -1);
+  for (size_t k = 0; k < rows.size(); ++k) {
+    const int g = row_map[k];
+    if (g < 0 || g >= nrow) return {};
+    on_grid[static_cast<size_t>(g)] = rows[k];
+    kept_index[static_cast<size_t>(g)] = static_cast<int>(k);
+  }
+  const CellSpans grid_spans = _table_cell_spans(page_color, grid.row_edges, grid.col_edges, on_grid);
+  CellSpans out;
+  for (const auto& s : grid_spans.h_spans) {
+    const int k = kept_index[static_cast<size_t>(s[0])];
+    if (k >= 0) out.h_spans.push_back({k, s[1], s[2]});
+  }
+  for (const auto& s : grid_spans.v_spans) {
+    int k0 = -1, k1 = -1;
+    for (int g = s[1]; g <= s[2]; ++g) {
+      const int k = kept_index[static_cast<size_t>(g)];
+      if (k < 0) continue;
+      if (k0 < 0) k0 = k;
+      k1 = k;
+    }
+    if (k0 >= 0 && k1 > k0) out.v_spans.push_back({s[0], k0, k1});
+  }
+  return out;
+}
+
+std::vector<int> mapped_row_edges(const std::vector<int>& row_edges, const std::vector<int>& row_map) {
+  std::vector<int> out;
+  if (row_map.empty()) return out;
+  for (int g : row_map) out.push_back(row_edges.at(static_cast<size_t>(g)));
+  out.push_back(row_edges.at(static_cast<size_t>(row_map.back()) + 1));
+  return out;
+}
+
+void place_table_on_grid(Table& table, const GridEdges& grid, const std::vector<int>& row_map,
+                         const cv::Mat& page_color) {
+  if (row_map.size() != table.rows.size()) {
+    throw std::invalid_argument("row map and table rows differ in length");
+  }
+  const auto re = mapped_row_edges(grid.row_edges, row_map);
+  table.row_edges = std::vector<double>(re.begin(), re.end());
+  table.col_edges = std::vector<double>(grid.col_edges.begin(), grid.col_edges.end());
+  const CellSpans spans = table_cell_spans_mapped(page_color, grid, table.rows, row_map);
+  table.h_spans = spans.h_spans;
+  table.v_spans = spans.v_spans;
+}
+
+}  // namespace orvanta::pagemind

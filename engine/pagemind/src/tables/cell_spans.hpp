@@ -1,0 +1,53 @@
+// Merged cells of a table grid, found where no rule is drawn between two
+// neighbouring cells and the absorbed cells are blank.
+#pragma once
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <opencv2/core/mat.hpp>
+
+#include "orvanta/layout/records.hpp"
+#include "tables/table_fill.hpp"
+
+namespace orvanta::pagemind {
+
+namespace detail {
+inline constexpr int SPAN_EDGE_BAND = 3;       // half-width of the band searched for a rule
+inline constexpr double SPAN_EDGE_INK = 0.35;  // least inked share of a drawn rule
+}  // namespace detail
+
+struct CellSpans {
+  std::vector<Span> h_spans;  // (row, first column, last column)
+  std::vector<Span> v_spans;  // (column, first row, last row)
+};
+
+// True when the cells (r, c0 + 1) .. (r, c1) are all blank (missing ones too).
+bool _span_targets_empty(const std::optional<TableRows>& rows, int r, int c0, int c1);
+
+// Spans in grid rows; rows[r] is read as grid row r. Reads
+// ORVANTA_NOCELLSPANS on every call (set: no spans).
+CellSpans _table_cell_spans(const cv::Mat& page_color, const std::vector<int>& row_edges,
+                            const std::vector<int>& col_edges,
+                            const std::optional<TableRows>& rows = std::nullopt);
+
+// Spans of a filled table whose blank rows were dropped: row_map[k] is the
+// grid row of rows[k]. The rules are measured on the full grid and the spans
+// come back in the table's own row numbers.
+CellSpans table_cell_spans_mapped(const cv::Mat& page_color, const GridEdges& grid,
+                                  const TableRows& rows, const std::vector<int>& row_map);
+
+// Row edges for the kept rows: kept row k runs from the top of its grid row to
+// the top of the next kept row (the last to the bottom of its grid row), so
+// each row keeps its height and dropped blank rows fold into the row above.
+std::vector<int> mapped_row_edges(const std::vector<int>& row_edges, const std::vector<int>& row_map);
+
+// Gives a kept table its grid and merged cells: `row_edges` from the kept
+// rows (mapped_row_edges), `col_edges` from the grid, and the spans of its
+// rows (table_cell_spans_mapped). `row_map[k]` is the grid row of rows[k];
+// for rows that stand one per grid row, pass 0, 1, 2, ...
+void place_table_on_grid(Table& table, const GridEdges& grid, const std::vector<int>& row_map,
+                         const cv::Mat& page_color);
+
+}  // namespace orvanta::pagemind

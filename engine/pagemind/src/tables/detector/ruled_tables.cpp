@@ -1,0 +1,217 @@
+// Ruled tables: long rules are opened out of the ink with line-shaped
+// kernels; rules that touch form one table, whose lattice comes from the
+// rules' positions and whose merged cells from rules missing between cells.
+#include <algorithm>
+#include <numeric>
+
+#include <opencv2/imgproc.hpp>
+
+#include "tables/detector/table_detector.hpp"
+
+namespace orvanta::pagemind::tabdet {
+
+namespace {
+
+// One rule piece: its position across (y of a horizontal rule, x of a
+// vertical one) and its extent along.
+struct Rule {
+  int pos = 0;
+  int a = 0;
+  int b = 0;
+};
+
+constexpr int RULE_MAX_THICK = 30;  // thicker "rules" are filled blocks (a slight tilt thickens)
+constexpr int RULE_JOIN = 8;        // pieces this close across are one rule
+constexpr int OPEN_SIDE_MIN = 25;   // rules running on this far past the last cross rule: an open side
+
+std::vector<Rule> rule_pieces(const cv::Mat& mask, bool horizontal, int min_len) {
+  cv::Mat labels, stats, centroids;
+  const int n = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
+  std::vector<Rule> out;
+  for (int i = 1; i < n; ++i) {
+    const int x = stats.at<int>(i, cv::CC_STAT_LEFT), y = stats.at<int>(i, cv::CC_STAT_TOP);
+    const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
+    const int len = horizontal ? w : h, thick = horizontal ? h : w;
+    if (len < min_len || thick > RULE_MAX_THICK) continue;
+    if (horizontal) {
+      out.push_back({static_cast<int>(centroids.at<double>(i, 1)), x, x + w});
+    } else {
+      out.push_back({static_cast<int>(centroids.at<double>(i, 0)), y, y + h});
+    }
+  }
+  return out;
+}
+
+// Pieces at about the same position become one rule spanning their union.
+std::vector<Rule> join_rules(std::vector<Rule> pieces) {
+  std::sort(pieces.begin(), pieces.end(), [](const Rule& l, const Rule& r) { return l.pos < r.pos; });
+  std::vector<Rule> out;
+  std::vector<int> counts;
+  for (const auto& p : pieces) {
+    if (!out.empty() && p.pos - out.back().pos <= RULE_JOIN) {
+      auto& r = out.back();
+      r.pos = (r.pos * counts.back() + p.pos) / (counts.back() + 1);
+      ++counts.back();
+      r.a = std::min(r.a, p.a);
+      r.b = std::max(r.b, p.b);
+    } else {
+      out.push_back(p);
+      counts.push_back(1);
+    }
+  }
+  return out;
+}
+
+// Share of the stretch along which the rule mask holds ink within +-4 px.
+double rule_cover(const cv::Mat& mask, bool vertical, int at, int from, int to) {
+  const int inset = std::min(6, std::max(0, (to - from) / 4));
+  from += inset, to -= inset;
+  const int across = vertical ? mask.cols : mask.rows;
+  const int along = vertical ? mask.rows : mask.cols;
+  const int b0 = std::max(0, at - 4), b1 = std::min(across, at + 5);
+  const int s0 = std::max(0, from), s1 = std::min(along, to);
+  if (b1 <= b0 || s1 <= s0) return 0.0;
+  int hit = 0;
+  for (int s = s0; s < s1; ++s) {
+    for (int b = b0; b < b1; ++b) {
+      if ((vertical ? mask.at<uchar>(s, b) : mask.at<uchar>(b, s)) != 0) {
+        ++hit;
+        break;
+      }
+    }
+  }
+  return static_cast<double>(hit) / (s1 - s0);
+}
+
+int find_root(std::vector<int>& parent, int i) {
+  while (parent[static_cast<size_t>(i)] != i) {
+    parent[static_cast<size_t>(i)] = parent[static_cast<size_t>(parent[static_cast<size_t>(i)])];
+    i = parent[static_cast<size_t>(i)];
+  }
+  return i;
+}
+
+// Adds the outer side where no rule stands (tables open at a side); the ends
+// of tilted rules stick out a little past the rules that cross them.
+void close_frame(std::vector<int>& v, int lo, int hi) {
+  if (v.empty() || v.front() - lo > OPEN_SIDE_MIN) v.insert(v.begin(), lo);
+  if (hi - v.back() > OPEN_SIDE_MIN) v.push_back(hi);
+}
+
+std::optional<DetTable> table_in_region(const PageMasks& m, const cv::Rect& region,
+                                        const std::vector<Rule>& all_h, const std::vector<Rule>& all_v) {
+  auto inside = [&](const Rule& r, bool horizontal) {
+    const int cx = horizontal ? (r.a + r.b) / 2 : r.pos, cy = horizontal ? r.pos : (r.a + r.b) / 2;
+    return region.x - 3 <= cx && cx <= region.x + region.width + 3 && region.y - 3 <= cy &&
+           cy <= region.y + region.height + 3;
+  };
+  std::vector<Rule> hp, vp;
+  for (const auto& r : all_h) if (inside(r, true)) hp.push_back(r);
+  for (const auto& r : all_v) if (inside(r, false)) vp.push_back(r);
+  const auto hs = join_rules(hp), vs = join_rules(vp);
+  if (hs.size() < 2 || vs.size() < 2) return std::nullopt;
+  int crossings = 0;
+  for (const auto& h : hs) {
+    for (const auto& v : vs) {
+      if (h.a - 6 <= v.pos && v.pos <= h.b + 6 && v.a - 6 <= h.pos && h.pos <= v.b + 6) ++crossings;
+    }
+  }
+  if (crossings < 4) return std::nullopt;
+
+  DetTable t;
+  t.ruled = true;
+  for (const auto& h : hs) t.ys.push_back(h.pos);
+  for (const auto& v : vs) t.xs.push_back(v.pos);
+  // An open side ends where the rules across it end.
+  int x_lo = hs.front().a, x_hi = hs.front().b, y_lo = vs.front().a, y_hi = vs.front().b;
+  for (const auto& h : hs) x_lo = std::min(x_lo, h.a), x_hi = std::max(x_hi, h.b);
+  for (const auto& v : vs) y_lo = std::min(y_lo, v.a), y_hi = std::max(y_hi, v.b);
+  close_frame(t.ys, y_lo, y_hi - 1);
+  close_frame(t.xs, x_lo, x_hi - 1);
+  const int nrow = static_cast<int>(t.ys.size()) - 1, ncol = static_cast<int>(t.xs.size()) - 1;
+  if (nrow < 2 || ncol < 2) return std::nullopt;
+
+  // Cells with no rule between them are one merged cell.
+  std::vector<int> parent(static_cast<size_t>(nrow * ncol));
+  std::iota(parent.begin(), parent.end(), 0);
+  auto unite = [&](int a, int b) { parent[static_cast<size_t>(find_root(parent, a))] = find_root(parent, b); };
+  for (int r = 0; r < nrow; ++r) {
+    for (int c = 0; c + 1 < ncol; ++c) {
+      if (rule_cover(m.v_rules, true, t.xs[c + 1], t.ys[r], t.ys[r + 1]) < 0.6) {
+        unite(r * ncol + c, r * ncol + c + 1);
+      }
+    }
+  }
+  for (int c = 0; c < ncol; ++c) {
+    for (int r = 0; r + 1 < nrow; ++r) {
+      if (rule_cover(m.h_rules, false, t.ys[r + 1], t.xs[c], t.xs[c + 1]) < 0.6) {
+        unite(r * ncol + c, (r + 1) * ncol + c);
+      }
+    }
+  }
+  std::vector<DetCell> groups(static_cast<size_t>(nrow * ncol));
+  std::vector<bool> seen(groups.size(), false);
+  for (int r = 0; r < nrow; ++r) {
+    for (int c = 0; c < ncol; ++c) {
+      const auto root = static_cast<size_t>(find_root(parent, r * ncol + c));
+      auto& g = groups[root];
+      if (!seen[root]) {
+        g = DetCell{{}, r, c, r, c};
+        seen[root] = true;
+      }
+      g.r0 = std::min(g.r0, r), g.r1 = std::max(g.r1, r);
+      g.c0 = std::min(g.c0, c), g.c1 = std::max(g.c1, c);
+    }
+  }
+  t.rows.resize(static_cast<size_t>(nrow));
+  for (size_t i = 0; i < groups.size(); ++i) {
+    if (!seen[i]) continue;
+    auto g = groups[i];
+    g.box = {double(t.xs[g.c0]), double(t.ys[g.r0]), double(t.xs[g.c1 + 1]), double(t.ys[g.r1 + 1])};
+    t.rows[static_cast<size_t>(g.r0)].push_back(g);
+  }
+  for (auto& row : t.rows) {
+    std::sort(row.begin(), row.end(), [](const DetCell& a, const DetCell& b) { return a.c0 < b.c0; });
+  }
+  t.rows.erase(std::remove_if(t.rows.begin(), t.rows.end(), [](const auto& r) { return r.empty(); }),
+               t.rows.end());
+  t.box = {double(t.xs.front()), double(t.ys.front()), double(t.xs.back()), double(t.ys.back())};
+  return t;
+}
+
+}  // namespace
+
+PageMasks page_masks(const cv::Mat& grey) {
+  PageMasks m;
+  cv::adaptiveThreshold(grey, m.ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, 25, 15);
+  const int hk = std::max(30, grey.cols / 40), vk = std::max(30, grey.rows / 60);
+  // Bridge one- or two-pixel breaks of scanned rules before opening them out.
+  cv::Mat h_src, v_src;
+  cv::morphologyEx(m.ink, h_src, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, {5, 1}));
+  cv::morphologyEx(m.ink, v_src, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, {1, 5}));
+  cv::morphologyEx(h_src, m.h_rules, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, {hk, 1}));
+  cv::morphologyEx(v_src, m.v_rules, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, {1, vk}));
+  return m;
+}
+
+std::vector<DetTable> find_ruled_tables(const PageMasks& m) {
+  const int hk = std::max(30, m.ink.cols / 40), vk = std::max(30, m.ink.rows / 60);
+  const auto h_pieces = rule_pieces(m.h_rules, true, hk);
+  const auto v_pieces = rule_pieces(m.v_rules, false, vk);
+  if (h_pieces.size() < 2 || v_pieces.size() < 2) return {};
+  cv::Mat grid;
+  cv::bitwise_or(m.h_rules, m.v_rules, grid);
+  cv::dilate(grid, grid, cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
+  cv::Mat labels, stats, centroids;
+  const int n = cv::connectedComponentsWithStats(grid, labels, stats, centroids, 8, CV_32S);
+  std::vector<DetTable> out;
+  for (int i = 1; i < n; ++i) {
+    const cv::Rect region(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
+                          stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
+    if (region.width < hk || region.height < vk) continue;
+    if (auto t = table_in_region(m, region, h_pieces, v_pieces)) out.push_back(std::move(*t));
+  }
+  return out;
+}
+
+}  // namespace orvanta::pagemind::tabdet

@@ -1,0 +1,108 @@
+#include "tables/table_fill.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include "lines/stats.hpp"
+#include "orvanta/layout/text.hpp"
+
+namespace orvanta::pagemind {
+
+std::vector<FillItem> fill_items(const std::vector<TessWord>& words) {
+  std::vector<FillItem> out;
+  for (const auto& w : words) {
+    out.push_back({{double(w.box[0]), double(w.box[1]), double(w.box[2]), double(w.box[3])}, w.text});
+  }
+  return out;
+}
+
+std::vector<FillItem> fill_items(const std::vector<TextLine>& lines) {
+  std::vector<FillItem> out;
+  for (const auto& l : lines) {
+    out.push_back({{double(l.box[0]), double(l.box[1]), double(l.box[2]), double(l.box[3])}, l.text});
+  }
+  return out;
+}
+
+int _band(const std::vector<int>& edges, double v) {
+  for (size_t i = 0; i + 1 < edges.size(); ++i) {
+    if (edges[i] <= v && v < edges[i + 1]) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::string _join_reading_order(std::vector<CellItem> items, double tol) {
+  std::stable_sort(items.begin(), items.end(),
+                   [](const CellItem& a, const CellItem& b) { return a.cy < b.cy; });
+  std::vector<std::vector<CellItem>> rows;
+  for (auto& it : items) {
+    if (!rows.empty() && it.cy - rows.back().back().cy <= tol) {
+      rows.back().push_back(std::move(it));
+    } else {
+      rows.push_back({std::move(it)});
+    }
+  }
+  std::vector<std::string> row_texts;
+  for (auto& row : rows) {
+    std::stable_sort(row.begin(), row.end(),
+                     [](const CellItem& a, const CellItem& b) { return a.x1 < b.x1; });
+    std::vector<std::string> texts;
+    for (const auto& it : row) texts.push_back(it.text);
+    row_texts.push_back(text::join(texts, " "));
+  }
+  return text::strip(text::join(row_texts, " "));
+}
+
+std::optional<GridFill> fill_table_mapped(const GridEdges& grid, const std::vector<FillItem>& all_lines,
+                                          bool keep_empty_rows, bool clamp) {
+  const auto& re = grid.row_edges;
+  const auto& ce = grid.col_edges;
+  const int nrow = static_cast<int>(re.size()) - 1, ncol = static_cast<int>(ce.size()) - 1;
+  if (nrow < 1 || ncol < 1) return std::nullopt;
+  const double left = ce.front(), right = ce.back(), top = re.front(), bottom = re.back();
+  std::map<std::pair<int, int>, std::vector<CellItem>> cells;
+  std::vector<double> heights;
+  for (const auto& item : all_lines) {
+    if (item.text.empty()) continue;
+    const auto& b = item.box;
+    double cx = (b[0] + b[2]) / 2.0, cy = (b[1] + b[3]) / 2.0;
+    if (!(left <= cx && cx <= right && top <= cy && cy <= bottom)) {
+      if (!clamp) continue;
+      cx = std::min(std::max(cx, left + 1), right - 1);
+      cy = std::min(std::max(cy, top + 1), bottom - 1);
+    }
+    const int r = _band(re, cy), c = _band(ce, cx);
+    if (r < 0 || c < 0) continue;
+    heights.push_back(std::max(1.0, b[3] - b[1]));
+    cells[{r, c}].push_back({cy, b[0], item.text});
+  }
+  if (cells.empty()) return std::nullopt;
+  const double tol = 0.6 * detail::median(heights);
+  TableRows rows(static_cast<size_t>(nrow), std::vector<std::string>(static_cast<size_t>(ncol)));
+  for (auto& [rc, items] : cells) {
+    rows[static_cast<size_t>(rc.first)][static_cast<size_t>(rc.second)] =
+        _join_reading_order(std::move(items), tol);
+  }
+  GridFill out;
+  for (int r = 0; r < nrow; ++r) {
+    auto& row = rows[static_cast<size_t>(r)];
+    const bool has_text = std::any_of(row.begin(), row.end(),
+                                      [](const std::string& t) { return !text::strip(t).empty(); });
+    if (keep_empty_rows || has_text) {
+      out.rows.push_back(std::move(row));
+      out.row_map.push_back(r);
+    }
+  }
+  if (out.rows.empty()) return std::nullopt;
+  return out;
+}
+
+std::optional<TableRows> _fill_table_from_lines(const GridEdges& grid,
+                                                const std::vector<FillItem>& all_lines,
+                                                bool keep_empty_rows, bool clamp) {
+  auto f = fill_table_mapped(grid, all_lines, keep_empty_rows, clamp);
+  if (!f) return std::nullopt;
+  return std::move(f->rows);
+}
+
+}  // namespace orvanta::pagemind

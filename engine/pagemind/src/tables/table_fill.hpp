@@ -1,0 +1,53 @@
+// Writes the page's own recognised words or lines into the cells of a table
+// grid: each item goes whole into the cell that holds its box centre.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "orvanta/layout/records.hpp"
+
+namespace orvanta::pagemind {
+
+using TableRows = std::vector<std::vector<std::string>>;
+
+// One item of a fill list: a word or a whole line.
+struct FillItem {
+  BoxF box{};
+  std::string text;
+};
+std::vector<FillItem> fill_items(const std::vector<TessWord>& words);
+std::vector<FillItem> fill_items(const std::vector<TextLine>& lines);
+
+// A filled grid: the kept rows and, for each, the grid row it stands for.
+struct GridFill {
+  TableRows rows;
+  std::vector<int> row_map;
+};
+
+// One cell item: centre y, left edge, text.
+struct CellItem {
+  double cy = 0;
+  double x1 = 0;
+  std::string text;
+};
+
+// Index of the band [edges[i], edges[i+1]) holding v, or -1.
+int _band(const std::vector<int>& edges, double v);
+// The items of one cell joined in reading order (rows within tol of the last
+// item added, left to right), with single blanks.
+std::string _join_reading_order(std::vector<CellItem> items, double tol);
+
+// Rows of cell texts (one per grid row, blank rows dropped unless kept), or
+// nothing for a degenerate grid or a fill that placed no item.
+std::optional<TableRows> _fill_table_from_lines(const GridEdges& grid,
+                                                const std::vector<FillItem>& all_lines,
+                                                bool keep_empty_rows = false, bool clamp = false);
+
+// The same, keeping which grid row each returned row came from, so spans and
+// row heights can be put on the right rows after blank rows are dropped.
+std::optional<GridFill> fill_table_mapped(const GridEdges& grid, const std::vector<FillItem>& all_lines,
+                                          bool keep_empty_rows = false, bool clamp = false);
+
+}  // namespace orvanta::pagemind

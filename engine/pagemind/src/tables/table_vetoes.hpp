@@ -1,0 +1,34 @@
+// Tests that turn false tables back into text or drop them.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <opencv2/core/mat.hpp>
+
+#include "orvanta/layout/records.hpp"
+
+namespace orvanta::pagemind {
+
+// Prose cut into columns by a stray vertical line: one column with at least
+// two long sentences, the others nearly empty and none a data column.
+bool _is_prose_split_table(const Table& table);
+
+// A block of text taken for a table: too small, text repeated across a row,
+// or too few columns that really hold text.
+bool _is_degenerate_table(const Table& table, bool ignore_dup_rows = false, bool drawn = false,
+                          bool blank_ok = false);
+
+// The table's text, one line per row, repeats within a row written once.
+std::string _flatten_phantom(const Table& table);
+
+// The good tables and their boxes, phantoms left out.
+std::pair<std::vector<TablePtr>, std::vector<BoxI>> _split_good_tables(
+    const std::vector<TablePtr>& tables, const std::vector<BoxI>& boxes);
+
+// Share of the dark pixels of a crop (RGB, RGBA or grey) whose channels
+// differ clearly; 0.0 with fewer than 20 dark pixels or on any failure.
+double _colored_ink_frac(const cv::Mat& crop);
+
+}  // namespace orvanta::pagemind

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include "lines/flow.hpp"
+#include "lines/single_column.hpp"
+
+namespace orvanta::pagemind {
+namespace {
+
+Element para(int left, int top, int right, int bottom, std::string text = "p") {
+  auto p = std::make_shared<Paragraph>();
+  p->left = left, p->top = top, p->right = right, p->bottom = bottom, p->text = std::move(text);
+  return p;
+}
+
+TEST(SingleColumn, ElementsCases) {
+  const int W = 1000;  // side-by-side gap must exceed 120
+  EXPECT_FALSE(_elements_single_column({}, W));
+  // Fewer than four boxes: true even side by side.
+  EXPECT_TRUE(_elements_single_column({para(0, 0, 100, 20), para(800, 0, 900, 20)}, W));
+  auto pair_row = [](int y) { return std::vector<Element>{para(0, y, 100, y + 20), para(800, y, 900, y + 20)}; };
+  std::vector<Element> two_pairs;
+  for (int y : {0, 100}) for (auto& e : pair_row(y)) two_pairs.push_back(e);
+  EXPECT_TRUE(_elements_single_column(two_pairs, W));
+  auto three_pairs = two_pairs;
+  for (auto& e : pair_row(200)) three_pairs.push_back(e);
+  EXPECT_FALSE(_elements_single_column(three_pairs, W));
+  // One row of three wide-apart boxes among four: three pairs.
+  EXPECT_FALSE(_elements_single_column({para(0, 0, 100, 20), para(400, 0, 500, 20), para(800, 0, 900, 20),
+                                        para(0, 100, 900, 120)},
+                                       W));
+  // A gap of exactly 0.12 x width does not count.
+  std::vector<Element> exact;
+  for (int y : {0, 100, 200}) {
+    exact.push_back(para(0, y, 100, y + 20));
+    exact.push_back(para(220, y, 300, y + 20));
+  }
+  EXPECT_TRUE(_elements_single_column(exact, W));
+  // Centres exactly 0.7 x the taller height apart are not one row.
+  std::vector<Element> apart;
+  for (int y : {0, 100, 200}) {
+    apart.push_back(para(0, y, 100, y + 20));
+    apart.push_back(para(800, y + 14, 900, y + 34));
+  }
+  EXPECT_TRUE(_elements_single_column(apart, W));
+  // Tables, pictures and blank paragraphs are no boxes.
+  auto t = std::make_shared<Table>();
+  EXPECT_FALSE(_elements_single_column({t, para(0, 0, 10, 10, "  ")}, W));
+}
+
+TEST(SingleColumn, RawLines) {
+  auto tl = [](int x1, int y1, int x2, int y2) { return TessLine{{x1, y1, x2, y2}, "t", 90, 10, 0}; };
+  // Touching lines (overlap 0) are not one row; overlap 0.5 x hmin is.
+  std::vector<TessLine> touch, half;
+  for (int y : {0, 100, 200}) {
+    touch.push_back(tl(0, y, 100, y + 20));
+    touch.push_back(tl(800, y + 20, 900, y + 40));
+    half.push_back(tl(0, y, 100, y + 20));
+    half.push_back(tl(800, y + 10, 900, y + 30));
+  }
+  EXPECT_TRUE(_looks_single_column(touch, 1000));
+  EXPECT_FALSE(_looks_single_column(half, 1000));
+  EXPECT_FALSE(_looks_single_column({}, 1000));
+}
+
+TEST(FlowParagraphs, ListNumberRewrite) {
+  struct Case { const char* in; const char* out; };
+  for (auto c : {Case{"1) Text", "1. Text"}, Case{"2 , Text", "2. Text"}, Case{"1 2. Text", "12. Text"},
+                 Case{"12)   Text", "12. Text"}, Case{"123. Text", "123. Text"}, Case{"1.5 m", "1.5 m"},
+                 Case{"Item 1) Text", "Item 1) Text"}, Case{"3, 4 and 5 apply", "3. 4 and 5 apply"},
+                 Case{"\xD9\xA3) Arabic-Indic three", "\xD9\xA3. Arabic-Indic three"}}) {
+    EXPECT_EQ(rewrite_list_number(c.in), c.out) << c.in;
+  }
+}
+
+TEST(FlowParagraphs, MeasuresAlignmentIndentAndSize) {
+  auto tl = [](int x1, int y1, int x2, int y2, std::string t, double conf = 90) {
+    return TessLine{{x1, y1, x2, y2}, std::move(t), conf, 0, 0};
+  };
+  EXPECT_TRUE(_simple_flow_paragraphs({}, 1000, 300).empty());
+  EXPECT_TRUE(_simple_flow_paragraphs({tl(0, 0, 10, 10, "  ")}, 1000, 300).empty());
+  auto one = _simple_flow_paragraphs({tl(100, 0, 1000, 30, "only line")}, 1000, 300);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0]->align, "left");
+  EXPECT_EQ(one[0]->indent_px, 0);
+
+  // Left edges 30, 50, 50 share bucket 2: body_left 40, content_w 960.
+  auto ps = _simple_flow_paragraphs({tl(30, 0, 1000, 30, "first line of text"),
+                                     tl(50, 100, 1000, 130, "second line"),
+                                     tl(50, 200, 1000, 230, "third line"),
+                                     tl(400, 300, 640, 330, "Centred"),
+                                     tl(700, 400, 800, 430, "indented"),
+                                     tl(10, 500, 300, 530, "left of body")},
+                                    1000, 300);
+  ASSERT_EQ(ps.size(), 6u);
+  EXPECT_EQ(ps[1]->indent_px, 0);
+  EXPECT_EQ(ps[3]->align, "center");
+  EXPECT_EQ(ps[3]->indent_px, 0);
+  EXPECT_EQ(ps[4]->align, "left");
+  EXPECT_EQ(ps[4]->indent_px, 480);  // min(660, trunc(0.5 x 960))
+  EXPECT_EQ(ps[5]->indent_px, 0);
+  for (const auto& p : ps) EXPECT_FALSE(p->is_heading);
+
+  // A wide tall line keeps its top and gets a shorter bottom; a narrow one keeps both.
+  auto tall = _simple_flow_paragraphs({tl(0, 0, 1000, 20, "aa"), tl(0, 100, 1000, 120, "bb"),
+                                       tl(0, 150, 1000, 170, "cc"), tl(0, 200, 1000, 260, "wide tall"), tl(0, 300, 200, 360, "narrow tall")},
+                                      1000, 300);
+  ASSERT_EQ(tall.size(), 5u);
+  EXPECT_EQ(tall[3]->top, 200);
+  EXPECT_EQ(tall[3]->bottom, 225);  // med_h 20: 200 + 1.25 x 20
+  EXPECT_EQ(tall[4]->bottom, 360);
+  // A flat line sizes from 1 px.
+  auto flat = _simple_flow_paragraphs({tl(0, 10, 500, 10, "flat")}, 1000, 300);
+  EXPECT_DOUBLE_EQ(flat[0]->font_pt, 6.0);
+  // Fragments of one visual line are joined before measuring.
+  auto joined = _simple_flow_paragraphs({tl(120, 0, 400, 30, "Text"), tl(100, 0, 115, 30, "1)")}, 1000, 300);
+  ASSERT_EQ(joined.size(), 1u);
+  EXPECT_EQ(joined[0]->text, "1. Text");
+}
+
+}  // namespace
+}  // namespace orvanta::pagemind

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include "lines/paragraphs.hpp"
+
+namespace orvanta::pagemind {
+namespace {
+
+TEST(LinesToParagraphs, FilterAndBlockConfidence) {
+  const BoxF leaf{0, 0, 1000, 1000};
+  auto line = [](double score, std::string t = "word") { return TextLine{{10, 10, 200, 40}, std::move(t), score}; };
+  struct Case {
+    const char* name;
+    std::vector<TextLine> lines;
+    size_t paragraphs;
+  };
+  const Case cases[] = {
+      {"empty bucket", {}, 0},
+      {"all weak or blank", {line(0.29), line(0.9, "  ")}, 0},
+      {"score 0.30 passes", {line(0.30)}, 0},  // median 30 < 35
+      {"0.31 0.33 0.90: median 33", {line(0.31), line(0.33), line(0.90)}, 0},
+      {"0.31 0.40: median 35.5", {line(0.31), line(0.40)}, 2},
+      {"blank line takes no part", {line(0.31), line(0.40), line(0.1, " ")}, 2},
+      {"one letter in all", {line(0.9, "1"), line(0.9, "-")}, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(_lines_to_paragraphs(c.lines, leaf, 300).size(), c.paragraphs) << c.name;
+}
+
+TEST(LinesToParagraphs, OrderCapsAndSizes) {
+  const BoxF leaf{0, 0, 1000, 1000};
+  auto at = [](int x, int y, const char* t) { return TextLine{{x, y, x + 100, y + 30}, t, 0.9}; };
+  auto ps = _lines_to_paragraphs({at(300, 50, "c"), at(10, 50, "b"), at(500, 20, "a")}, leaf, 300);
+  ASSERT_EQ(ps.size(), 3u);
+  EXPECT_EQ(ps[0]->text, "a");
+  EXPECT_EQ(ps[1]->text, "b");
+  EXPECT_EQ(ps[2]->text, "c");
+
+  // Heights 30, 30, 70: the tall line keeps its top, bottom 200 + 37.5 -> 237.
+  auto tall = _lines_to_paragraphs({TextLine{{0, 0, 100, 30}, "x1", 0.9}, TextLine{{0, 100, 100, 130}, "x2", 0.9},
+                                    TextLine{{0, 200, 100, 270}, "x3", 0.9}},
+                                   leaf, 144);
+  ASSERT_EQ(tall.size(), 3u);
+  EXPECT_EQ(tall[2]->top, 200);
+  EXPECT_EQ(tall[2]->bottom, 237);
+  EXPECT_DOUBLE_EQ(tall[2]->font_pt, 18.0);  // 37 * 72 / 144 = 18.5 -> 18
+  // A line of exactly 2.2 x the median is not capped.
+  auto edge = _lines_to_paragraphs({TextLine{{0, 0, 100, 30}, "y1", 0.9}, TextLine{{0, 100, 100, 130}, "y2", 0.9},
+                                    TextLine{{0, 200, 100, 266}, "y3", 0.9}},
+                                   leaf, 300);
+  EXPECT_EQ(edge[2]->bottom, 266);
+
+  struct Size { int h; int dpi; double pt; };
+  for (auto s : {Size{25, 144, 12.0}, Size{27, 144, 14.0}, Size{30, 300, 7.0}, Size{0, 300, 6.0}}) {
+    auto p = _lines_to_paragraphs({TextLine{{0, 0, 100, s.h}, "ab", 0.9}}, leaf, s.dpi);
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_DOUBLE_EQ(p[0]->font_pt, s.pt) << s.h << "@" << s.dpi;
+  }
+  // An orphan used as its own leaf is always left-aligned.
+  const TextLine orphan{{400, 0, 800, 30}, "orphan", 0.9};
+  auto o = _lines_to_paragraphs({orphan}, BoxF{400, 0, 800, 30}, 300);
+  EXPECT_EQ(o[0]->align, "left");
+  EXPECT_EQ(o[0]->kind, "paragraph");
+  EXPECT_FALSE(o[0]->is_heading);
+}
+
+TEST(PageLinesToParagraphs, Cases) {
+  auto tl = [](double conf, std::string text, int seq = 0, BoxI b = {110, 0, 500, 30}, double h = 30) {
+    return TessLine{b, std::move(text), conf, h, seq};
+  };
+  const BoxF leaf{100, 0, 1100, 500};
+  EXPECT_TRUE(_page_lines_to_paragraphs({}, leaf, 300).empty());
+  EXPECT_EQ(_page_lines_to_paragraphs({tl(20, "ab"), tl(50, "cd")}, leaf, 300).size(), 2u);
+  EXPECT_TRUE(_page_lines_to_paragraphs({tl(20, "ab"), tl(49, "cd")}, leaf, 300).empty());
+  EXPECT_TRUE(_page_lines_to_paragraphs({tl(34, "abc")}, leaf, 300).empty());
+  EXPECT_TRUE(_page_lines_to_paragraphs({tl(90, "1"), tl(90, "-")}, leaf, 300).empty());
+  EXPECT_EQ(_page_lines_to_paragraphs({tl(90, "1"), tl(90, "2")}, leaf, 300).size(), 2u);
+  // A blank line gives no element yet counts in the median.
+  EXPECT_EQ(_page_lines_to_paragraphs({tl(90, "  "), tl(30, "abc"), tl(40, "x")}, leaf, 300).size(), 2u);
+  // seq order.
+  auto ps = _page_lines_to_paragraphs({tl(90, "five", 5), tl(90, "two", 2), tl(90, "nine", 9)}, leaf, 300);
+  ASSERT_EQ(ps.size(), 3u);
+  EXPECT_EQ(ps[0]->text, "two");
+  EXPECT_EQ(ps[2]->text, "nine");
+  // Alignment inside the leaf.
+  struct A { BoxI b; const char* align; };
+  for (auto a : {A{{400, 0, 800, 30}, "center"}, A{{700, 0, 1080, 30}, "right"}, A{{110, 0, 1000, 30}, "left"}}) {
+    EXPECT_EQ(_page_lines_to_paragraphs({tl(90, "abc", 0, a.b)}, leaf, 300)[0]->align, a.align);
+  }
+  // Sizes from h at 300 dpi.
+  struct S { double h; double pt; };
+  for (auto s : {S{30, 10.0}, S{10, 6.0}, S{300, 72.0}}) {
+    EXPECT_DOUBLE_EQ(_page_lines_to_paragraphs({tl(90, "abc", 0, {110, 0, 500, 30}, s.h)}, leaf, 300)[0]->font_pt, s.pt);
+  }
+  // A leaf of zero width.
+  EXPECT_EQ(_page_lines_to_paragraphs({tl(90, "abc")}, BoxF{5, 0, 5, 10}, 300).size(), 1u);
+}
+
+TEST(MarkHeadings, Cases) {
+  auto make = [](std::vector<double> sizes) {
+    std::vector<ParagraphPtr> ps;
+    for (double s : sizes) {
+      ps.push_back(std::make_shared<Paragraph>());
+      ps.back()->font_pt = s;
+    }
+    return ps;
+  };
+  auto marks = [](const std::vector<ParagraphPtr>& ps) {
+    std::vector<bool> out;
+    for (const auto& p : ps) out.push_back(p->is_heading);
+    return out;
+  };
+  using B = std::vector<bool>;
+  _mark_headings({});
+  auto a = make({10, 10, 12, 13, 14});
+  _mark_headings(a);
+  EXPECT_EQ(marks(a), (B{false, false, false, true, true}));
+  auto b = make({12, 10, 12, 10, 18});
+  _mark_headings(b);
+  EXPECT_EQ(marks(b), (B{false, false, false, false, true}));
+  auto c = make({11, 11, 14, 15});
+  _mark_headings(c);
+  EXPECT_EQ(marks(c), (B{false, false, false, true}));
+  auto d = make({12});
+  _mark_headings(d);
+  EXPECT_EQ(marks(d), (B{false}));
+  auto e = make({10, 10, 8});
+  e[2]->is_heading = true;
+  _mark_headings(e);
+  EXPECT_EQ(marks(e), (B{false, false, true}));
+}
+
+}  // namespace
+}  // namespace orvanta::pagemind

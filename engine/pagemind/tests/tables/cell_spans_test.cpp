@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include "../lines/env_guard.hpp"
+#include "tables/cell_spans.hpp"
+
+namespace orvanta::pagemind {
+namespace {
+
+using testing::EnvGuard;
+
+// A white page with the given grid drawn, except the inner rules listed as
+// missing: vertical (row, inner column edge) and horizontal (inner row edge, column).
+cv::Mat grid_page(const std::vector<int>& ys, const std::vector<int>& xs,
+                  const std::vector<std::pair<int, int>>& no_v = {},
+                  const std::vector<std::pair<int, int>>& no_h = {}) {
+  cv::Mat page(ys.back() + 50, xs.back() + 50, CV_8UC3, cv::Scalar(255, 255, 255));
+  for (size_t r = 0; r + 1 < ys.size(); ++r) {
+    for (size_t c = 0; c < xs.size(); ++c) {
+      if (std::find(no_v.begin(), no_v.end(), std::pair<int, int>(int(r), int(c))) != no_v.end()) continue;
+      cv::line(page, {xs[c], ys[r]}, {xs[c], ys[r + 1]}, cv::Scalar(0, 0, 0), 2);
+    }
+  }
+  for (size_t r = 0; r < ys.size(); ++r) {
+    for (size_t c = 0; c + 1 < xs.size(); ++c) {
+      if (std::find(no_h.begin(), no_h.end(), std::pair<int, int>(int(r), int(c))) != no_h.end()) continue;
+      cv::line(page, {xs[c], ys[r]}, {xs[c + 1], ys[r]}, cv::Scalar(0, 0, 0), 2);
+    }
+  }
+  return page;
+}
+
+TEST(CellSpans, Cases) {
+  EnvGuard env("ORVANTA_NOCELLSPANS", std::nullopt);
+  const std::vector<int> ys{20, 80, 140}, xs{20, 120, 220, 320};
+  const cv::Mat full = grid_page(ys, xs);
+  const cv::Mat header = grid_page(ys, xs, {{0, 1}, {0, 2}});
+  auto none = _table_cell_spans(full, ys, xs, TableRows{{"a", "b", "c"}, {"d", "e", "f"}});
+  EXPECT_TRUE(none.h_spans.empty() && none.v_spans.empty());
+  auto h = _table_cell_spans(header, ys, xs, TableRows{{"Head", "", ""}, {"d", "e", "f"}});
+  EXPECT_EQ(h.h_spans, (std::vector<Span>{{0, 0, 2}}));
+  EXPECT_TRUE(h.v_spans.empty());
+  // Text in the first two cells: no span in that row at all.
+  EXPECT_TRUE(_table_cell_spans(header, ys, xs, TableRows{{"a", "b", ""}, {"d", "e", "f"}}).h_spans.empty());
+  // Degenerate grids.
+  EXPECT_TRUE(_table_cell_spans(full, {20}, xs).h_spans.empty());
+  EXPECT_TRUE(_table_cell_spans(full, {20, 80}, {20, 120}, TableRows{{"a"}}).h_spans.empty());
+  // 2 x 2 without inner rules, text top-left only.
+  const std::vector<int> ys2{20, 80, 140}, xs2{20, 120, 220};
+  const cv::Mat open = grid_page(ys2, xs2, {{0, 1}, {1, 1}}, {{1, 0}, {1, 1}});
+  auto both = _table_cell_spans(open, ys2, xs2, TableRows{{"x", ""}, {"", ""}});
+  EXPECT_EQ(both.h_spans, (std::vector<Span>{{0, 0, 1}, {1, 0, 1}}));
+  EXPECT_EQ(both.v_spans, (std::vector<Span>{{0, 0, 1}, {1, 0, 1}}));
+  {
+    EnvGuard off("ORVANTA_NOCELLSPANS", "0");
+    EXPECT_TRUE(_table_cell_spans(header, ys, xs, TableRows{{"Head", "", ""}, {"d", "e", "f"}}).h_spans.empty());
+  }
+  EnvGuard empty("ORVANTA_NOCELLSPANS", "");
+  EXPECT_EQ(_table_cell_spans(header, ys, xs, TableRows{{"Head", "", ""}, {"d", "e", "f"}}).h_spans.size(), 1u);
+}
+
+TEST(CellSpans, InkShareThresholdAndShortStretches) {
+  EnvGuard env("ORVANTA_NOCELLSPANS", std::nullopt);
+  // A rule inked along 7 of 20 rows is drawn, 6 of 20 is missing.
+  for (int inked : {7, 6}) {
+    cv::Mat page(100, 100, CV_8UC1, cv::Scalar(255));
+    cv::line(page, {50, 40}, {50, 40 + inked - 1}, cv::Scalar(0), 1);
+    auto s = _table_cell_spans(page, {40, 60}, {10, 50, 90}, TableRows{{"a", ""}});
+    EXPECT_EQ(s.h_spans.size(), inked == 7 ? 0u : 1u) << inked;
+  }
+  // A row under 4 px: every vertical line counts as drawn.
+  cv::Mat blank(100, 100, CV_8UC1, cv::Scalar(255));
+  EXPECT_TRUE(_table_cell_spans(blank, {40, 43}, {10, 50, 90}, TableRows{{"a", ""}}).h_spans.empty());
+  // Rows missing from `rows`: no horizontal span, vertical runs recorded.
+  auto missing = _table_cell_spans(blank, {10, 40, 70}, {10, 50}, TableRows{{"a"}});
+  EXPECT_TRUE(missing.h_spans.empty());
+  EXPECT_EQ(missing.v_spans, (std::vector<Span>{{0, 0, 1}}));
+  EXPECT_FALSE(_span_targets_empty(std::nullopt, 0, 0, 1));
+  EXPECT_TRUE(_span_targets_empty(TableRows{{"a"}}, 0, 0, 3));
+  EXPECT_FALSE(_span_targets_empty(TableRows{{"a", " ", "b"}}, 0, 0, 2));
+}
+
+TEST(CellSpans, RowMapPutsSpansOnTheKeptRows) {
+  EnvGuard env("ORVANTA_NOCELLSPANS", std::nullopt);
+  // Grid rows: 0 blank (dropped), 1 merged header, 2 data.
+  const std::vector<int> ys{20, 80, 140, 200}, xs{20, 120, 220, 320};
+  const cv::Mat page = grid_page(ys, xs, {{1, 1}, {1, 2}});
+  const GridEdges grid{ys, xs};
+  const TableRows rows{{"Head", "", ""}, {"d", "e", "f"}};
+  const std::vector<int> row_map{1, 2};
+  auto s = table_cell_spans_mapped(page, grid, rows, row_map);
+  EXPECT_EQ(s.h_spans, (std::vector<Span>{{0, 0, 2}}));
+  // Without the map the header's span would be looked for on grid row 0.
+  EXPECT_TRUE(_table_cell_spans(page, ys, xs, rows).h_spans.empty());
+  EXPECT_EQ(mapped_row_edges(ys, row_map), (std::vector<int>{80, 140, 200}));
+  EXPECT_EQ(mapped_row_edges(ys, {0, 2}), (std::vector<int>{20, 140, 200}));
+  // A vertical merge over a dropped row lands on the kept rows around it.
+  const cv::Mat vpage = grid_page(ys, xs, {}, {{1, 0}, {2, 0}});
+  auto v = table_cell_spans_mapped(vpage, grid, TableRows{{"top", "b", "c"}, {"", "y", "z"}}, {0, 2});
+  EXPECT_EQ(v.v_spans, (std::vector<Span>{{0, 0, 1}}));
+}
+
+}  // namespace
+}  // namespace orvanta::pagemind

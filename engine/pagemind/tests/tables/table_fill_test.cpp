@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include "grids/merge_close.hpp"
+#include "tables/table_fill.hpp"
+
+namespace orvanta::pagemind {
+namespace {
+
+FillItem item(double x1, double y1, double x2, double y2, std::string t) { return {{x1, y1, x2, y2}, std::move(t)}; }
+
+TEST(MergeClose, Cases) {
+  using V = std::vector<int>;
+  struct Case { V in; int tol; V out; };
+  for (const auto& c : {Case{{}, 10, {}}, Case{{5}, 10, {5}}, Case{{100, 105, 112, 130}, 10, {107, 130}},
+                        Case{{299, 301, 304}, 10, {302}}, Case{{0, 10}, 10, {5}}, Case{{0, 11}, 10, {0, 11}},
+                        Case{{-5, 0}, 10, {-3}}}) {
+    EXPECT_EQ(_merge_close(c.in, c.tol), c.out);
+  }
+}
+
+TEST(FillTable, PlacesItemsByCentre) {
+  const GridEdges grid{{100, 150, 200}, {10, 110, 210}};
+  auto rows = _fill_table_from_lines(grid, {item(20, 110, 60, 130, "Name"), item(120, 110, 160, 130, "Qty"),
+                                            item(20, 160, 60, 180, "Bolt"), item(130, 160, 150, 180, "4")});
+  ASSERT_TRUE(rows);
+  EXPECT_EQ(*rows, (TableRows{{"Name", "Qty"}, {"Bolt", "4"}}));
+
+  struct Case {
+    const char* name;
+    std::vector<FillItem> items;
+    bool clamp;
+    std::optional<TableRows> want;
+  };
+  const Case cases[] = {
+      {"same baseline, right listed first", {item(60, 110, 100, 130, "sum"), item(20, 110, 55, 130, "Total")},
+       false, TableRows{{"Total sum", ""}}},
+      {"centre on the last edges: dropped, clamp too", {item(200, 190, 220, 210, "x")}, true, std::nullopt},
+      {"5 px right of the grid", {item(210, 110, 220, 130, "r")}, false, std::nullopt},
+      {"5 px right of the grid, clamped", {item(210, 110, 220, 130, "r")}, true, TableRows{{"", "r"}}},
+      {"centre on an inner edge goes right/down", {item(100, 140, 120, 160, "e")}, false, TableRows{{"", "e"}}},
+      {"empty text skipped", {item(20, 110, 60, 130, "")}, false, std::nullopt},
+      {"blank text placed, row then dropped", {item(20, 110, 60, 130, "   ")}, false, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(_fill_table_from_lines(grid, c.items, false, c.clamp), c.want) << c.name;
+  EXPECT_FALSE(_fill_table_from_lines({{100}, {10, 20}}, {item(12, 100, 14, 102, "x")}));
+}
+
+TEST(FillTable, ReadingOrderInsideACell) {
+  // Median item height 20 -> tol 12.
+  EXPECT_EQ(_join_reading_order({{100, 50, "b"}, {130, 10, "c"}, {100, 10, "a"}}, 12), "a b c");
+  EXPECT_EQ(_join_reading_order({{100, 50, "x"}, {110, 10, "y"}, {120, 30, "z"}}, 12), "y z x");
+  EXPECT_EQ(_join_reading_order({{100, 0, " a "}, {100, 10, "b"}}, 12), "a  b");
+  EXPECT_EQ(_band({100, 150, 200}, 150.0), 1);
+  EXPECT_EQ(_band({100, 150, 200}, 200.0), -1);
+  EXPECT_EQ(_band({100}, 100.0), -1);
+  // Heights 10, 20, 30, 40: median 25, tol 15 -> centres 0 and 15 one row.
+  const GridEdges grid{{0, 500}, {0, 500}};
+  auto rows = _fill_table_from_lines(grid, {item(50, 95, 60, 105, "r"), item(10, 100, 20, 120, "l"),
+                                            item(0, 300, 5, 330, "q"), item(0, 400, 5, 440, "z")});
+  EXPECT_EQ((*rows)[0][0], "l r q z");
+}
+
+TEST(FillTable, RowMapKeepsGridRows) {
+  const GridEdges grid{{0, 100, 200, 300}, {0, 100}};
+  const std::vector<FillItem> items{item(10, 10, 20, 20, "top"), item(10, 210, 20, 220, "bottom")};
+  auto dropped = fill_table_mapped(grid, items);
+  ASSERT_TRUE(dropped);
+  EXPECT_EQ(dropped->rows, (TableRows{{"top"}, {"bottom"}}));
+  EXPECT_EQ(dropped->row_map, (std::vector<int>{0, 2}));
+  auto kept = fill_table_mapped(grid, items, true);
+  EXPECT_EQ(kept->rows, (TableRows{{"top"}, {""}, {"bottom"}}));
+  EXPECT_EQ(kept->row_map, (std::vector<int>{0, 1, 2}));
+}
+
+}  // namespace
+}  // namespace orvanta::pagemind

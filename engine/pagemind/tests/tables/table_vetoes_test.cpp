@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include "tables/table_vetoes.hpp"
+
+namespace orvanta::pagemind {
+namespace {
+
+Table table(std::vector<std::vector<std::string>> rows) {
+  Table t;
+  t.rows = std::move(rows);
+  return t;
+}
+
+std::string chars(size_t n, size_t words) {
+  // `words` words separated by blanks, `n` characters in all.
+  std::string s;
+  for (size_t w = 0; w < words; ++w) s += (w ? " " : "") + std::string(1, 'a');
+  while (s.size() < n) s += 'x';
+  return s;
+}
+
+TEST(ProseSplitVeto, Cases) {
+  const std::string prose = chars(60, 9);
+  struct Case {
+    const char* name;
+    Table t;
+    bool veto;
+  };
+  const Case cases[] = {
+      {"one column", table({{prose}, {prose}, {prose}}), false},
+      {"one row", table({{prose, "x"}}), false},
+      {"three prose cells, two short", table({{prose, "abcde"}, {prose, "abcd"}, {prose, ""}}), true},
+      {"a third short cell is a data column", table({{prose, "abcde"}, {prose, "abcd"}, {prose, "z"}}), false},
+      {"45 other characters", table({{prose, std::string(25, 'o')}, {prose, std::string(20, 'o')}, {prose, ""}}), true},
+      {"46 other characters", table({{prose, std::string(26, 'o')}, {prose, std::string(20, 'o')}, {prose, ""}}), false},
+      {"one prose cell", table({{chars(500, 80), "a"}, {"short", ""}}), false},
+      {"50 chars 7 words is prose", table({{chars(50, 7), ""}, {chars(50, 7), "b"}}), true},
+      {"49 chars", table({{chars(49, 7), ""}, {chars(49, 7), "b"}}), false},
+      {"6 words", table({{chars(50, 6), ""}, {chars(50, 6), "b"}}), false},
+      {"equal totals: column 0 dominant, too much elsewhere", table({{prose, prose}, {prose, prose}}), false},
+      {"ragged rows", table({{prose}, {prose, "ab"}, {prose}}), true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(_is_prose_split_table(c.t), c.veto) << c.name;
+}
+
+TEST(PhantomVeto, Cases) {
+  struct Case {
+    const char* name;
+    Table t;
+    bool dup, drawn, blank_ok;
+    bool phantom;
+  };
+  const Case cases[] = {
+      {"one row", table({{"a", "b"}}), true, true, true, true},
+      {"one column", table({{"a"}, {"b"}}), true, true, true, true},
+      {"text three times in a row", table({{"A", "A", "A"}, {"B", "C", "D"}}), false, false, false, true},
+      {"same, repeats ignored", table({{"A", "A", "A"}, {"B", "C", "D"}}), true, false, false, false},
+      {"two dup rows of four", table({{"X", "X", "Y"}, {"a", "b", "c"}, {"X", "X", "Z"}, {"d", "e", "f"}}), false,
+       false, false, true},
+      {"two dup rows of five", table({{"X", "X", "Y"}, {"a", "b", "c"}, {"X", "X", "Z"}, {"d", "e", "f"}, {"g", "h", "i"}}),
+       false, false, false, false},
+      {"padded duplicate counts", table({{" A ", "A", ""}, {"b", "c", "d"}, {"e", "f", "g"}, {"A", "A", "h"}}),
+       false, false, false, true},
+      {"one real column", table({{"a", "", ""}, {"b", "x", ""}, {"c", "", ""}}), false, false, false, true},
+      {"one real column, drawn", table({{"a", "", ""}, {"b", "x", ""}, {"c", "", ""}}), false, true, false, false},
+      {"one real column, blank ok", table({{"a", "", ""}, {"b", "x", ""}, {"c", "", ""}}), false, false, true, false},
+      {"all blank", table({{"", ""}, {" ", ""}}), true, true, true, true},
+      {"ragged rows", table({{"a", "b"}, {"c"}, {"d", "e", "f"}}), false, false, false, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(_is_degenerate_table(c.t, c.dup, c.drawn, c.blank_ok), c.phantom) << c.name;
+}
+
+TEST(PhantomVeto, FlattenAndSplit) {
+  EXPECT_EQ(_flatten_phantom(table({{"Seller Alfa", "Seller Alfa", ""}, {"", "", ""}, {"Tax no 7", "Buyer", "Tax no 7"}})),
+            "Seller Alfa\nTax no 7 Buyer");
+  EXPECT_EQ(_flatten_phantom(table({})), "");
+  EXPECT_EQ(_flatten_phantom(table({{" ", ""}})), "");
+  auto good = std::make_shared<Table>(table({{"a", "b"}, {"c", "d"}}));
+  auto bad = std::make_shared<Table>(table({{"a"}}));
+  auto [tables, boxes] = _split_good_tables({good, bad, good}, {{1, 1, 1, 1}, {2, 2, 2, 2}, {3, 3, 3, 3}});
+  EXPECT_EQ(tables.size(), 2u);
+  EXPECT_EQ(boxes, (std::vector<BoxI>{{1, 1, 1, 1}, {3, 3, 3, 3}}));
+  EXPECT_EQ(_split_good_tables({good, good}, {{1, 1, 1, 1}}).first.size(), 1u);
+}
+
+TEST(ColoredInkFrac, Cases) {
+  auto crop = [](int dark_coloured, int dark_grey) {
+    cv::Mat m(10, 10, CV_8UC3, cv::Scalar(255, 255, 255));
+    int i = 0;
+    for (; i < dark_coloured; ++i) m.at<cv::Vec3b>(i / 10, i % 10) = {150, 20, 20};
+    for (int k = 0; k < dark_grey; ++k, ++i) m.at<cv::Vec3b>(i / 10, i % 10) = {60, 60, 60};
+    return m;
+  };
+  EXPECT_DOUBLE_EQ(_colored_ink_frac(crop(19, 0)), 0.0);
+  EXPECT_DOUBLE_EQ(_colored_ink_frac(crop(5, 15)), 0.25);
+  EXPECT_DOUBLE_EQ(_colored_ink_frac(crop(0, 40)), 0.0);
+  EXPECT_DOUBLE_EQ(_colored_ink_frac(cv::Mat(10, 10, CV_8UC1, cv::Scalar(0))), 0.0);
+  EXPECT_DOUBLE_EQ(_colored_ink_frac(cv::Mat()), 0.0);
+  struct Px { cv::Vec3b v; bool dark; bool coloured; };
+  for (auto p : {Px{{150, 20, 20}, true, true}, Px{{200, 30, 30}, false, false}, Px{{100, 100, 140}, true, false},
+                 Px{{30, 60, 180}, true, true}}) {
+    cv::Mat m(5, 4, CV_8UC3, cv::Scalar(p.v[0], p.v[1], p.v[2]));
+    EXPECT_DOUBLE_EQ(_colored_ink_frac(m), p.dark && p.coloured ? 1.0 : 0.0);
+  }
+  cv::Mat rgba(5, 4, CV_8UC4, cv::Scalar(150, 20, 20, 255));
+  EXPECT_DOUBLE_EQ(_colored_ink_frac(rgba), 1.0);
+}
+
+}  // namespace
+}  // namespace orvanta::pagemind
