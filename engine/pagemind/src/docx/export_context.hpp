@@ -2,6 +2,10 @@
 // that need it, and the page text widths of the band layout.
 #pragma once
 
+#include <set>
+
+#include "orvanta/layout/records.hpp"
+
 namespace orvanta::pagemind {
 
 namespace detail {
@@ -20,6 +24,10 @@ struct ExportContext {
   // the pages before any style or page is written; table column widths
   // measure words at this size. 12.0 until an export says otherwise.
   double body_pt_for_styles = 12.0;
+  // The pages whose flow sizes this export has prepared, by their address in
+  // the export's own page list: band standardisation, flow unification and
+  // the page emitters all ask for the preparation, and a page gets it once.
+  std::set<const LayoutPage*> flow_prepared;
 };
 
 }  // namespace orvanta::pagemind
