@@ -11,9 +11,13 @@ namespace orvanta::pagemind {
 void _flow_prepare_fonts(ExportContext& ctx, LayoutPage& page) {
   // A repeated preparation would snap the page's lines back up and scale the
   // lines outside the snap band once more.
-  if (!ctx.flow_prepared.insert(&page).second) return;
-  _normalize_paragraph_fonts(page);
   const auto paras = detail::text_paragraphs(page);
+  if (!paras.empty() && std::all_of(paras.begin(), paras.end(), [&](const ParagraphPtr& p) {
+        return ctx.flow_prepared.count(p) > 0;
+      }))
+    return;
+  ctx.flow_prepared.insert(paras.begin(), paras.end());
+  _normalize_paragraph_fonts(page);
   if (paras.empty() || page.doc_normalized) return;
   std::vector<double> sizes;
   sizes.reserve(paras.size());

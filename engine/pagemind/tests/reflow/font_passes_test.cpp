@@ -113,11 +113,29 @@ TEST(FlowPrepareFonts, APageIsPreparedOncePerExport) {
   _flow_prepare_fonts(ctx, page);
   EXPECT_EQ(sizes_of(page), (std::vector<double>{12, 12, 12, 12, 18}));
 
+  // A copy of the page that shares its records is the same page.
+  LayoutPage copy = page;
+  _flow_prepare_fonts(ctx, copy);
+  EXPECT_EQ(sizes_of(page), (std::vector<double>{12, 12, 12, 12, 18}));
+
   // The next export starts afresh (on its own copy of the pages).
   ExportContext next;
-  auto copy = tall_scan();
-  _flow_prepare_fonts(next, copy);
-  EXPECT_EQ(sizes_of(copy), (std::vector<double>{12, 12, 12, 12, 18}));
+  auto fresh = tall_scan();
+  _flow_prepare_fonts(next, fresh);
+  EXPECT_EQ(sizes_of(fresh), (std::vector<double>{12, 12, 12, 12, 18}));
+}
+
+TEST(FlowPrepareFonts, PagesPreparedOneAfterAnotherInOnePlaceAreEachPrepared) {
+  // A caller that copies each page into the same local variable: every page
+  // is still prepared, since a page is known by its records, not its address.
+  ExportContext ctx;
+  const std::vector<LayoutPage> pages{tall_scan(), tall_scan()};
+  for (const auto& source : pages) {
+    LayoutPage local = source;
+    _flow_prepare_fonts(ctx, local);
+  }
+  EXPECT_EQ(sizes_of(pages[0]), (std::vector<double>{12, 12, 12, 12, 18}));
+  EXPECT_EQ(sizes_of(pages[1]), (std::vector<double>{12, 12, 12, 12, 18}));
 }
 
 TEST(FlowPrepareFonts, AllPassesOfOneExportScaleAPageOnce) {
@@ -170,10 +188,10 @@ TEST(BandStandardize, TextLayerAndSmallPages) {
   EXPECT_EQ(sizes_of(pages[0]), (std::vector<double>(8, 40)));
   EXPECT_FALSE(para_at(pages[0], 0)->font_pt0);
   EXPECT_FALSE(para_at(pages[0], 0)->font_unified);
-  EXPECT_EQ(ctx.flow_prepared.count(&pages[0]), 0u);  // not even prepared
+  EXPECT_EQ(ctx.flow_prepared.count(para_at(pages[0], 0)), 0u);  // not even prepared
   EXPECT_EQ(sizes_of(pages[1]), (std::vector<double>(5, 14)));
   EXPECT_FALSE(para_at(pages[1], 0)->font_unified);
-  EXPECT_EQ(ctx.flow_prepared.count(&pages[1]), 1u);
+  EXPECT_EQ(ctx.flow_prepared.count(para_at(pages[1], 0)), 1u);
   for (double s : sizes_of(pages[2])) EXPECT_NEAR(s, 12.0, 1e-9);
   EXPECT_TRUE(para_at(pages[2], 0)->font_unified);
 }
@@ -260,7 +278,7 @@ TEST_F(FlowUnify, WhichPagesTakePart) {
   _unify_flow_fonts(ctx, pages);
   EXPECT_EQ(sizes_of(pages[0]), (std::vector<double>(6, 13.4)));
   EXPECT_FALSE(para_at(pages[0], 0)->font_unified);
-  EXPECT_EQ(ctx.flow_prepared.count(&pages[0]), 0u);
+  EXPECT_EQ(ctx.flow_prepared.count(para_at(pages[0], 0)), 0u);
   EXPECT_EQ(sizes_of(pages[1]), (std::vector<double>(3, 12)));
   EXPECT_EQ(sizes_of(pages[2]), (std::vector<double>(3, 12)));
 }
