@@ -14,7 +14,9 @@ void _normalize_paragraph_fonts(LayoutPage& page) {
   if (lines.size() < 4) return;
   const int dpi = page.dpi > 0 ? page.dpi : PDF_RENDER_DPI;
 
-  auto height = [](const Paragraph& p) { return static_cast<double>(std::max(1, p.bottom - p.top)); };
+  auto height = [](const Paragraph& p) {
+    return static_cast<double>(std::max(1, p.bottom - p.top));
+  };
   std::vector<double> heights;
   heights.reserve(lines.size());
   for (const auto& p : lines) heights.push_back(height(*p));

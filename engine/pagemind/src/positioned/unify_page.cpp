@@ -54,8 +54,8 @@ std::optional<double> _unify_page_fonts(LayoutPage& page, int dpi,
     g.wide = std::max(box_w, std::min(g.frame_w, box_w + room_x[i]));
     g.cap_h = room_cap[i] ? *room_cap[i] * 72.0 / dpi * detail::UNIFY_PITCH_K : 1e9;
     geom[i] = g;
-    fits[i] = _positioned_line_pt(*line, std::min(line->font_pt, g.avail_h_pt), g.avail_h_pt,
-                                  box_w, g.frame_w, dpi);
+    fits[i] = _positioned_line_pt(*line, std::min(line->font_pt, g.avail_h_pt), g.avail_h_pt, box_w,
+                                  g.frame_w, dpi);
   }
 
   auto apply = [&](double target, const std::vector<Pair>& idx) {
@@ -85,8 +85,9 @@ std::optional<double> _unify_page_fonts(LayoutPage& page, int dpi,
   for (const auto& pr : pairs) {
     if (!pr.second->font_unified) rest.push_back(pr);
   }
-  std::stable_sort(rest.begin(), rest.end(),
-                   [&](const Pair& a, const Pair& b) { return fits.at(a.first) < fits.at(b.first); });
+  std::stable_sort(rest.begin(), rest.end(), [&](const Pair& a, const Pair& b) {
+    return fits.at(a.first) < fits.at(b.first);
+  });
 
   auto close_group = [&](const std::vector<Pair>& group) {
     std::vector<std::pair<double, double>> group_votes;
@@ -95,7 +96,8 @@ std::optional<double> _unify_page_fonts(LayoutPage& page, int dpi,
   };
   std::vector<Pair> group;
   for (const auto& pr : rest) {
-    if (!group.empty() && fits.at(pr.first) - fits.at(group.front().first) > detail::UNIFY_FONT_SPAN) {
+    if (!group.empty() &&
+        fits.at(pr.first) - fits.at(group.front().first) > detail::UNIFY_FONT_SPAN) {
       close_group(group);
       group.clear();
     }

@@ -55,8 +55,9 @@ void _unify_flow_fonts(ExportContext& ctx, std::vector<LayoutPage>& pages) {
   for (const auto& p : work) {
     if (!in_band.count(p.get())) rest.push_back(p);
   }
-  std::stable_sort(rest.begin(), rest.end(),
-                   [](const ParagraphPtr& a, const ParagraphPtr& b) { return a->font_pt < b->font_pt; });
+  std::stable_sort(rest.begin(), rest.end(), [](const ParagraphPtr& a, const ParagraphPtr& b) {
+    return a->font_pt < b->font_pt;
+  });
 
   auto close_group = [](const std::vector<ParagraphPtr>& group) {
     const double size = weighted_dominant(group);

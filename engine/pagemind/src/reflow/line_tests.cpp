@@ -1,13 +1,13 @@
 #include "reflow/line_tests.hpp"
 
+#include <unicode/regex.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
 #include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
-
-#include <unicode/regex.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
 
 #include "docx/blocks.hpp"
 #include "orvanta/layout/text.hpp"
@@ -56,8 +56,8 @@ const icu::RegexPattern& compiled(std::string_view pattern) {
   const std::string icu_text = to_icu(pattern);
   UErrorCode status = U_ZERO_ERROR;
   UParseError where{};
-  std::unique_ptr<icu::RegexPattern> re(icu::RegexPattern::compile(
-      icu::UnicodeString::fromUTF8(icu_text), 0, where, status));
+  std::unique_ptr<icu::RegexPattern> re(
+      icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(icu_text), 0, where, status));
   if (U_FAILURE(status) || !re)
     throw std::invalid_argument("flow pattern does not compile: " + std::string(pattern));
   return *cache.emplace(std::string(pattern), std::move(re)).first->second;
@@ -67,8 +67,8 @@ const icu::RegexPattern& compiled(std::string_view pattern) {
 
 bool flow_pattern_matches(std::string_view pattern, std::string_view text, bool anchored) {
   const auto& re = compiled(pattern);
-  const icu::UnicodeString u =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  const icu::UnicodeString u = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::RegexMatcher> m(re.matcher(u, status));
   if (U_FAILURE(status)) throw std::runtime_error("flow pattern matcher failed");

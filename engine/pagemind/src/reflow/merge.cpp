@@ -37,7 +37,8 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
   if (visual.size() >= 2) {
     for (const auto& v : visual) {
       FlowLine line;
-      for (const auto& item : v.items) line.text = _flow_join_text(line.text, detail::strip_white(item->text));
+      for (const auto& item : v.items)
+        line.text = _flow_join_text(line.text, detail::strip_white(item->text));
       if (detail::strip_white(line.text).empty()) continue;
       line.items = v.items;
       line.left = v.items.front()->left;

@@ -16,7 +16,7 @@ struct FlowLine {
   int right = 0;
   int top = 0;
   int bottom = 0;
-  ParagraphPtr src;                 // the item with the longest trimmed text
+  ParagraphPtr src;  // the item with the longest trimmed text
 };
 
 // Joins the lines of `paras` (one flowing stretch in reading order) into
@@ -26,6 +26,7 @@ struct FlowLine {
 // carry their first-line indent. Returns new records; the input is only
 // read. A stretch of fewer than two (non-blank) lines comes back as the
 // input elements themselves. `page_w` is not needed by the geometry.
-std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>& paras, int page_w);
+std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>& paras,
+                                                 int page_w);
 
 }  // namespace orvanta::pagemind

@@ -57,8 +57,9 @@ std::vector<FlowVisualLine> _flow_visual_lines(const std::vector<ParagraphPtr>& 
   std::vector<FlowVisualLine> out;
   for (auto& line : lines) {
     auto& ms = line.members;
-    std::stable_sort(ms.begin(), ms.end(),
-                     [](const ParagraphPtr& a, const ParagraphPtr& b) { return a->left < b->left; });
+    std::stable_sort(ms.begin(), ms.end(), [](const ParagraphPtr& a, const ParagraphPtr& b) {
+      return a->left < b->left;
+    });
     int row_y = ms.front()->top;
     for (const auto& m : ms) row_y = std::min(row_y, m->top);
 
@@ -67,8 +68,8 @@ std::vector<FlowVisualLine> _flow_visual_lines(const std::vector<ParagraphPtr>& 
       const auto& e = ms[k];
       const auto& prev = piece.back();
       const int gap = e->left - prev->right;
-      const double limit = detail::FLOW_GAP_K *
-                           std::max({e->bottom - e->top, prev->bottom - prev->top, 1});
+      const double limit =
+          detail::FLOW_GAP_K * std::max({e->bottom - e->top, prev->bottom - prev->top, 1});
       if (gap > limit && !detail::flow_pattern_matches(detail::CONTINUES_LINE, e->text, true)) {
         out.push_back(piece_of(std::move(piece), row_y));
         piece = {e};

@@ -11,10 +11,10 @@ namespace orvanta::pagemind {
 
 // One visual line, or one piece of it cut at a wide gap.
 struct FlowVisualLine {
-  int y0 = 0;                         // smallest top of the items
-  int y1 = 0;                         // largest bottom of the items
-  std::vector<ParagraphPtr> items;    // the caller's elements, by left edge
-  int row_y = 0;                      // top of the whole visual line
+  int y0 = 0;                       // smallest top of the items
+  int y1 = 0;                       // largest bottom of the items
+  std::vector<ParagraphPtr> items;  // the caller's elements, by left edge
+  int row_y = 0;                    // top of the whole visual line
 };
 
 namespace detail {

@@ -1,7 +1,8 @@
 // One common size for lines of similar height on a page.
+#include "positioned/body_snap.hpp"
+
 #include <gtest/gtest.h>
 
-#include "positioned/body_snap.hpp"
 #include "page_fixtures.hpp"
 
 namespace orvanta::pagemind {

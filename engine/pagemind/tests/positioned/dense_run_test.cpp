@@ -1,7 +1,8 @@
 // Sizes in long regular runs of lines bounded by the line pitch.
+#include "positioned/dense_run.hpp"
+
 #include <gtest/gtest.h>
 
-#include "positioned/dense_run.hpp"
 #include "page_fixtures.hpp"
 
 namespace orvanta::pagemind {
@@ -94,7 +95,8 @@ TEST(DenseRun, JoinLimits) {
     EXPECT_EQ(sizes_of(taller_second), (std::vector<double>(6, 30)));
 
     auto shorter_second = column({30, 30, 30, 30, 30, 30}, 50, 100);
-    for (size_t k = 3; k < 6; ++k) para_at(shorter_second, k)->bottom = para_at(shorter_second, k)->top + 58;
+    for (size_t k = 3; k < 6; ++k)
+      para_at(shorter_second, k)->bottom = para_at(shorter_second, k)->top + 58;
     _clamp_dense_run_fonts(shorter_second);
     EXPECT_EQ(sizes_of(shorter_second), (std::vector<double>(6, 14)));
   }

@@ -1,8 +1,8 @@
 // Frames of positioned lines and the free room around page elements.
 #include <gtest/gtest.h>
 
-#include "positioned/frame_geometry.hpp"
 #include "page_fixtures.hpp"
+#include "positioned/frame_geometry.hpp"
 #include "positioned/room.hpp"
 
 namespace orvanta::pagemind {
@@ -107,7 +107,8 @@ TEST(Room, TableWithoutBoxNeitherLimitsNorIsLimited) {
   auto a = line("A", 100, 100, 900, 140);
   auto below = line("B", 100, 300, 900, 340);
   const std::vector<Element> els{a, t, below};
-  EXPECT_EQ(_vertical_room(els), (std::vector<std::optional<int>>{200, std::nullopt, std::nullopt}));
+  EXPECT_EQ(_vertical_room(els),
+            (std::vector<std::optional<int>>{200, std::nullopt, std::nullopt}));
   EXPECT_EQ(_horizontal_room(els, 2480), (std::vector<int>{1580, 2480, 1580}));
 
   // A table with a box is a neighbour like any other.

@@ -1,8 +1,9 @@
 // The final size of a positioned line: width fit, then the wrap guard.
+#include "positioned/line_size.hpp"
+
 #include <gtest/gtest.h>
 
 #include "metrics/text_metrics.hpp"
-#include "positioned/line_size.hpp"
 #include "page_fixtures.hpp"
 
 namespace orvanta::pagemind {
@@ -41,7 +42,8 @@ TEST_F(LineSizeEstimate, WidthFitAndWrapGuard) {
   for (const auto& c : cases) {
     Paragraph el;
     el.text = c.text;
-    EXPECT_DOUBLE_EQ(_positioned_line_pt(el, c.base_pt, c.avail_pt, c.box_w, c.frame_w, 300), c.want)
+    EXPECT_DOUBLE_EQ(_positioned_line_pt(el, c.base_pt, c.avail_pt, c.box_w, c.frame_w, 300),
+                     c.want)
         << c.what;
   }
 }

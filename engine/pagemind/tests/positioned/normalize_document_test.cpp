@@ -1,8 +1,9 @@
 // The document-wide size normalisation run once after recognition.
+#include "positioned/normalize_document.hpp"
+
 #include <gtest/gtest.h>
 
 #include "orvanta/layout/helpers.hpp"
-#include "positioned/normalize_document.hpp"
 #include "page_fixtures.hpp"
 
 namespace orvanta::pagemind {
@@ -15,7 +16,8 @@ const std::string PROSE = "Текст договора излагается по
 // One column of `n` prose lines 1700 px wide, tops 60 px apart.
 LayoutPage prose_page(int n, double font_pt = 12.0, int width_px = 2480) {
   std::vector<Element> els;
-  for (int k = 0; k < n; ++k) els.push_back(line(PROSE, 300, 300 + 60 * k, 2000, 340 + 60 * k, font_pt));
+  for (int k = 0; k < n; ++k)
+    els.push_back(line(PROSE, 300, 300 + 60 * k, 2000, 340 + 60 * k, font_pt));
   return page_of(els, width_px);
 }
 
@@ -102,12 +104,14 @@ TEST_F(DocNorm, TableAllowanceIsOnePerTwentyParagraphsButAtLeastOne) {
 
 TEST_F(DocNorm, SingleColumnShare) {
   // 3 of 5 single-column pages (3 is not less than 0.6 x 5): the pass runs.
-  auto three = doc_of({prose_page(6), prose_page(6), prose_page(6), two_column_page(), two_column_page()});
+  auto three =
+      doc_of({prose_page(6), prose_page(6), prose_page(6), two_column_page(), two_column_page()});
   _normalize_document(three);
   EXPECT_TRUE(all_marked(three));
   EXPECT_FALSE(three[3].flow);
 
-  auto two = doc_of({prose_page(6), prose_page(6), two_column_page(), two_column_page(), two_column_page()});
+  auto two = doc_of(
+      {prose_page(6), prose_page(6), two_column_page(), two_column_page(), two_column_page()});
   _normalize_document(two);
   EXPECT_TRUE(none_marked(two));
 
@@ -133,13 +137,14 @@ TEST_F(DocNorm, BandAndOutliersAroundALargeBody) {
   auto& p = doc[0];
   para_at(p, 0)->font_pt = 20;
   para_at(p, 1)->font_pt = 24, para_at(p, 1)->text = "Глава первая договора";
-  para_at(p, 2)->font_pt = 30, para_at(p, 2)->text = "один два три четыре пять шесть семь восемь девять десять";
+  para_at(p, 2)->font_pt = 30,
+             para_at(p, 2)->text = "один два три четыре пять шесть семь восемь девять десять";
   para_at(p, 3)->font_pt = 9, para_at(p, 3)->text = "мелкий шрифт";
   _normalize_document(doc);
   EXPECT_DOUBLE_EQ(para_at(p, 0)->font_pt, 12);
   EXPECT_NEAR(para_at(p, 1)->font_pt, 12.0 * 24 / 14, 1e-9);  // 20.571...
-  EXPECT_DOUBLE_EQ(para_at(p, 2)->font_pt, 12);                // 8 words or more
-  EXPECT_NEAR(para_at(p, 3)->font_pt, 12.0 * 9 / 14, 1e-9);    // below the band
+  EXPECT_DOUBLE_EQ(para_at(p, 2)->font_pt, 12);               // 8 words or more
+  EXPECT_NEAR(para_at(p, 3)->font_pt, 12.0 * 9 / 14, 1e-9);   // below the band
   EXPECT_DOUBLE_EQ(para_at(p, 4)->font_pt, 12);
 }
 
@@ -165,7 +170,8 @@ TEST_F(DocNorm, SizelessParagraphsTakeNoPartInTheMedianAndGetTheTarget) {
 }
 
 TEST_F(DocNorm, TargetStepsDownAbove13Point5) {
-  for (const auto& [body, target] : std::vector<std::pair<double, double>>{{13.5, 13.5}, {13.6, 12.0}}) {
+  for (const auto& [body, target] :
+       std::vector<std::pair<double, double>>{{13.5, 13.5}, {13.6, 12.0}}) {
     auto doc = doc_of({prose_page(5, body), prose_page(5, body)});
     _normalize_document(doc);
     EXPECT_DOUBLE_EQ(sizes_of(doc[1])[0], target) << body;

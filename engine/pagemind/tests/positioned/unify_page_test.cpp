@@ -1,10 +1,11 @@
 // The lines of a positioned page moved onto a few common sizes.
+#include "positioned/unify_page.hpp"
+
 #include <gtest/gtest.h>
 
-#include "positioned/line_size.hpp"
 #include "page_fixtures.hpp"
+#include "positioned/line_size.hpp"
 #include "positioned/room.hpp"
-#include "positioned/unify_page.hpp"
 
 namespace orvanta::pagemind {
 namespace {
@@ -80,7 +81,8 @@ TEST_F(UnifyPage, PitchCapFromTheRoomBelow) {
   // of 9.6 x 1.25 = 12 pt. The last line has nothing below and no cap.
   auto make = [](double size) {
     std::vector<Element> els;
-    for (int k = 0; k < 6; ++k) els.push_back(line("строка", 100, 200 + 40 * k, 1100, 260 + 40 * k, size));
+    for (int k = 0; k < 6; ++k)
+      els.push_back(line("строка", 100, 200 + 40 * k, 1100, 260 + 40 * k, size));
     return page_of(els);
   };
   const std::vector<std::optional<int>> no_room(6);
@@ -101,7 +103,8 @@ TEST_F(UnifyPage, FreeHeightFromTheRoomBelow) {
   // Box 50 px, room 40: 37 px free = 8.88 pt, the first-pass size.
   auto make = [] {
     std::vector<Element> els;
-    for (int k = 0; k < 6; ++k) els.push_back(line("строка", 100, 200 + 300 * k, 1100, 250 + 300 * k, 12));
+    for (int k = 0; k < 6; ++k)
+      els.push_back(line("строка", 100, 200 + 300 * k, 1100, 250 + 300 * k, 12));
     return page_of(els);
   };
   auto forty = make();
@@ -116,7 +119,8 @@ TEST_F(UnifyPage, FreeHeightFromTheRoomBelow) {
 }
 
 TEST_F(UnifyPage, CandidateMayFallUpToThreePointsBelowTheTarget) {
-  for (const auto& [box_w, accepted] : std::vector<std::pair<int, bool>>{{195, true}, {192, false}}) {
+  for (const auto& [box_w, accepted] :
+       std::vector<std::pair<int, bool>>{{195, true}, {192, false}}) {
     auto page = spaced({12, 12, 12, 12, 12, 12});
     auto narrow = para_at(page, 2);
     narrow->text = "абвгдежзий";  // 260 px at 12 pt

@@ -4,9 +4,9 @@
 // document's paragraphs.
 #include <gtest/gtest.h>
 
+#include "../positioned/page_fixtures.hpp"
 #include "orvanta/layout/text.hpp"
 #include "positioned/normalize_document.hpp"
-#include "../positioned/page_fixtures.hpp"
 #include "reflow/merge.hpp"
 
 namespace orvanta::pagemind {
@@ -17,7 +17,7 @@ using namespace sizetest;
 constexpr int BODY_LEFT = 300;
 constexpr int BODY_RIGHT = 2180;
 constexpr int INDENT = 60;
-constexpr int CHAR_PX = 26;   // 12 pt at 300 dpi, roughly
+constexpr int CHAR_PX = 26;  // 12 pt at 300 dpi, roughly
 constexpr size_t LINE_CHARS = 66;
 
 enum class Kind { Prose, Item, Contents, Heading };
@@ -43,7 +43,8 @@ std::vector<std::string> typeset(const std::string& text, size_t first_chars) {
         word.clear();
         continue;
       }
-      const long free = static_cast<long>(room) - static_cast<long>(cur.size()) - (cur.empty() ? 0 : 1);
+      const long free =
+          static_cast<long>(room) - static_cast<long>(cur.size()) - (cur.empty() ? 0 : 1);
       const bool breakable = word.find(U'-') == std::u32string::npos;
       if (breakable && free >= 4 && static_cast<long>(word.size()) - (free - 1) >= 3) {
         if (!cur.empty()) cur += U' ';
@@ -86,7 +87,8 @@ LayoutPage recognised_page(const std::vector<Block>& blocks) {
       const int left = k == 0 ? first_left : BODY_LEFT;
       const bool last = k + 1 == lines.size();
       const int right =
-          last ? std::min(BODY_RIGHT, left + static_cast<int>(text::length(lines[k])) * CHAR_PX) : BODY_RIGHT;
+          last ? std::min(BODY_RIGHT, left + static_cast<int>(text::length(lines[k])) * CHAR_PX)
+               : BODY_RIGHT;
       const auto words = text::split_ws(lines[k]);
       if (!last && ++line_no % 4 == 0 && words.size() >= 4) {
         // Two fragments split at the middle word space, 30 px apart.

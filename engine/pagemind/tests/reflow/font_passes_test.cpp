@@ -27,7 +27,8 @@ std::string words(int n) {
 // Lines of the given sizes and texts, 40 px tall and 100 px apart. The page
 // is marked as sized by the document pass unless `doc_sized` is false, so
 // that the preparation leaves the sizes the test gives.
-LayoutPage sized_page(const std::vector<std::pair<double, std::string>>& lines, bool doc_sized = true) {
+LayoutPage sized_page(const std::vector<std::pair<double, std::string>>& lines,
+                      bool doc_sized = true) {
   std::vector<Element> els;
   int top = 200;
   for (const auto& [pt, text] : lines) {
@@ -68,7 +69,8 @@ TEST(FlowPrepareFonts, ScalesABodyAbove22PointsTo12) {
 }
 
 TEST(FlowPrepareFonts, ThresholdAndMarks) {
-  for (const auto& [body, scaled] : std::vector<std::pair<double, bool>>{{22.0, false}, {22.5, true}}) {
+  for (const auto& [body, scaled] :
+       std::vector<std::pair<double, bool>>{{22.0, false}, {22.5, true}}) {
     ExportContext ctx;
     auto page = uniform_page(3, body, false);
     _flow_prepare_fonts(ctx, page);
@@ -88,7 +90,8 @@ TEST(FlowPrepareFonts, RunsTheBodySnapFirst) {
   ExportContext ctx;
   // Four lines 50 px tall at 300 dpi snap to 12 pt; the body is then 12.
   auto page = uniform_page(4, 30, false);
-  for (auto& el : page.elements) element_as<Paragraph>(el)->bottom = element_as<Paragraph>(el)->top + 50;
+  for (auto& el : page.elements)
+    element_as<Paragraph>(el)->bottom = element_as<Paragraph>(el)->top + 50;
   _flow_prepare_fonts(ctx, page);
   EXPECT_EQ(sizes_of(page), (std::vector<double>(4, 12)));
 }
@@ -97,7 +100,8 @@ TEST(FlowPrepareFonts, RunsTheBodySnapFirst) {
 // body is scaled by 12 / 48.
 LayoutPage tall_scan() {
   std::vector<Element> els;
-  for (int k = 0; k < 4; ++k) els.push_back(line(words(10), 100, 200 + 250 * k, 1900, 400 + 250 * k, 40));
+  for (int k = 0; k < 4; ++k)
+    els.push_back(line(words(10), 100, 200 + 250 * k, 1900, 400 + 250 * k, 40));
   els.push_back(line("Заголовок", 100, 1400, 1900, 1700, 72));
   return page_of(els);
 }
@@ -206,8 +210,13 @@ TEST(BandStandardize, BodyIsWeightedByTextLength) {
 
   // Equal weights: the key met first wins.
   ExportContext ctx2;
-  std::vector<LayoutPage> tie{sized_page(
-      {{14, chars(5)}, {12, chars(5)}, {12, chars(5)}, {14, chars(5)}, {13, ""}, {12, chars(1)}, {14, chars(1)}})};
+  std::vector<LayoutPage> tie{sized_page({{14, chars(5)},
+                                          {12, chars(5)},
+                                          {12, chars(5)},
+                                          {14, chars(5)},
+                                          {13, ""},
+                                          {12, chars(1)},
+                                          {14, chars(1)}})};
   _bands_standardize_fonts(ctx2, tie);
   EXPECT_DOUBLE_EQ(sizes_of(tie[0])[1], 12 * 12.0 / 14);
   EXPECT_DOUBLE_EQ(sizes_of(tie[0])[4], 13);  // a blank paragraph never changes
@@ -232,13 +241,15 @@ class FlowUnify : public ::testing::Test {
 };
 
 TEST_F(FlowUnify, BodyBandEndsAreInclusive) {
-  std::vector<LayoutPage> pages{sized_page({{12, chars(100)}, {6.0, "а"}, {15.0, "б"}, {5.9, "в"}, {15.1, "г"}, {12, "д"}})};
+  std::vector<LayoutPage> pages{
+      sized_page({{12, chars(100)}, {6.0, "а"}, {15.0, "б"}, {5.9, "в"}, {15.1, "г"}, {12, "д"}})};
   _unify_flow_fonts(ctx_, pages);
   EXPECT_EQ(sizes_of(pages[0]), (std::vector<double>{12, 12, 12, 6, 15, 12}));
   for (size_t k = 0; k < 6; ++k) EXPECT_TRUE(para_at(pages[0], k)->font_unified);
   EXPECT_EQ(para_at(pages[0], 3)->font_pt0, 5.9);
 
-  std::vector<LayoutPage> fourteen{sized_page({{14, chars(100)}, {7, "а"}, {17, "б"}, {6.9, "в"}, {17.1, "г"}, {14, "д"}})};
+  std::vector<LayoutPage> fourteen{
+      sized_page({{14, chars(100)}, {7, "а"}, {17, "б"}, {6.9, "в"}, {17.1, "г"}, {14, "д"}})};
   _unify_flow_fonts(ctx_, fourteen);
   EXPECT_EQ(sizes_of(fourteen[0]), (std::vector<double>{14, 14, 14, 7, 17, 14}));
 }

@@ -1,10 +1,10 @@
 // Contents lines, list-item starts and the join of line texts.
+#include "reflow/line_tests.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "reflow/line_tests.hpp"
 
 namespace orvanta::pagemind {
 namespace {
@@ -15,17 +15,17 @@ TEST(FlowJoinText, HyphenAndSpaceRules) {
   };
   const std::vector<Case> cases = {
       {"распо-", "ложен", "расположен"},
-      {"распо\u2010", "ложен", "расположен"},           // U+2010 hyphen
-      {"распо-", "Ложен", "распо- Ложен"},              // capital: the hyphen stays
-      {"распо\u2013", "ложен", "распо\u2013 ложен"},    // en dash is no hyphen
-      {"распо\u00ad", "ложен", "распо\u00ad ложен"},    // nor the soft hyphen
-      {"1990-", "е годы", "1990е годы"},                // only the next text's start is tested
-      {"сказано -", "так", "сказано так"},              // a free-standing hyphen goes too
+      {"распо\u2010", "ложен", "расположен"},         // U+2010 hyphen
+      {"распо-", "Ложен", "распо- Ложен"},            // capital: the hyphen stays
+      {"распо\u2013", "ложен", "распо\u2013 ложен"},  // en dash is no hyphen
+      {"распо\u00ad", "ложен", "распо\u00ad ложен"},  // nor the soft hyphen
+      {"1990-", "е годы", "1990е годы"},              // only the next text's start is tested
+      {"сказано -", "так", "сказано так"},            // a free-standing hyphen goes too
       {"конец  ", "   начало", "конец начало"},
       {"конец\u00a0\t", "\u3000начало", "конец начало"},
-      {"word-", "1st", "word- 1st"},                    // a digit is not lower-case
+      {"word-", "1st", "word- 1st"},  // a digit is not lower-case
       {"word-", "(see", "word- (see"},
-      {"Ende-", "ßtraße", "Endeßtraße"},                // ß has the Lowercase property
+      {"Ende-", "ßtraße", "Endeßtraße"},  // ß has the Lowercase property
       {"", "  начало  ", "начало  "},
       {" \t ", "начало", "начало"},
       {"  конец  ", "", "  конец"},
@@ -89,10 +89,17 @@ TEST(StartsNewItem, NumberedLetteredAndBulletedItems) {
 
 TEST(FlowPatterns, WhiteSpaceIsTheDocumentedSet) {
   // U+001C..U+001F count as white space; U+200B (zero width) does not.
-  EXPECT_TRUE(_starts_new_item("\x1c" "1. Пункт"));
-  EXPECT_TRUE(_starts_new_item("-\x1f" "x"));
+  EXPECT_TRUE(
+      _starts_new_item("\x1c"
+                       "1. Пункт"));
+  EXPECT_TRUE(
+      _starts_new_item("-\x1f"
+                       "x"));
   EXPECT_FALSE(_starts_new_item("-\u200bx"));
-  EXPECT_EQ(_flow_join_text("a\x1d", "\x1e" "b"), "a b");
+  EXPECT_EQ(_flow_join_text("a\x1d",
+                            "\x1e"
+                            "b"),
+            "a b");
 }
 
 }  // namespace

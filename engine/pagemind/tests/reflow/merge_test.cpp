@@ -1,8 +1,9 @@
 // Real paragraphs rebuilt from the recognised lines of a flowing stretch.
+#include "reflow/merge.hpp"
+
 #include <gtest/gtest.h>
 
 #include "../positioned/page_fixtures.hpp"
-#include "reflow/merge.hpp"
 
 namespace orvanta::pagemind {
 namespace {
@@ -27,7 +28,8 @@ TEST(FlowMerge, TooLittleToMergeComesBackAsTheInput) {
   EXPECT_TRUE(_flow_merge_paragraphs({}, 2480).empty());
 
   // One visual line delivered as two fragments: not even joined.
-  const std::vector<ParagraphPtr> one{row_line(0, "Начало строки", 100, 900), row_line(0, "конец", 930, 1900)};
+  const std::vector<ParagraphPtr> one{row_line(0, "Начало строки", 100, 900),
+                                      row_line(0, "конец", 930, 1900)};
   EXPECT_EQ(_flow_merge_paragraphs(one, 2480), one);
 
   // Two visual lines, one of them blank: unchanged, the blank one included.
@@ -35,8 +37,9 @@ TEST(FlowMerge, TooLittleToMergeComesBackAsTheInput) {
   EXPECT_EQ(_flow_merge_paragraphs(blank, 2480), blank);
 
   // Three lines, two of them with text: the blank one disappears.
-  const auto merged = _flow_merge_paragraphs(
-      {row_line(0, "Первая строка абзаца"), row_line(1, " "), row_line(2, "и его вторая строка", 100, 1500)}, 2480);
+  const auto merged = _flow_merge_paragraphs({row_line(0, "Первая строка абзаца"), row_line(1, " "),
+                                              row_line(2, "и его вторая строка", 100, 1500)},
+                                             2480);
   EXPECT_EQ(texts(merged), (Texts{"Первая строка абзаца и его вторая строка"}));
 }
 
@@ -76,8 +79,9 @@ TEST(FlowMerge, TwoBodyLinesBecomeOneJustifiedParagraph) {
 }
 
 TEST(FlowMerge, HyphenatedWordIsRejoined) {
-  const auto out = _flow_merge_paragraphs(
-      {row_line(0, "Товар должен быть распо-"), row_line(1, "ложен на складе покупателя.", 100, 1000)}, 2480);
+  const auto out = _flow_merge_paragraphs({row_line(0, "Товар должен быть распо-"),
+                                           row_line(1, "ложен на складе покупателя.", 100, 1000)},
+                                          2480);
   EXPECT_EQ(texts(out), (Texts{"Товар должен быть расположен на складе покупателя."}));
 }
 
@@ -86,7 +90,8 @@ TEST(FlowMerge, FirstLineIndentAgainstTheTolerance) {
   for (const auto& [indent, cuts] : std::vector<std::pair<int, bool>>{{40, true}, {30, false}}) {
     const auto out = _flow_merge_paragraphs(
         {row_line(0, "Полная строка первого абзаца"), row_line(1, "и его продолжение до края"),
-         row_line(2, "Вторая часть текста", 100 + indent), row_line(3, "завершает абзац.", 100, 800)},
+         row_line(2, "Вторая часть текста", 100 + indent),
+         row_line(3, "завершает абзац.", 100, 800)},
         2480);
     if (cuts) {
       ASSERT_EQ(out.size(), 2u) << indent;
@@ -119,11 +124,11 @@ TEST(FlowMerge, ContentsLinesAndListItemsStandApart) {
        row_line(6, "— Покупатель оплачивает"), row_line(7, "поставку полностью;", 100, 900),
        row_line(8, "а) Первый подпункт"), row_line(9, "с продолжением", 140, 800)},
       2480);
-  EXPECT_EQ(texts(out), (Texts{"Порядок расчётов определён", "Введение.............3", "Глава 1 …… 12",
-                               "Заключение и далее текст",
-                               "1. Стороны подписывают акт приёма-передачи товара.",
-                               "— Покупатель оплачивает поставку полностью;", "а) Первый подпункт",
-                               "с продолжением"}));
+  EXPECT_EQ(texts(out),
+            (Texts{"Порядок расчётов определён", "Введение.............3", "Глава 1 …… 12",
+                   "Заключение и далее текст", "1. Стороны подписывают акт приёма-передачи товара.",
+                   "— Покупатель оплачивает поставку полностью;", "а) Первый подпункт",
+                   "с продолжением"}));
 }
 
 TEST(FlowMerge, StyleChangesCut) {
@@ -166,10 +171,10 @@ TEST(FlowMerge, LargerPitchCuts) {
   // Steps 60, 60, 100, 60: median 60, and 100 > 1.6 x 60 = 96.
   auto far = row_line(3, "После интервала", 100, 1900);
   far->top += 40, far->bottom += 40;
-  const auto out = _flow_merge_paragraphs(
-      {row_line(0, "Один"), row_line(1, "два"), row_line(2, "три"), far,
-       line("и конец", 100, 480, 800, 520)},
-      2480);
+  const auto out =
+      _flow_merge_paragraphs({row_line(0, "Один"), row_line(1, "два"), row_line(2, "три"), far,
+                              line("и конец", 100, 480, 800, 520)},
+                             2480);
   EXPECT_EQ(texts(out), (Texts{"Один два три", "После интервала и конец"}));
 }
 
@@ -195,9 +200,10 @@ TEST(FlowMerge, LeftMarginIsTheMostCommonBin) {
 
   // Bins 4 (95) and 5 (105) tie: the smaller wins and body_left is 95, so
   // the 105 lines (10 px in) do not count as indented.
-  const auto tie = _flow_merge_paragraphs({row_line(0, "раз", 95, 1900), row_line(1, "два", 105, 1900),
-                                           row_line(2, "три", 95, 1900), row_line(3, "четыре", 105, 1200)},
-                                          2480);
+  const auto tie =
+      _flow_merge_paragraphs({row_line(0, "раз", 95, 1900), row_line(1, "два", 105, 1900),
+                              row_line(2, "три", 95, 1900), row_line(3, "четыре", 105, 1200)},
+                             2480);
   ASSERT_EQ(tie.size(), 1u);
   EXPECT_EQ(tie[0]->left, 95);
 }

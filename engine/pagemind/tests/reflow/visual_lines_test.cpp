@@ -1,8 +1,9 @@
 // Visual lines of a flowing stretch: grouping by overlap, cutting at wide gaps.
+#include "reflow/visual_lines.hpp"
+
 #include <gtest/gtest.h>
 
 #include "../positioned/page_fixtures.hpp"
-#include "reflow/visual_lines.hpp"
 
 namespace orvanta::pagemind {
 namespace {
@@ -40,41 +41,51 @@ TEST(FlowVisualLines, EmptyAndSingle) {
 
 TEST(FlowVisualLines, OverlapThreshold) {
   // 20 px high, overlapping by 9 (0.45 x 20): one line; by 8: two; touching: two.
-  EXPECT_EQ(lefts(_flow_visual_lines({el(100, 120, 0, 50), el(111, 131, 60, 100)})), (Lefts{{0, 60}}));
-  EXPECT_EQ(lefts(_flow_visual_lines({el(100, 120, 0, 50), el(112, 132, 60, 100)})), (Lefts{{0}, {60}}));
-  EXPECT_EQ(lefts(_flow_visual_lines({el(100, 120, 0, 50), el(120, 140, 60, 100)})), (Lefts{{0}, {60}}));
+  EXPECT_EQ(lefts(_flow_visual_lines({el(100, 120, 0, 50), el(111, 131, 60, 100)})),
+            (Lefts{{0, 60}}));
+  EXPECT_EQ(lefts(_flow_visual_lines({el(100, 120, 0, 50), el(112, 132, 60, 100)})),
+            (Lefts{{0}, {60}}));
+  EXPECT_EQ(lefts(_flow_visual_lines({el(100, 120, 0, 50), el(120, 140, 60, 100)})),
+            (Lefts{{0}, {60}}));
   // A flat element joins nothing and nothing joins it.
-  EXPECT_EQ(lefts(_flow_visual_lines({el(100, 120, 0, 50), el(110, 110, 60, 100), el(110, 110, 120, 130)})),
+  EXPECT_EQ(lefts(_flow_visual_lines(
+                {el(100, 120, 0, 50), el(110, 110, 60, 100), el(110, 110, 120, 130)})),
             (Lefts{{0}, {60}, {120}}));
   // A looser tolerance joins what the default keeps apart.
-  EXPECT_EQ(lefts(_flow_visual_lines({el(100, 120, 0, 50), el(112, 132, 60, 100)}, 0.3)), (Lefts{{0, 60}}));
+  EXPECT_EQ(lefts(_flow_visual_lines({el(100, 120, 0, 50), el(112, 132, 60, 100)}, 0.3)),
+            (Lefts{{0, 60}}));
 }
 
 TEST(FlowVisualLines, FirstLineWinsAndLinesGrow) {
   // The third overlaps the second by 40 but joins the first (20 >= 0.45 x 40).
-  const auto first = _flow_visual_lines({el(100, 120, 0, 50), el(100, 150, 60, 100), el(100, 140, 110, 150)});
+  const auto first =
+      _flow_visual_lines({el(100, 120, 0, 50), el(100, 150, 60, 100), el(100, 140, 110, 150)});
   ASSERT_EQ(first.size(), 2u);
   EXPECT_EQ(lefts(first), (Lefts{{0, 110}, {60}}));
   EXPECT_EQ(first[0].y1, 140);
   EXPECT_EQ(first[1].row_y, 100);
 
   // The line spans 100..140 once the second joins; the third (121..141) joins it.
-  EXPECT_EQ(lefts(_flow_visual_lines({el(100, 120, 0, 50), el(100, 140, 60, 100), el(121, 141, 110, 150)})),
+  EXPECT_EQ(lefts(_flow_visual_lines(
+                {el(100, 120, 0, 50), el(100, 140, 60, 100), el(121, 141, 110, 150)})),
             (Lefts{{0, 60, 110}}));
 }
 
 TEST(FlowVisualLines, WideGapsCutUnlessTheTextContinues) {
   // 20 px high: a gap of 32 (1.6 x 20) joins, 33 cuts.
-  EXPECT_EQ(lefts(_flow_visual_lines({el(100, 120, 0, 100), el(100, 120, 132, 300)})), (Lefts{{0, 132}}));
-  EXPECT_EQ(lefts(_flow_visual_lines({el(100, 120, 0, 100), el(100, 120, 133, 300)})), (Lefts{{0}, {133}}));
+  EXPECT_EQ(lefts(_flow_visual_lines({el(100, 120, 0, 100), el(100, 120, 132, 300)})),
+            (Lefts{{0, 132}}));
+  EXPECT_EQ(lefts(_flow_visual_lines({el(100, 120, 0, 100), el(100, 120, 133, 300)})),
+            (Lefts{{0}, {133}}));
   // Overlapping pieces always stay together.
-  EXPECT_EQ(lefts(_flow_visual_lines({el(100, 120, 0, 100), el(100, 120, 90, 300)})), (Lefts{{0, 90}}));
+  EXPECT_EQ(lefts(_flow_visual_lines({el(100, 120, 0, 100), el(100, 120, 90, 300)})),
+            (Lefts{{0, 90}}));
 
   const std::vector<std::pair<std::string, bool>> far_texts = {
-      {"  продолжение", true}, {", и далее", true},   {"— сказал он", true}, {"\u00a0»", true},
-      {"ёлка", true},          {"and more", true},    {"Новое", false},      {"2024", false},
-      {"(скобка", false},      {"«Кавычки»", false},  {"", false},           {"   ", false},
-      {"Émile", false},        {"éclair", false},     // only a-z, а-я and ё continue
+      {"  продолжение", true}, {", и далее", true},  {"— сказал он", true}, {"\u00a0»", true},
+      {"ёлка", true},          {"and more", true},   {"Новое", false},      {"2024", false},
+      {"(скобка", false},      {"«Кавычки»", false}, {"", false},           {"   ", false},
+      {"Émile", false},        {"éclair", false},  // only a-z, а-я and ё continue
   };
   for (const auto& [text, joins] : far_texts) {
     const auto out = _flow_visual_lines({el(100, 120, 0, 100), el(100, 120, 900, 1000, text)});
