@@ -1,22 +1,43 @@
+#include "orvanta/layout/helpers.hpp"
 #include "orvanta/pagemind/pagemind.hpp"
 
 #include "driver/page_pool.hpp"
 
+namespace orvanta::pagemind {
 namespace {
 
-int page_slots_entry() { return orvanta::pagemind::page_slots(); }
+int page_slots_entry() { return page_slots(); }
 
-orvanta::pagemind::PoolFuturePtr page_pool_submit_entry(int priority, orvanta::pagemind::PoolTask task) {
-  return orvanta::pagemind::_page_pool().submit(priority, std::move(task));
+PoolFuturePtr page_pool_submit_entry(int priority, PoolTask task) {
+  return _page_pool().submit(priority, std::move(task));
 }
 
-void inflight_acquire_entry() { orvanta::pagemind::detail::INFLIGHT().acquire(); }
-void inflight_release_entry() { orvanta::pagemind::detail::INFLIGHT().release(); }
+void inflight_acquire_entry() { detail::INFLIGHT().acquire(); }
+void inflight_release_entry() { detail::INFLIGHT().release(); }
+
+LayoutPage placeholder(int page_number, const std::string& note, int w, int h, int dpi) {
+  return orvanta::placeholder_page(page_number, note, w, h, dpi);
+}
+
+std::string preview_text(const std::vector<LayoutPage>& pages) { return orvanta::layout_to_preview_text(pages); }
 
 }  // namespace
+}  // namespace orvanta::pagemind
 
 extern "C" const orvanta::pagemind::PagemindApi* orvanta_pagemind_api() {
-  static const orvanta::pagemind::PagemindApi api{1, &page_slots_entry, &page_pool_submit_entry,
-                                                  &inflight_acquire_entry, &inflight_release_entry};
+  using namespace orvanta::pagemind;
+  static const PagemindApi api{
+      2,
+      &page_slots_entry,
+      &page_pool_submit_entry,
+      &inflight_acquire_entry,
+      &inflight_release_entry,
+      /*recognize_layout=*/nullptr,
+      &placeholder,
+      /*normalize_document=*/nullptr,
+      /*layout_to_docx=*/nullptr,
+      /*layout_tables_to_xlsx=*/nullptr,
+      &preview_text,
+  };
   return &api;
 }
