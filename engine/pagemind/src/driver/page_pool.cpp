@@ -111,6 +111,9 @@ void PagePool::serve(int index) {
   }
 }
 
+std::atomic<PagePool*> PAGE_POOL{nullptr};
+std::mutex PAGE_POOL_LOCK;
+
 std::counting_semaphore<>& INFLIGHT() {
   static auto* sem = new std::counting_semaphore<>(engine_settings().INFLIGHT_N);
   return *sem;

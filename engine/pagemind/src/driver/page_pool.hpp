@@ -59,8 +59,8 @@ class PagePool {
 
 // The pool, made on the first call of _page_pool() and never stopped (nor
 // destroyed: its threads outlive static destruction).
-inline std::atomic<PagePool*> PAGE_POOL{nullptr};
-inline std::mutex PAGE_POOL_LOCK;
+extern std::atomic<PagePool*> PAGE_POOL;
+extern std::mutex PAGE_POOL_LOCK;
 
 // ORVANTA_PAGE_INFLIGHT permits (at least PAGE_SLOTS; PAGE_SLOTS + 1 by
 // default), made when pagemind loads.
