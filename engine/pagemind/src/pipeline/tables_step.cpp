@@ -59,7 +59,15 @@ std::optional<std::vector<FillItem>> fill_source(const PageState& s) {
 
 std::vector<double> as_doubles(const std::vector<int>& v) { return {v.begin(), v.end()}; }
 
-void set_grid(Table& t, const GridEdges& g, const cv::Mat& page_color) {
+// Gives a kept table its grid and merged cells. A fill drops blank grid rows,
+// so the spans are measured on the grid rows the kept rows stand for;
+// without such a map (rows as the detector read them) rows are grid rows.
+void set_grid(Table& t, const GridEdges& g, const std::optional<std::vector<int>>& row_map,
+              const cv::Mat& page_color) {
+  if (row_map && row_map->size() == t.rows.size() && !t.rows.empty()) {
+    place_table_on_grid(t, g, *row_map, page_color);
+    return;
+  }
   t.row_edges = as_doubles(g.row_edges);
   t.col_edges = as_doubles(g.col_edges);
   CellSpans spans = _table_cell_spans(page_color, g.row_edges, g.col_edges, t.rows);
@@ -106,11 +114,13 @@ void assemble_tables(PageState& s) {
       continue;
     }
     const bool geo_tbl = tbl->rows.empty();
+    std::optional<std::vector<int>> row_map;
     if (fill_lines && grid) {
-      auto filled = _fill_table_from_lines(*grid, *fill_lines);
-      if (filled && !filled->empty()) {
+      auto filled = fill_table_mapped(*grid, *fill_lines);
+      if (filled && !filled->rows.empty()) {
         auto t = std::make_shared<Table>();
-        t->rows = std::move(*filled);
+        t->rows = std::move(filled->rows);
+        row_map = std::move(filled->row_map);
         t->top = tbl->top;
         t->bbox = tbl->bbox;
         tbl = t;
@@ -132,7 +142,7 @@ void assemble_tables(PageState& s) {
       if (!text.empty()) emit_phantom(text, box);
       continue;
     }
-    if (grid) set_grid(*tbl, *grid, s.page_color);
+    if (grid) set_grid(*tbl, *grid, row_map, s.page_color);
     if (tbl->n_rows() == 0) continue;
     tbl->borderless = !_table_has_drawn_grid(s.page_color, to_boxf(box), tbl->n_cols());
     s.elements.emplace_back(tbl);
@@ -180,8 +190,9 @@ void add_grid_tables(PageState& s) {
   }
 
   for (const Candidate& c : cands) {
-    auto rows = _fill_table_from_lines(c.grid, *fb_lines, c.drawn);
-    if (!rows || rows->empty()) continue;
+    auto filled = fill_table_mapped(c.grid, *fb_lines, c.drawn);
+    if (!filled || filled->rows.empty()) continue;
+    std::optional<TableRows> rows = std::move(filled->rows);
     if (c.drawn)
       for (auto& row : *rows)
         for (auto& cell : row) cell = _clean_grid_cell(cell);
@@ -190,7 +201,7 @@ void add_grid_tables(PageState& s) {
     tbl->top = c.box[1];
     tbl->bbox = c.box;
     if (_is_degenerate_table(*tbl, c.wavy || c.drawn, c.drawn, c.drawn && !c.bord)) continue;
-    set_grid(*tbl, c.grid, s.page_color);
+    set_grid(*tbl, c.grid, filled->row_map, s.page_color);
     s.elements.emplace_back(tbl);
     s.table_regions.push_back(c.box);
     s.fb_boxes.push_back(c.box);
