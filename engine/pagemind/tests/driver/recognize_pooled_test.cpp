@@ -1,6 +1,7 @@
 // recognize_layout with pages on the page pool. The pool's size is fixed when
 // the engine loads, so the pooled cases run in a child of this test program
-// started with ORVANTA_PAGE_SLOTS=3.
+// started with ORVANTA_PAGE_SLOTS=3 (and ORVANTA_PAGE_THREADS=2, so each page
+// also runs its detection and Tesseract pass on its own two threads).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,7 +33,7 @@ std::string four_page_pdf() {
 
 TEST(RecognizeLayoutPooled, PagesOnThePoolInAChildProcess) {
   docbase::RunOptions ro;
-  ro.env = {{"ORVANTA_PAGE_SLOTS", "3"}};
+  ro.env = {{"ORVANTA_PAGE_SLOTS", "3"}, {"ORVANTA_PAGE_THREADS", "2"}};
   const auto self = fs::canonical("/proc/self/exe").string();
   const auto r = docbase::run_process({self, "--gtest_filter=RecognizeLayoutPooledChild.*"}, ro);
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
@@ -61,11 +62,17 @@ TEST(RecognizeLayoutPooledChild, PagesComeBackInOrderWithOneProgressEach) {
   EXPECT_EQ(on_page, (std::set<int>{0, 1, 2, 3}));
 }
 
-TEST(RecognizeLayoutPooledChild, ACancelEndsTheCallAndLeavesThePoolUsable) {
+TEST(RecognizeLayoutPooledChild, ACancelOrAFailureEndsTheCallAndLeavesThePoolUsable) {
   if (page_slots() < 2) GTEST_SKIP() << "runs with ORVANTA_PAGE_SLOTS above 1";
   RecognizeOptions o;
   o.on_page = [](int, const LayoutPage&) { throw Cancelled{}; };
   EXPECT_THROW(recognize_layout(four_page_pdf(), o), Cancelled);
+  {  // a page failing on a pool thread raises on the caller's
+    const std::string saved = docbase::tesseract_cmd();
+    docbase::set_tesseract_cmd("/nonexistent/tesseract");
+    EXPECT_ANY_THROW(recognize_layout(four_page_pdf(), {}));
+    docbase::set_tesseract_cmd(saved);
+  }
   // Every page permit came back (withdrawn pages' too): a full run still
   // finds a permit for each page.
   const auto pages = recognize_layout(four_page_pdf(), {});
