@@ -2,6 +2,7 @@
 #include "orvanta/pagemind/pagemind.hpp"
 
 #include "driver/page_pool.hpp"
+#include "driver/recognize_layout.hpp"
 
 namespace orvanta::pagemind {
 namespace {
@@ -32,7 +33,7 @@ extern "C" const orvanta::pagemind::PagemindApi* orvanta_pagemind_api() {
       &page_pool_submit_entry,
       &inflight_acquire_entry,
       &inflight_release_entry,
-      /*recognize_layout=*/nullptr,
+      &recognize_layout,
       &placeholder,
       /*normalize_document=*/nullptr,
       /*layout_to_docx=*/nullptr,

@@ -1,0 +1,271 @@
+#include "driver/recognize_layout.hpp"
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "orvanta/docbase/pdf.hpp"
+#include "orvanta/layout/helpers.hpp"
+#include "orvanta/neuroread/neuroread.hpp"
+#include "driver/engine_setup.hpp"
+#include "driver/page_pool.hpp"
+#include "driver/text_layer_choice.hpp"
+#include "pipeline/process_image.hpp"
+#include "positioned/normalize_document.hpp"
+#include "settings/engine_settings.hpp"
+#include "tables/tesseract_ocr.hpp"
+#include "tesseract/orientation.hpp"
+#include "tesseract/scaling.hpp"
+
+namespace orvanta::pagemind {
+
+namespace {
+
+// The engine's own lock: progress calls come one at a time, whatever thread
+// finished the page.
+std::mutex& progress_lock() {
+  static std::mutex mu;
+  return mu;
+}
+
+// What one call shares with its page tasks. The tasks hold it through a
+// shared pointer, so a task still running when the call has ended (by a
+// failure or a cancel) works on its own copies and reports to nobody.
+struct CallState {
+  RecognizeOptions opts;  // callbacks copied: the caller's object may be gone
+  int total = 0;
+  std::mutex mu;
+  std::condition_variable cv;
+  int handled = 0;
+  int outstanding = 0;
+  bool ended = false;
+  std::exception_ptr error;
+  std::map<int, LayoutPage> pages;
+
+  bool is_ended() {
+    std::lock_guard lk(mu);
+    return ended;
+  }
+  void end() {
+    std::lock_guard lk(mu);
+    ended = true;
+  }
+};
+
+// Counts a handled page and tells the caller: progress under the engine's
+// lock, then on_page (recognised pages only) outside it.
+void report(CallState& st, int index, const LayoutPage* page) {
+  {
+    std::lock_guard plk(progress_lock());
+    int handled;
+    {
+      std::lock_guard lk(st.mu);
+      if (st.ended) return;
+      handled = ++st.handled;
+    }
+    if (st.opts.progress) st.opts.progress(handled, st.total);
+  }
+  if (page && st.opts.on_page && !st.is_ended()) st.opts.on_page(index, *page);
+}
+
+RecognizeOptions with_stage_guard(const std::shared_ptr<CallState>& st) {
+  RecognizeOptions o = st->opts;
+  if (o.stage_cb) {
+    std::weak_ptr<CallState> weak = st;
+    o.stage_cb = [weak](const std::string& t) {
+      auto s = weak.lock();
+      if (s && !s->is_ended()) s->opts.stage_cb(t);
+    };
+  }
+  return o;
+}
+
+cv::Mat read_picture(const std::string& path) {
+  cv::Mat bgr = cv::imread(path, cv::IMREAD_COLOR);
+  if (bgr.empty()) throw std::runtime_error("Не удалось открыть изображение: " + path);
+  cv::Mat rgb;
+  cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+  return rgb;
+}
+
+void warm_up_neural_engine(const std::string& engine) {
+  if (engine != "onnx" && engine != "hybrid") return;
+  try {
+    if (neuroread::is_available()) neuroread::warmup();
+  } catch (const std::exception&) {
+    // The first page makes the engine itself; a failed warm-up costs only time.
+  }
+}
+
+// Takes a page permit, giving up when the call has already failed.
+bool acquire_permit(CallState& st) {
+  auto& sem = detail::INFLIGHT();
+  for (;;) {
+    if (sem.try_acquire_for(std::chrono::milliseconds(50))) return true;
+    std::lock_guard lk(st.mu);
+    if (st.error) return false;
+  }
+}
+
+struct PermitGuard {
+  ~PermitGuard() { detail::INFLIGHT().release(); }
+};
+
+// Ends the call on every way out: pages queued on the pool and not started
+// are withdrawn (their permits given back); running ones finish on their own
+// state and report to nobody.
+struct EndGuard {
+  std::shared_ptr<CallState> st;
+  std::vector<PoolFuturePtr> futures;
+  ~EndGuard() {
+    st->end();
+    for (auto& f : futures)
+      if (f->cancel()) detail::INFLIGHT().release();
+  }
+};
+
+std::vector<LayoutPage> recognize_pdf(const std::string& path, const std::shared_ptr<CallState>& st) {
+  const RecognizeOptions& o = st->opts;
+  auto doc = docbase::open_pdf(path);
+  const int count = doc->page_count();
+  const int limit = o.max_pages > 0 ? std::min(count, o.max_pages) : count;
+  st->total = count;
+  const bool pooled = page_slots() > 1;
+  const RecognizeOptions task_opts = with_stage_guard(st);
+  std::unique_ptr<TableOcrSource> doc_ocr;
+  if (!pooled) doc_ocr = std::make_unique<TesseractTableOcr>(o.lang);
+  const bool doc_garbled = false;  // the document vote comes with the text-layer road
+
+  EndGuard guard{st, {}};
+  for (int i = 0; i < limit; ++i) {
+    if (o.skip.count(i)) {
+      report(*st, i, nullptr);
+      continue;
+    }
+    docbase::Page& page = (*doc)[i];
+    if (_use_text_layer_path(page, o.use_text_layer, doc_garbled)) {
+      // The text-layer road is chosen here once it is part of the engine.
+    }
+    if (!acquire_permit(*st)) break;
+    cv::Mat image;
+    int dpi = 0;
+    try {
+      const auto r = page.rect();
+      dpi = _fit_render_dpi(r.width(), r.height(), PDF_RENDER_DPI, engine_settings().MAX_RENDER_MPX);
+      image = page.render_image(dpi);
+    } catch (...) {
+      detail::INFLIGHT().release();
+      throw;
+    }
+    if (!pooled) {
+      PermitGuard permit;
+      LayoutPage p = _ocr_page(image, dpi, i, doc_ocr.get(), task_opts);
+      {
+        std::lock_guard lk(st->mu);
+        st->pages[i] = p;
+      }
+      report(*st, i, &p);
+      continue;
+    }
+    {
+      std::lock_guard lk(st->mu);
+      ++st->outstanding;
+    }
+    auto task = [st, image, dpi, i, task_opts]() -> std::any {
+      PermitGuard permit;
+      try {
+        if (!st->is_ended()) {
+          LayoutPage p = _ocr_page(image, dpi, i, &_thread_local_ocr(task_opts.lang), task_opts);
+          {
+            std::lock_guard lk(st->mu);
+            st->pages[i] = p;
+          }
+          report(*st, i, &p);
+        }
+      } catch (...) {
+        std::lock_guard lk(st->mu);
+        if (!st->error) st->error = std::current_exception();
+      }
+      {
+        std::lock_guard lk(st->mu);
+        --st->outstanding;
+      }
+      st->cv.notify_all();
+      return {};
+    };
+    guard.futures.push_back(_page_pool().submit(o.page_priority, std::move(task)));
+  }
+  if (pooled) {
+    std::unique_lock lk(st->mu);
+    st->cv.wait(lk, [&] { return st->outstanding == 0 || st->error; });
+    if (st->error) std::rethrow_exception(st->error);
+  }
+  std::vector<LayoutPage> out;
+  std::lock_guard lk(st->mu);
+  for (auto& [i, p] : st->pages) out.push_back(std::move(p));
+  return out;
+}
+
+std::vector<LayoutPage> recognize_picture(const std::string& path, const std::shared_ptr<CallState>& st) {
+  const RecognizeOptions& o = st->opts;
+  st->total = 1;
+  EndGuard guard{st, {}};
+  if (o.skip.count(0)) {
+    report(*st, 0, nullptr);
+    return {};
+  }
+  cv::Mat image = read_picture(path);
+  int dpi = PDF_RENDER_DPI;
+  std::tie(image, dpi) = _cap_image_mpx(image, dpi);
+  std::tie(image, dpi) = _upscale_small_image(image, dpi);
+  TesseractTableOcr ocr(o.lang);
+  LayoutPage p = _ocr_page(image, dpi, 0, &ocr, with_stage_guard(st));
+  report(*st, 0, &p);
+  return {std::move(p)};
+}
+
+}  // namespace
+
+bool is_pdf_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("Не удалось открыть файл: " + path);
+  char head[5] = {};
+  in.read(head, sizeof head);
+  return in.gcount() == 5 && std::string(head, 5) == "%PDF-";
+}
+
+LayoutPage _ocr_page(const cv::Mat& image, int dpi, int index, TableOcrSource* ocr, const RecognizeOptions& o) {
+  const GatedOrientation g = _auto_orient_gated(image);
+  PageMeta meta;
+  meta.osd_pending = g.pending;
+  auto [elements, flow] = _process_image(g.image, o.lang, dpi, ocr, o.do_preprocess, o.engine, &meta, o.stage_cb);
+  LayoutPage p;
+  p.page_number = index + 1;
+  p.elements = std::move(elements);
+  p.width_px = g.image.cols;
+  p.height_px = g.image.rows;
+  p.dpi = dpi;
+  p.flow = flow;
+  p.rotation = meta.rotation.value_or(g.angle);
+  p.skew_deg = meta.skew_deg.value_or(0.0);
+  return p;
+}
+
+std::vector<LayoutPage> recognize_layout(const std::string& path, const RecognizeOptions& options) {
+  (void)detail::TESSERACT_DIR();
+  auto st = std::make_shared<CallState>();
+  st->opts = options;
+  warm_up_neural_engine(options.engine);
+  std::vector<LayoutPage> pages =
+      is_pdf_file(path) ? recognize_pdf(path, st) : recognize_picture(path, st);
+  if (!options.skip_doc_norm) _normalize_document(pages);
+  return pages;
+}
+
+}  // namespace orvanta::pagemind

@@ -1,0 +1,27 @@
+// The recognition driver: a PDF or picture file in, one page record per
+// recognised page out, pages recognised inline or on the page pool.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <opencv2/core/mat.hpp>
+
+#include "orvanta/pagemind/pagemind.hpp"
+#include "tables/ocr_source.hpp"
+
+namespace orvanta::pagemind {
+
+// Recognises the file at `path` (a PDF, or a PNG, JPEG, TIFF or BMP picture
+// read as one page). Callback exceptions, of any type, leave the call
+// unchanged; so do the engine's own failures, a page's included.
+std::vector<LayoutPage> recognize_layout(const std::string& path, const RecognizeOptions& options = {});
+
+// One page image recognised into its record: turned upright (gate or
+// Tesseract's orientation detection), then through the image pipeline.
+LayoutPage _ocr_page(const cv::Mat& image, int dpi, int index, TableOcrSource* ocr, const RecognizeOptions& options);
+
+// Whether the file starts like a PDF.
+bool is_pdf_file(const std::string& path);
+
+}  // namespace orvanta::pagemind

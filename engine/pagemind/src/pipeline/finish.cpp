@@ -1,0 +1,78 @@
+// Stage 4, closing steps: headings, the classic paragraph pass for a page that
+// gave nothing, round stamps, the reading order, and the test whether the page
+// is plain flowing text.
+#include "orvanta/layout/env.hpp"
+#include "orvanta/layout/helpers.hpp"
+#include "orvanta/layout/text.hpp"
+#include "lines/alnum.hpp"
+#include "lines/flow.hpp"
+#include "lines/paragraphs.hpp"
+#include "lines/reading_order.hpp"
+#include "lines/single_column.hpp"
+#include "pictures/pictures.hpp"
+#include "pipeline/page_state.hpp"
+#include "tesseract/orientation.hpp"
+#include "tesseract/paragraphs.hpp"
+#include "tesseract/stats.hpp"
+
+namespace orvanta::pagemind::pipeline {
+
+void finish_page(PageState& s) {
+  _mark_headings(s.text_paras);
+  if (s.elements.empty()) {
+    auto paras = _extract_paragraphs(s.image, s.lang, s.dpi, s.table_regions);
+    _mark_headings(paras);
+    std::vector<Element> els(paras.begin(), paras.end());
+    for (const auto& t : s.tables)
+      if (t->n_rows() != 0) els.emplace_back(t);
+    s.elements = std::move(els);
+  }
+  if (!switch_set("ORVANTA_NOSTAMPS")) s.elements = _apply_round_stamps(s.elements, s.page_color, s.dpi);
+  if (!s.fb_boxes.empty()) {
+    const auto fb = to_boxf(s.fb_boxes);
+    std::erase_if(s.elements, [&](const Element& e) {
+      auto p = element_as<Paragraph>(e);
+      return p && _point_in_boxes((p->left + p->right) / 2.0, (p->top + p->bottom) / 2.0, fb);
+    });
+  }
+  s.elements = _reading_order_sort(s.elements);
+}
+
+void flow_test(PageState& s) {
+  s.flow = false;
+  bool positioned = switch_set("ORVANTA_NOFLOW") || s.elements.empty() || s.col_gutter.has_value() ||
+                    s.underlines_found;
+  if (!positioned) {
+    for (const Element& e : s.elements) {
+      const std::string& k = kind_of(e);
+      if (k == "table" || k == "form_table" || k == "picture") {
+        positioned = true;
+        break;
+      }
+    }
+  }
+  if (!positioned) positioned = !_elements_single_column(s.elements, s.mask.cols);
+  if (!positioned) {
+    const auto raw = _tesseract_page_lines_words(as_rgb(s.original), s.lang, s.dpi).first;
+    std::vector<TessLine> good;
+    for (const TessLine& ln : raw)
+      if (!text::strip(ln.text).empty()) good.push_back(ln);
+    std::vector<double> confs;
+    for (const TessLine& ln : good) confs.push_back(ln.conf);
+    if (good.size() > 3 && median_of(confs) >= 88) {
+      auto sp = _simple_flow_paragraphs(good, s.original.cols, s.dpi);
+      size_t flow_chars = 0, pos_chars = 0;
+      for (const auto& p : sp) flow_chars += detail::count_alnum_chars(p->text);
+      for (const Element& e : s.elements)
+        if (auto p = element_as<Paragraph>(e)) pos_chars += detail::count_alnum_chars(p->text);
+      if (!sp.empty() && double(flow_chars) >= 0.95 * double(std::max<size_t>(pos_chars, 1))) {
+        _mark_headings(sp);
+        s.elements.assign(sp.begin(), sp.end());
+        s.flow = true;
+      }
+    }
+  }
+  if (s.meta) s.meta->skew_deg = s.flow ? 0.0 : s.angle;
+}
+
+}  // namespace orvanta::pagemind::pipeline

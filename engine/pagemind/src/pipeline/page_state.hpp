@@ -1,0 +1,107 @@
+// The variables of one image-pipeline call that cross from one step to the
+// next, and the steps that work on them. Internal to the pipeline.
+#pragma once
+
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <opencv2/core/mat.hpp>
+
+#include "orvanta/layout/records.hpp"
+#include "orvanta/neuroread/neuroread.hpp"
+#include "pipeline/page_threads.hpp"
+#include "pipeline/process_image.hpp"
+#include "tables/ocr_source.hpp"
+#include "tesseract/lines_words.hpp"
+
+namespace orvanta::pagemind::pipeline {
+
+struct PageState {
+  // Arguments.
+  std::string lang;
+  int dpi = 0;
+  TableOcrSource* ocr = nullptr;
+  bool do_preprocess = true;
+  std::string engine;
+  PageMeta* meta = nullptr;
+  StageCallback stage_cb;
+
+  // Stage 1.
+  cv::Mat original;
+  std::vector<double> fold_xs;
+  double angle = 0.0;
+  cv::Mat page_color;
+  std::vector<std::uint8_t> png;
+  bool use_onnx = false;
+  std::vector<RuledGrid> strong_grids;
+  cv::Mat image;  // the OCR image from stage 1 on
+
+  // Stage 2.
+  std::shared_ptr<PageThreads> ex;
+  std::optional<std::shared_future<neuroread::DetResult>> onnx_fut;
+  std::optional<std::shared_future<TessLinesWords>> tess_fut;
+  std::optional<TessLinesWords> tess_res;
+  std::vector<TablePtr> tables;
+  std::vector<BoxI> tboxes;
+  std::vector<std::optional<GridEdges>> grids;
+  cv::Mat mask;
+  double char_h = 0.0;
+  int page_width = 0;
+
+  // Stage 3.
+  std::optional<neuroread::DetResult> det;
+  std::optional<std::vector<TextLine>> all_lines;
+  std::optional<std::vector<TessLine>> tess_lines;
+  std::optional<std::vector<TessWord>> tess_word_tuples;
+  std::optional<std::vector<TessLine>> hybrid_tess_lines;
+  std::optional<std::vector<TessWord>> hybrid_tess_words;
+  std::optional<double> col_gutter;
+  // Tesseract words followed by the hybrid lines no word explains, as words.
+  std::optional<std::vector<TessWord>> hybrid_fill;
+
+  // Stage 4.
+  std::vector<Element> elements;
+  bool underlines_found = false;
+  std::vector<BoxI> table_regions;
+  std::vector<BoxI> real_boxes;
+  std::vector<std::pair<ParagraphPtr, BoxI>> phantoms;
+  std::vector<BoxI> fb_boxes;
+  std::vector<ParagraphPtr> text_paras;
+  std::vector<BoxF> empty_leaves;
+  cv::Mat pic_mask;
+  bool flow = false;
+
+  // Announces a stage: an ordinary failure of the callback is ignored; any
+  // other thrown value (a cancel signal) leaves the pipeline.
+  void stage(const char* text) const;
+};
+
+// Stage 1: fold lines, deskew, colour page, PNG, engine choice, bordered
+// grids, OCR image.
+void prepare_page(PageState& s);
+// Stage 2: pooled detection and Tesseract pass, table search, false-deskew
+// revert, bordered grids against detected tables, ink mask and measures.
+void search_tables_and_text(PageState& s);
+// Stage 3 up to the late upside-down check: the engines' results collected.
+void collect_engine_results(PageState& s);
+// The late upside-down check: true when the page is confirmed upside down
+// (the caller then re-runs the pipeline on the turned page).
+bool late_upside_down(PageState& s);
+// Stage 3 after the check: the text lines of the engine.
+void build_text_lines(PageState& s);
+// Stage 4 steps.
+void assemble_tables(PageState& s);
+void add_grid_tables(PageState& s);
+void lay_out_text(PageState& s);
+void take_pictures(PageState& s);
+void finish_page(PageState& s);
+void flow_test(PageState& s);
+
+// Small shared helpers.
+BoxF to_boxf(const BoxI& b);
+std::vector<BoxF> to_boxf(const std::vector<BoxI>& v);
+
+}  // namespace orvanta::pagemind::pipeline

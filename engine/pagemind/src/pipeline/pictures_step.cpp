@@ -1,0 +1,66 @@
+// Stage 4, pictures: empty leaves that look like graphics and the photo
+// regions of the layout probe become pictures; the text read inside a photo
+// region leaves the page with it.
+#include "orvanta/layout/helpers.hpp"
+#include "lines/elem_box.hpp"
+#include "pictures/pictures.hpp"
+#include "pipeline/page_state.hpp"
+
+namespace orvanta::pagemind::pipeline {
+
+namespace {
+
+void blank(cv::Mat& m, double x1, double y1, double x2, double y2) {
+  const int x1c = std::max(static_cast<int>(x1), 0), y1c = std::max(static_cast<int>(y1), 0);
+  const int x2c = std::min(static_cast<int>(x2), m.cols), y2c = std::min(static_cast<int>(y2), m.rows);
+  if (x2c > x1c && y2c > y1c) m(cv::Range(y1c, y2c), cv::Range(x1c, x2c)).setTo(0);
+}
+
+}  // namespace
+
+void take_pictures(PageState& s) {
+  const cv::Mat& pic_source = s.page_color;
+  for (const auto& b : s.table_regions) blank(s.pic_mask, b[0], b[1], b[2], b[3]);
+  for (const auto& p : s.text_paras) blank(s.pic_mask, p->left, p->top, p->right, p->bottom);
+
+  const std::vector<TessWord>* photo_words = nullptr;
+  if (s.hybrid_fill) photo_words = &*s.hybrid_fill;
+  else if (s.tess_word_tuples) photo_words = &*s.tess_word_tuples;
+
+  for (const BoxF& leaf : s.empty_leaves) {
+    if (auto pic = _maybe_picture(pic_source, s.pic_mask, leaf, s.dpi, s.char_h, photo_words))
+      s.elements.emplace_back(pic);
+  }
+
+  std::vector<BoxF> probe;
+  for (const BoxI& b : _photo_probe(pic_source)) probe.push_back(to_boxf(b));
+  static const std::vector<TessWord> no_words;
+  const auto regions = _photo_regions(probe, pic_source.cols, pic_source.rows, to_boxf(s.table_regions),
+                                      photo_words ? *photo_words : no_words);
+  for (const BoxF& pb : regions) {
+    bool taken = false;
+    for (const Element& e : s.elements) {
+      auto pic = element_as<Picture>(e);
+      if (!pic) continue;
+      const BoxF eb{double(pic->left), double(pic->top), double(pic->right()), double(pic->bottom())};
+      if (_boxes_overlap_frac(pb, eb) >= 0.5 || _boxes_overlap_frac(eb, pb) >= 0.5) {
+        taken = true;
+        break;
+      }
+    }
+    if (taken) continue;
+    PicturePtr pic = _picture_from_region(pic_source, pb, s.dpi);
+    if (!pic) pic = _maybe_picture(pic_source, s.pic_mask, pb, s.dpi, s.char_h, photo_words);
+    if (!pic) continue;
+    std::erase_if(s.elements, [&](const Element& el) {
+      const std::string& kind = kind_of(el);
+      if (kind != "paragraph" && kind != "table") return false;
+      const BoxI b = _elem_box(el);
+      const double cx = (b[0] + b[2]) / 2.0, cy = (b[1] + b[3]) / 2.0;
+      return pb[0] <= cx && cx <= pb[2] && pb[1] <= cy && cy <= pb[3];
+    });
+    s.elements.emplace_back(pic);
+  }
+}
+
+}  // namespace orvanta::pagemind::pipeline

@@ -1,0 +1,50 @@
+// Stage 1: the four versions of the page that the later stages work on.
+#include "orvanta/layout/env.hpp"
+#include "orvanta/layout/helpers.hpp"
+#include "orvanta/neuroread/neuroread.hpp"
+#include "orvanta/preprocess/preprocess.hpp"
+#include "grids/grids.hpp"
+#include "ocrclean/ocrclean.hpp"
+#include "pipeline/page_state.hpp"
+
+namespace orvanta::pagemind::pipeline {
+
+void PageState::stage(const char* text) const {
+  if (!stage_cb) return;
+  try {
+    stage_cb(text);
+  } catch (const std::exception&) {
+    // A failing progress display must not cost the page.
+  }
+}
+
+BoxF to_boxf(const BoxI& b) { return {double(b[0]), double(b[1]), double(b[2]), double(b[3])}; }
+
+std::vector<BoxF> to_boxf(const std::vector<BoxI>& v) {
+  std::vector<BoxF> out;
+  out.reserve(v.size());
+  for (const auto& b : v) out.push_back(to_boxf(b));
+  return out;
+}
+
+void prepare_page(PageState& s) {
+  s.stage(STAGE_PREPARE);
+  s.fold_xs.clear();
+  if (s.do_preprocess) {
+    auto [erased, xs] = _erase_fold_lines(s.original);
+    s.original = erased;
+    s.fold_xs = std::move(xs);
+    s.angle = preprocess::deskew_angle(s.original);
+  } else {
+    s.angle = 0.0;
+  }
+  s.page_color = preprocess::rotate_color(s.original, s.angle);
+  s.png = _pil_to_png_bytes(s.page_color);
+  // The availability test is made only for the two neural engine texts.
+  s.use_onnx = (s.engine == "onnx" || s.engine == "hybrid") && neuroread::is_available();
+  s.strong_grids.clear();
+  if (!switch_set("ORVANTA_NOBORDERGRID")) s.strong_grids = _detect_bordered_grid(s.page_color);
+  s.image = _ocr_image_for(s.original, s.do_preprocess, s.angle, s.strong_grids);
+}
+
+}  // namespace orvanta::pagemind::pipeline

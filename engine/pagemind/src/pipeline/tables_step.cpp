@@ -1,0 +1,219 @@
+// Stage 4, tables: the detected tables filled with the page's own text, kept,
+// flattened into phantom paragraphs or dropped; then tables from the page's
+// own fallback grids, unclaimed bordered grids and ruled rows.
+#include "orvanta/layout/env.hpp"
+#include "orvanta/layout/helpers.hpp"
+#include "orvanta/layout/text.hpp"
+#include "grids/grids.hpp"
+#include "pipeline/page_state.hpp"
+#include "tables/cell_spans.hpp"
+#include "tables/table_fill.hpp"
+#include "tables/table_vetoes.hpp"
+
+namespace orvanta::pagemind {
+
+inline constexpr int _WIDE_GRID_COLS = 10;
+inline constexpr double _GEO_MIN_FILL = 0.2;
+
+std::string _clean_grid_cell(const std::string& cell) {
+  auto strip_front = [](const std::string& tok) {
+    size_t i = 0;
+    while (i < tok.size() && (tok[i] == '|' || tok[i] == '[')) ++i;
+    return tok.substr(i);
+  };
+  auto only_marks = [](const std::string& tok) { return tok.find_first_not_of("|[") == std::string::npos; };
+  std::string out;
+  size_t start = 0;
+  bool first = true;
+  while (true) {
+    const size_t nl = cell.find('\n', start);
+    const std::string line = cell.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+    std::string joined;
+    for (const std::string& tok : text::split_ws(line)) {
+      if (only_marks(tok)) continue;
+      if (!joined.empty()) joined += ' ';
+      joined += strip_front(tok);
+    }
+    if (!first) out += '\n';
+    out += joined;
+    first = false;
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  return text::strip(out);
+}
+
+namespace pipeline {
+
+namespace {
+
+std::optional<std::vector<FillItem>> fill_source(const PageState& s) {
+  if (s.hybrid_fill) return fill_items(*s.hybrid_fill);
+  if (s.use_onnx) {
+    if (s.all_lines) return fill_items(*s.all_lines);
+    return std::nullopt;
+  }
+  if (s.tess_word_tuples) return fill_items(*s.tess_word_tuples);
+  return std::nullopt;
+}
+
+std::vector<double> as_doubles(const std::vector<int>& v) { return {v.begin(), v.end()}; }
+
+// Gives a kept table its grid and merged cells. A fill drops blank grid rows,
+// so the spans are measured on the grid rows the kept rows stand for;
+// without such a map (rows as the detector read them) rows are grid rows.
+void set_grid(Table& t, const GridEdges& g, const std::optional<std::vector<int>>& row_map,
+              const cv::Mat& page_color) {
+  if (row_map && row_map->size() == t.rows.size() && !t.rows.empty()) {
+    place_table_on_grid(t, g, *row_map, page_color);
+    return;
+  }
+  t.row_edges = as_doubles(g.row_edges);
+  t.col_edges = as_doubles(g.col_edges);
+  CellSpans spans = _table_cell_spans(page_color, g.row_edges, g.col_edges, t.rows);
+  t.h_spans = std::move(spans.h_spans);
+  t.v_spans = std::move(spans.v_spans);
+}
+
+}  // namespace
+
+void assemble_tables(PageState& s) {
+  s.stage(STAGE_ASSEMBLE);
+  s.elements.clear();
+  s.table_regions.clear();
+  s.real_boxes.clear();
+  s.phantoms.clear();
+  s.underlines_found = false;
+
+  const double phantom_pt = _font_pt_from_px(s.char_h, s.dpi);
+  auto emit_phantom = [&](const std::string& text, const BoxI& box) {
+    auto p = std::make_shared<Paragraph>();
+    p->text = text;
+    p->font_pt = phantom_pt;
+    p->align = "left";
+    p->top = box[1];
+    p->left = box[0];
+    p->right = box[2];
+    p->bottom = box[3];
+    s.elements.emplace_back(p);
+    s.table_regions.push_back(box);
+    s.phantoms.emplace_back(p, box);
+  };
+  const std::optional<std::vector<FillItem>> fill_lines = fill_source(s);
+
+  const size_t n = std::min({s.tables.size(), s.tboxes.size(), s.grids.size()});
+  for (size_t i = 0; i < n; ++i) {
+    TablePtr tbl = s.tables[i];
+    const BoxI box = s.tboxes[i];
+    const std::optional<GridEdges>& grid = s.grids[i];
+    const bool wide_grid = grid && static_cast<int>(grid->col_edges.size()) - 1 >= _WIDE_GRID_COLS &&
+                           !switch_set("ORVANTA_NOWIDEGRID");
+    if (!tbl->rows.empty() && !wide_grid && _is_degenerate_table(*tbl)) {
+      const std::string text = _flatten_phantom(*tbl);
+      if (!text.empty()) emit_phantom(text, box);
+      continue;
+    }
+    const bool geo_tbl = tbl->rows.empty();
+    std::optional<std::vector<int>> row_map;
+    if (fill_lines && grid) {
+      auto filled = fill_table_mapped(*grid, *fill_lines);
+      if (filled && !filled->rows.empty()) {
+        auto t = std::make_shared<Table>();
+        t->rows = std::move(filled->rows);
+        row_map = std::move(filled->row_map);
+        t->top = tbl->top;
+        t->bbox = tbl->bbox;
+        tbl = t;
+      }
+    }
+    if (geo_tbl && tbl->rows.empty()) continue;
+    if (s.strong_grids.empty() && !switch_set("ORVANTA_NOPROSEVETO") && _is_prose_split_table(*tbl)) continue;
+    if (geo_tbl) {
+      const int tot = std::max(tbl->n_rows() * tbl->n_cols(), 1);
+      int fill = 0;
+      for (const auto& row : tbl->rows)
+        for (const auto& cell : row)
+          if (!text::strip(cell).empty()) ++fill;
+      if (double(fill) / tot < _GEO_MIN_FILL) continue;
+    }
+    if (_is_degenerate_table(*tbl, geo_tbl)) {
+      if (!geo_tbl || wide_grid) continue;
+      const std::string text = _flatten_phantom(*tbl);
+      if (!text.empty()) emit_phantom(text, box);
+      continue;
+    }
+    if (grid) set_grid(*tbl, *grid, row_map, s.page_color);
+    if (tbl->n_rows() == 0) continue;
+    tbl->borderless = !_table_has_drawn_grid(s.page_color, to_boxf(box), tbl->n_cols());
+    s.elements.emplace_back(tbl);
+    s.table_regions.push_back(box);
+    s.real_boxes.push_back(box);
+  }
+}
+
+void add_grid_tables(PageState& s) {
+  s.fb_boxes.clear();
+  const std::optional<std::vector<FillItem>> fb_lines = fill_source(s);
+  if (!fb_lines || fb_lines->empty()) return;
+
+  struct Candidate {
+    GridEdges grid;
+    BoxI box;
+    bool bord, wavy, drawn;
+  };
+  std::vector<Candidate> cands;
+  if (!switch_set("ORVANTA_NOGRIDFB")) {
+    for (const RuledGrid& g : _detect_grid_fallback(s.page_color, to_boxf(s.real_boxes)))
+      cands.push_back({g.edges, g.box, false, false, true});
+  }
+  auto claimed_now = [&] {
+    std::vector<BoxF> c = to_boxf(s.real_boxes);
+    for (const auto& k : cands) c.push_back(to_boxf(k.box));
+    return c;
+  };
+  auto centre_claimed = [](const BoxI& b, const std::vector<BoxF>& claimed) {
+    return _point_in_boxes((b[0] + b[2]) / 2.0, (b[1] + b[3]) / 2.0, claimed);
+  };
+  {
+    const auto claimed = claimed_now();
+    for (const RuledGrid& g : s.strong_grids)
+      if (!centre_claimed(g.box, claimed)) cands.push_back({g.edges, g.box, true, g.wavy, true});
+  }
+  {
+    const auto claimed = claimed_now();
+    std::vector<TessWord> words;
+    if (s.hybrid_tess_words && !s.hybrid_tess_words->empty()) words = *s.hybrid_tess_words;
+    else if (s.tess_word_tuples && !s.tess_word_tuples->empty()) words = *s.tess_word_tuples;
+    else if (s.tess_res) words = s.tess_res->second;
+    for (const RuledGrid& g : _detect_ruled_rows_grid(s.page_color, words, s.char_h))
+      if (!centre_claimed(g.box, claimed)) cands.push_back({g.edges, g.box, false, true, false});
+  }
+
+  for (const Candidate& c : cands) {
+    auto filled = fill_table_mapped(c.grid, *fb_lines, c.drawn);
+    if (!filled || filled->rows.empty()) continue;
+    std::optional<TableRows> rows = std::move(filled->rows);
+    if (c.drawn)
+      for (auto& row : *rows)
+        for (auto& cell : row) cell = _clean_grid_cell(cell);
+    auto tbl = std::make_shared<Table>();
+    tbl->rows = std::move(*rows);
+    tbl->top = c.box[1];
+    tbl->bbox = c.box;
+    if (_is_degenerate_table(*tbl, c.wavy || c.drawn, c.drawn, c.drawn && !c.bord)) continue;
+    set_grid(*tbl, c.grid, filled->row_map, s.page_color);
+    s.elements.emplace_back(tbl);
+    s.table_regions.push_back(c.box);
+    s.fb_boxes.push_back(c.box);
+    if (c.bord) s.real_boxes.push_back(c.box);
+    for (const auto& [ph, pbox] : s.phantoms) {
+      const double pcx = (pbox[0] + pbox[2]) / 2.0, pcy = (pbox[1] + pbox[3]) / 2.0;
+      if (c.box[0] <= pcx && pcx <= c.box[2] && c.box[1] <= pcy && pcy <= c.box[3]) {
+        std::erase_if(s.elements, [&](const Element& e) { return element_as<Paragraph>(e) == ph; });
+      }
+    }
+  }
+}
+
+}  // namespace pipeline
+}  // namespace orvanta::pagemind

@@ -1,0 +1,105 @@
+// Stage 4, text: the page's ink cut into leaves around the tables, every text
+// line outside the tables placed in its leaf, one paragraph per line; on the
+// neural engines with line repairs and the underline fields first.
+#include "orvanta/layout/env.hpp"
+#include "orvanta/layout/helpers.hpp"
+#include "orvanta/segmentation/segmentation.hpp"
+#include "lines/leaves.hpp"
+#include "lines/line_repair.hpp"
+#include "lines/paragraphs.hpp"
+#include "lines/row_fragments.hpp"
+#include "ocrclean/ocrclean.hpp"
+#include "pipeline/page_state.hpp"
+
+namespace orvanta::pagemind::pipeline {
+
+namespace {
+
+bool centre_in_boxes(const BoxI& b, const std::vector<BoxF>& boxes) {
+  return _point_in_boxes((b[0] + b[2]) / 2.0, (b[1] + b[3]) / 2.0, boxes);
+}
+
+void add_paras(PageState& s, const std::vector<ParagraphPtr>& paras) {
+  for (const auto& p : paras) {
+    s.text_paras.push_back(p);
+    s.elements.emplace_back(p);
+  }
+}
+
+void underline_fields(PageState& s, std::vector<TextLine>& free_lines) {
+  double tbl_area = 0;
+  for (const auto& b : s.real_boxes) tbl_area += double(std::max(0, b[2] - b[0])) * std::max(0, b[3] - b[1]);
+  const double page_area = std::max(double(s.page_color.cols) * s.page_color.rows, 1.0);
+  const bool runs = !switch_set("ORVANTA_NOUNDERLINES") &&
+                    (!switch_set("ORVANTA_UNDERLINES_STRICT") || tbl_area <= _UNDERLINE_MAX_TABLE_FRAC * page_area);
+  if (!runs) {
+    s.underlines_found = false;
+    return;
+  }
+  const std::vector<TessWord>* words = nullptr;
+  if (s.hybrid_tess_words && !s.hybrid_tess_words->empty()) words = &*s.hybrid_tess_words;
+  else if (s.tess_word_tuples) words = &*s.tess_word_tuples;
+  _inline_underline_fields(s.page_color, free_lines, s.char_h, words);
+  const auto claimed = to_boxf(s.table_regions);
+  std::vector<TextLine> und =
+      (s.hybrid_tess_lines && !s.hybrid_tess_lines->empty())
+          ? _detect_underline_lines(s.page_color, claimed, s.char_h, *s.hybrid_tess_lines)
+          : _detect_underline_lines(s.page_color, claimed, s.char_h, free_lines);
+  free_lines.insert(free_lines.end(), und.begin(), und.end());
+  s.underlines_found = !und.empty();
+}
+
+}  // namespace
+
+void lay_out_text(PageState& s) {
+  const std::vector<BoxF> regions = to_boxf(s.table_regions);
+  const cv::Mat seg_mask = segmentation::fill_boxes(s.mask, regions);
+  const std::vector<BoxF> leaves = segmentation::xy_cut(seg_mask, s.char_h);
+  s.text_paras.clear();
+  s.empty_leaves.clear();
+  s.pic_mask = s.mask.clone();
+
+  if (s.use_onnx) {
+    std::vector<TextLine> free_lines;
+    for (const TextLine& ln : s.all_lines.value())
+      if (!centre_in_boxes(ln.box, regions)) free_lines.push_back(ln);
+    if (s.hybrid_tess_lines && !s.hybrid_tess_lines->empty())
+      free_lines = _add_missed_text_lines(free_lines, *s.hybrid_tess_lines, s.table_regions, 60.0, s.col_gutter);
+    free_lines = _drop_contained_lines(free_lines);
+    underline_fields(s, free_lines);
+    free_lines = _merge_row_fragments(free_lines, 4.0, s.col_gutter);
+    const LeafBuckets lb = _assign_lines_to_leaves(free_lines, leaves);
+    for (size_t i = 0; i < leaves.size() && i < lb.buckets.size(); ++i) {
+      auto paras = _lines_to_paragraphs(lb.buckets[i], leaves[i], s.dpi);
+      if (paras.empty()) s.empty_leaves.push_back(leaves[i]);
+      else add_paras(s, paras);
+    }
+    for (const TextLine& ln : lb.orphans) add_paras(s, _lines_to_paragraphs({ln}, to_boxf(ln.box), s.dpi));
+    return;
+  }
+
+  std::vector<std::vector<TessLine>> buckets(leaves.size());
+  std::vector<TessLine> orphans;
+  for (const TessLine& ln : s.tess_lines.value()) {
+    if (centre_in_boxes(ln.bbox, regions)) continue;
+    const double cx = (ln.bbox[0] + ln.bbox[2]) / 2.0, cy = (ln.bbox[1] + ln.bbox[3]) / 2.0;
+    bool placed = false;
+    for (size_t k = 0; k < leaves.size(); ++k) {
+      const BoxF& l = leaves[k];
+      if (l[0] <= cx && cx <= l[2] && l[1] <= cy && cy <= l[3]) {
+        buckets[k].push_back(ln);
+        placed = true;
+        break;
+      }
+    }
+    if (!placed) orphans.push_back(ln);
+  }
+  for (size_t k = 0; k < leaves.size(); ++k) {
+    auto paras = _page_lines_to_paragraphs(buckets[k], leaves[k], s.dpi);
+    if (paras.empty()) s.empty_leaves.push_back(leaves[k]);
+    else add_paras(s, paras);
+  }
+  for (const TessLine& ln : orphans) add_paras(s, _page_lines_to_paragraphs({ln}, to_boxf(ln.bbox), s.dpi));
+}
+
+}  // namespace orvanta::pagemind::pipeline

@@ -1,0 +1,77 @@
+// Detected tables against the bordered grids of the page.
+#include <gtest/gtest.h>
+
+#include "pipeline/grid_reconcile.hpp"
+
+namespace orvanta::pagemind {
+namespace {
+
+// A grid over `box` with `rows` x `cols` evenly spaced cells.
+RuledGrid grid(BoxI box, int rows, int cols, bool wavy = false) {
+  RuledGrid g;
+  g.box = box;
+  g.wavy = wavy;
+  for (int r = 0; r <= rows; ++r) g.edges.row_edges.push_back(box[1] + (box[3] - box[1]) * r / rows);
+  for (int c = 0; c <= cols; ++c) g.edges.col_edges.push_back(box[0] + (box[2] - box[0]) * c / cols);
+  return g;
+}
+
+// A detected table with `cols` cells in its one row (0: a geometry table).
+TablePtr table(int cols) {
+  auto t = std::make_shared<Table>();
+  if (cols > 0) t->rows = {std::vector<std::string>(static_cast<size_t>(cols), "x")};
+  return t;
+}
+
+struct Det {
+  BoxI box;
+  int cols;
+};
+
+std::vector<BoxI> kept(const std::vector<Det>& dets, const std::vector<RuledGrid>& grids) {
+  DetectedTables d;
+  for (const auto& x : dets) {
+    d.tables.push_back(table(x.cols));
+    d.boxes.push_back(x.box);
+    d.grids.push_back(GridEdges{{x.box[1], x.box[3]}, {x.box[0], x.box[2]}});
+  }
+  _reconcile_with_grids(d, grids);
+  EXPECT_EQ(d.tables.size(), d.boxes.size());
+  EXPECT_EQ(d.grids.size(), d.boxes.size());
+  for (size_t i = 0; i < d.boxes.size(); ++i) EXPECT_EQ(d.grids[i]->col_edges.front(), d.boxes[i][0]);
+  return d.boxes;
+}
+
+TEST(GridReconcile, TheDrawnGridWins) {
+  const RuledGrid g4 = grid({100, 1000, 1100, 1600}, 5, 4);
+  const BoxI whole{100, 1000, 1100, 1600};
+  struct Case {
+    const char* name;
+    std::vector<Det> dets;
+    std::vector<RuledGrid> grids;
+    std::vector<BoxI> want;
+  };
+  const std::vector<Case> cases = {
+      {"no grids: untouched", {{whole, 0}, {{0, 0, 50, 50}, 2}}, {}, {whole, {0, 0, 50, 50}}},
+      {"one slice with the grid's columns: kept", {{whole, 4}}, {g4}, {whole}},
+      {"fewer columns than the grid: dropped", {{whole, 3}}, {g4}, {}},
+      {"geometry table on a grid: dropped", {{{500, 1100, 700, 1200}, 0}}, {g4}, {}},
+      {"two stacked slices: both dropped", {{{100, 1000, 1000, 1300}, 4}, {{100, 1300, 1000, 1600}, 4}}, {g4}, {}},
+      {"narrow table is no slice", {{{500, 1100, 700, 1200}, 4}}, {g4}, {{500, 1100, 700, 1200}}},
+      {"touching from above: no overlap", {{{100, 400, 1100, 1000}, 3}}, {g4}, {{100, 400, 1100, 1000}}},
+      {"centre on the grid's edge counts", {{{1000, 1100, 1200, 1200}, 3}}, {g4}, {}},
+      {"far above a straight grid: kept", {{{100, 100, 1100, 1600}, 4}}, {g4}, {{100, 100, 1100, 1600}}},
+      {"1.5 rows above a bent grid: dropped",
+       {{{100, 850, 1100, 1600}, 4}},
+       {grid({100, 1000, 1100, 1600}, 6, 4, true)},
+       {}},
+      {"less than 1.5 rows above a bent grid: kept",
+       {{{100, 851, 1100, 1600}, 4}},
+       {grid({100, 1000, 1100, 1600}, 6, 4, true)},
+       {{100, 851, 1100, 1600}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(kept(c.dets, c.grids), c.want) << c.name;
+}
+
+}  // namespace
+}  // namespace orvanta::pagemind
