@@ -1,10 +1,88 @@
-// pagemind engine library: public entries.
+// pagemind engine library: public entries, reached by the program and by
+// other engine libraries through the loader (one table, `orvanta_pagemind_api`).
+// An entry whose part of the engine this build does not hold is null.
 #pragma once
+
+#include <any>
+#include <functional>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "orvanta/layout/records.hpp"
 
 namespace orvanta::pagemind {
 
+// The handle of one task of the page pool. Every member is virtual, so a
+// library that reaches the pool through the loader (without linking pagemind)
+// can use it.
+class PoolFuture {
+ public:
+  virtual ~PoolFuture() = default;
+  // Withdraws a task that has not started; true when it will not run.
+  virtual bool cancel() = 0;
+  virtual bool cancelled() const = 0;
+  virtual bool running() const = 0;
+  virtual bool done() const = 0;
+  // Waits without a time limit until the task has ended; returns its value or
+  // throws what it threw. A withdrawn task throws PoolTaskCancelled.
+  virtual std::any result() = 0;
+};
+
+// What result() of a withdrawn task throws.
+class PoolTaskCancelled : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+using PoolFuturePtr = std::shared_ptr<PoolFuture>;
+using PoolTask = std::function<std::any()>;
+
+// The keyword arguments of recognize_layout, with their defaults.
+struct RecognizeOptions {
+  std::string lang = "rus";
+  // (pages handled so far, the document's page count), one call at a time.
+  std::function<void(int, int)> progress;
+  bool do_preprocess = true;
+  bool use_text_layer = true;
+  std::string engine = "tesseract";  // "tesseract", "onnx" or "hybrid"
+  int max_pages = 0;                 // 0 = all
+  int page_priority = 0;
+  // (0-based page index, its record) after the progress call of a recognised page.
+  std::function<void(int, const LayoutPage&)> on_page;
+  std::set<int> skip;  // 0-based page indices not recognised but counted
+  bool skip_doc_norm = false;
+  // The short sub-step texts of the page in work.
+  std::function<void(const std::string&)> stage_cb;
+};
+
 struct PagemindApi {
   int abi_version;
+  // The page pool's thread count (ORVANTA_PAGE_SLOTS, at least 1).
+  int (*page_slots)();
+  // Queues a task on the process-wide page pool (created on first use); lower
+  // priorities run first, equal ones in submission order.
+  PoolFuturePtr (*page_pool_submit)(int priority, PoolTask task);
+  // The process-wide semaphore bounding the pages rendered but not yet
+  // recognised: take one permit (waits while none is free), give one back.
+  void (*inflight_acquire)();
+  void (*inflight_release)();
+
+  // Recognition of a PDF or picture file into page records. Exceptions of the
+  // callbacks pass through unchanged.
+  std::vector<LayoutPage> (*recognize_layout)(const std::string& path, const RecognizeOptions& options);
+  LayoutPage (*placeholder_page)(int page_number, const std::string& note, int width_px, int height_px,
+                                 int dpi);
+  // The document-wide font normalisation, in place.
+  void (*normalize_document)(std::vector<LayoutPage>& pages);
+
+  // Writers. They work on a copy: the records given are never changed.
+  void (*layout_to_docx)(const std::vector<LayoutPage>& pages, const std::string& path);
+  // Returns the number of tables written.
+  int (*layout_tables_to_xlsx)(const std::vector<LayoutPage>& pages, const std::string& path);
+  std::string (*layout_to_preview_text)(const std::vector<LayoutPage>& pages);
 };
 
 }  // namespace orvanta::pagemind
