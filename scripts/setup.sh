@@ -16,6 +16,7 @@ PACKAGES=(
   libssl-dev zlib1g-dev libcurl4-openssl-dev nlohmann-json3-dev libicu-dev
   libpugixml-dev libzip-dev libxlsxwriter-dev libfreetype-dev libfontconfig-dev
   fonts-liberation fonts-dejavu-core fonts-dejavu-extra
+  fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-urw-base35
   libgtest-dev libgmock-dev
   nodejs npm
 )

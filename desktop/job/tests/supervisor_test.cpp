@@ -147,10 +147,13 @@ TEST_F(Supervisor, StallIsReportedAndSkipBlacklistsTheHungPage) {
   JobSupervisor sup(src, "rus", "tesseract", dir / "job", options);
   self = &sup;
   const auto r = sup.run();
-  EXPECT_EQ(r.state, "done") << r.error;
+  std::string seen;
+  for (const auto& n : notices) seen += n + " | ";
+  for (int p : stalled) seen += "stall " + std::to_string(p) + " | ";
+  EXPECT_EQ(r.state, "done") << r.error << " :: " << seen;
   ASSERT_FALSE(stalled.empty());
   EXPECT_EQ(stalled.back(), 2);
-  EXPECT_EQ(r.blacklist, (std::vector<int>{1}));
+  EXPECT_EQ(r.blacklist, (std::vector<int>{1})) << seen;
   EXPECT_EQ(notices.back(), "Страница 2 пропущена по вашему решению — продолжаю с остальными.");
 }
 

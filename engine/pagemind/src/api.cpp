@@ -1,8 +1,19 @@
 #include "orvanta/layout/helpers.hpp"
 #include "orvanta/pagemind/pagemind.hpp"
 
+#include "driver/page_pool.hpp"
+
 namespace orvanta::pagemind {
 namespace {
+
+int page_slots_entry() { return page_slots(); }
+
+PoolFuturePtr page_pool_submit_entry(int priority, PoolTask task) {
+  return _page_pool().submit(priority, std::move(task));
+}
+
+void inflight_acquire_entry() { detail::INFLIGHT().acquire(); }
+void inflight_release_entry() { detail::INFLIGHT().release(); }
 
 LayoutPage placeholder(int page_number, const std::string& note, int w, int h, int dpi) {
   return orvanta::placeholder_page(page_number, note, w, h, dpi);
@@ -17,10 +28,10 @@ extern "C" const orvanta::pagemind::PagemindApi* orvanta_pagemind_api() {
   using namespace orvanta::pagemind;
   static const PagemindApi api{
       2,
-      /*page_slots=*/nullptr,
-      /*page_pool_submit=*/nullptr,
-      /*inflight_acquire=*/nullptr,
-      /*inflight_release=*/nullptr,
+      &page_slots_entry,
+      &page_pool_submit_entry,
+      &inflight_acquire_entry,
+      &inflight_release_entry,
       /*recognize_layout=*/nullptr,
       &placeholder,
       /*normalize_document=*/nullptr,

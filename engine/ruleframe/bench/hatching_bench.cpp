@@ -1,8 +1,12 @@
 // A form page whose cells are shaded with 20,000 hatching rectangles: how long
 // reading the drawings, collecting the segments (with band-pair collapsing)
-// and the whole grid detection take. Prints the figures; measures nothing
-// against a limit.
+// and the whole grid detection take, with the pairing also done as a plain
+// scan of all later rectangles for comparison. Two pages: the hatch strokes
+// drawn as single filled bars (no rectangle finds a partner, the plain scan's
+// worst case), and drawn as even-odd pairs of nested rectangles. Prints the
+// figures; measures nothing against a limit.
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -24,7 +28,7 @@ std::string num(double v) {
   return buf;
 }
 
-// The pairing as a plain scan of every later rectangle, for comparison.
+// The pairing as a plain scan of every later rectangle.
 size_t plain_pairs(const std::vector<ruleframe::RectQ>& rects) {
   std::vector<bool> used(rects.size());
   size_t pairs = 0;
@@ -52,12 +56,9 @@ size_t plain_pairs(const std::vector<ruleframe::RectQ>& rects) {
   return pairs;
 }
 
-}  // namespace
-
-int main() {
+void run(bool even_odd_pairs) {
   const double W = 595, H = 842;
-  // A ruled table of 8 x 25 cells; every cell shaded with 100 bars of
-  // 8 x 0.4 pt (5 across, 20 down), 5 pt inside its rules.
+  // A ruled table of 8 x 25 cells, every cell shaded 5 pt inside its rules.
   const int ncol = 8, nrow = 25;
   const double x0 = 40, x1 = 555, y0 = 60, y1 = 810;
   const double cw = (x1 - x0) / ncol, ch = (y1 - y0) / nrow;
@@ -69,14 +70,27 @@ int main() {
   content += "0.6 g\n";
   int rects = 0;
   for (int i = 0; i < nrow; ++i)
-    for (int j = 0; j < ncol; ++j)
-      for (int r = 0; r < 20; ++r)
-        for (int c = 0; c < 5; ++c) {
-          const double bx = x0 + j * cw + 5 + c * 10.5;
-          const double by = y0 + i * ch + 5 + r * 1.0;
-          content += num(bx) + " " + num(H - by - 0.4) + " 8 0.4 re f\n";
-          ++rects;
-        }
+    for (int j = 0; j < ncol; ++j) {
+      const double cx = x0 + j * cw + 5, cy = y0 + i * ch + 5;
+      if (even_odd_pairs) {
+        // 50 strokes of 8 x 0.4 pt, each an outer 8 x 3 and an inner 8 x 2.6
+        // rectangle sharing top, left and right.
+        for (int r = 0; r < 10; ++r)
+          for (int c = 0; c < 5; ++c) {
+            const double bx = cx + c * 10.5, by = cy + r * 2.0;
+            content += num(bx) + " " + num(H - by - 3) + " 8 3 re " + num(bx) + " " + num(H - by - 2.6) +
+                       " 8 2.6 re f*\n";
+            rects += 2;
+          }
+      } else {
+        // 100 bars of 8 x 0.4 pt, 5 across and 20 down.
+        for (int r = 0; r < 20; ++r)
+          for (int c = 0; c < 5; ++c) {
+            content += num(cx + c * 10.5) + " " + num(H - (cy + r * 1.0) - 0.4) + " 8 0.4 re f\n";
+            ++rects;
+          }
+      }
+    }
 
   docbase_fixtures::FixturePage page;
   page.width = W;
@@ -107,16 +121,26 @@ int main() {
   const auto grid = ruleframe::detect_form_grid(p);
   const double detect_ms = ms_since(t);
 
-  std::printf("hatching rectangles: %d (drawings %zu)\n", rects, drawings.size());
-  std::printf("reading drawings:      %8.1f ms\n", read_ms);
-  std::printf("collecting segments:   %8.1f ms  (%zu horizontal, %zu vertical)\n", collect_ms, Hs.size(), Vs.size());
-  std::printf("band pairs, bucketed:  %8.1f ms  (%zu pairs)\n", bucket_ms, bp.horizontal.size() + bp.vertical.size());
-  std::printf("band pairs, plain:     %8.1f ms  (%zu pairs)\n", plain_ms, plain);
-  std::printf("detect_form_grid:      %8.1f ms  (reads the drawings again)\n", detect_ms);
+  std::printf("%s: %d hatching rectangles (%zu drawings)\n",
+              even_odd_pairs ? "strokes as even-odd pairs" : "strokes as single bars", rects, drawings.size());
+  std::printf("  reading drawings:      %8.1f ms\n", read_ms);
+  std::printf("  collecting segments:   %8.1f ms  (%zu horizontal, %zu vertical)\n", collect_ms, Hs.size(),
+              Vs.size());
+  std::printf("  band pairs, bucketed:  %8.1f ms  (%zu pairs)\n", bucket_ms,
+              bp.horizontal.size() + bp.vertical.size());
+  std::printf("  band pairs, plain:     %8.1f ms  (%zu pairs)\n", plain_ms, plain);
+  std::printf("  detect_form_grid:      %8.1f ms  (reading the drawings included)\n", detect_ms);
   if (grid) {
-    std::printf("grid: %d columns x %d rows, %zu cells\n", grid->ncol(), grid->nrow(), grid->cells.size());
+    std::printf("  grid: %d columns x %d rows, %zu cells\n", grid->ncol(), grid->nrow(), grid->cells.size());
   } else {
-    std::printf("grid: none\n");
+    std::printf("  grid: none\n");
   }
+}
+
+}  // namespace
+
+int main() {
+  run(false);
+  run(true);
   return 0;
 }

@@ -13,7 +13,7 @@ UF::UF(int nrow, int ncol)
     : ncol_(std::max(ncol, 1)), p_(size_t(std::max(nrow, 0)) * size_t(std::max(ncol, 1)), -1) {}
 
 UF::Cell UF::find(Cell x) {
-  int i = int(index(x));
+  int64_t i = int64_t(index(x));
   if (p_[size_t(i)] < 0) p_[size_t(i)] = i;
   while (p_[size_t(i)] != i) {
     p_[size_t(i)] = p_[size_t(p_[size_t(i)])];
@@ -25,7 +25,7 @@ UF::Cell UF::find(Cell x) {
 void UF::unite(Cell a, Cell b) {
   const Cell ra = find(a);
   const Cell rb = find(b);
-  if (ra != rb) p_[index(ra)] = int(index(rb));
+  if (ra != rb) p_[index(ra)] = int64_t(index(rb));
 }
 
 }  // namespace detail

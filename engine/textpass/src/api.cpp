@@ -1,6 +1,22 @@
 #include "orvanta/textpass/textpass.hpp"
 
+namespace {
+
+void configure_entry(const std::optional<std::string>& path) { orvanta::textpass::configure_tesseract(path); }
+
+}  // namespace
+
 extern "C" const orvanta::textpass::TextpassApi* orvanta_textpass_api() {
-  static const orvanta::textpass::TextpassApi api{1};
+  using namespace orvanta::textpass;
+  // A bad ORVANTA_MAX_MPX stops the loading here, before any entry is handed out.
+  (void)settings();
+  static const TextpassApi api{1,
+                               &configure_entry,
+                               &available_languages,
+                               &_bundled_tesseract,
+                               &layout_to_searchable_pdf,
+                               &make_searchable_pdf,
+                               &recognize_any,
+                               &join_pages};
   return &api;
 }

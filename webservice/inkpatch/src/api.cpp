@@ -1,6 +1,28 @@
-#include "orvanta/inkpatch/inkpatch.hpp"
+#include "detail.hpp"
+
+namespace {
+orvanta::inkpatch::RenderedPage render_page_entry(const std::filesystem::path& src, long page, bool out) {
+  return orvanta::inkpatch::_render_page(src, page, out);
+}
+}  // namespace
 
 extern "C" const orvanta::inkpatch::InkpatchApi* orvanta_inkpatch_api() {
-  static const orvanta::inkpatch::InkpatchApi api{1};
+  namespace ip = orvanta::inkpatch;
+  try {
+    (void)ip::settings();
+  } catch (const std::exception&) {
+    return nullptr;  // settings that do not read leave the library unusable
+  }
+  static const ip::InkpatchApi api{1,
+                                   ip::BOXES_VERSION,
+                                   &ip::build_boxes,
+                                   &ip::render_preview,
+                                   &render_page_entry,
+                                   &ip::_rotate,
+                                   &ip::_page_count,
+                                   &ip::_font,
+                                   &ip::_size_for_height,
+                                   &ip::apply_edits,
+                                   &ip::_patch_page};
   return &api;
 }

@@ -1,38 +1,18 @@
 // The box of any page element in page pixels, as (left, top, right, bottom)
-// with every value truncated toward zero. Page analyses and the document
-// writers measure elements with it.
+// with every value truncated toward zero: a table's bbox (or a zero-size box
+// at its top), a paragraph's or picture's edges, a form table's outer grid
+// edges. The definitions live with the DOCX units, which measure with them too;
+// page analyses include this small header instead of the writer's.
 #pragma once
-
-#include <cmath>
-#include <stdexcept>
-#include <variant>
 
 #include "orvanta/layout/records.hpp"
 
 namespace orvanta::pagemind {
 
-inline int elem_box_trunc(double v) { return static_cast<int>(std::trunc(v)); }
-
-inline BoxI _elem_box(const Table& t) {
-  if (t.bbox) return *t.bbox;
-  return {0, t.top, 0, t.top};
-}
-inline BoxI _elem_box(const Paragraph& p) { return {p.left, p.top, p.right, p.bottom}; }
-inline BoxI _elem_box(const Picture& p) { return {p.left, p.top, p.right(), p.bottom()}; }
-inline BoxI _elem_box(const FormTable& f) {
-  if (f.xs.empty() || f.ys.empty()) throw std::invalid_argument("form table without grid edges");
-  return {elem_box_trunc(f.xs.front()), elem_box_trunc(f.ys.front()), elem_box_trunc(f.xs.back()),
-          elem_box_trunc(f.ys.back())};
-}
-
-// Any element; a null record is an error.
-inline BoxI _elem_box(const Element& el) {
-  return std::visit(
-      [](const auto& p) -> BoxI {
-        if (!p) throw std::invalid_argument("page element is empty");
-        return _elem_box(*p);
-      },
-      el);
-}
+BoxI _elem_box(const Element& el);
+BoxI _elem_box(const Paragraph& el);
+BoxI _elem_box(const Picture& el);
+BoxI _elem_box(const Table& el);
+BoxI _elem_box(const FormTable& el);
 
 }  // namespace orvanta::pagemind

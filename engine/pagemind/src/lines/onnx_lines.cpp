@@ -50,4 +50,11 @@ std::vector<TextLine> _onnx_lines_lazy(const std::vector<BoxI>& boxes,
   return out;
 }
 
+std::vector<TextLine> _onnx_lines_lazy(const neuroread::DetResult& det,
+                                       const std::optional<std::vector<TessWord>>& tess_words,
+                                       bool full_rec) {
+  return _onnx_lines_lazy(det.boxes, tess_words, full_rec,
+                          [&det](const std::vector<int>& indices) { return neuroread::recognize(det, indices); });
+}
+
 }  // namespace orvanta::pagemind

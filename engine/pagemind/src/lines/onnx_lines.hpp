@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "orvanta/layout/records.hpp"
+#include "orvanta/neuroread/neuroread.hpp"
 
 namespace orvanta::pagemind {
 
@@ -25,5 +26,10 @@ using RecognizeFn = std::function<RecognizedLines(const std::vector<int>& indice
 std::vector<TextLine> _onnx_lines_lazy(const std::vector<BoxI>& boxes,
                                        const std::optional<std::vector<TessWord>>& tess_words,
                                        bool full_rec, const RecognizeFn& recognize);
+
+// The same over the neural engine's detection, read by its shared recogniser.
+std::vector<TextLine> _onnx_lines_lazy(const neuroread::DetResult& det,
+                                       const std::optional<std::vector<TessWord>>& tess_words,
+                                       bool full_rec);
 
 }  // namespace orvanta::pagemind

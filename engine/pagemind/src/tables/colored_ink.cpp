@@ -8,12 +8,18 @@ namespace orvanta::pagemind {
 
 double _colored_ink_frac(const cv::Mat& crop) {
   try {
-    if (crop.empty() || crop.depth() != CV_8U) return 0.0;
+    if (crop.empty()) return 0.0;
+    cv::Mat src = crop;
+    if (crop.depth() == CV_16U) {
+      crop.convertTo(src, CV_8U, 1.0 / 257.0);
+    } else if (crop.depth() != CV_8U) {
+      return 0.0;
+    }
     cv::Mat rgb;
-    switch (crop.channels()) {
+    switch (src.channels()) {
       case 1: return 0.0;  // grey pixels have no spread
-      case 3: rgb = crop; break;
-      case 4: cv::cvtColor(crop, rgb, cv::COLOR_RGBA2RGB); break;
+      case 3: rgb = src; break;
+      case 4: cv::cvtColor(src, rgb, cv::COLOR_RGBA2RGB); break;
       default: return 0.0;
     }
     long dark = 0, coloured = 0;

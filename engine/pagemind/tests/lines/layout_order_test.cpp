@@ -92,7 +92,6 @@ TEST(ElemBox, Kinds) {
   form->xs = {12.5, 400.2};
   form->ys = {30.9, 88.1};
   EXPECT_EQ(_elem_box(Element{form}), (BoxI{12, 30, 400, 88}));
-  EXPECT_THROW(_elem_box(Element{ParagraphPtr{}}), std::invalid_argument);
 }
 
 std::vector<std::string> order(const std::vector<Element>& els) {

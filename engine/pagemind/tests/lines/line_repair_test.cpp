@@ -131,6 +131,16 @@ TEST(OnnxLinesLazy, Cases) {
   auto full = _onnx_lines_lazy(boxes, words, true, rec);
   EXPECT_EQ(asked, (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(full.size(), 2u);
+
+  // Over a detection of the neural engine: boxes that all hold confident
+  // words need no recogniser (and so no models).
+  neuroread::DetResult det;
+  det.boxes = {boxes[0]};
+  auto from_det = _onnx_lines_lazy(det, words, false);
+  ASSERT_EQ(from_det.size(), 1u);
+  EXPECT_EQ(from_det[0].text, "");
+  EXPECT_DOUBLE_EQ(from_det[0].score, 0.8);
+  EXPECT_TRUE(_onnx_lines_lazy(neuroread::DetResult{}, std::nullopt, true).empty());
 }
 
 }  // namespace

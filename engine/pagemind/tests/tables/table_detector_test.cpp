@@ -143,6 +143,43 @@ TEST(TableDetector, NotTables) {
   }
 }
 
+TEST(TableDetector, BorderlessRowsWithEmptyCellsButNotTheCaption) {
+  Page p;
+  // A caption set apart above; a row holding only its first cell inside.
+  fixtures::put_text(p, "Table 3", 300, 560);
+  fixtures::borderless_table(p, 700, {300, 1000, 1600}, 90,
+                             {{"Item", "Quantity", "Price"}, {"Bolts", "120", "4.50"}, {"Spare parts"},
+                              {"Nuts", "300", "1.20"}, {"Washers", "75", "0.80"}});
+  const auto tables = tabdet::detect_tables(bgr(p));
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].ys.size(), 6u);  // five rows, the caption outside
+  EXPECT_EQ(tables[0].xs.size(), 4u);
+  EXPECT_GT(tables[0].box[1], 600);
+}
+
+TEST(TableDetector, OddImages) {
+  struct Case {
+    const char* name;
+    cv::Mat image;
+  };
+  const Case cases[] = {
+      {"empty", cv::Mat()},
+      {"1 x 1", cv::Mat(1, 1, CV_8UC3, cv::Scalar(0, 0, 0))},
+      {"thin strip", cv::Mat(5, 3000, CV_8UC3, cv::Scalar(255, 255, 255))},
+      {"all black", cv::Mat(400, 300, CV_8UC3, cv::Scalar(0, 0, 0))},
+      {"grey", cv::Mat(400, 300, CV_8UC1, cv::Scalar(200))},
+      {"BGRA", cv::Mat(400, 300, CV_8UC4, cv::Scalar(255, 255, 255, 255))},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NO_THROW({
+      const auto t = tabdet::detect_tables(c.image);
+      EXPECT_TRUE(t.empty()) << c.name;
+    }) << c.name;
+  }
+  EXPECT_THROW(tabdet::detect_tables(cv::Mat(10, 10, CV_16UC1, cv::Scalar(0))), std::invalid_argument);
+  EXPECT_TRUE(tabdet::read_cell_texts(tabdet::DetTable{}, {}).empty());
+}
+
 TEST(TableDetector, BorderlessConfidenceAndCellTexts) {
   // A sparse block: only the first column filled in most rows.
   Page sparse;

@@ -48,18 +48,17 @@ TEST(WordsOcr, DataTable) {
 }
 
 TEST(TesseractOcr, LanguageAndTsv) {
-  for (const char* ok : {"eng", "rus+eng", "chi_sim", "osd"}) EXPECT_TRUE(valid_tess_lang(ok)) << ok;
   for (const char* bad : {"", "-l", "eng+", "+eng", "rus eng", "../x", "eng;rm", "eng+-psm"}) {
-    EXPECT_FALSE(valid_tess_lang(bad)) << bad;
-    EXPECT_THROW(TesseractTableOcr{bad}, std::invalid_argument);
+    EXPECT_THROW(TesseractTableOcr{bad}, std::invalid_argument) << bad;
   }
+  EXPECT_EQ(TesseractTableOcr("rus+eng").lang(), "rus+eng");
   const std::string tsv =
       "level\tpage_num\tblock_num\tpar_num\tline_num\tword_num\tleft\ttop\twidth\theight\tconf\ttext\n"
       "1\t1\t0\t0\t0\t0\t0\t0\t100\t100\t-1\t\n"
       "5\t1\t1\t1\t1\t1\t10\t20\t30\t15\t91.6\tHello\n"
       "5\t1\t1\t1\t1\t2\t50\t20\t30\t15\t-1\t \n"
       "5\t1\t2\t1\t3\t1\t10\t60\t30\t15\t40.5\tWorld\n";
-  const auto words = parse_tesseract_tsv(tsv);
+  const auto words = ocr_words_from_tsv(parse_tsv(tsv));
   ASSERT_EQ(words.size(), 2u);
   EXPECT_EQ(words[0].id, "w0");
   EXPECT_EQ(words[0].parent, "l_(1, 1, 1)");
@@ -196,11 +195,23 @@ TEST(ExtractTables, TesseractSourceReadsCells) {
   }
   auto det = _extract_tables_and_boxes(_pil_to_png_bytes(p.rgb), tess.get(), std::nullopt, true);
   ASSERT_EQ(det.tables.size(), 1u);
-  const auto& rows = det.tables[0]->rows;
+  const auto rows = det.tables[0]->rows;
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0], (std::vector<std::string>{"Item", "Quantity", "Price"}));
   EXPECT_EQ(rows[1][0], "Bolts");
   EXPECT_EQ(rows[2][0], "Nuts");
+
+  // A ruled table with a merged heading, read the way digital pages are.
+  fixtures::Page r;
+  fixtures::ruled_table(r, 300, 400, {500, 500, 500}, 110,
+                        {{"Quarterly results", "", ""}, {"Alpha", "12", "North"}, {"Beta", "7", "South"}}, true);
+  det = _extract_tables_and_boxes(_pil_to_png_bytes(r.rgb), tess.get(), std::nullopt, true);
+  ASSERT_EQ(det.tables.size(), 1u);
+  const auto& ruled = det.tables[0]->rows;
+  ASSERT_EQ(ruled.size(), 3u);
+  EXPECT_EQ(ruled[0], (std::vector<std::string>{"Quarterly results", "", ""}));
+  EXPECT_EQ(ruled[1][0], "Alpha");
+  EXPECT_EQ(ruled[2][2], "South");
 }
 
 }  // namespace

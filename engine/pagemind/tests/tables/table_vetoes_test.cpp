@@ -104,6 +104,8 @@ TEST(ColoredInkFrac, Cases) {
   }
   cv::Mat rgba(5, 4, CV_8UC4, cv::Scalar(150, 20, 20, 255));
   EXPECT_DOUBLE_EQ(_colored_ink_frac(rgba), 1.0);
+  cv::Mat deep(5, 4, CV_16UC3, cv::Scalar(150 * 257, 20 * 257, 20 * 257));
+  EXPECT_DOUBLE_EQ(_colored_ink_frac(deep), 1.0);
 }
 
 }  // namespace

@@ -70,10 +70,14 @@ std::vector<std::pair<int, int>> gutters(const std::vector<TextRow>& rows, size_
   return out;
 }
 
+// Whether a word of the row runs across the middle of a gutter, where the
+// column boundary will be (a seed of few rows gives wide gutters; a longer
+// text in a column may reach into one without crossing it).
 bool crosses(const TextRow& row, const std::vector<std::pair<int, int>>& gs) {
   for (const auto& w : row.words) {
     for (const auto& g : gs) {
-      if (w.box[0] < g.second && w.box[2] > g.first) return true;
+      const int mid = (g.first + g.second) / 2;
+      if (w.box[0] < mid && w.box[2] > mid) return true;
     }
   }
   return false;
@@ -155,10 +159,18 @@ std::vector<DetTable> find_borderless_tables(const std::vector<PageWordBox>& wor
     if (to - from >= 2) {
       // ... which takes in neighbouring lines that keep clear of its gutters
       // (rows with empty cells).
+      // Only at the seed's own row pitch, so a caption set apart above the
+      // table or a note below it stays outside.
       const auto gs = gutters(rows, from, to, gap);
+      std::vector<double> pitches;
+      for (size_t k = from + 1; k < to; ++k) pitches.push_back(rows[k].top - rows[k - 1].top);
+      const double pitch = detail::median(pitches);
+      auto in_step = [&](size_t a, size_t b) {
+        return near(a, b) && rows[b].top - rows[a].top <= 1.3 * pitch;
+      };
       if (!gs.empty()) {
-        while (from > 0 && near(from - 1, from) && !crosses(rows[from - 1], gs)) --from;
-        while (to < rows.size() && near(to - 1, to) && !crosses(rows[to], gs)) ++to;
+        while (from > 0 && in_step(from - 1, from) && !crosses(rows[from - 1], gs)) --from;
+        while (to < rows.size() && in_step(to - 1, to) && !crosses(rows[to], gs)) ++to;
       }
       if (auto t = make_table(rows, from, to, gap, h_med, settings)) {
         out.push_back(std::move(*t));

@@ -8,6 +8,7 @@
 namespace orvanta::pagemind::tabdet {
 
 CellTexts read_cell_texts(const DetTable& table, const OcrData& words) {
+  if (table.ys.size() < 2 || table.xs.size() < 2) return {};
   const size_t nrow = table.ys.size() - 1, ncol = table.xs.size() - 1;
   CellTexts texts(nrow, std::vector<std::optional<std::string>>(ncol));
   std::vector<double> hs;
@@ -15,6 +16,10 @@ CellTexts read_cell_texts(const DetTable& table, const OcrData& words) {
   const double tol = 0.5 * std::max(1.0, detail::median(hs));
   for (const auto& row : table.rows) {
     for (const auto& cell : row) {
+      if (cell.r0 < 0 || cell.c0 < 0 || static_cast<size_t>(cell.r0) >= nrow ||
+          static_cast<size_t>(cell.c0) >= ncol) {
+        continue;
+      }
       std::vector<const OcrWord*> in;
       for (const auto& w : words) {
         const double cx = (w.x1 + w.x2) / 2.0, cy = (w.y1 + w.y2) / 2.0;

@@ -11,6 +11,7 @@
 namespace orvanta::pagemind::tabdet {
 
 std::vector<PageWordBox> ink_words(const PageMasks& m, const std::vector<BoxF>& skip) {
+  if (m.ink.rows < 16 || m.ink.cols < 16) return {};  // no room for a line of words
   cv::Mat rules, ink;
   cv::bitwise_or(m.h_rules, m.v_rules, rules);
   cv::dilate(rules, rules, cv::getStructuringElement(cv::MORPH_RECT, {3, 3}));

@@ -22,6 +22,7 @@ struct Rule {
 
 constexpr int RULE_MAX_THICK = 30;  // thicker "rules" are filled blocks (a slight tilt thickens)
 constexpr int RULE_JOIN = 8;        // pieces this close across are one rule
+constexpr int RULE_GAP = 12;        // ... when this close along
 constexpr int OPEN_SIDE_MIN = 25;   // rules running on this far past the last cross rule: an open side
 
 std::vector<Rule> rule_pieces(const cv::Mat& mask, bool horizontal, int min_len) {
@@ -42,22 +43,46 @@ std::vector<Rule> rule_pieces(const cv::Mat& mask, bool horizontal, int min_len)
   return out;
 }
 
-// Pieces at about the same position become one rule spanning their union.
+// Pieces at about the same position that continue one another (gaps of a
+// few pixels) become one rule; pieces at one position far apart stay apart.
 std::vector<Rule> join_rules(std::vector<Rule> pieces) {
   std::sort(pieces.begin(), pieces.end(), [](const Rule& l, const Rule& r) { return l.pos < r.pos; });
-  std::vector<Rule> out;
-  std::vector<int> counts;
+  std::vector<std::vector<Rule>> lines;
+  std::vector<double> line_pos;
   for (const auto& p : pieces) {
-    if (!out.empty() && p.pos - out.back().pos <= RULE_JOIN) {
-      auto& r = out.back();
-      r.pos = (r.pos * counts.back() + p.pos) / (counts.back() + 1);
-      ++counts.back();
-      r.a = std::min(r.a, p.a);
-      r.b = std::max(r.b, p.b);
-    } else {
-      out.push_back(p);
-      counts.push_back(1);
+    if (lines.empty() || p.pos - line_pos.back() > RULE_JOIN) {
+      lines.emplace_back();
+      line_pos.push_back(p.pos);
     }
+    auto& l = lines.back();
+    line_pos.back() = (line_pos.back() * static_cast<double>(l.size()) + p.pos) / static_cast<double>(l.size() + 1);
+    l.push_back(p);
+  }
+  std::vector<Rule> out;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    auto& l = lines[i];
+    std::sort(l.begin(), l.end(), [](const Rule& a, const Rule& b) { return a.a < b.a; });
+    const int pos = static_cast<int>(line_pos[i]);
+    Rule cur{pos, l.front().a, l.front().b};
+    for (size_t k = 1; k < l.size(); ++k) {
+      if (l[k].a - cur.b <= RULE_GAP) {
+        cur.b = std::max(cur.b, l[k].b);
+      } else {
+        out.push_back(cur);
+        cur = Rule{pos, l[k].a, l[k].b};
+      }
+    }
+    out.push_back(cur);
+  }
+  return out;
+}
+
+// Distinct positions of the rules, ascending.
+std::vector<int> rule_positions(std::vector<Rule> rules) {
+  std::sort(rules.begin(), rules.end(), [](const Rule& l, const Rule& r) { return l.pos < r.pos; });
+  std::vector<int> out;
+  for (const auto& r : rules) {
+    if (out.empty() || r.pos - out.back() > RULE_JOIN) out.push_back(r.pos);
   }
   return out;
 }
@@ -108,20 +133,35 @@ std::optional<DetTable> table_in_region(const PageMasks& m, const cv::Rect& regi
   std::vector<Rule> hp, vp;
   for (const auto& r : all_h) if (inside(r, true)) hp.push_back(r);
   for (const auto& r : all_v) if (inside(r, false)) vp.push_back(r);
-  const auto hs = join_rules(hp), vs = join_rules(vp);
+  auto hs = join_rules(hp), vs = join_rules(vp);
+  auto meet = [](const Rule& h, const Rule& v) {
+    return h.a - 6 <= v.pos && v.pos <= h.b + 6 && v.a - 6 <= h.pos && h.pos <= v.b + 6;
+  };
+  // A rule of the table meets a rule across it; a tall letter's stem or an
+  // underline inside a cell meets none and is no rule of the grid.
+  auto keep_meeting = [&](std::vector<Rule>& keep, const std::vector<Rule>& across, bool horizontal) {
+    keep.erase(std::remove_if(keep.begin(), keep.end(),
+                              [&](const Rule& r) {
+                                return std::none_of(across.begin(), across.end(), [&](const Rule& o) {
+                                  return horizontal ? meet(r, o) : meet(o, r);
+                                });
+                              }),
+               keep.end());
+  };
+  keep_meeting(hs, vs, true);
+  keep_meeting(vs, hs, false);
   if (hs.size() < 2 || vs.size() < 2) return std::nullopt;
   int crossings = 0;
   for (const auto& h : hs) {
-    for (const auto& v : vs) {
-      if (h.a - 6 <= v.pos && v.pos <= h.b + 6 && v.a - 6 <= h.pos && h.pos <= v.b + 6) ++crossings;
-    }
+    for (const auto& v : vs) crossings += meet(h, v) ? 1 : 0;
   }
   if (crossings < 4) return std::nullopt;
 
   DetTable t;
   t.ruled = true;
-  for (const auto& h : hs) t.ys.push_back(h.pos);
-  for (const auto& v : vs) t.xs.push_back(v.pos);
+  t.ys = rule_positions(hs);
+  t.xs = rule_positions(vs);
+  if (t.ys.size() < 2 || t.xs.size() < 2) return std::nullopt;
   // An open side ends where the rules across it end.
   int x_lo = hs.front().a, x_hi = hs.front().b, y_lo = vs.front().a, y_hi = vs.front().b;
   for (const auto& h : hs) x_lo = std::min(x_lo, h.a), x_hi = std::max(x_hi, h.b);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -57,9 +58,9 @@ class UF {
 
  private:
   size_t index(Cell x) const { return size_t(x.first) * size_t(ncol_) + size_t(x.second); }
-  Cell cell(int i) const { return {i / ncol_, i % ncol_}; }
-  int ncol_;
-  std::vector<int> p_;  // parent index, -1 while unknown
+  Cell cell(int64_t i) const { return {int(i / ncol_), int(i % ncol_)}; }
+  int64_t ncol_;
+  std::vector<int64_t> p_;  // parent index, -1 while unknown
 };
 
 }  // namespace detail

@@ -1,0 +1,140 @@
+#include <cmath>
+#include <map>
+#include <memory>
+
+#include <opencv2/imgproc.hpp>
+
+#include "orvanta/docbase/pdf.hpp"
+#include "orvanta/textpass/textpass.hpp"
+#include "page_rules.hpp"
+#include "picture.hpp"
+#include "tess_run.hpp"
+
+namespace fs = std::filesystem;
+
+namespace orvanta::textpass {
+
+cv::Mat quarter_turn(const cv::Mat& image, int rotation) {
+  cv::Mat out;
+  switch (rotation) {
+    case 90: cv::rotate(image, out, cv::ROTATE_90_CLOCKWISE); return out;
+    case 180: cv::rotate(image, out, cv::ROTATE_180); return out;
+    case 270: cv::rotate(image, out, cv::ROTATE_90_COUNTERCLOCKWISE); return out;
+    default: return image;
+  }
+}
+
+cv::Mat cap_megapixels(const cv::Mat& image, double max_mpx, bool* resized) {
+  if (resized) *resized = false;
+  const double mpx = double(image.cols) * double(image.rows) / 1e6;
+  if (!(max_mpx > 0) || mpx <= max_mpx) return image;
+  const double s = std::sqrt(max_mpx / mpx);
+  const int w = std::max(1, static_cast<int>(image.cols * s));
+  const int h = std::max(1, static_cast<int>(image.rows * s));
+  cv::Mat out;
+  cv::resize(image, out, cv::Size(w, h), 0, 0, cv::INTER_LANCZOS4);
+  if (resized) *resized = true;
+  return out;
+}
+
+namespace {
+
+// Closes the merger on every way out; save happens once, at the very end.
+struct MergerGuard {
+  docbase::PdfMerger merger;
+  ~MergerGuard() { merger.close(); }
+};
+
+struct DocGuard {
+  std::unique_ptr<docbase::Doc> doc;
+  ~DocGuard() {
+    if (doc) doc->close();
+  }
+};
+
+void pdf_road(const fs::path& path, const std::map<int, const LayoutPage*>& index, docbase::PdfMerger& merger,
+              const LayoutPdfOptions& o) {
+  DocGuard guard{docbase::open_pdf(path)};
+  auto& doc = *guard.doc;
+  int n = doc.page_count();
+  if (o.max_pages > 0) n = std::min(n, o.max_pages);
+  int i = 0;
+  for (auto& page : doc) {
+    ++i;
+    if (o.max_pages != 0 && i > o.max_pages) break;
+    if (o.omit && !o.omit->empty() && o.omit->count(i)) {
+      if (o.progress) o.progress(i, n);
+      continue;
+    }
+    const auto it = index.find(i);
+    const LayoutPage* lp = it == index.end() ? nullptr : it->second;
+    if (page.has_text()) {
+      merger.append_page(page);
+    } else {
+      const auto rect = page.rect();
+      const int eff = _fit_render_dpi(rect.width(), rect.height());
+      cv::Mat image = _render_pdf_page(page, eff);
+      if (!lp) {
+        merger.append_pdf_bytes(tesseract_pdf(image, o.lang, eff));
+      } else {
+        const int rot = lp->rotation;
+        double w_pt = rect.width(), h_pt = rect.height();
+        if (rot == 90 || rot == 180 || rot == 270) {
+          image = quarter_turn(image, rot);
+          if (rot != 180) std::swap(w_pt, h_pt);
+        }
+        merger.append_pdf_bytes(_textlayer_page_bytes(image, *lp, w_pt, h_pt, o.jpeg_quality));
+      }
+    }
+    if (o.progress) o.progress(i, n);
+  }
+}
+
+void picture_road(const fs::path& path, const std::vector<LayoutPage>& pages,
+                  const std::map<int, const LayoutPage*>& index, docbase::PdfMerger& merger, const LayoutPdfOptions& o) {
+  const LayoutPage* lp = nullptr;
+  if (auto it = index.find(1); it != index.end()) lp = it->second;
+  else if (!pages.empty()) lp = &pages.front();
+
+  PictureFile pic = open_picture(path);
+  const int stated = pic.dpi > 0 && std::isfinite(pic.dpi) && pic.dpi < 1e9 ? static_cast<int>(pic.dpi) : 0;
+  cv::Mat im = (pic.mode == "RGB" || pic.mode == "L") && (picture_mode(pic.image) == pic.mode)
+                   ? pic.image
+                   : to_rgb(pic.image);
+  pic.image.release();
+  const int W = im.cols, H = im.rows;
+  const int rot = lp ? lp->rotation : 0;
+  if (rot == 90 || rot == 180 || rot == 270) im = quarter_turn(im, rot);
+  bool resized = false;
+  im = cap_megapixels(im, settings().MAX_RENDER_MPX, &resized);
+  const int dpi = stated >= detail::PLAUSIBLE_IMAGE_DPI ? stated : PDF_RENDER_DPI;
+  const bool swap = rot == 90 || rot == 270;
+  const double sw = swap ? H : W, sh = swap ? W : H;
+  const double w_pt = sw / dpi * 72.0, h_pt = sh / dpi * 72.0;
+
+  if (!lp) {
+    merger.append_pdf_bytes(tesseract_pdf(im, o.lang, PDF_RENDER_DPI));
+  } else {
+    std::optional<Bytes> own;
+    // A baseline JPEG that needs no change goes in as the file's own bytes:
+    // no second lossy encoding.
+    if (pic.format == "JPEG" && rot == 0 && !resized && !pic.progressive && (pic.mode == "RGB" || pic.mode == "L"))
+      own = read_file_bytes(path);
+    merger.append_pdf_bytes(_textlayer_page_bytes(im, *lp, w_pt, h_pt, o.jpeg_quality, own));
+  }
+  if (o.progress) o.progress(1, 1);
+}
+
+}  // namespace
+
+void layout_to_searchable_pdf(const fs::path& path, const std::vector<LayoutPage>& pages, const fs::path& out_path,
+                              const LayoutPdfOptions& options) {
+  std::map<int, const LayoutPage*> index;
+  for (const auto& p : pages) index[p.page_number] = &p;
+  MergerGuard guard;
+  if (has_pdf_extension(path)) pdf_road(path, index, guard.merger, options);
+  else picture_road(path, pages, index, guard.merger, options);
+  guard.merger.save(out_path);
+}
+
+}  // namespace orvanta::textpass

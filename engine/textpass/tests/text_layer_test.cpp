@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "orvanta/textpass/textpass.hpp"
+#include "support.hpp"
+
+namespace orvanta::textpass {
+
+void PrintTo(const TextLayerLine& l, std::ostream* os) {
+  *os << "(" << l.x1 << ", " << l.y1 << ", " << l.x2 << ", " << l.y2 << ", \"" << l.text << "\")";
+}
+void PrintTo(const PlacedTextLine& l, std::ostream* os) {
+  *os << "(" << l.x1 << ", " << l.y1 << ", " << l.x2 << ", " << l.y2 << ", \"" << l.text << "\", " << l.deg << ")";
+}
+
+namespace {
+
+using Lines = std::vector<TextLayerLine>;
+
+ParagraphPtr para(const std::string& text, int left, int top, int right, int bottom) {
+  auto p = std::make_shared<Paragraph>();
+  p->text = text;
+  p->left = left;
+  p->top = top;
+  p->right = right;
+  p->bottom = bottom;
+  return p;
+}
+
+LayoutPage page_of(std::vector<Element> elements) {
+  LayoutPage lp;
+  lp.page_number = 1;
+  lp.elements = std::move(elements);
+  return lp;
+}
+
+TEST(TextLayerLines, ParagraphsShareTheirBoxAmongNonBlankLines) {
+  const std::vector<std::pair<std::string, Lines>> cases = {
+      {"один\nдва", {{100, 200, 500, 230, "один"}, {100, 230, 500, 260, "два"}}},
+      {"один\n\n   \nдва", {{100, 200, 500, 230, "один"}, {100, 230, 500, 260, "два"}}},
+      {"  one\r\ntwo", {{100, 200, 500, 230, "  one\r"}, {100, 230, 500, 260, "two"}}},
+      {" \n\xC2\xA0\n", {}},
+      {"", {}},
+  };
+  for (const auto& [text, want] : cases)
+    EXPECT_EQ(_layout_text_lines(page_of({para(text, 100, 200, 500, 260)})), want) << text;
+
+  const auto three = _layout_text_lines(page_of({para("a\nb\nc", 0, 0, 10, 100)}));
+  ASSERT_EQ(three.size(), 3u);
+  EXPECT_DOUBLE_EQ(three[0].y2, 100.0 / 3);
+  EXPECT_DOUBLE_EQ(three[1].y1, 100.0 / 3);
+  EXPECT_DOUBLE_EQ(three[1].y2, 200.0 / 3);
+  EXPECT_DOUBLE_EQ(three[2].y2, 100.0);
+
+  // Boxes without area give nothing: never-set right/bottom, or equal edges.
+  for (auto p : {para("x", 100, 200, 0, 0), para("x", 100, 200, 100, 260), para("x", 100, 200, 500, 200)})
+    EXPECT_TRUE(_layout_text_lines(page_of({p})).empty());
+  EXPECT_TRUE(_layout_text_lines(LayoutPage{}).empty());
+  auto pic = std::make_shared<Picture>();
+  EXPECT_TRUE(_layout_text_lines(page_of({pic})).empty());
+}
+
+TablePtr table(std::vector<std::vector<std::string>> rows, std::optional<BoxI> bbox,
+               std::optional<std::vector<double>> ce = std::nullopt,
+               std::optional<std::vector<double>> re = std::nullopt) {
+  auto t = std::make_shared<Table>();
+  t->rows = std::move(rows);
+  t->bbox = bbox;
+  t->col_edges = std::move(ce);
+  t->row_edges = std::move(re);
+  return t;
+}
+
+TEST(TextLayerLines, TableCellsFromEdgesOrAnEvenSplit) {
+  EXPECT_EQ(_layout_text_lines(page_of({table({{"a", "b", "c"}, {"d", "e"}}, BoxI{0, 0, 300, 100})})),
+            (Lines{{0, 0, 100, 50, "a"}, {100, 0, 200, 50, "b"}, {200, 0, 300, 50, "c"},
+                   {0, 50, 150, 100, "d"}, {150, 50, 300, 100, "e"}}));
+  EXPECT_EQ(_layout_text_lines(page_of({table({{"a", "b", "c"}}, BoxI{0, 0, 360, 100}, std::vector<double>{0, 120, 300})})),
+            (Lines{{0, 0, 120, 100, "a"}, {120, 0, 300, 100, "b"}, {240, 0, 360, 100, "c"}}));
+  // A blank cell keeps its neighbours in place.
+  EXPECT_EQ(_layout_text_lines(page_of({table({{"a", " ", "c"}}, BoxI{0, 0, 300, 100})})),
+            (Lines{{0, 0, 100, 100, "a"}, {200, 0, 300, 100, "c"}}));
+  // Row edges used vertically, even split horizontally.
+  EXPECT_EQ(_layout_text_lines(page_of({table({{"a"}, {"b"}}, BoxI{0, 0, 100, 100}, std::nullopt,
+                                              std::vector<double>{0, 10, 90})})),
+            (Lines{{0, 0, 100, 10, "a"}, {0, 10, 100, 90, "b"}}));
+  EXPECT_TRUE(_layout_text_lines(page_of({table({{"a"}}, std::nullopt, std::vector<double>{0, 5},
+                                                std::vector<double>{0, 5})})).empty());
+  EXPECT_TRUE(_layout_text_lines(page_of({table({{"a", "b"}}, BoxI{0, 0, 100, 100}, std::vector<double>{0, 50, 50})}))
+                  .size() == 1u);  // a column of no width gives nothing
+}
+
+FormLine line_of(const std::string& text) {
+  FormLine l;
+  l.text = text;
+  return l;
+}
+
+TEST(TextLayerLines, FormCellsOnTheGridAndElementOrder) {
+  auto form = std::make_shared<FormTable>();
+  form->xs = {10, 60, 110};
+  form->ys = {5, 25, 45};
+  FormCell tall;
+  tall.r0 = 0, tall.r1 = 1, tall.c0 = 0, tall.c1 = 0;
+  tall.lines = {line_of(""), line_of("first"), line_of("second")};
+  FormCell past;
+  past.c0 = 0, past.c1 = 2, past.r0 = 0, past.r1 = 0;
+  past.text = "lost";
+  FormCell empty_lines;
+  empty_lines.c0 = 1, empty_lines.c1 = 1;
+  empty_lines.text = "not used";
+  empty_lines.lines = {line_of("")};
+  FormCell own_text;
+  own_text.c0 = 1, own_text.c1 = 1, own_text.r0 = 1, own_text.r1 = 1;
+  own_text.text = "x\ny";
+  form->cells = {tall, past, empty_lines, own_text};
+  EXPECT_EQ(_layout_text_lines(page_of({form})),
+            (Lines{{10, 5, 60, 25, "first"}, {10, 25, 60, 45, "second"}, {60, 25, 110, 35, "x"}, {60, 35, 110, 45, "y"}}));
+
+  const auto lines = _layout_text_lines(page_of(
+      {para("P", 0, 0, 10, 10), table({{"t1"}, {"t2"}}, BoxI{0, 20, 10, 40}), para("Q", 0, 50, 10, 60)}));
+  std::vector<std::string> texts;
+  for (const auto& l : lines) texts.push_back(l.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"P", "t1", "t2", "Q"}));
+}
+
+TEST(TextLayerPage, TurnsAndPlacesLinesOnTheRaster) {
+  const auto [x, y] = _rot_pt(150, 100, 100, 100, 90);
+  EXPECT_NEAR(x, 100, 1e-9);
+  EXPECT_NEAR(y, 50, 1e-9);
+
+  LayoutPage lp = page_of({para("a", 150, 90, 170, 100)});
+  lp.width_px = lp.height_px = 200;
+  EXPECT_EQ(place_text_lines(lp, 200, 200), (std::vector<PlacedTextLine>{{150, 90, 170, 100, "a", 0.0}}));
+  lp.skew_deg = 90;
+  const auto turned = place_text_lines(lp, 200, 200);
+  ASSERT_EQ(turned.size(), 1u);
+  EXPECT_NEAR(turned[0].x1, 100, 1e-9);
+  EXPECT_NEAR(turned[0].y1, 140, 1e-9);
+  EXPECT_NEAR(turned[0].x2, 120, 1e-9);
+  EXPECT_NEAR(turned[0].y2, 150, 1e-9);
+  EXPECT_EQ(turned[0].deg, 90.0);
+  lp.skew_deg = -90;
+  const auto back = place_text_lines(lp, 200, 200);
+  EXPECT_NEAR(back[0].x1, 100, 1e-9);
+  EXPECT_NEAR(back[0].y2, 50, 1e-9);
+  EXPECT_EQ(back[0].deg, -90.0);
+
+  // Each axis scales by itself; a frame size of 0 takes the raster's.
+  LayoutPage scaled = page_of({para("a", 100, 100, 200, 150)});
+  scaled.width_px = 400;
+  scaled.height_px = 0;
+  EXPECT_EQ(place_text_lines(scaled, 800, 300), (std::vector<PlacedTextLine>{{200, 100, 400, 150, "a", 0.0}}));
+}
+
+TEST(TextLayerPage, EncodesByColourModeOrEmbedsTheGivenJpeg) {
+  LayoutPage lp = page_of({para("слово", 10, 10, 90, 30)});
+  const cv::Mat grey(40, 100, CV_8UC1, cv::Scalar(200));
+  const cv::Mat rgba(40, 100, CV_8UC4, cv::Scalar(10, 20, 30, 0));
+  const cv::Mat rgb16(40, 100, CV_16UC3, cv::Scalar(1000, 2000, 3000));
+  auto image_stream = [](const Bytes& pdf) {
+    const size_t at = pdf.find("4 0 obj\n");
+    const size_t len_at = pdf.find("/Length ", at) + 8;
+    const size_t len = std::stoul(pdf.substr(len_at));
+    return pdf.substr(pdf.find("stream\n", len_at) + 7, len);
+  };
+  auto components = [&](const Bytes& pdf) {
+    const Bytes jpeg = image_stream(pdf);
+    return cv::imdecode(cv::Mat(1, int(jpeg.size()), CV_8UC1, const_cast<char*>(jpeg.data())), cv::IMREAD_UNCHANGED)
+        .channels();
+  };
+  const Bytes g = _textlayer_page_bytes(grey, lp, 72, 28.8, 85);
+  EXPECT_NE(g.find("/DeviceGray"), std::string::npos);
+  EXPECT_EQ(components(g), 1);
+  for (const cv::Mat& m : {rgba, rgb16}) {
+    const Bytes c = _textlayer_page_bytes(m, lp, 72, 28.8, 85);
+    EXPECT_NE(c.find("/DeviceRGB"), std::string::npos);
+    EXPECT_EQ(components(c), 3);
+  }
+  const Bytes own = "\xFF\xD8 own bytes \xFF\xD9";
+  const Bytes given = _textlayer_page_bytes(grey, lp, 72, 28.8, 85, own);
+  EXPECT_EQ(image_stream(given), own);
+  EXPECT_NE(given.find("/DeviceGray"), std::string::npos);
+  EXPECT_NE(given.find("/Width 100 /Height 40"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orvanta::textpass

@@ -1,0 +1,107 @@
+// Functions of the tool shared between its source files and its tests.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "orvanta/inkpatch/inkpatch.hpp"
+
+namespace orvanta::inkpatch {
+
+using Box = std::array<int, 4>;  // x0, y0, x1, y1; right and bottom exclusive
+using Rgb = std::array<int, 3>;
+using Tone = std::array<double, 3>;
+
+// Rounding to `digits` decimals, ties decided on the exact binary value and
+// resolved to the even digit.
+double round_to(double v, int digits);
+// Median and linear-interpolation percentile of a copy of the values.
+double median_of(std::vector<double> v);
+double percentile_of(std::vector<double> v, double p);
+// "#rrggbb".
+std::string hex_colour(int r, int g, int b);
+
+// Fonts.
+std::vector<std::string> font_candidates(bool bold, bool italic, const std::string& family);
+std::string _page_family(const std::vector<LineFragment>& lines, int W, int H, double OW, double OH);
+
+// Rendering.
+int _native_dpi_from_widths(const std::vector<int>& pixel_widths, double w_pt);
+// Reads a raster file's pixel size from its header, checks it against the
+// ceiling, then decodes the first frame as RGB. `stored_dpi` gets the
+// horizontal resolution the file records (0 when none).
+cv::Mat load_raster(const std::filesystem::path& path, int* stored_dpi);
+int raster_dpi(int stored, int width);
+
+// Tesseract.
+struct TessRun {
+  std::string out;
+};
+std::string run_tesseract(const cv::Mat& rgb, const std::vector<std::string>& args);
+struct OsdReport {
+  int rotate = 0;
+  double confidence = 0.0;
+};
+OsdReport parse_osd(const std::string& text);
+int osd_turn(const OsdReport& r, double min_conf);
+
+// Text lines.
+struct WordBox {
+  int left = 0, top = 0, width = 0, height = 0;
+  std::string text;
+};
+struct TsvRow {
+  std::string text;
+  std::string conf;
+  int block = 0, par = 0, line = 0, left = 0, top = 0, width = 0, height = 0;
+};
+std::vector<TsvRow> parse_tsv(const std::string& tsv);
+std::pair<cv::Mat, int> _for_ocr(const cv::Mat& img, int dpi, int min_long = 1500, double factor = 1.5);
+std::vector<LineFragment> lines_from_rows(const std::vector<TsvRow>& rows);
+std::vector<LineFragment> _lines(const cv::Mat& img, int dpi, const std::string& lang);
+std::vector<std::vector<WordBox>> _segments(const std::vector<WordBox>& ws);
+double _room_right(const std::vector<LineFragment>& boxes, size_t i, double page_w);
+std::string _align_of(double x1, double x2, double page_w);
+
+// Colours and paper.
+Rgb _paper_color(const cv::Mat& arr, const Box& box, int pad);
+Rgb _ink_color(const cv::Mat& arr, const Box& box, const Rgb& paper);
+double _ink_mass(const cv::Mat& gray, double paper_l, double ink_l);
+std::array<cv::Mat, 4> _paper_bands(const cv::Mat& arr, const Box& box, int pad);
+cv::Mat _light_of(const cv::Mat& band, double paper_l);  // N x 3 CV_32F
+std::pair<std::optional<Tone>, double> _paper_ref(const cv::Mat& arr, const Box& box, int pad,
+                                                  double paper_l);
+inline double lightness(const Rgb& c) { return (c[0] + c[1] + c[2]) / 3.0; }
+
+// Boldness.
+double _thickness(const cv::Mat& gray, double paper_l, double ink_l);
+std::optional<std::pair<cv::Mat, int>> _render_probe(const std::string& text, int w, int h,
+                                                     bool bold, bool italic,
+                                                     const std::string& family);
+std::optional<double> _bold_position(const std::string& text, const cv::Mat& crop, double paper_l,
+                                     double ink_l, const std::string& family);
+double _bold_spread(const std::vector<double>& values);
+bool _is_bold(double pos, const std::string& text, double base, double spread, bool big = false);
+
+// Markup.
+std::pair<std::string, std::vector<LineStyle>> _line_styles(const std::vector<LineFragment>& lines,
+                                                            const cv::Mat& img, double OW, double OH,
+                                                            int dpi);
+Box area_crop_box(const std::array<double, 4>& area, int W, int H);
+
+// Command line.
+std::optional<std::array<double, 4>> parse_area(const std::string& arg);
+
+// Output files.
+void write_jpeg(const std::filesystem::path& path, const cv::Mat& rgb, int quality);
+void write_file_atomic(const std::filesystem::path& path, const std::string& bytes);
+cv::Mat fit_to(const cv::Mat& rgb, int max_px, bool sharpen);
+cv::Mat unsharp(const cv::Mat& rgb, double radius, int percent, int threshold);
+std::string dump_py(const Json& j);
+
+}  // namespace orvanta::inkpatch

@@ -1,0 +1,188 @@
+// Text-line fragments from one Tesseract word pass, cut at column gaps, and
+// their room and alignment on the page.
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <tuple>
+
+#include <opencv2/imgproc.hpp>
+
+#include "detail.hpp"
+#include "orvanta/layout/text.hpp"
+
+namespace orvanta::inkpatch {
+
+std::pair<cv::Mat, int> _for_ocr(const cv::Mat& img, int dpi, int min_long, double factor) {
+  if (std::max(img.cols, img.rows) >= min_long) return {img, dpi};
+  cv::Mat out;
+  const int w = static_cast<int>(img.cols * factor);
+  const int h = static_cast<int>(img.rows * factor);
+  cv::resize(img, out, cv::Size(std::max(w, 1), std::max(h, 1)), 0, 0, cv::INTER_LANCZOS4);
+  return {out, static_cast<int>(dpi * factor)};
+}
+
+std::vector<TsvRow> parse_tsv(const std::string& tsv) {
+  std::vector<TsvRow> rows;
+  std::istringstream in(tsv);
+  std::string line;
+  bool header = true;
+  auto to_int = [](const std::string& s) {
+    try {
+      return std::stoi(s);
+    } catch (...) {
+      return 0;
+    }
+  };
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (header) {
+      header = false;
+      if (line.rfind("level", 0) == 0) continue;
+    }
+    std::vector<std::string> cols;
+    size_t pos = 0;
+    for (int k = 0; k < 11; ++k) {
+      const size_t tab = line.find('\t', pos);
+      if (tab == std::string::npos) break;
+      cols.push_back(line.substr(pos, tab - pos));
+      pos = tab + 1;
+    }
+    if (cols.size() < 11) continue;
+    cols.push_back(line.substr(pos));  // the text may hold anything but a tab
+    TsvRow r;
+    r.block = to_int(cols[2]);
+    r.par = to_int(cols[3]);
+    r.line = to_int(cols[4]);
+    r.left = to_int(cols[6]);
+    r.top = to_int(cols[7]);
+    r.width = to_int(cols[8]);
+    r.height = to_int(cols[9]);
+    r.conf = cols[10];
+    r.text = cols[11];
+    rows.push_back(std::move(r));
+  }
+  return rows;
+}
+
+std::vector<std::vector<WordBox>> _segments(const std::vector<WordBox>& ws) {
+  if (ws.size() < 2) return {ws};
+  std::vector<double> gaps, pos_gaps, heights;
+  for (size_t i = 0; i + 1 < ws.size(); ++i) {
+    const double g = ws[i + 1].left - (ws[i].left + ws[i].width);
+    gaps.push_back(g);
+    if (g > 0) pos_gaps.push_back(g);
+  }
+  for (const auto& w : ws) heights.push_back(w.height);
+  const double mg = pos_gaps.empty() ? 0.0 : median_of(pos_gaps);
+  const double mh = median_of(heights);
+  const double thr = std::max({3.0 * mg, 2.0 * mh, 10.0});
+  std::vector<std::vector<WordBox>> out{{ws[0]}};
+  for (size_t i = 0; i < gaps.size(); ++i) {
+    if (gaps[i] >= thr) out.emplace_back();
+    out.back().push_back(ws[i + 1]);
+  }
+  return out;
+}
+
+std::vector<LineFragment> lines_from_rows(const std::vector<TsvRow>& rows) {
+  using Key = std::tuple<int, int, int>;
+  std::vector<Key> order;
+  std::map<Key, std::pair<std::vector<WordBox>, std::vector<double>>> groups;
+  for (const auto& r : rows) {
+    const std::string text = orvanta::text::strip(r.text);
+    double c = -1.0;
+    try {
+      size_t used = 0;
+      c = std::stod(r.conf, &used);
+      if (used == 0 || std::isnan(c)) c = -1.0;
+    } catch (...) {
+      c = -1.0;
+    }
+    if (text.empty() || c < WORD_CONF_FLOOR) continue;
+    const Key key{r.block, r.par, r.line};
+    auto [it, fresh] = groups.try_emplace(key);
+    if (fresh) order.push_back(key);
+    it->second.first.push_back({r.left, r.top, r.width, r.height, text});
+    it->second.second.push_back(c);
+  }
+  std::vector<LineFragment> out;
+  for (const auto& key : order) {
+    auto& [ws, confs] = groups[key];
+    std::stable_sort(ws.begin(), ws.end(), [](const WordBox& a, const WordBox& b) { return a.left < b.left; });
+    const double conf = median_of(confs);
+    for (const auto& frag : _segments(ws)) {
+      int x0 = frag[0].left, y0 = frag[0].top, x1 = frag[0].left + frag[0].width,
+          y1 = frag[0].top + frag[0].height;
+      std::vector<std::string> texts;
+      LineFragment f;
+      for (const auto& w : frag) {
+        x0 = std::min(x0, w.left);
+        y0 = std::min(y0, w.top);
+        x1 = std::max(x1, w.left + w.width);
+        y1 = std::max(y1, w.top + w.height);
+        texts.push_back(w.text);
+        f.words.emplace_back(w.left, w.left + w.width);
+      }
+      if (x1 <= x0 || y1 <= y0) continue;
+      f.bbox = {double(x0), double(y0), double(x1), double(y1)};
+      f.text = orvanta::text::join(texts, " ");
+      f.conf = conf;
+      out.push_back(std::move(f));
+    }
+  }
+  std::stable_sort(out.begin(), out.end(), [](const LineFragment& a, const LineFragment& b) {
+    if (a.bbox[1] != b.bbox[1]) return a.bbox[1] < b.bbox[1];
+    return a.bbox[0] < b.bbox[0];
+  });
+  return out;
+}
+
+namespace {
+// A Tesseract language list: names of language data joined by "+".
+void check_lang(const std::string& lang) {
+  for (char ch : lang) {
+    const bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+                    ch == '_' || ch == '+' || ch == '-';
+    if (!ok) throw std::invalid_argument("недопустимый язык распознавания: " + lang);
+  }
+  if (!lang.empty() && (lang[0] == '-' || lang[0] == '+'))
+    throw std::invalid_argument("недопустимый язык распознавания: " + lang);
+}
+}  // namespace
+
+std::vector<LineFragment> _lines(const cv::Mat& img, int dpi, const std::string& lang) {
+  check_lang(lang);
+  // A page a few pixels across holds no readable text; Tesseract is not asked.
+  if (img.cols < 8 || img.rows < 8) return {};
+  std::vector<std::string> args;
+  if (!lang.empty()) args = {"-l", lang};
+  args.insert(args.end(), {"--dpi", std::to_string(dpi), "-c", "preserve_interword_spaces=1", "tsv"});
+  return lines_from_rows(parse_tsv(run_tesseract(img, args)));
+}
+
+double _room_right(const std::vector<LineFragment>& boxes, size_t i, double page_w) {
+  const auto& b = boxes.at(i).bbox;
+  const double h = std::max(1.0, b[3] - b[1]);
+  double limit = std::trunc(0.98 * page_w);
+  for (size_t k = 0; k < boxes.size(); ++k) {
+    if (k == i) continue;
+    const auto& o = boxes[k].bbox;
+    if (o[0] <= b[0]) continue;
+    const double ov = std::min(b[3], o[3]) - std::max(b[1], o[1]);
+    if (ov > 0.4 * h) limit = std::min(limit, o[0] - std::trunc(0.3 * h));
+  }
+  return std::max(b[2] - b[0], limit - b[0]);
+}
+
+std::string _align_of(double x1, double x2, double page_w) {
+  if (x2 - x1 <= 0 || page_w <= 0) return "left";
+  const double lm = x1 / page_w, rm = 1 - x2 / page_w, ws = (x2 - x1) / page_w;
+  if (ws < 0.6 && lm > 0.08 && std::abs(lm - rm) <= std::max(0.015, 0.12 * std::max(lm, rm)))
+    return "center";
+  if (lm > 0.5 && rm < 0.06) return "right";
+  return "left";
+}
+
+}  // namespace orvanta::inkpatch

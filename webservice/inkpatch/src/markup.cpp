@@ -1,0 +1,182 @@
+// The page markup: the line style stage and `build_boxes`.
+#include <algorithm>
+#include <cmath>
+
+#include <opencv2/imgproc.hpp>
+
+#include "detail.hpp"
+
+namespace orvanta::inkpatch {
+
+namespace {
+Box page_box(const LineFragment& f, double OW, double OH, int W, int H) {
+  return {std::max(0, static_cast<int>(std::trunc(f.bbox[0] / OW * W))),
+          std::max(0, static_cast<int>(std::trunc(f.bbox[1] / OH * H))),
+          std::min(W, static_cast<int>(std::trunc(f.bbox[2] / OW * W))),
+          std::min(H, static_cast<int>(std::trunc(f.bbox[3] / OH * H)))};
+}
+}  // namespace
+
+std::pair<std::string, std::vector<LineStyle>> _line_styles(const std::vector<LineFragment>& lines,
+                                                            const cv::Mat& img, double OW, double OH,
+                                                            int dpi) {
+  const cv::Mat& arr = img;
+  const int W = img.cols, H = img.rows;
+  cv::Mat gray8, gray_page;
+  cv::cvtColor(img, gray8, cv::COLOR_RGB2GRAY);
+  gray8.convertTo(gray_page, CV_32F);
+  const std::string family = _page_family(lines, W, H, OW, OH);
+
+  std::map<size_t, double> pos_of;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const Box b = page_box(lines[i], OW, OH, W, H);
+    if (b[2] - b[0] < 24 || b[3] - b[1] < 6) continue;
+    const Rgb pr = _paper_color(arr, b, 2);
+    const Rgb ik = _ink_color(arr, b, pr);
+    const cv::Mat crop = gray_page(cv::Range(b[1], b[3]), cv::Range(b[0], b[2]));
+    const auto p = _bold_position(lines[i].text, crop, lightness(pr), lightness(ik), family);
+    if (p) pos_of[i] = *p;
+  }
+  std::vector<double> positions;
+  for (const auto& [k, v] : pos_of) positions.push_back(v);
+  const double base_pos = positions.empty() ? 0.0 : median_of(positions);
+  const double spread = _bold_spread(positions);
+  std::vector<double> heights;
+  for (const auto& l : lines) heights.push_back(l.bbox[3] - l.bbox[1]);
+  if (heights.empty()) heights.push_back(1);
+  const double big_h = median_of(heights) * 1.15;
+
+  std::vector<LineStyle> styles;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const Box b = page_box(lines[i], OW, OH, W, H);
+    const int ph = b[3] - b[1];
+    const int pad = std::max(1, static_cast<int>(std::nearbyint(ph * 0.1)));
+    const Rgb paper = _paper_color(arr, b, pad);
+    const Rgb ink = _ink_color(arr, b, paper);
+    const auto tone = _paper_ref(arr, b, pad, lightness(paper)).first;
+    Tone shown = tone ? *tone : Tone{double(paper[0]), double(paper[1]), double(paper[2])};
+    int ch[3];
+    for (int k = 0; k < 3; ++k)
+      ch[k] = std::max(0, std::min(255, static_cast<int>(std::nearbyint(shown[size_t(k)]))));
+    LineStyle st;
+    st.bg = hex_colour(ch[0], ch[1], ch[2]);
+    st.ink = hex_colour(ink[0], ink[1], ink[2]);
+    st.ff = family;
+    st.pt = _auto_pt(lines[i].text, ph, family, dpi);
+    const bool big = (lines[i].bbox[3] - lines[i].bbox[1]) > big_h;
+    const auto it = pos_of.find(i);
+    st.b = it != pos_of.end() && _is_bold(it->second, lines[i].text, base_pos, spread, big);
+    styles.push_back(std::move(st));
+  }
+  return {family, styles};
+}
+
+Box area_crop_box(const std::array<double, 4>& a, int W, int H) {
+  auto nearest = [](double v) {
+    if (!std::isfinite(v)) return v > 0 ? 1e9 : -1e9;
+    return std::max(-1e9, std::min(1e9, std::nearbyint(v)));
+  };
+  const int ax1 = static_cast<int>(std::max(0.0, std::min(double(W - 8), nearest(a[0] * W))));
+  const int ay1 = static_cast<int>(std::max(0.0, std::min(double(H - 8), nearest(a[1] * H))));
+  int ax2 = static_cast<int>(std::max(double(ax1 + 8), std::min(double(W), nearest((a[0] + a[2]) * W))));
+  int ay2 = static_cast<int>(std::max(double(ay1 + 8), std::min(double(H), nearest((a[1] + a[3]) * H))));
+  // A page narrower or lower than 8 pixels: the crop stops at the page edge.
+  ax2 = std::min(ax2, W);
+  ay2 = std::min(ay2, H);
+  return {ax1, ay1, ax2, ay2};
+}
+
+std::pair<BoxesMeta, cv::Mat> build_boxes(const std::filesystem::path& src, long page,
+                                          const std::string& lang,
+                                          std::optional<std::array<double, 4>> area) {
+  RenderedPage r = _render_page(src, page, false);
+  const int rot = _osd_rot(r.image);
+  cv::Mat img = _rotate(r.image, rot);
+  const int W = img.cols, H = img.rows;
+  cv::Mat src_img = img;
+  int ax1 = 0, ay1 = 0;
+  if (area) {
+    const Box c = area_crop_box(*area, W, H);
+    ax1 = c[0], ay1 = c[1];
+    src_img = img(cv::Range(c[1], c[3]), cv::Range(c[0], c[2]));
+  }
+  auto [ocr_img, ocr_dpi] = _for_ocr(src_img, r.dpi);
+  double OW = ocr_img.cols, OH = ocr_img.rows;
+  std::vector<LineFragment> lines = _lines(ocr_img, ocr_dpi, lang);
+  if (area) {
+    const double sx = double(src_img.cols) / OW, sy = double(src_img.rows) / OH;
+    for (auto& f : lines) {
+      f.bbox = {ax1 + f.bbox[0] * sx, ay1 + f.bbox[1] * sy, ax1 + f.bbox[2] * sx, ay1 + f.bbox[3] * sy};
+      for (auto& [a, b] : f.words) a = ax1 + a * sx, b = ax1 + b * sx;
+    }
+    OW = W, OH = H;
+  }
+  const auto [family, styles] = _line_styles(lines, img, OW, OH, r.dpi);
+  BoxesMeta meta;
+  meta.page = page;
+  meta.rot = rot;
+  meta.w = W, meta.h = H, meta.dpi = r.dpi;
+  meta.area = area;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const auto& f = lines[i];
+    LineBox b;
+    b.bg = styles[i].bg, b.ink = styles[i].ink, b.ff = styles[i].ff, b.pt = styles[i].pt, b.b = styles[i].b;
+    b.i = static_cast<int>(i);
+    b.x = round_to(f.bbox[0] / OW, 5);
+    b.y = round_to(f.bbox[1] / OH, 5);
+    b.w = round_to((f.bbox[2] - f.bbox[0]) / OW, 5);
+    b.h = round_to((f.bbox[3] - f.bbox[1]) / OH, 5);
+    b.mw = round_to(_room_right(lines, i, OW) / OW, 5);
+    for (const auto& [a, c] : f.words) b.wds.emplace_back(round_to(a / OW, 5), round_to(c / OW, 5));
+    b.text = f.text;
+    b.align = _align_of(f.bbox[0], f.bbox[2], OW);
+    b.conf = round_to(f.conf, 1);
+    meta.boxes.push_back(std::move(b));
+  }
+  meta.pages_total = _page_count(src);
+  return {meta, img};
+}
+
+Json to_json(const LineBox& b) {
+  Json j;
+  j["bg"] = b.bg;
+  j["ink"] = b.ink;
+  j["ff"] = b.ff;
+  j["pt"] = b.pt;
+  j["b"] = b.b;
+  j["i"] = b.i;
+  j["x"] = b.x;
+  j["y"] = b.y;
+  j["w"] = b.w;
+  j["h"] = b.h;
+  j["mw"] = b.mw;
+  Json wds = Json::array();
+  for (const auto& [a, c] : b.wds) wds.push_back(Json::array({a, c}));
+  j["wds"] = wds;
+  j["text"] = b.text;
+  j["align"] = b.align;
+  j["conf"] = b.conf;
+  return j;
+}
+
+// One line with ", " and ": " between items, text as UTF-8 itself.
+std::string dump_py(const Json& j) {
+  if (j.is_object()) {
+    std::string s = "{";
+    bool first = true;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      if (!first) s += ", ";
+      first = false;
+      s += Json(it.key()).dump() + ": " + dump_py(it.value());
+    }
+    return s + "}";
+  }
+  if (j.is_array()) {
+    std::string s = "[";
+    for (size_t k = 0; k < j.size(); ++k) s += (k ? ", " : "") + dump_py(j[k]);
+    return s + "]";
+  }
+  return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace orvanta::inkpatch

@@ -1,0 +1,325 @@
+#include "mupdf.hpp"
+
+extern "C" {
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+}
+
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+
+namespace orvanta::inkpatch::mupdf {
+
+namespace {
+
+std::mutex g_locks[FZ_LOCK_MAX];
+void lock_fn(void*, int n) { g_locks[n].lock(); }
+void unlock_fn(void*, int n) { g_locks[n].unlock(); }
+
+fz_context* base_context() {
+  static fz_locks_context locks{nullptr, lock_fn, unlock_fn};
+  static fz_context* base = [] {
+    fz_context* c = fz_new_context(nullptr, &locks, FZ_STORE_DEFAULT);
+    if (!c) throw std::runtime_error("MuPDF: не удалось создать контекст");
+    fz_try(c) { fz_register_document_handlers(c); }
+    fz_catch(c) {}
+    fz_set_warning_callback(c, [](void*, const char*) {}, nullptr);
+    fz_set_error_callback(c, [](void*, const char*) {}, nullptr);
+    return c;
+  }();
+  return base;
+}
+
+// One context per call and thread.
+struct Ctx {
+  fz_context* c;
+  Ctx() : c(fz_clone_context(base_context())) {
+    if (!c) throw std::runtime_error("MuPDF: не удалось создать контекст");
+  }
+  ~Ctx() { fz_drop_context(c); }
+  Ctx(const Ctx&) = delete;
+  Ctx& operator=(const Ctx&) = delete;
+};
+
+[[noreturn]] void fail(fz_context* c) { throw std::runtime_error(fz_caught_message(c)); }
+
+struct Doc {
+  fz_context* c;
+  fz_document* d = nullptr;
+  Doc(fz_context* ctx, const std::filesystem::path& p) : c(ctx) {
+    const std::string s = p.string();
+    fz_try(c) {
+      d = fz_open_document(c, s.c_str());
+      if (fz_needs_password(c, d)) fz_throw(c, FZ_ERROR_GENERIC, "документ защищён паролем");
+    }
+    fz_catch(c) {
+      fz_drop_document(c, d);
+      d = nullptr;
+      fail(c);
+    }
+  }
+  ~Doc() { fz_drop_document(c, d); }
+  int count() const {
+    volatile int n = 0;
+    fz_try(c) { n = fz_count_pages(c, d); }
+    fz_catch(c) { fail(c); }
+    return n;
+  }
+};
+
+struct ImageDevice {
+  fz_device super;
+  std::vector<int>* widths;
+};
+
+void on_image(fz_context*, fz_device* dev, fz_image* img, fz_matrix, float, fz_color_params) {
+  reinterpret_cast<ImageDevice*>(dev)->widths->push_back(img->w);
+}
+void on_image_mask(fz_context*, fz_device* dev, fz_image* img, fz_matrix, fz_colorspace*,
+                   const float*, float, fz_color_params) {
+  reinterpret_cast<ImageDevice*>(dev)->widths->push_back(img->w);
+}
+
+// Appends one page to the output; answers the error text, empty on success.
+std::string append_page(fz_context* c, pdf_document* outdoc, pdf_graft_map** map,
+                        std::vector<pdf_document*>& opened, const PageSource& page,
+                        const std::string& bytes) {
+  fz_buffer* volatile buf = nullptr;
+  fz_stream* volatile stm = nullptr;
+  std::string error;
+  fz_try(c) {
+    if (page.from_source) {
+      if (!*map) *map = pdf_new_graft_map(c, outdoc);
+      pdf_graft_mapped_page(c, *map, -1, opened[0], static_cast<int>(page.index));
+    } else {
+      buf = fz_new_buffer_from_copied_data(c, reinterpret_cast<const unsigned char*>(bytes.data()),
+                                           bytes.size());
+      stm = fz_open_buffer(c, buf);
+      pdf_document* one = pdf_open_document_with_stream(c, stm);
+      opened.push_back(one);
+      pdf_graft_page(c, outdoc, -1, one, 0);
+    }
+  }
+  fz_always(c) {
+    fz_drop_stream(c, stm);
+    fz_drop_buffer(c, buf);
+  }
+  fz_catch(c) { error = fz_caught_message(c); }
+  return error;
+}
+
+}  // namespace
+
+int page_count(const std::filesystem::path& pdf) {
+  Ctx ctx;
+  Doc doc(ctx.c, pdf);
+  return doc.count();
+}
+
+Rendered render(const std::filesystem::path& pdf, long page, bool want_images,
+                const std::function<int(const PageInfo&)>& choose_dpi, double max_pixels) {
+  Ctx ctx;
+  fz_context* c = ctx.c;
+  Doc doc(c, pdf);
+  const int n = doc.count();
+  if (page < 0 || page >= n) throw std::invalid_argument("страница вне документа");
+  fz_page* volatile pg = nullptr;
+  fz_rect bounds{};
+  fz_try(c) {
+    pg = fz_load_page(c, doc.d, static_cast<int>(page));
+    bounds = fz_bound_page(c, pg);
+  }
+  fz_catch(c) {
+    fz_drop_page(c, pg);
+    fail(c);
+  }
+  std::unique_ptr<fz_page, std::function<void(fz_page*)>> page_guard(
+      static_cast<fz_page*>(pg), [c](fz_page* p) { fz_drop_page(c, p); });
+  PageInfo info;
+  info.w_pt = bounds.x1 - bounds.x0;
+  info.h_pt = bounds.y1 - bounds.y0;
+  if (want_images && info.w_pt > 0) {
+    std::vector<int> widths;
+    ImageDevice* volatile dev = nullptr;
+    fz_try(c) {
+      dev = reinterpret_cast<ImageDevice*>(fz_new_device_of_size(c, sizeof(ImageDevice)));
+      dev->widths = &widths;
+      dev->super.fill_image = on_image;
+      dev->super.fill_image_mask = on_image_mask;
+      fz_run_page(c, pg, &dev->super, fz_identity, nullptr);
+      fz_close_device(c, &dev->super);
+    }
+    fz_always(c) { fz_drop_device(c, dev ? &dev->super : nullptr); }
+    fz_catch(c) { widths.clear(); }  // an unreadable page tells no resolution
+    info.image_widths = widths;
+  }
+  const int dpi = choose_dpi(info);
+  const double scale = dpi / 72.0;
+  const double px = std::ceil(info.w_pt * scale) * std::ceil(info.h_pt * scale);
+  if (!(px <= max_pixels)) throw std::runtime_error("страница слишком велика для обработки");
+  fz_pixmap* volatile pix = nullptr;
+  fz_try(c) {
+    pix = fz_new_pixmap_from_page(c, pg, fz_scale(static_cast<float>(scale), static_cast<float>(scale)),
+                                  fz_device_rgb(c), 0);
+  }
+  fz_catch(c) { fail(c); }
+  cv::Mat out(pix->h, pix->w, CV_8UC3);
+  for (int y = 0; y < pix->h; ++y) {
+    const unsigned char* row = pix->samples + static_cast<size_t>(y) * pix->stride;
+    auto* dst = out.ptr<cv::Vec3b>(y);
+    for (int x = 0; x < pix->w; ++x)
+      dst[x] = cv::Vec3b(row[x * pix->n], row[x * pix->n + 1], row[x * pix->n + 2]);
+  }
+  fz_drop_pixmap(c, pix);
+  return {out, dpi, info.w_pt, info.h_pt};
+}
+
+cv::Mat decode_raster(const std::string& bytes, double max_pixels) {
+  Ctx ctx;
+  fz_context* c = ctx.c;
+  fz_buffer* volatile buf = nullptr;
+  fz_image* volatile img = nullptr;
+  fz_pixmap* volatile pix = nullptr;
+  fz_pixmap* volatile rgb = nullptr;
+  volatile bool too_big = false;
+  fz_try(c) {
+    buf = fz_new_buffer_from_copied_data(c, reinterpret_cast<const unsigned char*>(bytes.data()),
+                                         bytes.size());
+    img = fz_new_image_from_buffer(c, buf);  // reads the header only
+    if (!(static_cast<double>(img->w) * img->h <= max_pixels) || img->w <= 0 || img->h <= 0) {
+      too_big = true;
+    } else {
+      pix = fz_get_pixmap_from_image(c, img, nullptr, nullptr, nullptr, nullptr);
+      if (pix->n - pix->alpha == 3 && fz_colorspace_is_rgb(c, pix->colorspace)) {
+        rgb = fz_keep_pixmap(c, pix);
+      } else {
+        rgb = fz_convert_pixmap(c, pix, fz_device_rgb(c), nullptr, nullptr, fz_default_color_params, 1);
+      }
+    }
+  }
+  fz_always(c) {
+    fz_drop_pixmap(c, pix);
+    fz_drop_image(c, img);
+    fz_drop_buffer(c, buf);
+  }
+  fz_catch(c) {
+    fz_drop_pixmap(c, rgb);
+    fail(c);
+  }
+  if (too_big) throw std::runtime_error("изображение слишком велико для обработки");
+  cv::Mat out(rgb->h, rgb->w, CV_8UC3);
+  for (int y = 0; y < rgb->h; ++y) {
+    const unsigned char* row = rgb->samples + static_cast<size_t>(y) * rgb->stride;
+    auto* dst = out.ptr<cv::Vec3b>(y);
+    for (int x = 0; x < rgb->w; ++x)  // alpha, if any, is dropped, not composited
+      dst[x] = cv::Vec3b(row[x * rgb->n], row[x * rgb->n + 1], row[x * rgb->n + 2]);
+  }
+  fz_drop_pixmap(c, rgb);
+  return out;
+}
+
+std::string jpeg_page_pdf(const std::string& jpeg, int px_w, int px_h, double w_pt, double h_pt) {
+  (void)px_w;
+  (void)px_h;
+  Ctx ctx;
+  fz_context* c = ctx.c;
+  pdf_document* volatile doc = nullptr;
+  fz_buffer* volatile jbuf = nullptr;
+  fz_image* volatile img = nullptr;
+  fz_buffer* volatile contents = nullptr;
+  pdf_obj* volatile res = nullptr;
+  fz_buffer* volatile outbuf = nullptr;
+  fz_output* volatile out = nullptr;
+  std::string result;
+  fz_try(c) {
+    doc = pdf_create_document(c);
+    jbuf = fz_new_buffer_from_copied_data(c, reinterpret_cast<const unsigned char*>(jpeg.data()),
+                                          jpeg.size());
+    img = fz_new_image_from_buffer(c, jbuf);
+    pdf_obj* ref = pdf_add_image(c, doc, img);
+    res = pdf_new_dict(c, doc, 1);
+    pdf_obj* xobj = pdf_dict_put_dict(c, res, PDF_NAME(XObject), 1);
+    pdf_dict_puts_drop(c, xobj, "Im0", ref);
+    contents = fz_new_buffer(c, 128);
+    fz_append_printf(c, contents, "q %g 0 0 %g 0 0 cm /Im0 Do Q", w_pt, h_pt);
+    pdf_obj* page = pdf_add_page(c, doc, fz_make_rect(0, 0, static_cast<float>(w_pt),
+                                                      static_cast<float>(h_pt)),
+                                 0, res, contents);
+    pdf_insert_page(c, doc, -1, page);
+    pdf_drop_obj(c, page);
+    outbuf = fz_new_buffer(c, jpeg.size() + 4096);
+    out = fz_new_output_with_buffer(c, outbuf);
+    pdf_write_options opts = pdf_default_write_options;
+    pdf_write_document(c, doc, out, &opts);
+    fz_close_output(c, out);
+    unsigned char* data = nullptr;
+    const size_t len = fz_buffer_storage(c, outbuf, &data);
+    result.assign(reinterpret_cast<const char*>(data), len);
+  }
+  fz_always(c) {
+    fz_drop_output(c, out);
+    fz_drop_buffer(c, outbuf);
+    fz_drop_buffer(c, contents);
+    pdf_drop_obj(c, res);
+    fz_drop_image(c, img);
+    fz_drop_buffer(c, jbuf);
+    pdf_drop_document(c, doc);
+  }
+  fz_catch(c) { fail(c); }
+  return result;
+}
+
+void assemble(const std::filesystem::path& src_pdf, const std::vector<PageSource>& pages,
+              const std::filesystem::path& out) {
+  Ctx ctx;
+  fz_context* c = ctx.c;
+  const std::string src = src_pdf.string();
+  const std::string dst = out.string();
+  pdf_document* volatile outdoc = nullptr;
+  std::vector<pdf_document*> opened;  // closed after the output, in opening order
+  std::string error;
+  fz_try(c) {
+    outdoc = pdf_create_document(c);
+    pdf_document* s = pdf_open_document(c, src.c_str());
+    opened.push_back(s);
+    if (pdf_needs_password(c, s)) fz_throw(c, FZ_ERROR_GENERIC, "документ защищён паролем");
+  }
+  fz_catch(c) { error = fz_caught_message(c); }
+  // Pages are copied one by one; a one-page document made for an edited page
+  // stays open until the output is saved.
+  pdf_graft_map* map = nullptr;
+  for (size_t i = 0; i < pages.size() && error.empty(); ++i) {
+    std::string bytes;
+    if (!pages[i].from_source) {
+      try {
+        bytes = pages[i].make_pdf();
+      } catch (const std::exception& e) {
+        error = e.what();
+        break;
+      }
+    }
+    error = append_page(c, outdoc, &map, opened, pages[i], bytes);
+  }
+  if (error.empty()) {
+    fz_try(c) {
+      pdf_write_options opts = pdf_default_write_options;
+      opts.do_garbage = 1;
+      opts.do_compress = 1;
+      pdf_save_document(c, outdoc, dst.c_str(), &opts);
+    }
+    fz_catch(c) { error = fz_caught_message(c); }
+  }
+  fz_try(c) { pdf_drop_graft_map(c, map); }
+  fz_catch(c) {}
+  fz_try(c) { pdf_drop_document(c, outdoc); }
+  fz_catch(c) {}
+  for (pdf_document* d : opened) {
+    fz_try(c) { pdf_drop_document(c, d); }
+    fz_catch(c) {}
+  }
+  if (!error.empty()) throw std::runtime_error(error);
+}
+
+}  // namespace orvanta::inkpatch::mupdf

@@ -1,0 +1,115 @@
+// Text-line fragments, line room and alignment.
+#include <gtest/gtest.h>
+
+#include "detail.hpp"
+
+using namespace orvanta::inkpatch;
+
+namespace {
+std::vector<WordBox> words(const std::vector<int>& gaps, int height, int width = 30) {
+  std::vector<WordBox> ws;
+  int x = 0;
+  for (size_t i = 0; i <= gaps.size(); ++i) {
+    ws.push_back({x, 0, width, height, "w" + std::to_string(i)});
+    if (i < gaps.size()) x += width + gaps[i];
+  }
+  return ws;
+}
+LineFragment frag(double x0, double y0, double x1, double y1) {
+  LineFragment f;
+  f.bbox = {x0, y0, x1, y1};
+  return f;
+}
+}  // namespace
+
+TEST(Segments, CutsOnlyAtWideGaps) {
+  EXPECT_EQ(_segments(words({10, 12, 100}, 20)).size(), 2u);
+  EXPECT_EQ(_segments(words({10, 12, 100}, 20))[0].size(), 3u);
+  EXPECT_EQ(_segments(words({3, 3, 9, 3}, 4)).size(), 1u);
+  EXPECT_EQ(_segments(words({10, 40}, 20)).size(), 1u);  // never cuts two or three words
+  EXPECT_EQ(_segments(words({10, 12, 40}, 20)).size(), 2u);  // a gap equal to the threshold cuts
+  EXPECT_EQ(_segments(words({-5, 0, 12}, 20)).size(), 1u);
+  EXPECT_EQ(_segments(words({}, 20)).size(), 1u);
+}
+
+TEST(Lines, ConfidenceFloorGroupingOrderAndMedian) {
+  auto row = [](int b, int p, int l, int left, int top, const std::string& conf, const std::string& text) {
+    TsvRow r;
+    r.block = b, r.par = p, r.line = l, r.left = left, r.top = top, r.width = 30, r.height = 20;
+    r.conf = conf, r.text = text;
+    return r;
+  };
+  const std::vector<TsvRow> rows = {
+      row(1, 1, 1, 0, 0, "-1", ""),          row(1, 1, 1, 100, 10, "90", "второе"),
+      row(1, 1, 1, 50, 10, "30", "первое"),  row(1, 1, 1, 150, 10, "29.9", "нет"),
+      row(1, 1, 1, 200, 10, "80", "   "),    row(1, 1, 1, 210, 10, "", "пусто"),
+      row(2, 1, 1, 0, 10, "70", "слева"),    row(1, 1, 2, 40, 100, "50", "ниже"),
+      row(1, 1, 1, 70, 10, "abc", "буквы"),
+  };
+  const auto lines = lines_from_rows(rows);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].text, "слева");
+  EXPECT_EQ(lines[1].text, "первое второе");
+  EXPECT_DOUBLE_EQ(lines[1].conf, 60.0);
+  EXPECT_EQ(lines[1].bbox, (std::array<double, 4>{50, 10, 130, 30}));
+  ASSERT_EQ(lines[1].words.size(), 2u);
+  EXPECT_EQ(lines[1].words[1], std::make_pair(100.0, 130.0));
+  EXPECT_EQ(lines[2].text, "ниже");
+  EXPECT_TRUE(lines_from_rows({}).empty());
+}
+
+TEST(Lines, TsvColumnsAreRead) {
+  const std::string tsv =
+      "level\tpage_num\tblock_num\tpar_num\tline_num\tword_num\tleft\ttop\twidth\theight\tconf\ttext\n"
+      "5\t1\t1\t1\t1\t1\t10\t20\t30\t40\t95.5\tСлово\n";
+  const auto rows = parse_tsv(tsv);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].text, "Слово");
+  EXPECT_EQ(rows[0].left, 10);
+  EXPECT_EQ(rows[0].height, 40);
+  EXPECT_EQ(rows[0].conf, "95.5");
+}
+
+TEST(ForOcr, EnlargesSmallImagesOnce) {
+  const cv::Mat a(900, 1200, CV_8UC3);
+  auto [big, dpi] = _for_ocr(a, 96);
+  EXPECT_EQ(big.size(), cv::Size(1800, 1350));
+  EXPECT_EQ(dpi, 144);
+  auto [b2, d2] = _for_ocr(cv::Mat(667, 1001, CV_8UC3), 150);
+  EXPECT_EQ(b2.size(), cv::Size(1501, 1000));
+  EXPECT_EQ(d2, 225);
+  const cv::Mat c(100, 1500, CV_8UC3);
+  EXPECT_EQ(_for_ocr(c, 200).first.data, c.data);
+  EXPECT_EQ(_for_ocr(cv::Mat(10, 1499, CV_8UC3), 96).first.cols, 2248);
+}
+
+TEST(LinesGuard, TinyImageAndBadLanguage) {
+  EXPECT_TRUE(_lines(cv::Mat(5, 5, CV_8UC3, cv::Scalar(255, 255, 255)), 200, "rus").empty());
+  EXPECT_THROW(_lines(cv::Mat(50, 50, CV_8UC3), 200, "rus; rm"), std::invalid_argument);
+  EXPECT_THROW(_lines(cv::Mat(50, 50, CV_8UC3), 200, "-psm"), std::invalid_argument);
+}
+
+TEST(RoomRight, NeighboursAndMargin) {
+  std::vector<LineFragment> l{frag(100, 50, 300, 90)};
+  EXPECT_EQ(_room_right(l, 0, 1000), 880);
+  l.push_back(frag(500, 55, 700, 92));
+  EXPECT_EQ(_room_right(l, 0, 1000), 388);
+  l[1] = frag(500, 74, 700, 120);
+  EXPECT_EQ(_room_right(l, 0, 1000), 880);
+  l[1] = frag(100, 50, 200, 90);
+  EXPECT_EQ(_room_right(l, 0, 1000), 880);
+  l[1] = frag(150, 50, 400, 90);
+  EXPECT_EQ(_room_right(l, 0, 1000), 200);
+  EXPECT_EQ(_room_right({frag(900, 0, 995, 10)}, 0, 1000), 95);
+  EXPECT_EQ(_room_right({frag(100, 50, 300, 50)}, 0, 1000), 880);
+  EXPECT_DOUBLE_EQ(_room_right({frag(100.5, 50.25, 300.5, 90.25)}, 0, 1000), 879.5);
+}
+
+TEST(AlignOf, Table) {
+  const std::vector<std::tuple<double, double, double, std::string>> cases = {
+      {400, 600, 1000, "center"}, {300, 680, 1000, "center"}, {200, 800, 1000, "left"},
+      {80, 300, 1000, "left"},    {550, 950, 1000, "right"},  {500, 960, 1000, "left"},
+      {300, 300, 1000, "left"},   {100, 200, 0, "left"},
+  };
+  for (const auto& [a, b, w, want] : cases) EXPECT_EQ(_align_of(a, b, w), want) << a << " " << b;
+}

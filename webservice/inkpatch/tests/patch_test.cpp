@@ -1,0 +1,222 @@
+// The page patch driver on scan-like pages made here. The tests also leave
+// before/after crops as PNG in $INKPATCH_CROPS (when set) for a reviewer.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "engine/engine.hpp"
+#include "fixtures.hpp"
+
+using namespace fixtures;
+
+namespace {
+
+const cv::Vec3b kPaper(0xee, 0xeb, 0xe3);
+const cv::Vec3b kInk(0x20, 0x20, 0x28);
+const std::string kLine = "Договор поставки товаров номер сорок два";
+
+// The scan page and its markup, made once.
+struct Scan {
+  ScanPage page;
+  LineBox box;
+  Scan() {
+    page = make_scan_page({{kLine, false}, {"Настоящий договор заключён между сторонами", false}}, kPaper, kInk,
+                          1650, 600, 36, 0.7);
+    TempDir tmp;
+    save_rgb(tmp.path / "scan.png", page.rgb);
+    auto [meta, img] = build_boxes(tmp.path / "scan.png", 0, "rus");
+    if (meta.boxes.empty()) throw std::runtime_error("no line boxes");
+    box = meta.boxes[0];
+  }
+};
+const Scan& scan() {
+  static const Scan s;
+  return s;
+}
+
+Json edit_of(const LineBox& b, const std::string& text) {
+  Json wds = Json::array();
+  for (const auto& [l, r] : b.wds) wds.push_back(Json::array({l, r}));
+  return Json{{"x", b.x}, {"y", b.y}, {"w", b.w}, {"h", b.h}, {"text", text}, {"orig", b.text},
+              {"wds", wds}, {"maxw", b.mw}, {"bold", b.b}};
+}
+
+void save_crop(const std::string& name, const cv::Mat& before, const cv::Mat& after, const cv::Rect& r) {
+  const char* dir = std::getenv("INKPATCH_CROPS");
+  if (!dir || !*dir) return;
+  cv::Mat both;
+  cv::vconcat(before(r), after(r), both);
+  save_rgb(fs::path(dir) / (name + ".png"), both);
+}
+
+cv::Vec3d mean_dark(const cv::Mat& rgb, const cv::Rect& r, double below) {
+  cv::Vec3d sum(0, 0, 0);
+  int n = 0;
+  for (int y = r.y; y < r.br().y; ++y)
+    for (int x = r.x; x < r.br().x; ++x) {
+      const auto& p = rgb.at<cv::Vec3b>(y, x);
+      if ((p[0] + p[1] + p[2]) / 3.0 < below) sum += cv::Vec3d(p[0], p[1], p[2]), ++n;
+    }
+  return n ? sum / n : sum;
+}
+
+std::string ocr(const cv::Mat& rgb) {
+  TempDir tmp;
+  save_rgb(tmp.path / "p.png", rgb);
+  return run({"/usr/bin/tesseract", (tmp.path / "p.png").string(), "stdout", "-l", "rus"}).out;
+}
+
+}  // namespace
+
+TEST(PatchPage, EmptyListAndUnreadableEdits) {
+  cv::Mat img(100, 200, CV_8UC3, cv::Scalar(240, 240, 240));
+  EXPECT_EQ(_patch_page(img, {}), 0);
+  const std::vector<PatchPayload> edits = {
+      Json::parse(R"({"x": 0.1, "y": 0.1, "w": 0.2})"),
+      Json::parse(R"({"x": 0.1, "y": 0.1, "w": null, "h": 0.1})"),
+      Json::parse(R"({"x": "abc", "y": 0.1, "w": 0.2, "h": 0.1})"),
+      Json::parse(R"({"x": 1e308, "y": 0.1, "w": 0.2, "h": 0.1})"),
+      Json::parse(R"([1, 2])"),
+      Json::parse(R"({"x": "0.1", "y": 0.1, "w": 0.2, "h": 0.1, "text": ""})"),
+  };
+  EXPECT_EQ(_patch_page(img, edits), 1);
+  std::vector<PatchPayload> many(801, Json::parse(R"({"x": 0.5, "y": 0.5, "w": 0.01, "h": 0.02})"));
+  EXPECT_EQ(_patch_page(img, many), 800);
+}
+
+TEST(FitSize, ProbeAndWidthReduction) {
+  const auto [f, px] = _fit_size(U"", U"", 1000000000LL, 30, false, false, "serif");
+  ASSERT_TRUE(f && px);
+  EXPECT_EQ(*px, *_size_for_height("Ag", 30, false, false, "serif").second);
+  const auto wide = _fit_size(U"Договор", U"очень длинная строка нового текста", 100, 30, false, false, "serif");
+  ASSERT_TRUE(wide.first);
+  EXPECT_LT(*wide.second, *_size_for_height("Договор", 30, false, false, "serif").second);
+  const auto tiny = _fit_size(U"Договор", std::u32string(200, U'ж'), 10, 20, false, false, "serif");
+  EXPECT_EQ(*tiny.second, MIN_FONT_PX);
+  const auto free = _fit_size(U"Договор", std::u32string(200, U'ж'), 1000000000LL, 20, false, false, "serif");
+  EXPECT_EQ(*free.second, *_size_for_height("Договор", 20, false, false, "serif").second);
+}
+
+TEST(PatchPage, ReplacedWordLooksPrinted) {
+  const Scan& s = scan();
+  const LineBox& b = s.box;
+  ASSERT_EQ(b.text, kLine);
+  ASSERT_EQ(b.wds.size(), 6u);
+  cv::Mat img = s.page.rgb.clone();
+  EXPECT_EQ(_patch_page(img, {edit_of(b, "Договор покупки товаров номер сорок два")}), 1);
+  const int W = img.cols, H = img.rows;
+  const int left = static_cast<int>(std::lround(b.wds[1].first * W));
+  const int tail = static_cast<int>(std::lround(b.wds[2].first * W));
+  const int top = static_cast<int>(std::lround(b.y * H)), bottom = static_cast<int>(std::lround((b.y + b.h) * H));
+  save_crop("replace", s.page.rgb, img, cv::Rect(100, top - 30, 800, bottom - top + 60));
+
+  // Outside the changed word and a few pixels around it, nothing moved.
+  const cv::Rect zone(left - 6, top - 8, tail - left + 8, bottom - top + 16);
+  cv::Mat diff;
+  cv::absdiff(img, s.page.rgb, diff);
+  diff(zone).setTo(0);
+  EXPECT_EQ(cv::countNonZero(diff.reshape(1)), 0);
+
+  EXPECT_NE(ocr(img).find("Договор покупки товаров"), std::string::npos);
+
+  // The ink colour as the tool measures it: the median of the darkest pixels.
+  const Box word{left, top, tail, bottom};
+  const Rgb old_ink = _ink_color(s.page.rgb, word, _paper_color(s.page.rgb, word, 2));
+  const Rgb new_ink = _ink_color(img, word, _paper_color(img, word, 2));
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(new_ink[size_t(c)], old_ink[size_t(c)], 10) << c;
+}
+
+TEST(PatchPage, DeletionLeavesPaperOnly) {
+  const Scan& s = scan();
+  const LineBox& b = s.box;
+  cv::Mat img = s.page.rgb.clone();
+  Json e = edit_of(b, "");
+  EXPECT_EQ(_patch_page(img, {e}), 1);
+  const int W = img.cols, H = img.rows;
+  const cv::Rect r(static_cast<int>(b.x * W), static_cast<int>(b.y * H), static_cast<int>(b.w * W),
+                   static_cast<int>(b.h * H));
+  save_crop("delete", s.page.rgb, img, cv::Rect(100, r.y - 30, 800, r.height + 60));
+  double lo = 255;
+  for (int y = r.y; y < r.br().y; ++y)
+    for (int x = r.x; x < r.br().x; ++x) {
+      const auto& p = img.at<cv::Vec3b>(y, x);
+      lo = std::min(lo, (p[0] + p[1] + p[2]) / 3.0);
+    }
+  EXPECT_GT(lo, lightness({kPaper[0], kPaper[1], kPaper[2]}) - 25);  // grain only, no ink
+  const cv::Scalar inside = cv::mean(img(r));
+  const cv::Scalar around = cv::mean(img(cv::Rect(r.x, r.y - 3 * r.height, r.width, 2 * r.height)));
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(inside[c], around[c], 3) << c;
+}
+
+TEST(PatchPage, GrownWordMovesTheTailAsScanPixels) {
+  const Scan& s = scan();
+  const LineBox& b = s.box;
+  cv::Mat img = s.page.rgb.clone();
+  // The new middle word is too wide for the gap before "два" even squeezed,
+  // and no shorter tail fits: the tail moves right into the free paper.
+  EXPECT_EQ(_patch_page(img, {edit_of(b, "Договор поставки товаров номер сорок-сорок-сорок два")}), 1);
+  const int W = img.cols, H = img.rows;
+  const int tail = static_cast<int>(std::lround(b.wds[5].first * W));
+  const int end = static_cast<int>(std::lround((b.x + b.w) * W));
+  const int top = static_cast<int>(std::lround(b.y * H)), bottom = static_cast<int>(std::lround((b.y + b.h) * H));
+  save_crop("grow", s.page.rgb, img, cv::Rect(100, top - 30, 1000, bottom - top + 60));
+  // The kept tail stands further right, pixel for pixel.
+  const cv::Rect strip(tail, top, end - tail, bottom - top);
+  int shift = -1;
+  for (int dx = 1; dx < 200 && shift < 0; ++dx)
+    if (cv::norm(s.page.rgb(strip), img(strip + cv::Point(dx, 0)), cv::NORM_INF) == 0) shift = dx;
+  EXPECT_GT(shift, 0);
+  EXPECT_NE(ocr(img).find("сорок-сорок-сорок два"), std::string::npos);
+}
+
+TEST(PatchPage, BandMasksEqualPageMasksOnARotatedBlock) {
+  cv::Mat page(600, 800, CV_8UC3, cv::Scalar(236, 233, 226));
+  const Json e = Json::parse(R"({"x": 0.2, "y": 0.3, "w": 0.4, "h": 0.05, "block": 1, "new": 1,
+      "text": "Новый блок\nвторая строка", "lh": 0.05, "frot": 12, "fh": 0.2, "align": "center"})");
+  cv::Mat a = page.clone(), b = page.clone();
+  set_page_sized_masks(true);
+  EXPECT_EQ(_patch_page(a, {e}), 1);
+  set_page_sized_masks(false);
+  EXPECT_EQ(_patch_page(b, {e}), 1);
+  EXPECT_GT(cv::norm(a, page, cv::NORM_INF), 100);  // text was drawn
+  EXPECT_EQ(cv::norm(a, b, cv::NORM_INF), 0);
+  save_crop("rotated", page, b, cv::Rect(100, 120, 500, 200));
+}
+
+TEST(PatchPage, StylesColoursAndBlocks) {
+  cv::Mat page(400, 800, CV_8UC3, cv::Scalar(240, 240, 240));
+  const std::vector<PatchPayload> edits = {
+      Json::parse(R"({"x": 0.05, "y": 0.1, "w": 0.5, "h": 0.06, "new": 1, "block": 1, "text": "Красный текст",
+                      "color": "#c01010", "family": "sans", "bold": true})"),
+      Json::parse(R"({"x": 0.05, "y": 0.4, "w": 0.8, "h": 0.06, "new": 1, "block": 1, "text": "раз два три четыре пять\nшесть",
+                      "align": "justify", "fh": 0.3, "runs": [{"t": "раз два ", "c": "#1030c0"}, {"t": "три четыре пять\nшесть", "i": true}]})"),
+  };
+  cv::Mat img = page.clone();
+  EXPECT_EQ(_patch_page(img, edits), 2);
+  const cv::Vec3d red = mean_dark(img, cv::Rect(40, 40, 400, 24), 180);
+  EXPECT_GT(red[0], red[2] + 60);
+  const cv::Vec3d blue = mean_dark(img, cv::Rect(40, 160, 150, 24), 180);
+  EXPECT_GT(blue[2], blue[0] + 60);
+  save_crop("styles", page, img, cv::Rect(0, 0, 800, 400));
+  // A family with no font anywhere would fail with the engine's message;
+  // every listed family has a font here, so an unknown key falls back.
+  cv::Mat other = page.clone();
+  EXPECT_EQ(_patch_page(other, {Json::parse(R"({"x": 0.1, "y": 0.1, "w": 0.3, "h": 0.05, "new": 1, "text": "x",
+                                                "family": "nosuch"})")}), 1);
+}
+
+TEST(PatchPage, FourThreadsAtOnce) {
+  const Scan& s = scan();
+  std::vector<cv::Mat> pages(4);
+  std::vector<int> counts(4, -1);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      pages[size_t(t)] = s.page.rgb.clone();
+      counts[size_t(t)] = _patch_page(pages[size_t(t)], {edit_of(s.box, t % 2 ? "Договор покупки товаров номер сорок два"
+                                                                              : "Договор перепоставки товаров номер сорок два"),
+                                                         edit_of(s.box, "")});
+    });
+  for (auto& t : threads) t.join();
+  for (int c : counts) EXPECT_EQ(c, 2);
+}

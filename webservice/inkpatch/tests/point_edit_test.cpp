@@ -1,0 +1,102 @@
+// The point edit's worked numbers: a page 1000 pixels wide, the box from
+// x 100 to 300, three scanned words at 100-150, 160-220 and 230-300, and a
+// measuring font whose space is 10 pixels wide.
+#include <gtest/gtest.h>
+
+#include "engine/engine.hpp"
+
+using namespace orvanta::inkpatch;
+
+namespace {
+
+struct Line {
+  cv::Mat img = cv::Mat(20, 1000, CV_8UC3, cv::Scalar(240, 240, 240));
+  Json wds = Json::parse("[[0.1, 0.15], [0.16, 0.22], [0.23, 0.3]]");
+  double mid_width = 70;
+  int free_right = 50;
+  bool shift = true;
+
+  PointEdit run(const std::u32string& orig, const std::u32string& now) {
+    const Runs runs = _runs_of(Json::object(), now, false, false, "serif", 1.0, {0, 0, 0});
+    PointEdit pe;
+    pe.x2 = 300, pe.free_right = free_right;
+    auto advance = [&](const std::u32string& t) -> std::optional<double> { return t == U" " ? 10.0 : mid_width; };
+    point_edit(pe, img, 100, 2, 0, 10, orig, now, false, false, "serif", {0, 0, 0}, runs, wds, advance, shift);
+    return pe;
+  }
+};
+
+}  // namespace
+
+TEST(PointEdit, MiddleWordFitsInPlace) {
+  Line s;
+  const auto pe = s.run(U"a b c", U"a X c");
+  EXPECT_EQ(pe.keep_n, 1);
+  EXPECT_EQ(pe.draw_x, 160);
+  EXPECT_EQ(pe.suf_n, 1);
+  EXPECT_EQ(pe.suf_x, 230);
+  EXPECT_EQ(pe.avail_suf, 63);
+  EXPECT_EQ(pe.mid_flat, U"X");
+  EXPECT_EQ(pe.end_chars, 4u);
+  EXPECT_FALSE(pe.shifted);
+  EXPECT_EQ(pe.x2, 300);
+}
+
+TEST(PointEdit, GrownMiddleShiftsTheTail) {
+  Line s;
+  for (int x = 229; x < 300; ++x) s.img.col(x).setTo(cv::Scalar(x % 200, 0, 0));
+  const cv::Mat before = s.img.clone();
+  s.mid_width = 90;
+  const auto pe = s.run(U"a b c", U"a X c");
+  ASSERT_TRUE(pe.shifted);
+  EXPECT_EQ(pe.suf_x, 242);
+  EXPECT_EQ(pe.avail_suf, 75);
+  EXPECT_EQ(pe.free_right, 38);
+  EXPECT_EQ(pe.x2, 312);
+  EXPECT_EQ(cv::norm(s.img(cv::Rect(241, 0, 71, 10)), before(cv::Rect(229, 0, 71, 10)), cv::NORM_INF), 0);
+  EXPECT_EQ(cv::norm(s.img.rowRange(10, 20), before.rowRange(10, 20), cv::NORM_INF), 0);  // outside the band
+
+  for (auto [room, shift] : {std::pair{10, true}, std::pair{50, false}}) {
+    Line t;
+    t.mid_width = 90, t.free_right = room, t.shift = shift;
+    const auto no = t.run(U"a b c", U"a X c");
+    EXPECT_EQ(no.suf_n, 0);
+    EXPECT_FALSE(no.suf_x);
+    EXPECT_FALSE(no.end_chars);
+    EXPECT_FALSE(no.shifted);
+  }
+}
+
+TEST(PointEdit, AppendDeleteAndBadExtents) {
+  Line s;
+  const auto app = s.run(U"a b c", U"a b c d");
+  EXPECT_EQ(app.keep_n, 3);
+  EXPECT_EQ(app.draw_x, 300);
+  EXPECT_TRUE(app.append_tail);
+  EXPECT_EQ(app.suf_n, 0);
+
+  const auto del = s.run(U"a b c", U"a c");
+  EXPECT_EQ(del.keep_n, 1);
+  EXPECT_EQ(del.suf_n, 0);
+
+  s.wds[1] = "0.16,0.22";
+  const auto bad = s.run(U"a b c", U"a X c");
+  EXPECT_EQ(bad.keep_n, 0);
+  EXPECT_EQ(bad.draw_x, 100);
+  EXPECT_EQ(bad.skip_chars, 0u);  // the redraw start goes with the dropped prefix
+
+  Line left;
+  left.wds[1][0] = 0.095;
+  EXPECT_EQ(left.run(U"a b c", U"a X c").draw_x, 100);
+  Line right;
+  right.wds[1][0] = 0.32;
+  EXPECT_EQ(right.run(U"a b c", U"a X c").draw_x, 302);
+
+  Line blank;
+  EXPECT_EQ(blank.run(U"  ", U"a X c").keep_n, 0);
+  Line two;
+  two.wds = Json::parse("[[0.1, 0.15], [0.16, 0.22]]");
+  const auto short_wds = two.run(U"a b c", U"a X c");
+  EXPECT_EQ(short_wds.keep_n, 1);
+  EXPECT_EQ(short_wds.suf_n, 0);
+}
