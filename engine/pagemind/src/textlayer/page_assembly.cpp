@@ -71,6 +71,18 @@ std::vector<PicturePtr> drop_background_vectors(const std::vector<ParagraphPtr>&
   return kept;
 }
 
+bool reads_as_running_text(const Table& table) {
+  size_t cells = 0, words = 0;
+  for (const auto& row : table.rows)
+    for (const auto& c : row) {
+      const auto w = text::split_ws(c).size();
+      if (w == 0) continue;
+      ++cells;
+      words += w;
+    }
+  return cells > 0 && static_cast<double>(words) >= RUNNING_TEXT_WORDS * static_cast<double>(cells);
+}
+
 bool textlayer_page_trusted(docbase::Page& page, const std::string& text, bool doc_garbled) {
   if (_layer_strip(text::to_u32(text)).empty()) return false;
   if (doc_garbled) return false;
@@ -118,14 +130,21 @@ std::vector<Element> _process_pdf_page_textlayer(docbase::Page& page, TableOcrSo
   const auto png = _pil_to_png_bytes(image);
   DetectedTables found = _extract_tables_and_boxes(png, ocr, std::nullopt, true);
   auto [tables, boxes] = _split_good_tables(found.tables, found.boxes);
+  std::vector<TablePtr> kept;
   std::vector<BoxF> table_boxes;
   for (size_t i = 0; i < tables.size() && i < boxes.size(); ++i) {
     const BoxF box{static_cast<double>(boxes[i][0]), static_cast<double>(boxes[i][1]),
                    static_cast<double>(boxes[i][2]), static_cast<double>(boxes[i][3])};
+    if (tables[i]->n_rows() != 0) {
+      tables[i]->borderless = !_table_has_drawn_grid(image, box, tables[i]->n_cols());
+      // Running text set in columns reads as a borderless table of long
+      // cells; taken as a table it would lose the layer's exact text.
+      if (tables[i]->borderless && detail::reads_as_running_text(*tables[i])) continue;
+    }
+    kept.push_back(tables[i]);
     table_boxes.push_back(box);
-    if (tables[i]->n_rows() == 0) continue;
-    tables[i]->borderless = !_table_has_drawn_grid(image, box, tables[i]->n_cols());
   }
+  tables = std::move(kept);
   const auto paragraphs = _paragraphs_from_textlayer(page, table_boxes, scale);
   auto rasters = _images_from_textlayer(page, table_boxes, scale);
   rasters = detail::drop_background_rasters(paragraphs, std::move(rasters), page.get_image_rects(), scale);

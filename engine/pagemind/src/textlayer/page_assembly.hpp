@@ -41,6 +41,11 @@ std::vector<PicturePtr> drop_background_vectors(const std::vector<ParagraphPtr>&
                                                 std::vector<PicturePtr> vectors, double page_w_pt, double page_h_pt,
                                                 double scale);
 
+// A borderless table whose filled cells hold RUNNING_TEXT_WORDS words or more
+// on average: the lines of text columns, not a table.
+inline constexpr double RUNNING_TEXT_WORDS = 4.0;
+bool reads_as_running_text(const Table& table);
+
 // Whether a page goes down the text-layer path: the layer is in use, the
 // document vote did not condemn it, its text is not blank, and neither the
 // garbled, the outlined nor the stamp-only test objects (in this order).

@@ -234,3 +234,16 @@ TEST(PageAssembly, LogoAndVectorChart) {
   EXPECT_TRUE(lp.text_layer);
   EXPECT_FALSE(lp.flow);
 }
+
+TEST(RunningTextTable, AverageWordsPerFilledCell) {
+  Table prose;
+  prose.rows = {{"для посетителей. Зал работает ежедневно,", "ежедневно, кроме понедельника, с десяти утра"},
+                {"вечера. Городская библиотека", ""}};
+  EXPECT_TRUE(detail::reads_as_running_text(prose));  // 14 words in 3 filled cells
+  Table goods;
+  goods.rows = {{"№", "Товар", "Количество", "Цена"},
+                {"1", "Болт стальной оцинкованный М8", "100", "5,00"},
+                {"2", "Гайка латунная", "200", "3,00"}};
+  EXPECT_FALSE(detail::reads_as_running_text(goods));
+  EXPECT_FALSE(detail::reads_as_running_text(Table{}));
+}
