@@ -69,3 +69,15 @@ TEST(OutlineGate, SwitchAnswersFalse) {
   doc->close();
   EXPECT_FALSE(_textlayer_outlined(page));
 }
+
+TEST(StampGate, FailureIsNotedAndAnswersFalse) {
+  auto doc = docbase::open_pdf_bytes(
+      "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj 2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj "
+      "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 100 100]>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF");
+  auto& page = doc->page(0);
+  doc->close();  // every page operation now fails
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(_textlayer_is_stamp_only(page, "№ 17"));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("[textlayer] stamp test of page 1"), std::string::npos) << err;
+}

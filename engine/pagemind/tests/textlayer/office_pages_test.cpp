@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iostream>
 
 #include "../lines/env_guard.hpp"
 #include "orvanta/docbase/process.hpp"
 #include "tables/tesseract_ocr.hpp"
 #include "textlayer/page_assembly.hpp"
+#include "textlayer/paragraphs.hpp"
 
 using namespace orvanta;
 using namespace orvanta::pagemind;
@@ -266,6 +266,18 @@ TEST_F(OfficePages, InvoiceTable) {
   EXPECT_EQ(paras[3]->text, "Итого к оплате: 1700,00 руб.");
   // Reading order puts the table between the buyer line and the total.
   EXPECT_EQ(kind_of(els[3]), "table");
+  // The same lines in pixels, ready for the cell filling: the goods line lies
+  // inside the table's box.
+  const auto items = _textlayer_lines_px(doc->page(0), 300 / 72.0);
+  const auto box = *table->bbox;
+  bool found = false;
+  for (const auto& it : items) {
+    if (it.text != "Болт стальной") continue;
+    found = true;
+    const double cx = (it.box[0] + it.box[2]) / 2, cy = (it.box[1] + it.box[3]) / 2;
+    EXPECT_TRUE(box[0] <= cx && cx <= box[2] && box[1] <= cy && cy <= box[3]);
+  }
+  EXPECT_TRUE(found);
 }
 
 // A ruled form is rebuilt as one exact form table without a rendering or OCR;

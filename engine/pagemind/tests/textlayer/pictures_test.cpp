@@ -204,3 +204,17 @@ TEST(VectorPictures, LargePanels) {
   // Zero-area page: nothing survives.
   EXPECT_TRUE(detail::vector_pictures(third, PdfRect{0, 0, 0, 0}, {}, {}, SCALE, r.fn()).empty());
 }
+
+TEST(VectorPictures, PageEdges) {
+  FakeRender r;
+  auto squares = grid_of_squares(-200, 100, 10, 5, 4);  // x -200..-151: wholly left of the page
+  EXPECT_TRUE(detail::vector_pictures(squares, A4, {}, {}, SCALE, r.fn()).empty());
+  EXPECT_EQ(r.calls, 0);
+  // Reaching past the top edge: placed at the page's top, image of the part on the page.
+  auto top = grid_of_squares(100, -20, 10, 5, 4);  // y -20..29
+  auto pics = detail::vector_pictures(top, A4, {}, {}, SCALE, r.fn());
+  ASSERT_EQ(pics.size(), 1u);
+  EXPECT_EQ(pics[0]->top, 0);
+  EXPECT_EQ(pics[0]->left, 416);
+  EXPECT_EQ(pics[0]->image.rows, 121);  // 29 points
+}
