@@ -16,6 +16,8 @@
 #include "driver/engine_setup.hpp"
 #include "driver/page_pool.hpp"
 #include "driver/text_layer_choice.hpp"
+#include "textlayer/garbled.hpp"
+#include "textlayer/page_assembly.hpp"
 #include "pipeline/process_image.hpp"
 #include "positioned/normalize_document.hpp"
 #include "settings/engine_settings.hpp"
@@ -140,7 +142,10 @@ std::vector<LayoutPage> recognize_pdf(const std::string& path, const std::shared
   const RecognizeOptions task_opts = with_stage_guard(st);
   std::unique_ptr<TableOcrSource> doc_ocr;
   if (!pooled) doc_ocr = std::make_unique<TesseractTableOcr>(o.lang);
-  const bool doc_garbled = false;  // the document vote comes with the text-layer road
+  const bool doc_garbled = _doc_layer_is_garbled(*doc, o.use_text_layer, o.max_pages);
+  // Cells of tables on text-layer pages are read by one source per document;
+  // those pages are built here, on the thread that owns the document.
+  std::unique_ptr<TableOcrSource> layer_ocr;
 
   EndGuard guard{st, {}};
   for (int i = 0; i < limit; ++i) {
@@ -150,7 +155,15 @@ std::vector<LayoutPage> recognize_pdf(const std::string& path, const std::shared
     }
     docbase::Page& page = (*doc)[i];
     if (_use_text_layer_path(page, o.use_text_layer, doc_garbled)) {
-      // The text-layer road is chosen here once it is part of the engine.
+      if (!doc_ocr && !layer_ocr) layer_ocr = std::make_unique<TesseractTableOcr>(o.lang);
+      LayoutPage p = detail::textlayer_page_record(
+          page, _process_pdf_page_textlayer(page, doc_ocr ? doc_ocr.get() : layer_ocr.get()));
+      {
+        std::lock_guard lk(st->mu);
+        st->pages[i] = p;
+      }
+      report(*st, i, &p);
+      continue;
     }
     if (!acquire_permit(*st)) break;
     cv::Mat image;

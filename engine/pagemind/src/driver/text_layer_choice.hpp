@@ -6,9 +6,8 @@
 namespace orvanta::pagemind {
 
 // True when the page is to be rebuilt from its own trustworthy text layer.
-// `use_text_layer` is the caller's wish, `doc_garbled` the document's vote.
-// Until the text-layer road is part of the engine every page is recognised
-// from its image.
+// `use_text_layer` is the caller's wish, `doc_garbled` the document's vote;
+// the page's own gates (blank, garbled, outlined, stamp only) decide the rest.
 bool _use_text_layer_path(docbase::Page& page, bool use_text_layer, bool doc_garbled);
 
 }  // namespace orvanta::pagemind
