@@ -164,6 +164,10 @@ class MainWindowTest : public ::testing::Test {
 };
 
 TEST_F(MainWindowTest, WholeRunShowsProgressAndEndsWithTheResult) {
+  qApp->setStyleSheet(theme::STYLESHEET());
+  struct Unstyle {
+    ~Unstyle() { qApp->setStyleSheet({}); }
+  } unstyle;
   auto w = make_window();
   EXPECT_EQ(w->lang, "rus+eng");
   EXPECT_EQ(w->engine, "tesseract");
@@ -201,12 +205,10 @@ TEST_F(MainWindowTest, WholeRunShowsProgressAndEndsWithTheResult) {
 
   // The screenshot of the window with its recognised document, for review,
   // in the program's own look.
-  qApp->setStyleSheet(theme::STYLESHEET());
   QApplication::processEvents();
-  const QString shots = qEnvironmentVariable("ORVANTA_BIN_DIR", QDir::tempPath()) + "/../screenshots";
+  const QString shots = qEnvironmentVariable("ORVANTA_BIN_DIR", QCoreApplication::applicationDirPath()) + "/../screenshots";
   QDir().mkpath(shots);
   EXPECT_TRUE(w->grab().save(shots + "/main_window.png"));
-  qApp->setStyleSheet({});
 
   // A second run replaces the first job directory.
   w->on_run();
