@@ -6,6 +6,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QMimeData>
+#include <QDragEnterEvent>
+#include <QStandardPaths>
 #include <QFileInfo>
 #include <QPainter>
 #include <QSpinBox>
@@ -80,6 +83,8 @@ class TestWindow : public MainWindow {
   QString save_path, save_filter;
   QList<QUrl> opened;
   QStringList started;
+  void drag_enter(QDragEnterEvent* e) { dragEnterEvent(e); }
+  void drop(QDropEvent* e) { dropEvent(e); }
 
  protected:
   void _exec_box(QMessageBox& box) override {
@@ -129,6 +134,16 @@ QString read_all(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return {};
   return QString::fromUtf8(f.readAll());
+}
+
+void drop(TestWindow& target, const QList<QUrl>& urls) {
+  QMimeData data;
+  data.setUrls(urls);
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  target.drag_enter(&enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent ev(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  target.drop(&ev);
 }
 
 class MainWindowTest : public ::testing::Test {
@@ -330,6 +345,7 @@ TEST_F(MainWindowTest, StallBannerThenCancelLeavesNoProcess) {
   w->open_path = other.path;
   w->welcome->open_btn->click();
   w->on_open();
+  drop(*w, {QUrl::fromLocalFile(other.path)});
   EXPECT_EQ(w->current_path, doc.path);
 
   // Pause and resume change the button and the status.
@@ -519,6 +535,33 @@ TEST_F(MainWindowTest, ImageSourceBecomesAPreviewPdf) {
   w->_load_path(junk);
   EXPECT_EQ(w->stack->currentWidget(), w->welcome);
   EXPECT_TRUE(w->run_btn->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, DropsAndProposedSavePaths) {
+  auto w = make_window();
+  const Script a(dir.path(), R"({"pages": 2})", "a.pdf");
+  const Script b(dir.path(), R"({"pages": 1})", "b.pdf");
+  drop(*w, {QUrl("https://example.org/x.pdf")});
+  EXPECT_TRUE(w->current_path.isEmpty());
+  drop(*w, {QUrl::fromLocalFile(a.path), QUrl::fromLocalFile(b.path)});
+  EXPECT_EQ(w->current_path, a.path);
+  EXPECT_EQ(w->_default_save_path(".docx"), dir.path() + "/a.docx");
+  // A capture in the shots folder is proposed in the Documents folder.
+  QDir().mkpath(w->_shots_dir());
+  const QString shot = w->_shots_dir() + QString::fromUtf8("/Область экрана 2024-05-01 10-00-00.png");
+  QImage img(40, 20, QImage::Format_RGB888);
+  img.fill(Qt::white);
+  ASSERT_TRUE(img.save(shot));
+  w->_start_captured(shot, QString::fromUtf8("Область экрана вырезана"));
+  EXPECT_EQ(w->status_banner->text(), QString::fromUtf8("Область экрана вырезана. Нажмите «Распознать»."));
+  EXPECT_FALSE(w->busy());
+  EXPECT_EQ(w->_default_save_path(".docx"),
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+                QString::fromUtf8("/Область экрана 2024-05-01 10-00-00.docx"));
 }
 
 }  // namespace

@@ -208,6 +208,22 @@ TEST_F(UpdatesTest, DialogTexts) {
   EXPECT_TRUE(d.action_btn->isHidden());
 }
 
+TEST_F(UpdatesTest, ACheckStillRunningOutlivesTheWindow) {
+  std::atomic<bool> finished{false};
+  {
+    UpdWindow w;
+    w.update_services.check_app = [&](const std::string&) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      finished = true;
+      return updater::CheckOutcome{"none", std::nullopt, ""};
+    };
+    w.check_updates_at_startup();
+  }
+  wait_for_kept_threads(5000);
+  EXPECT_TRUE(finished);
+  QTest::qWait(20);  // the thread object deletes itself
+}
+
 TEST(Installer, IsHashedAgainBeforeItRuns) {
   QTemporaryDir dir;
   const QString path = dir.path() + "/setup.exe";
