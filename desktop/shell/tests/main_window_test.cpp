@@ -550,6 +550,10 @@ TEST_F(MainWindowTest, DropsAndProposedSavePaths) {
   drop(*w, {QUrl::fromLocalFile(a.path), QUrl::fromLocalFile(b.path)});
   EXPECT_EQ(w->current_path, a.path);
   EXPECT_EQ(w->_default_save_path(".docx"), dir.path() + "/a.docx");
+  // The page editor is not in this build, and the button says so.
+  w->edit_btn->click();
+  ASSERT_EQ(w->boxes.size(), 1);
+  EXPECT_TRUE(w->boxes[0].contains(QString::fromUtf8("недоступен в этой сборке")));
   // A capture in the shots folder is proposed in the Documents folder.
   QDir().mkpath(w->_shots_dir());
   const QString shot = w->_shots_dir() + QString::fromUtf8("/Область экрана 2024-05-01 10-00-00.png");

@@ -4,11 +4,13 @@
 
 #include <QPainter>
 #include <QPdfWriter>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include "engine_bind.hpp"
 #include "orvanta/job/desktop_job.hpp"
+#include "orvanta/layout/helpers.hpp"
 #include "pdf_view.hpp"
 
 using namespace orvanta;
@@ -71,4 +73,20 @@ TEST(Program, SelfTestPrintsItsLinesInOrder) {
   EXPECT_TRUE(lines[0].contains("worker=True"));
   EXPECT_TRUE(lines[4].contains("scale=2.00 crop=100x40 saved=True")) << lines[4].toStdString();
   EXPECT_EQ(lines.last(), "ORVANTA_SELFTEST ok: Orvanta");
+}
+
+TEST(EngineBinding, WritersComeFromTheEngineOrSayTheyAreMissing) {
+  const WindowEngine e = real_window_engine();
+  const std::vector<LayoutPage> pages = {placeholder_page(1, "проверка")};
+  EXPECT_NE(e.layout_to_preview_text(pages).find("проверка"), std::string::npos);
+  QTemporaryDir dir;
+  const std::string docx = (dir.path() + "/a.docx").toStdString();
+  try {
+    e.layout_to_docx(pages, docx);
+    EXPECT_GT(QFileInfo(QString::fromStdString(docx)).size(), 0);
+  } catch (const NotInBuild& err) {
+    EXPECT_NE(std::string(err.what()).find("DOCX"), std::string::npos);
+  }
+  EXPECT_THROW(e.layout_to_odt(pages, (dir.path() + "/a.odt").toStdString()), NotInBuild);
+  EXPECT_FALSE(e.available_languages().empty());
 }
