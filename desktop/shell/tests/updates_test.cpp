@@ -2,7 +2,9 @@
 // updater's network calls replaced.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -13,6 +15,7 @@
 #include <thread>
 
 #include "main_window.hpp"
+#include "theme.hpp"
 #include "updates_ui.hpp"
 
 using namespace orvanta;
@@ -206,6 +209,17 @@ TEST_F(UpdatesTest, DialogTexts) {
   d.on_download_done("app", true);
   EXPECT_FALSE(d.pending().has_value());
   EXPECT_TRUE(d.action_btn->isHidden());
+
+  // The dialog in the program's look, for review.
+  qApp->setStyleSheet(theme::STYLESHEET());
+  d.on_check_result("engine", updater::Manifest{{"build", 42}, {"notes", "Точнее таблицы."}});
+  d.show();
+  d.adjustSize();
+  QApplication::processEvents();
+  const QString shots = qEnvironmentVariable("ORVANTA_BIN_DIR", QCoreApplication::applicationDirPath()) + "/../screenshots";
+  QDir().mkpath(shots);
+  EXPECT_TRUE(d.grab().save(shots + "/updates_dialog.png"));
+  qApp->setStyleSheet({});
 }
 
 TEST_F(UpdatesTest, ACheckStillRunningOutlivesTheWindow) {
