@@ -1,31 +1,97 @@
-// The desktop program: the GUI, or a recognition worker with --worker.
+// The desktop program: a recognition worker with "--worker <job_dir>", the
+// GUI otherwise.
 #include <QApplication>
-#include <QMainWindow>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
 
+#include "engine_bind.hpp"
+#include "main_window.hpp"
+#include "orvanta/job/desktop_runner.hpp"
+#include "orvanta/job/orvanta_log.hpp"
+#include "orvanta/updater/updater.hpp"
+#include "selftest.hpp"
 #include "theme.hpp"
-#include "welcome.hpp"
+#include "update_threads.hpp"
 #include "worker_engine.hpp"
 
-int main(int argc, char** argv) {
-  // The worker hand-over comes before any window code.
-  if (argc >= 2 && std::strcmp(argv[1], "--worker") == 0) {
-    if (argc != 3) {
-      std::fprintf(stderr, "usage: orvanta --worker <job_dir>\n");
-      return 2;
-    }
-    return orvanta::job::worker_main(argv[2], orvanta::shell::real_worker_engine());
+namespace {
+
+// The start-up splash belongs to the packaged Windows program; this build
+// shows none, so both operations do nothing.
+void _splash_text(const char*) {}
+void _splash_close() {}
+
+// One instance per session is a Windows facility (named kernel objects);
+// here every start is a first instance, and there is nothing to watch.
+void _single_instance_gate() {}
+void _set_windows_app_id() {}
+void _install_single_instance_watcher(QWidget*) {}
+
+bool selftest_mode() {
+  const char* v = std::getenv("ORVANTA_SELFTEST");
+  return v && *v;
+}
+
+int gui_main(int argc, char** argv) {
+  using namespace orvanta;
+  const bool selftest = selftest_mode();
+  if (!selftest) _single_instance_gate();
+  _splash_text("Загрузка модулей…");
+  try {
+    updater::activate_pending();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "engine activation failed: %s\n", e.what());
   }
+  shell::bind_pdf_services();
+  const auto log = job::get_logger("gui");
+
+  _set_windows_app_id();
   QApplication app(argc, argv);
   QApplication::setApplicationName("Orvanta");
-  app.setStyleSheet(orvanta::theme::STYLESHEET());
-  app.setWindowIcon(orvanta::theme::app_icon());
-  QMainWindow window;
-  window.setWindowTitle("Orvanta");
-  window.setCentralWidget(new orvanta::shell::WelcomeView);
-  window.resize(1000, 700);
-  window.show();
-  return QApplication::exec();
+  app.setStyleSheet(theme::STYLESHEET());
+  app.setWindowIcon(theme::app_icon());
+  _splash_text("Подготовка интерфейса…");
+  const shell::WindowEngine engine = shell::real_window_engine();
+  int code = 0;
+  {
+    shell::MainWindow window(engine);
+    window.resize(1100, 760);
+    window.show();
+    _splash_close();
+    _install_single_instance_watcher(&window);
+    if (!selftest) {
+      try {
+        const auto [count, freed] = updater::cleanup_downloads(shell::APP_VERSION);
+        if (count > 0) {
+          char line[160];
+          std::snprintf(line, sizeof line, "cleanup downloads: удалено %lld, освобождено %.0f МБ", count,
+                        static_cast<double>(freed) / 1048576.0);
+          log.info(line);
+        }
+      } catch (...) {
+      }
+      if (updater::should_auto_check()) window.check_updates_at_startup();
+    } else {
+      shell::run_selftest(window, engine);
+      QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    }
+    code = QApplication::exec();
+  }
+  // Update threads still running end on their own; give them a moment so
+  // that none is torn down mid-way.
+  shell::wait_for_kept_threads(8000);
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The worker hand-over comes before any window code or engine library.
+  if (argc >= 3 && std::strcmp(argv[1], "--worker") == 0) {
+    _splash_close();
+    return orvanta::job::worker_main(argv[2], orvanta::shell::real_worker_engine());
+  }
+  return gui_main(argc, argv);
 }

@@ -2,19 +2,88 @@
 
 #include <stdexcept>
 
-#include "orvanta/layout/library_loader.hpp"
+#include "orvanta/docbase/docbase.hpp"
 #include "orvanta/pagemind/pagemind.hpp"
+#include "orvanta/textpass/textpass.hpp"
+#include "orvanta/updater/updater.hpp"
 
 namespace orvanta::shell {
+
+namespace {
+
+// Every library comes from the updater's table, which holds the staged set
+// once activate_pending has switched to it.
+const pagemind::PagemindApi& pagemind_api() { return updater::engine_api<pagemind::PagemindApi>("pagemind"); }
+const textpass::TextpassApi& textpass_api() { return updater::engine_api<textpass::TextpassApi>("textpass"); }
+const docbase::DocbaseApi& docbase_api() { return updater::engine_api<docbase::DocbaseApi>("docbase"); }
+
+template <class Fn>
+Fn need(Fn entry, const char* what) {
+  if (!entry) throw std::runtime_error(std::string("в этой сборке модуля распознавания нет ") + what);
+  return entry;
+}
+
+textpass::LayoutPdfOptions pdf_options(const job::PreviewCall& pc) {
+  textpass::LayoutPdfOptions o;
+  o.progress = pc.progress;
+  o.omit = pc.omit;
+  o.lang = pc.lang;
+  return o;
+}
+
+}  // namespace
 
 job::WorkerEngine real_worker_engine() {
   job::WorkerEngine e;
   e.load = [] {
-    const auto& api = load_api<pagemind::PagemindApi>("pagemind");
-    // The recognition entries join the table with its second version.
+    updater::activate_pending();
+    textpass_api().configure_tesseract(std::nullopt);
+    const auto& api = pagemind_api();
     if (api.abi_version < 2) throw std::runtime_error("модуль pagemind этой сборки не умеет распознавать страницы");
   };
-  e.pdf_page_count = [](const std::string&) -> int { throw std::runtime_error("нет модуля PDF"); };
+  e.pdf_page_count = [](const std::string& path) {
+    const auto& api = docbase_api();
+    docbase::Doc* doc = api.open_pdf(path);
+    int n = 0;
+    try {
+      n = api.page_count(*doc);
+    } catch (...) {
+      api.close_pdf(doc);
+      throw;
+    }
+    api.close_pdf(doc);
+    return n;
+  };
+  e.recognize_layout = [](const job::RecognizeCall& call) {
+    pagemind::RecognizeOptions o;
+    o.lang = call.lang;
+    o.progress = call.progress;
+    o.do_preprocess = call.do_preprocess;
+    o.use_text_layer = call.use_text_layer;
+    o.engine = call.engine;
+    o.on_page = call.on_page;
+    o.skip = call.skip;
+    o.skip_doc_norm = call.skip_doc_norm;
+    o.stage_cb = call.stage_cb;
+    return need(pagemind_api().recognize_layout, "распознавания страниц (recognize_layout)")(call.src, o);
+  };
+  e.normalize_document = [](std::vector<LayoutPage>& pages) {
+    need(pagemind_api().normalize_document, "выравнивания документа (normalize_document)")(pages);
+  };
+  e.make_searchable_pdf = [](const job::PreviewCall& pc) {
+    textpass::TesseractPdfOptions o;
+    o.lang = pc.lang;
+    o.progress = pc.progress;
+    o.omit = pc.omit;
+    need(textpass_api().make_searchable_pdf, "записи PDF с текстовым слоем")(pc.src, pc.out, o);
+  };
+  // Chosen when the job runs, after the engine switch-over: a text-layer
+  // library without the layout-based writer falls back to the Tesseract one.
+  e.layout_to_searchable_pdf = [make = e.make_searchable_pdf](const job::PreviewCall& pc) {
+    const auto& api = textpass_api();
+    if (!api.layout_to_searchable_pdf) return make(pc);
+    api.layout_to_searchable_pdf(pc.src, *pc.pages, pc.out, pdf_options(pc));
+  };
   return e;
 }
 

@@ -1,0 +1,120 @@
+#include "engine_bind.hpp"
+
+#include <QImage>
+
+#include <opencv2/core/mat.hpp>
+
+#include "orvanta/docbase/docbase.hpp"
+#include "orvanta/job/desktop_job.hpp"
+#include "orvanta/neuroread/neuroread.hpp"
+#include "orvanta/pagemind/pagemind.hpp"
+#include "orvanta/textpass/textpass.hpp"
+#include "orvanta/updater/updater.hpp"
+#include "pdf_view.hpp"
+
+namespace orvanta::shell {
+
+namespace {
+
+const docbase::DocbaseApi& docbase_api() { return updater::engine_api<docbase::DocbaseApi>("docbase"); }
+const textpass::TextpassApi& textpass_api() { return updater::engine_api<textpass::TextpassApi>("textpass"); }
+const pagemind::PagemindApi& pagemind_api() { return *static_cast<const pagemind::PagemindApi*>(_engine()); }
+
+template <class Fn>
+Fn require(Fn entry, const char* what) {
+  if (!entry) throw NotInBuild(std::string("в этой сборке программы нет ") + what);
+  return entry;
+}
+
+// One open document of the PDF library, as the viewer sees it.
+class DocbaseViewerDoc : public ViewerDoc {
+ public:
+  explicit DocbaseViewerDoc(docbase::Doc* doc) : doc_(doc) {}
+  ~DocbaseViewerDoc() override { close(); }
+  int page_count() override { return doc_ ? docbase_api().page_count(*doc_) : 0; }
+  QSizeF page_size(int index) override {
+    const auto r = docbase_api().page_rect(*doc_, index);
+    return {r.width(), r.height()};
+  }
+  QImage render(int index, int dpi) override {
+    const cv::Mat m = docbase_api().render_page(*doc_, index, dpi);
+    if (m.empty()) return {};
+    QImage::Format fmt = QImage::Format_RGB888;
+    if (m.channels() == 4) fmt = QImage::Format_RGBA8888;
+    if (m.channels() == 1) fmt = QImage::Format_Grayscale8;
+    // The matrix may be padded: the stride is its step, not width × channels.
+    return QImage(m.data, m.cols, m.rows, static_cast<qsizetype>(m.step), fmt).copy();
+  }
+  std::vector<PageWord> words(int index) override { return docbase_api().page_words(*doc_, index); }
+  void close() override {
+    if (doc_) docbase_api().close_pdf(doc_);
+    doc_ = nullptr;
+  }
+
+ private:
+  docbase::Doc* doc_;
+};
+
+}  // namespace
+
+const void* _engine() { return updater::engine_module("pagemind"); }
+
+void bind_pdf_services() {
+  set_viewer_opener([](const QString& path) -> std::unique_ptr<ViewerDoc> {
+    return std::make_unique<DocbaseViewerDoc>(docbase_api().open_pdf(path.toStdString()));
+  });
+  job::set_pdf_page_counter([](const std::string& path) {
+    const auto& api = docbase_api();
+    docbase::Doc* doc = api.open_pdf(path);
+    int n = 0;
+    try {
+      n = api.page_count(*doc);
+    } catch (...) {
+      api.close_pdf(doc);
+      throw;
+    }
+    api.close_pdf(doc);
+    return n;
+  });
+}
+
+WindowEngine real_window_engine() {
+  WindowEngine e;
+  e.configure_tesseract = [] { textpass_api().configure_tesseract(std::nullopt); };
+  e.available_languages = [] { return textpass_api().available_languages(); };
+  e.neural_available = [] {
+    try {
+      return updater::engine_api<neuroread::NeuroreadApi>("neuroread").is_available();
+    } catch (...) {
+      return false;
+    }
+  };
+  e.layout_to_docx = [](const std::vector<LayoutPage>& pages, const std::string& path) {
+    require(pagemind_api().layout_to_docx, "записи в Word (DOCX)")(pages, path);
+  };
+  e.layout_to_odt = [](const std::vector<LayoutPage>&, const std::string&) {
+    throw NotInBuild("в этой сборке программы нет записи в OpenDocument (ODT)");
+  };
+  e.layout_tables_to_xlsx = [](const std::vector<LayoutPage>& pages, const std::string& path) {
+    return require(pagemind_api().layout_tables_to_xlsx, "записи таблиц в Excel (XLSX)")(pages, path);
+  };
+  e.layout_to_preview_text = [](const std::vector<LayoutPage>& pages) {
+    return require(pagemind_api().layout_to_preview_text, "записи в текст (TXT)")(pages);
+  };
+  return e;
+}
+
+std::string tesseract_command() { return docbase_api().tesseract_cmd(); }
+
+std::optional<std::string> bundled_tesseract() {
+  const auto& api = textpass_api();
+  return api.bundled_tesseract ? api.bundled_tesseract() : std::nullopt;
+}
+
+void make_searchable_pdf(const std::string& src, const std::string& out, const std::string& lang) {
+  textpass::TesseractPdfOptions opt;
+  opt.lang = lang;
+  require(textpass_api().make_searchable_pdf, "записи PDF с текстовым слоем")(src, out, opt);
+}
+
+}  // namespace orvanta::shell

@@ -1,0 +1,48 @@
+// How the desktop process reaches the engine libraries: only through the
+// updater's module table, so that a staged engine set and the installed
+// libraries are never both loaded. The window sees the engine as a set of
+// functions (`WindowEngine`), which the tests replace with their own.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "orvanta/layout/records.hpp"
+
+namespace orvanta::shell {
+
+// A part of the engine that this build of the program does not hold.
+class NotInBuild : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct WindowEngine {
+  std::function<void()> configure_tesseract;
+  std::function<std::vector<std::string>()> available_languages;
+  std::function<bool()> neural_available;
+  // Writers; each throws NotInBuild when its entry is missing from this build.
+  std::function<void(const std::vector<LayoutPage>&, const std::string&)> layout_to_docx;
+  std::function<void(const std::vector<LayoutPage>&, const std::string&)> layout_to_odt;
+  std::function<int(const std::vector<LayoutPage>&, const std::string&)> layout_tables_to_xlsx;
+  std::function<std::string(const std::vector<LayoutPage>&)> layout_to_preview_text;
+};
+
+// The engine as the program binds it: pagemind is loaded on first use only.
+WindowEngine real_window_engine();
+
+// Points the viewer and the job runner's page counter at the PDF library.
+void bind_pdf_services();
+
+// The loaded pagemind table (loaded on the first call).
+const void* _engine();
+
+// Textpass entries the self-test reads.
+std::string tesseract_command();
+std::optional<std::string> bundled_tesseract();
+void make_searchable_pdf(const std::string& src, const std::string& out, const std::string& lang);
+
+}  // namespace orvanta::shell

@@ -1,0 +1,571 @@
+// The main window driven through whole runs by the fault-injecting test
+// worker: progress, stall banner, cancel, saving in every format.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QMimeData>
+#include <QDragEnterEvent>
+#include <QStandardPaths>
+#include <QFileInfo>
+#include <QPainter>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+
+#include "main_window.hpp"
+#include "orvanta/layout/helpers.hpp"
+#include "theme.hpp"
+
+using namespace orvanta;
+using namespace orvanta::shell;
+
+namespace {
+
+// The stall limit is read once per process, before any job starts.
+const bool kStallEnv = (setenv("ORVANTA_STALL_SEC", "1", 1), true);
+
+// A page of Russian text, drawn as the viewer would show a recognised scan.
+struct TextDoc : ViewerDoc {
+  int pages = 1;
+  int page_count() override { return pages; }
+  QSizeF page_size(int) override { return {595, 842}; }
+  QImage render(int index, int dpi) override {
+    const double s = dpi / 72.0;
+    QImage img(int(595 * s), int(842 * s), QImage::Format_RGB888);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.scale(s, s);
+    QFont f("DejaVu Sans");
+    f.setPixelSize(14);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRectF(60, 60, 475, 30), Qt::AlignHCenter,
+               QString::fromUtf8("ДОГОВОР ПОСТАВКИ № %1").arg(index + 1));
+    f.setBold(false);
+    f.setPixelSize(11);
+    p.setFont(f);
+    for (int i = 0; i < 24; ++i)
+      p.drawText(QPointF(60, 120 + i * 22),
+                 QString::fromUtf8("Поставщик обязуется передать Покупателю товар в количестве и сроки, п. %1.").arg(i + 1));
+    return img;
+  }
+  std::vector<PageWord> words(int) override { return {PageWord{60, 60, 200, 80, "ДОГОВОР", 0, 0, 0}}; }
+  void close() override {}
+};
+
+struct Script {
+  QString path;
+  explicit Script(const QString& dir, const std::string& json, const QString& name = "doc.pdf")
+      : path(dir + "/" + name) {
+    std::ofstream(path.toStdString()) << json;
+  }
+};
+
+// Answers every modal question the way the test says and records it.
+class TestWindow : public MainWindow {
+ public:
+  using MainWindow::MainWindow;
+  QStringList boxes;                       // "title|text|informative"
+  std::map<QString, QString> answers;      // box title -> button text to press
+  std::function<int(QDialog&)> dialog_answer;
+  QString open_path;
+  QString save_path, save_filter;
+  QList<QUrl> opened;
+  QStringList started;
+  void drag_enter(QDragEnterEvent* e) { dragEnterEvent(e); }
+  void drop(QDropEvent* e) { dropEvent(e); }
+
+ protected:
+  void _exec_box(QMessageBox& box) override {
+    boxes << box.windowTitle() + "|" + box.text() + "|" + box.informativeText();
+    const auto it = answers.find(box.windowTitle());
+    if (it == answers.end()) return;
+    for (auto* b : box.buttons())
+      if (b->text() == it->second) b->click();
+  }
+  int _exec_dialog(QDialog& d) override { return dialog_answer ? dialog_answer(d) : QDialog::Rejected; }
+  QString _get_open_file_name() override { return open_path; }
+  QString _get_save_file_name(const QString&, QString* filter) override {
+    *filter = save_filter;
+    return save_path;
+  }
+  bool _open_url(const QUrl& url) override {
+    opened << url;
+    return true;
+  }
+  bool _start_detached(const QString& program, const QStringList& args) override {
+    started << program + " " + args.join(' ');
+    return true;
+  }
+};
+
+WindowEngine fake_engine(int* docx_calls = nullptr) {
+  WindowEngine e;
+  e.configure_tesseract = [] {};
+  e.available_languages = [] { return std::vector<std::string>{"eng", "osd", "rus"}; };
+  e.neural_available = [] { return false; };
+  e.layout_to_docx = [docx_calls](const std::vector<LayoutPage>& pages, const std::string& path) {
+    if (docx_calls) ++*docx_calls;
+    std::ofstream(path) << "DOCX " << pages.size();
+  };
+  e.layout_to_odt = [](const std::vector<LayoutPage>&, const std::string&) {
+    throw NotInBuild("в этой сборке программы нет записи в OpenDocument (ODT)");
+  };
+  e.layout_tables_to_xlsx = [](const std::vector<LayoutPage>& pages, const std::string& path) {
+    std::ofstream(path) << "XLSX " << pages.size();
+    return 0;
+  };
+  e.layout_to_preview_text = [](const std::vector<LayoutPage>& pages) { return layout_to_preview_text(pages); };
+  return e;
+}
+
+QString read_all(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(f.readAll());
+}
+
+void drop(TestWindow& target, const QList<QUrl>& urls) {
+  QMimeData data;
+  data.setUrls(urls);
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  target.drag_enter(&enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent ev(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  target.drop(&ev);
+}
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    qputenv("LOCALAPPDATA", dir.path().toUtf8());
+    set_viewer_opener([](const QString&) {
+      auto d = std::make_unique<TextDoc>();
+      return d;
+    });
+    job::set_pdf_page_counter([](const std::string& path) {
+      std::ifstream in(path);
+      const auto j = nlohmann::json::parse(in, nullptr, false);
+      return j.is_object() ? j.value("pages", 1) : 0;
+    });
+  }
+  std::unique_ptr<TestWindow> make_window(WindowEngine e = fake_engine()) {
+    auto w = std::make_unique<TestWindow>(std::move(e));
+    w->job_options_hook = [](job::JobOptions& opt, const QString& job_dir) {
+      opt.worker_cmd = std::vector<std::string>{JOB_TEST_WORKER, job_dir.toStdString()};
+      opt.poll_sec = 0.05;
+      opt.use_logger = false;
+    };
+    w->resize(1100, 760);
+    w->show();
+    return w;
+  }
+  static bool wait_idle(MainWindow& w, int ms = 30000) {
+    return QTest::qWaitFor([&] { return !w.busy() && !(w.worker && w.worker->isRunning()); }, ms);
+  }
+  QTemporaryDir dir;
+};
+
+TEST_F(MainWindowTest, WholeRunShowsProgressAndEndsWithTheResult) {
+  qApp->setStyleSheet(theme::STYLESHEET());
+  struct Unstyle {
+    ~Unstyle() { qApp->setStyleSheet({}); }
+  } unstyle;
+  auto w = make_window();
+  EXPECT_EQ(w->lang, "rus+eng");
+  EXPECT_EQ(w->engine, "tesseract");
+  EXPECT_FALSE(w->run_btn->isEnabled());
+  const Script doc(dir.path(), R"({"pages": 3})");
+  w->_load_path(doc.path);
+  EXPECT_TRUE(w->run_btn->isEnabled());
+  EXPECT_FALSE(w->save_btn->isEnabled());
+  EXPECT_FALSE(w->pages_row->isHidden());
+  EXPECT_EQ(w->pages_info->text(), QString::fromUtf8("весь документ — 3 страницы"));
+
+  QStringList statuses;
+  QObject::connect(w->statusBar(), &QStatusBar::messageChanged, [&](const QString& t) { statuses << t; });
+  int max_seen = 0;
+  QObject::connect(w->progress_bar, &QProgressBar::valueChanged, [&](int v) { max_seen = std::max(max_seen, v); });
+  w->on_run();
+  EXPECT_TRUE(w->busy());
+  EXPECT_FALSE(w->progress_row->isHidden());
+  EXPECT_FALSE(w->open_btn->isEnabled());
+  ASSERT_TRUE(wait_idle(*w));
+  EXPECT_TRUE(statuses.contains(QString::fromUtf8("Открываю документ…")));
+  EXPECT_EQ(max_seen, 3);
+  ASSERT_TRUE(w->result.has_value());
+  EXPECT_EQ(w->result->size(), 3u);
+  EXPECT_TRUE(w->progress_row->isHidden());
+  EXPECT_TRUE(w->save_btn->isEnabled());
+  EXPECT_TRUE(w->open_btn->isEnabled());
+  EXPECT_EQ(w->status_banner->text(),
+            QString::fromUtf8("✓ Документ распознан — 3 страницы. Нажмите «Сохранить как…», чтобы выгрузить в "
+                              "Word, Excel, текст или PDF."));
+  EXPECT_EQ(w->status_banner->property("kind").toString(), "success");
+  EXPECT_TRUE(w->preview_pdf_path().startsWith(w->tmpdir()));
+  EXPECT_TRUE(QFileInfo::exists(w->preview_pdf_path()));
+  EXPECT_TRUE(QFileInfo::exists(w->tmpdir() + "/job1"));
+
+  // The screenshot of the window with its recognised document, for review,
+  // in the program's own look.
+  QApplication::processEvents();
+  const QString shots = qEnvironmentVariable("ORVANTA_BIN_DIR", QCoreApplication::applicationDirPath()) + "/../screenshots";
+  QDir().mkpath(shots);
+  EXPECT_TRUE(w->grab().save(shots + "/main_window.png"));
+
+  // A second run replaces the first job directory.
+  w->on_run();
+  ASSERT_TRUE(wait_idle(*w));
+  EXPECT_EQ(w->job_seq(), 2);
+  EXPECT_FALSE(QFileInfo::exists(w->tmpdir() + "/job1"));
+  EXPECT_TRUE(QFileInfo::exists(w->tmpdir() + "/job2"));
+}
+
+TEST_F(MainWindowTest, SavesEachFormatByFilterAndByTypedSuffix) {
+  auto w = make_window();
+  const Script doc(dir.path(), R"({"pages": 2})");
+  w->_load_path(doc.path);
+  w->on_run();
+  ASSERT_TRUE(wait_idle(*w));
+  ASSERT_TRUE(w->result.has_value());
+  const QString out = dir.path() + "/out";
+  QDir().mkpath(out);
+
+  struct Case {
+    const char* typed;
+    const char* filter;
+    const char* written;  // nullptr: nothing written
+    const char* starts;   // start of the written file
+  };
+  const Case cases[] = {
+      {"a.doc", "Word (*.docx)", "a.doc.docx", "DOCX 2"},
+      {"REPORT.DOCX", "Word (*.docx)", "REPORT.DOCX", "DOCX 2"},
+      {"notes.txt", "Word (*.docx)", "notes.txt", "=== Страница 1 ==="},
+      {"plain", "Текст (*.txt)", "plain.txt", "=== Страница 1 ==="},
+      {"report", "Excel (*.xlsx)", "report.xlsx", "XLSX 2"},
+      {"scan", "PDF с текстовым слоем (*.pdf)", "scan.pdf", "%PDF-1.4 test"},
+      {"letter", "OpenDocument (*.odt)", nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    w->boxes.clear();
+    w->save_path = out + "/" + QString::fromUtf8(c.typed);
+    w->save_filter = QString::fromUtf8(c.filter);
+    w->on_save_as();
+    if (!c.written) {
+      EXPECT_FALSE(QFileInfo::exists(out + "/letter.odt"));
+      ASSERT_EQ(w->boxes.size(), 1);
+      EXPECT_TRUE(w->boxes[0].contains(QString::fromUtf8("недоступен в этой сборке")));
+      continue;
+    }
+    const QString path = out + "/" + QString::fromUtf8(c.written);
+    ASSERT_TRUE(QFileInfo::exists(path));
+    EXPECT_TRUE(read_all(path).startsWith(QString::fromUtf8(c.starts))) << read_all(path).toStdString();
+  }
+  // Text is UTF-8 without a byte-order mark.
+  EXPECT_FALSE(read_all(out + "/notes.txt").startsWith(QChar(0xFEFF)));
+  // An Excel workbook without tables says so instead of the banner.
+  w->save_path = out + "/t2";
+  w->save_filter = "Excel (*.xlsx)";
+  w->boxes.clear();
+  w->save_banner->hide();
+  w->on_save_as();
+  ASSERT_EQ(w->boxes.size(), 1);
+  EXPECT_TRUE(w->boxes[0].startsWith(QString::fromUtf8("Таблицы|Таблиц в документе не найдено.")));
+  EXPECT_TRUE(w->save_banner->isHidden());
+  // The last banner names the file and offers to open it.
+  w->save_path = out + "/final.docx";
+  w->save_filter = "Word (*.docx)";
+  w->on_save_as();
+  EXPECT_EQ(w->save_banner_label->text(), QString::fromUtf8("✓  Сохранено: final.docx"));
+  w->save_open_btn->click();
+  ASSERT_FALSE(w->opened.isEmpty());
+  EXPECT_EQ(w->opened.last().toLocalFile(), out + "/final.docx");
+}
+
+TEST_F(MainWindowTest, WriterFailureAndOverwriteOfAnUnconfirmedName) {
+  int calls = 0;
+  WindowEngine e = fake_engine(&calls);
+  bool fail = true;
+  auto docx = e.layout_to_docx;
+  e.layout_to_docx = [&](const std::vector<LayoutPage>& p, const std::string& path) {
+    if (fail) throw std::runtime_error("диск переполнен");
+    docx(p, path);
+  };
+  auto w = make_window(e);
+  const Script doc(dir.path(), R"({"pages": 1})");
+  w->_load_path(doc.path);
+  w->on_run();
+  ASSERT_TRUE(wait_idle(*w));
+  w->save_filter = "Word (*.docx)";
+  w->save_path = dir.path() + "/x";
+  w->on_save_as();  // must not throw out of the slot
+  ASSERT_EQ(w->boxes.size(), 1);
+  EXPECT_TRUE(w->boxes[0].contains(QString::fromUtf8("диск переполнен")));
+  EXPECT_TRUE(w->result.has_value());
+  EXPECT_TRUE(w->save_btn->isEnabled());
+
+  // "b" + ".docx" names a file the dialog never confirmed: ask first.
+  fail = false;
+  std::ofstream((dir.path() + "/b.docx").toStdString()) << "old";
+  w->save_path = dir.path() + "/b";
+  w->boxes.clear();
+  w->answers[QString::fromUtf8("Сохранить как…")] = "&No";
+  w->on_save_as();
+  ASSERT_EQ(w->boxes.size(), 1);
+  EXPECT_EQ(read_all(dir.path() + "/b.docx"), "old");
+  w->answers[QString::fromUtf8("Сохранить как…")] = "&Yes";
+  w->on_save_as();
+  EXPECT_EQ(read_all(dir.path() + "/b.docx"), "DOCX 1");
+}
+
+TEST_F(MainWindowTest, StallBannerThenCancelLeavesNoProcess) {
+  auto w = make_window();
+  const Script doc(dir.path(), R"({"pages": 2, "hang": [0]})");
+  w->_load_path(doc.path);
+  w->on_run();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w->stall_banner->isHidden(); }, 20000));
+  EXPECT_TRUE(w->stall_label->text().startsWith(QString::fromUtf8("⏳ Страница 1 обрабатывается уже 1 мин")))
+      << w->stall_label->text().toStdString();
+
+  // A file dropped or opened during the run does not replace the document.
+  const Script other(dir.path(), R"({"pages": 1})", "other.pdf");
+  w->open_path = other.path;
+  w->welcome->open_btn->click();
+  w->on_open();
+  drop(*w, {QUrl::fromLocalFile(other.path)});
+  EXPECT_EQ(w->current_path, doc.path);
+
+  // Pause and resume change the button and the status.
+  w->on_pause_toggle();
+  EXPECT_EQ(w->pause_btn->text(), QString::fromUtf8("Продолжить"));
+  w->on_pause_toggle();
+  EXPECT_EQ(w->pause_btn->text(), QString::fromUtf8("Пауза"));
+  EXPECT_EQ(w->status_banner->text(), QString::fromUtf8("Распознавание продолжается…"));
+
+  const QString pgid_file = w->tmpdir() + "/job1/pgid.txt";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(pgid_file) && !read_all(pgid_file).isEmpty(); }, 10000));
+  const pid_t pgid = read_all(pgid_file).trimmed().toInt();
+  ASSERT_GT(pgid, 1);
+  w->cancel_btn->click();
+  EXPECT_FALSE(w->pause_btn->isEnabled());
+  EXPECT_FALSE(w->cancel_btn->isEnabled());
+  ASSERT_TRUE(wait_idle(*w));
+  EXPECT_EQ(w->status_banner->text(), QString::fromUtf8("Распознавание отменено. Можно запустить заново."));
+  EXPECT_TRUE(w->stall_banner->isHidden());
+  EXPECT_FALSE(w->save_btn->isEnabled());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ::kill(-pgid, 0) != 0; }, 5000));
+  EXPECT_EQ(errno, ESRCH);
+}
+
+TEST_F(MainWindowTest, ClosingDuringARunEndsTheWorkerAndRemovesTheFolder) {
+  auto w = make_window();
+  const Script doc(dir.path(), R"({"pages": 1, "hang": [0]})");
+  w->_load_path(doc.path);
+  w->on_run();
+  const QString tmp = w->tmpdir();
+  const QString pgid_file = tmp + "/job1/pgid.txt";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(pgid_file) && !read_all(pgid_file).isEmpty(); }, 10000));
+  const pid_t pgid = read_all(pgid_file).trimmed().toInt();
+  EXPECT_TRUE(w->close());
+  EXPECT_FALSE(QFileInfo::exists(tmp));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(-pgid, 0) != 0; }, 5000));
+}
+
+TEST_F(MainWindowTest, BigDocumentQuestionAndRanges) {
+  auto w = make_window();
+  const Script doc(dir.path(), R"({"pages": 200})");
+  w->_load_path(doc.path);
+  // "Отмена" starts nothing.
+  w->answers[QString::fromUtf8("Большой документ")] = QString::fromUtf8("Отмена");
+  w->on_run();
+  EXPECT_EQ(w->job_seq(), 0);
+  ASSERT_EQ(w->boxes.size(), 1);
+  EXPECT_EQ(w->boxes[0], QString::fromUtf8("Большой документ|Документ: 200 страниц (0 МБ).|Распознавание всего "
+                                           "документа займёт примерно ~67 мин при текущей скорости.\nМожно "
+                                           "распознать только нужные страницы."));
+  // Picking pages: the dialog starts at 1 … 30; 50 … 10 is taken as 10 … 50.
+  w->answers[QString::fromUtf8("Большой документ")] = QString::fromUtf8("Выбрать страницы…");
+  w->dialog_answer = [](QDialog& d) {
+    auto* from = d.findChild<QSpinBox*>("rangeFrom");
+    auto* to = d.findChild<QSpinBox*>("rangeTo");
+    EXPECT_EQ(from->value(), 1);
+    EXPECT_EQ(to->value(), 30);
+    from->setValue(50);
+    to->setValue(10);
+    return int(QDialog::Accepted);
+  };
+  w->on_run();
+  ASSERT_TRUE(wait_idle(*w, 60000));
+  ASSERT_TRUE(w->last_range().has_value());
+  EXPECT_EQ(*w->last_range(), std::make_pair(10, 50));
+  EXPECT_TRUE(w->status_banner->text().startsWith(QString::fromUtf8("✓ Документ распознан — страницы 10–50 из 200 (41 страница).")))
+      << w->status_banner->text().toStdString();
+  // With a range chosen, no question is asked.
+  w->boxes.clear();
+  w->_apply_page_range(std::make_pair(7, 7));
+  EXPECT_EQ(w->pages_info->text(), QString::fromUtf8("страница 7 из 200 — 1 страница"));
+  w->on_run();
+  ASSERT_TRUE(wait_idle(*w));
+  EXPECT_TRUE(w->boxes.isEmpty());
+  EXPECT_TRUE(w->status_banner->text().startsWith(QString::fromUtf8("✓ Документ распознан — страница 7 из 200.")));
+}
+
+TEST_F(MainWindowTest, PageRangeRow) {
+  auto w = make_window();
+  const Script doc(dir.path(), R"({"pages": 40})");
+  w->_load_path(doc.path);
+  w->_apply_page_range(std::make_pair(2, 5));
+  EXPECT_EQ(w->pages_info->text(), QString::fromUtf8("страницы 2–5 из 40 — 4 страницы"));
+  w->page_from->setValue(9);  // pulls the last page up
+  EXPECT_EQ(w->page_to->value(), 9);
+  w->page_to->setValue(3);  // and the first page down
+  EXPECT_EQ(w->page_from->value(), 3);
+  w->_apply_page_range(std::make_pair(1, 40));
+  EXPECT_FALSE(w->_selected_range().has_value());
+  w->pages_all_btn->click();
+  EXPECT_EQ(w->pages_info->text(), QString::fromUtf8("весь документ — 40 страниц"));
+  const Script one(dir.path(), R"({"pages": 1})", "one.pdf");
+  w->_load_path(one.path);
+  EXPECT_TRUE(w->pages_row->isHidden());
+}
+
+TEST_F(MainWindowTest, FailedRunKeepsTheEarlierResult) {
+  auto w = make_window();
+  const Script doc(dir.path(), R"({"pages": 1})");
+  w->_load_path(doc.path);
+  w->on_run();
+  ASSERT_TRUE(wait_idle(*w));
+  const QString preview = w->preview_pdf_path();
+  w->on_failed(QString::fromUtf8("сбой"));
+  EXPECT_TRUE(w->save_btn->isEnabled());
+  EXPECT_EQ(w->preview_pdf_path(), preview);
+  ASSERT_FALSE(w->boxes.isEmpty());
+  EXPECT_TRUE(w->boxes.last().startsWith(QString::fromUtf8("Ошибка распознавания|сбой\n\nЖурнал работы: ")));
+  // A later result without its own preview refuses the PDF of the earlier one.
+  w->on_recognized(QVariant::fromValue(*w->result), QVariant());
+  w->boxes.clear();
+  w->save_path = dir.path() + "/stale.pdf";
+  w->save_filter = "PDF с текстовым слоем (*.pdf)";
+  w->on_save_as();
+  EXPECT_FALSE(QFileInfo::exists(dir.path() + "/stale.pdf"));
+  ASSERT_FALSE(w->boxes.isEmpty());
+  EXPECT_EQ(w->boxes.last(), QString::fromUtf8("PDF|Просмотр документа ещё не готов.|"));
+}
+
+TEST(MainWindowText, PluralsEstimatesStallsAndSaveTargets) {
+  const std::pair<long, const char*> plurals[] = {{1, "страница"},  {2, "страницы"},  {5, "страниц"},
+                                                  {11, "страниц"},  {21, "страница"}, {22, "страницы"},
+                                                  {112, "страниц"}};
+  for (const auto& [n, word] : plurals) EXPECT_EQ(_plural_pages(n), QString::fromUtf8(word)) << n;
+  EXPECT_EQ(_eta_text(900), QString::fromUtf8("~15 мин"));
+  EXPECT_EQ(_eta_text(80), QString::fromUtf8("~80 с"));
+  EXPECT_EQ(_eta_text(400), QString::fromUtf8("~7 мин"));
+  EXPECT_EQ(_eta_text(60), QString::fromUtf8("~60 с"));
+  EXPECT_EQ(_eta_text(150), QString::fromUtf8("~2 мин"));  // 2.5 to the even neighbour
+
+  const std::tuple<const char*, const char*, const char*, const char*> targets[] = {
+      {"/d/a.doc", "Word (*.docx)", "/d/a.doc.docx", ".docx"},
+      {"/d/notes.txt", "Word (*.docx)", "/d/notes.txt", ".txt"},
+      {"/d/report", "Excel (*.xlsx)", "/d/report.xlsx", ".xlsx"},
+      {"/d/REPORT.DOCX", "Word (*.docx)", "/d/REPORT.DOCX", ".docx"},
+      {"/d/x", "OpenDocument (*.odt)", "/d/x.odt", ".odt"},
+      {"/d/x", "PDF с текстовым слоем (*.pdf)", "/d/x.pdf", ".pdf"},
+      {"/d/x", "что-то", "/d/x.docx", ".docx"},
+  };
+  for (const auto& [typed, filter, path, suffix] : targets) {
+    const auto [p, s] = _save_target(QString::fromUtf8(typed), QString::fromUtf8(filter));
+    EXPECT_EQ(p, QString::fromUtf8(path));
+    EXPECT_EQ(s, QString::fromUtf8(suffix));
+  }
+}
+
+TEST_F(MainWindowTest, StallMinutesRoundAndDefaultsPick) {
+  WindowEngine e = fake_engine();
+  e.available_languages = [] { return std::vector<std::string>{}; };
+  auto w = make_window(e);
+  EXPECT_EQ(w->lang, "rus");
+  w->on_stalled(3, 300);
+  EXPECT_TRUE(w->stall_label->text().contains(QString::fromUtf8("Страница 3 обрабатывается уже 5 мин")));
+  w->on_stalled(3, 75);
+  EXPECT_TRUE(w->stall_label->text().contains(QString::fromUtf8("уже 1 мин")));
+  EXPECT_FALSE(w->stall_banner->isHidden());
+  w->on_notice(QString::fromUtf8("Повтор в щадящем режиме"), "");
+  EXPECT_TRUE(w->stall_banner->isHidden());
+  EXPECT_EQ(w->status_banner->property("kind").toString(), "warning");
+}
+
+TEST_F(MainWindowTest, ImageSourceBecomesAPreviewPdf) {
+  auto w = make_window();
+  QImage img(4800, 1200, QImage::Format_RGB888);
+  img.fill(Qt::white);
+  const QString png = dir.path() + "/wide.png";
+  ASSERT_TRUE(img.save(png));
+  QString opened;
+  set_viewer_opener([&](const QString& path) {
+    opened = path;
+    return std::make_unique<TextDoc>();
+  });
+  w->_load_path(png);
+  EXPECT_TRUE(w->pages_row->isHidden());
+  ASSERT_FALSE(opened.isEmpty());
+  EXPECT_TRUE(opened.startsWith(w->tmpdir()));
+  QFile f(opened);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray pdf = f.readAll();
+  EXPECT_TRUE(pdf.startsWith("%PDF"));
+  // 2400 × 600 px at 150 dpi: 1152 × 288 pt.
+  EXPECT_TRUE(pdf.contains("/Width 2400\n/Height 600"));
+  EXPECT_TRUE(pdf.contains("/MediaBox [0 0 1152.000000 288.000000]")) << pdf.mid(pdf.indexOf("/MediaBox"), 40).toStdString();
+  // A file that is not a picture stays current, with the welcome page.
+  const QString junk = dir.path() + "/x.docx";
+  std::ofstream(junk.toStdString()) << "junk";
+  w->_load_path(junk);
+  EXPECT_EQ(w->stack->currentWidget(), w->welcome);
+  EXPECT_TRUE(w->run_btn->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, DropsAndProposedSavePaths) {
+  auto w = make_window();
+  const Script a(dir.path(), R"({"pages": 2})", "a.pdf");
+  const Script b(dir.path(), R"({"pages": 1})", "b.pdf");
+  drop(*w, {QUrl("https://example.org/x.pdf")});
+  EXPECT_TRUE(w->current_path.isEmpty());
+  drop(*w, {QUrl::fromLocalFile(a.path), QUrl::fromLocalFile(b.path)});
+  EXPECT_EQ(w->current_path, a.path);
+  EXPECT_EQ(w->_default_save_path(".docx"), dir.path() + "/a.docx");
+  // The page editor is not in this build, and the button says so.
+  w->edit_btn->click();
+  ASSERT_EQ(w->boxes.size(), 1);
+  EXPECT_TRUE(w->boxes[0].contains(QString::fromUtf8("недоступен в этой сборке")));
+  // A capture in the shots folder is proposed in the Documents folder.
+  QDir().mkpath(w->_shots_dir());
+  const QString shot = w->_shots_dir() + QString::fromUtf8("/Область экрана 2024-05-01 10-00-00.png");
+  QImage img(40, 20, QImage::Format_RGB888);
+  img.fill(Qt::white);
+  ASSERT_TRUE(img.save(shot));
+  w->_start_captured(shot, QString::fromUtf8("Область экрана вырезана"));
+  EXPECT_EQ(w->status_banner->text(), QString::fromUtf8("Область экрана вырезана. Нажмите «Распознать»."));
+  EXPECT_FALSE(w->busy());
+  EXPECT_EQ(w->_default_save_path(".docx"),
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+                QString::fromUtf8("/Область экрана 2024-05-01 10-00-00.docx"));
+}
+
+}  // namespace

@@ -1,0 +1,253 @@
+// The update flow of the main window and the settings dialog, with the
+// updater's network calls replaced.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+#include "main_window.hpp"
+#include "theme.hpp"
+#include "updates_ui.hpp"
+
+using namespace orvanta;
+using namespace orvanta::shell;
+
+namespace {
+
+class UpdWindow : public MainWindow {
+ public:
+  UpdWindow() : MainWindow(WindowEngine{}) {}
+  QStringList boxes;
+  std::map<QString, QString> answers;
+  QList<QUrl> opened;
+
+ protected:
+  void _exec_box(QMessageBox& box) override {
+    QStringList names;
+    for (auto* b : box.buttons()) names << b->text();
+    boxes << box.windowTitle() + "|" + box.text() + "|" + names.join(",");
+    const auto it = answers.find(box.windowTitle());
+    if (it == answers.end()) return;
+    for (auto* b : box.buttons())
+      if (b->text() == it->second) b->click();
+  }
+  bool _open_url(const QUrl& url) override {
+    opened << url;
+    return true;
+  }
+  bool _start_detached(const QString&, const QStringList&) override { return true; }
+};
+
+updater::Manifest app_manifest(const std::string& version, bool critical = false, double size = 0) {
+  updater::Manifest m;
+  m["version"] = version;
+  m["notes"] = "  Быстрее.  ";
+  if (size > 0) m["size"] = size;
+  m["_critical"] = critical;
+  return m;
+}
+
+UpdateServices answering(updater::CheckOutcome app, updater::CheckOutcome engine = {"none", std::nullopt, ""}) {
+  UpdateServices s;
+  s.check_app = [app](const std::string&) { return app; };
+  s.check_engine = [engine] { return engine; };
+  return s;
+}
+
+class UpdatesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { qputenv("LOCALAPPDATA", dir.path().toUtf8()); }
+  QTemporaryDir dir;
+};
+
+TEST_F(UpdatesTest, SilentCheckHonoursTheSkippedVersionUnlessCritical) {
+  UpdWindow w;
+  updater::write_setting("skip_app_version", "2.0");
+  w.update_services = answering({"update", app_manifest("2.0"), ""});
+  w.check_updates_at_startup();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.app_manifest().has_value(); }, 5000));
+  EXPECT_FALSE(w.update_badge->isHidden());
+  EXPECT_EQ(w.update_badge->text(), QString::fromUtf8(" ⬆ Обновить программу "));
+  EXPECT_TRUE(w.boxes.isEmpty());
+  EXPECT_EQ(updater::last_check_info().second, "доступна версия 2.0");
+
+  w.update_services = answering({"update", app_manifest("2.0", true), ""});
+  w.check_updates_at_startup();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.boxes.isEmpty(); }, 5000));
+  EXPECT_EQ(w.boxes[0], QString::fromUtf8("Доступна новая версия Orvanta|Доступна новая версия Orvanta 2.0.|"
+                                          "Обновить сейчас,Позже"));
+  EXPECT_EQ(w.update_badge->text(), QString::fromUtf8(" ⬆ Важное обновление "));
+}
+
+TEST_F(UpdatesTest, ManualCheckShowsOnlyInTheDialog) {
+  UpdWindow w;
+  w.show();
+  w.update_services = answering({"none", std::nullopt, ""}, {"update", updater::Manifest{{"build", 42}}, ""});
+  w.open_updates_dialog();
+  auto* d = w.updates_dialog();
+  ASSERT_NE(d, nullptr);
+  d->check_btn->click();
+  EXPECT_EQ(d->check_btn->text(), QString::fromUtf8("Проверяем…"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d->pending().has_value(); }, 5000));
+  EXPECT_TRUE(w.boxes.isEmpty());
+  EXPECT_EQ(d->result_lbl->text(), QString::fromUtf8("Доступно обновление движка распознавания (сборка 42)."));
+  EXPECT_EQ(d->action_btn->text(), QString::fromUtf8("Обновить движок"));
+  EXPECT_TRUE(d->check_btn->isEnabled());
+
+  // A failing application check makes no engine check.
+  bool engine_asked = false;
+  w.update_services.check_app = [](const std::string&) {
+    return updater::CheckOutcome{"error", std::nullopt, "нет сети"};
+  };
+  w.update_services.check_engine = [&] {
+    engine_asked = true;
+    return updater::CheckOutcome{"none", std::nullopt, ""};
+  };
+  d->check_btn->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d->check_btn->isEnabled(); }, 5000));
+  EXPECT_FALSE(engine_asked);
+  EXPECT_EQ(d->result_lbl->text(), QString::fromUtf8("Не удалось проверить обновления."));
+  EXPECT_EQ(d->notes_lbl->text(), QString::fromUtf8("нет сети"));
+}
+
+TEST_F(UpdatesTest, AppDownloadRowAndTheDownloadPageOnThisSystem) {
+  UpdWindow w;
+  w.show();
+  const QString installer = dir.path() + "/setup.exe";
+  std::ofstream(installer.toStdString()) << "installer";
+  std::atomic<bool> go{false};
+  w.update_services.download_installer = [&](const updater::Manifest&, const updater::Progress& p)
+      -> std::optional<std::string> {
+    p(0.5);
+    while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    p(1.0);
+    return installer.toStdString();
+  };
+  w._start_app_update(app_manifest("2.1", false, 272629760));
+  EXPECT_FALSE(w.update_row->isHidden());
+  EXPECT_EQ(w.update_row_title->text(), QString::fromUtf8("Загружается новая версия Orvanta 2.1"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.update_progress->value() == 50; }, 5000));
+  EXPECT_EQ(w.update_row_info->text(), QString::fromUtf8("Загружено 50 % · 130 МБ из 260 МБ. Не закрывайте программу — "
+                                                         "работать можно как обычно."));
+  EXPECT_FALSE(w.update_badge->isEnabled());
+  // Closing now asks; "No" keeps the window and the download.
+  w.answers[QString::fromUtf8("Идёт загрузка обновления")] = "&No";
+  EXPECT_FALSE(w.close());
+  ASSERT_FALSE(w.boxes.isEmpty());
+  EXPECT_TRUE(w.boxes.last().startsWith(QString::fromUtf8("Идёт загрузка обновления|Обновление загружено на 50 %.")));
+  go = true;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.app_ready_path().isEmpty(); }, 5000));
+  EXPECT_TRUE(w.update_badge->isEnabled());
+  EXPECT_FALSE(w.update_row_action->isHidden());
+  w.update_row_action->click();
+#ifndef _WIN32
+  ASSERT_EQ(w.opened.size(), 1);
+  EXPECT_EQ(w.opened[0].toString(), QString::fromUtf8(updater::INSTALLER_PAGE_URL));
+#endif
+}
+
+TEST_F(UpdatesTest, CancelledDownloadHidesTheRowWithoutAnError) {
+  UpdWindow w;
+  std::atomic<int> ticks{0};
+  w.update_services.download_update = [&](const updater::Manifest&, const updater::Progress& p) {
+    for (int i = 0; i < 2000; ++i) {
+      p(i / 2000.0);  // throws once cancelled
+      ++ticks;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  };
+  w._start_engine_update(updater::Manifest{{"build", 42}});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ticks > 3; }, 5000));
+  w.update_row_close->click();
+  EXPECT_TRUE(w.update_row->isHidden());
+  EXPECT_EQ(w.statusBar()->currentMessage(), QString::fromUtf8("Загрузка обновления отменена."));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w._downloading_update() == nullptr; }, 5000));
+  QTest::qWait(50);
+  EXPECT_TRUE(w.update_row->isHidden());
+  EXPECT_LT(ticks.load(), 2000);
+}
+
+TEST_F(UpdatesTest, DialogTexts) {
+  UpdWindow w;
+  UpdatesDialog d(&w);
+  const std::pair<nlohmann::json, const char*> sizes[] = {
+      {0, ""}, {-5, ""}, {"abc", ""}, {1048576, "1 МБ"}, {1048575, "1024 КБ"}, {1536, "2 КБ"}};
+  for (const auto& [n, text] : sizes) EXPECT_EQ(_fmt_size(n), QString::fromUtf8(text)) << n.dump();
+
+  EXPECT_TRUE(d.perf_hint->text().endsWith(QString::fromUtf8(" (выбран автоматически для этого компьютера)")));
+  d.perf_combo->setCurrentIndex(d.perf_combo->findData("gentle"));
+  EXPECT_EQ(updater::read_setting(job::SETTING_KEY), "gentle");
+  EXPECT_FALSE(d.perf_hint->text().contains(QString::fromUtf8("выбран автоматически")));
+  EXPECT_EQ(d.eng_lbl->text(), QString::fromUtf8("сборка %1").arg(updater::active_build()));
+  EXPECT_TRUE(d.revert_btn->isHidden());
+  EXPECT_EQ(d.last_lbl->text(), QString::fromUtf8("Обновления ещё не проверялись."));
+
+  d.auto_cb->setChecked(false);
+  EXPECT_FALSE(updater::auto_update_enabled());
+  EXPECT_TRUE(d.auto_hint->text().startsWith(QString::fromUtf8("Выключено:")));
+
+  updater::write_setting("skip_app_version", "3.0");
+  d.on_check_result("app", app_manifest("3.0", false, 1536));
+  EXPECT_EQ(d.result_lbl->text(), QString::fromUtf8("Доступна новая версия Orvanta 3.0."));
+  EXPECT_EQ(d.notes_lbl->text(), QString::fromUtf8("Быстрее.\nРазмер загрузки: ~2 КБ.\nЭта версия ранее была "
+                                                   "пропущена — напоминание о ней отключено."));
+  // A failed download keeps the same update pending.
+  d.on_download_done("app", false);
+  EXPECT_EQ(d.result_lbl->text(), QString::fromUtf8("Не удалось загрузить обновление."));
+  EXPECT_TRUE(d.pending().has_value());
+  EXPECT_TRUE(d.action_btn->isEnabled());
+  d.on_download_done("app", true);
+  EXPECT_FALSE(d.pending().has_value());
+  EXPECT_TRUE(d.action_btn->isHidden());
+
+  // The dialog in the program's look, for review.
+  qApp->setStyleSheet(theme::STYLESHEET());
+  d.on_check_result("engine", updater::Manifest{{"build", 42}, {"notes", "Точнее таблицы."}});
+  d.show();
+  d.adjustSize();
+  QApplication::processEvents();
+  const QString shots = qEnvironmentVariable("ORVANTA_BIN_DIR", QCoreApplication::applicationDirPath()) + "/../screenshots";
+  QDir().mkpath(shots);
+  EXPECT_TRUE(d.grab().save(shots + "/updates_dialog.png"));
+  qApp->setStyleSheet({});
+}
+
+TEST_F(UpdatesTest, ACheckStillRunningOutlivesTheWindow) {
+  std::atomic<bool> finished{false};
+  {
+    UpdWindow w;
+    w.update_services.check_app = [&](const std::string&) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      finished = true;
+      return updater::CheckOutcome{"none", std::nullopt, ""};
+    };
+    w.check_updates_at_startup();
+  }
+  wait_for_kept_threads(5000);
+  EXPECT_TRUE(finished);
+  QTest::qWait(20);  // the thread object deletes itself
+}
+
+TEST(Installer, IsHashedAgainBeforeItRuns) {
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/setup.exe";
+  std::ofstream(path.toStdString()) << "installer bytes";
+  updater::Manifest m;
+  m["sha256"] = QCryptographicHash::hash("installer bytes", QCryptographicHash::Sha256).toHex().toStdString();
+  EXPECT_TRUE(_installer_still_valid(path, m));
+  std::ofstream(path.toStdString()) << "tampered";
+  EXPECT_FALSE(_installer_still_valid(path, m));
+  EXPECT_FALSE(_installer_still_valid(path, updater::Manifest::object()));
+}
+
+}  // namespace
