@@ -3,6 +3,7 @@
 
 #include "driver/page_pool.hpp"
 #include "driver/recognize_layout.hpp"
+#include "positioned/normalize_document.hpp"
 
 namespace orvanta::pagemind {
 namespace {
@@ -35,7 +36,7 @@ extern "C" const orvanta::pagemind::PagemindApi* orvanta_pagemind_api() {
       &inflight_release_entry,
       &recognize_layout,
       &placeholder,
-      /*normalize_document=*/nullptr,
+      &_normalize_document,
       /*layout_to_docx=*/nullptr,
       /*layout_tables_to_xlsx=*/nullptr,
       &preview_text,
