@@ -2,6 +2,7 @@
 #include "orvanta/pagemind/pagemind.hpp"
 
 #include "driver/page_pool.hpp"
+#include "writer/writer.hpp"
 
 namespace orvanta::pagemind {
 namespace {
@@ -17,6 +18,10 @@ void inflight_release_entry() { detail::INFLIGHT().release(); }
 
 LayoutPage placeholder(int page_number, const std::string& note, int w, int h, int dpi) {
   return orvanta::placeholder_page(page_number, note, w, h, dpi);
+}
+
+int tables_to_xlsx(const std::vector<LayoutPage>& pages, const std::string& path) {
+  return layout_tables_to_xlsx(pages, path);
 }
 
 std::string preview_text(const std::vector<LayoutPage>& pages) { return orvanta::layout_to_preview_text(pages); }
@@ -36,7 +41,7 @@ extern "C" const orvanta::pagemind::PagemindApi* orvanta_pagemind_api() {
       &placeholder,
       /*normalize_document=*/nullptr,
       /*layout_to_docx=*/nullptr,
-      /*layout_tables_to_xlsx=*/nullptr,
+      &tables_to_xlsx,
       &preview_text,
   };
   return &api;

@@ -91,12 +91,12 @@ void _render_grid_band(const ExportContext& ctx, docx::Document& doc, const Layo
 // moved into cells, styles), so a writer hands them its own copy.
 
 // The page band by band: grids and tables in the flow, pictures floating.
-void _emit_page_bands(const ExportContext& ctx, docx::Document& doc, LayoutPage& page);
+void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page);
 // The page as one top-down flow, pictures inline.
-void _emit_page_flow(const ExportContext& ctx, docx::Document& doc, LayoutPage& page);
+void _emit_page_flow(ExportContext& ctx, docx::Document& doc, LayoutPage& page);
 // Every element in a frame or floating table at its scan position, at the
 // resolution of _word_fit_dpi.
-void _emit_page_positioned(const ExportContext& ctx, docx::Document& doc, LayoutPage& page);
+void _emit_page_positioned(ExportContext& ctx, docx::Document& doc, LayoutPage& page);
 // The cell type size of a positioned page's tables: the body size in 12..14 pt, else 12.
 double _table_font_pt(std::optional<double> body_pt);
 
