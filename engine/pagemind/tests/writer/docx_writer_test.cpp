@@ -167,12 +167,56 @@ TEST(DocxWriter, FourPageDocumentSectionsHeaderStylesTables) {
   EXPECT_EQ(check::pdf_images(pdfs[0]).size(), 1u);
 }
 
+TEST(DocxWriter, SectionsWithoutBandsFollowPixelSizes) {
+  ScopedEnv bands("ORVANTA_NOBANDS", "1");
+  docbase::TempDir tmp;
+  auto one = [](int w, int h, bool flow = false, int dpi = 300) {
+    auto p = page_of(w, h, {text_line(400, "Строка на странице.")}, dpi);
+    p.flow = flow;
+    return p;
+  };
+  // Two equal positioned pages share a section; one pixel wider starts a new
+  // one; flow pages share one section whatever their orientation.
+  const std::vector<LayoutPage> pages{one(2480, 3508), one(2480, 3508, false, 0), one(2481, 3508),
+                                      one(3508, 2480, true), one(0, 0)};
+  const fs::path out = tmp.path() / "nobands.docx";
+  layout_to_docx(pages, out.string());
+  EXPECT_EQ(check::xmllint_package(out, tmp.path()), "");
+  pugi::xml_document d;
+  const std::string body = check::package_entry(out, "word/document.xml");
+  d.load_string(body.c_str());
+  auto secs = d.select_nodes("//w:sectPr");
+  ASSERT_EQ(secs.size(), 3u);
+  auto pg0 = secs[0].node().child("w:pgSz");
+  EXPECT_EQ(pg0.attribute("w:w").as_int(), docx::in_to_twips(2480.0 / 300));
+  EXPECT_EQ(pg0.attribute("w:h").as_int(), docx::in_to_twips(3508.0 / 300));
+  EXPECT_EQ(secs[0].node().child("w:pgMar").attribute("w:left").as_int(), 0);
+  EXPECT_EQ(secs[1].node().child("w:pgSz").attribute("w:w").as_int(), docx::in_to_twips(2481.0 / 300));
+  // The flow section takes the geometry of its first page: landscape A4.
+  EXPECT_EQ(secs[2].node().child("w:pgSz").attribute("w:w").as_int(), docx::in_to_twips(11.69));
+  EXPECT_EQ(d.select_nodes("//w:br[@w:type='page']").size(), 2u);
+  // With a positioned page, "Normal" keeps the blank document's spacing.
+  const std::string styles = check::package_entry(out, "word/styles.xml");
+  pugi::xml_document sd;
+  sd.load_string(styles.c_str());
+  EXPECT_FALSE(sd.select_node("//w:style[@w:styleId='Normal']/w:pPr/w:spacing"));
+}
+
 TEST(DocxWriter, EmptyDocumentAndNoRunningLines) {
   docbase::TempDir tmp;
   const fs::path out = tmp.path() / "empty.docx";
   layout_to_docx({}, out.string());
   EXPECT_EQ(check::xmllint_package(out, tmp.path()), "");
   EXPECT_TRUE(check::package_entry(out, "word/header1.xml").empty());
+  EXPECT_TRUE(check::package_entry(out, "word/footer1.xml").empty());
+  // No positioned page: "Normal" gets no space around paragraphs, single lines.
+  pugi::xml_document sd;
+  const std::string styles = check::package_entry(out, "word/styles.xml");
+  sd.load_string(styles.c_str());
+  auto sp = sd.select_node("//w:style[@w:styleId='Normal']/w:pPr/w:spacing").node();
+  EXPECT_STREQ(sp.attribute("w:before").value(), "0");
+  EXPECT_STREQ(sp.attribute("w:after").value(), "0");
+  EXPECT_STREQ(sp.attribute("w:line").value(), "240");
   const auto pdfs = check::office_to_pdf({out}, tmp.path());
   EXPECT_TRUE(fs::exists(pdfs[0]));
 }
