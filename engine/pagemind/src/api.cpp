@@ -4,6 +4,7 @@
 #include "driver/page_pool.hpp"
 #include "driver/recognize_layout.hpp"
 #include "positioned/normalize_document.hpp"
+#include "writer/writer.hpp"
 
 namespace orvanta::pagemind {
 namespace {
@@ -19,6 +20,12 @@ void inflight_release_entry() { detail::INFLIGHT().release(); }
 
 LayoutPage placeholder(int page_number, const std::string& note, int w, int h, int dpi) {
   return orvanta::placeholder_page(page_number, note, w, h, dpi);
+}
+
+void to_docx(const std::vector<LayoutPage>& pages, const std::string& path) { layout_to_docx(pages, path); }
+
+int tables_to_xlsx(const std::vector<LayoutPage>& pages, const std::string& path) {
+  return layout_tables_to_xlsx(pages, path);
 }
 
 std::string preview_text(const std::vector<LayoutPage>& pages) { return orvanta::layout_to_preview_text(pages); }
@@ -37,8 +44,8 @@ extern "C" const orvanta::pagemind::PagemindApi* orvanta_pagemind_api() {
       &recognize_layout,
       &placeholder,
       &_normalize_document,
-      /*layout_to_docx=*/nullptr,
-      /*layout_tables_to_xlsx=*/nullptr,
+      &to_docx,
+      &tables_to_xlsx,
       &preview_text,
   };
   return &api;

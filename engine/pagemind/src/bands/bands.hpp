@@ -1,0 +1,103 @@
+// Band layout of a page and the page emitters.
+//
+// The analysis (rows, bands, columns, which pictures are kept, attached to
+// tables or turned into slabs, the sheet and the text width) is free of DOCX
+// types so the OpenDocument writer cuts pages the same way; the emitters and
+// the floating pictures write into a docx::Document.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "docx/export_context.hpp"
+#include "orvanta/docx/docx.hpp"
+#include "orvanta/layout/records.hpp"
+
+namespace orvanta::pagemind {
+
+namespace detail {
+
+inline constexpr double BAND_ROW_TOL = 0.6;
+inline constexpr double BAND_SIDE_GAP = 0.12;
+inline constexpr double BAND_COL_GAP = 0.02;
+inline constexpr double BAND_COL_TOL = 0.06;
+inline constexpr int BAND_MAX_COLS = 4;
+inline constexpr int BAND_MAX_IN_ROW = 3;
+
+inline constexpr double BAND_MIN_PIC = 0.001;
+inline constexpr int BAND_PIC_MAX_LINES = 2;
+
+inline constexpr long EMU_IN = 914400;
+inline constexpr double A4_W_IN = 8.27;
+inline constexpr double A4_H_IN = 11.69;
+
+inline constexpr double SIDE_PIC_MIN_H = 2.5;
+inline constexpr int SIDE_PIC_MIN_ROWS = 2;
+
+// A page of unknown size counts as this many pixels.
+inline constexpr int UNKNOWN_PAGE_W = 2000;
+inline constexpr int UNKNOWN_PAGE_H = 2800;
+
+}  // namespace detail
+
+// --- Rows and bands ----------------------------------------------------------
+
+struct RowEntry {
+  BoxI box;
+  Element element;
+};
+using BandRow = std::vector<RowEntry>;
+struct PageBand {
+  std::string mode;  // "table", "picture", "grid" or "flow"
+  std::vector<BandRow> rows;
+};
+using ColumnInterval = std::pair<int, int>;
+
+std::vector<BandRow> _page_rows(const std::vector<Element>& els, int page_w);
+std::vector<std::pair<int, int>> _row_gaps(const BandRow& row, int page_w);
+std::string _row_kind(const BandRow& row, int page_w);
+bool _stable_column(const std::vector<BandRow>& rows, int page_w);
+std::vector<PageBand> _page_bands(const LayoutPage& page);
+std::vector<ColumnInterval> _band_columns(const std::vector<BandRow>& rows, int page_w);
+
+// --- Pictures: keeping, attaching, slabs ------------------------------------------
+
+bool _band_keep_picture(const Picture& el, const LayoutPage& page);
+void _attach_pictures_to_tables(LayoutPage& page);
+int _edge_index(const std::optional<std::vector<double>>& edges, double v, int n, double lo, double hi);
+void _side_picture_slabs(LayoutPage& page);
+
+// --- Sheet, text width, floating pictures -----------------------------------------
+
+// (width, height) in inches of the A4 sheet the page is printed on.
+std::pair<double, double> _flow_page_inches(const LayoutPage& page);
+double _band_text_width_in(const LayoutPage& page);
+bool _pic_over_table(const Picture& el, const LayoutPage& page);
+// "square", "none" or "behind".
+std::string _pic_wrap(const Picture* el = nullptr, const LayoutPage* page = nullptr);
+docx::Paragraph _page_float_anchor(docx::Document& doc, pugi::xml_node head_after);
+bool _float_picture(docx::Document& doc, const Picture& el, const LayoutPage& page, int dpi,
+                    docx::Paragraph para = {});
+
+// --- Emitters -------------------------------------------------------------------
+
+void _render_grid_band(const ExportContext& ctx, docx::Document& doc, const LayoutPage& page,
+                       const std::vector<BandRow>& rows, int dpi);
+
+// Each emitter appends one page at the end of the document body and writes no
+// page or section break. They change the page's records (font sizes, pictures
+// moved into cells, styles), so a writer hands them its own copy.
+
+// The page band by band: grids and tables in the flow, pictures floating.
+void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page);
+// The page as one top-down flow, pictures inline.
+void _emit_page_flow(ExportContext& ctx, docx::Document& doc, LayoutPage& page);
+// Every element in a frame or floating table at its scan position, at the
+// resolution of _word_fit_dpi.
+void _emit_page_positioned(ExportContext& ctx, docx::Document& doc, LayoutPage& page);
+// The cell type size of a positioned page's tables: the body size in 12..14 pt, else 12.
+double _table_font_pt(std::optional<double> body_pt);
+
+}  // namespace orvanta::pagemind

@@ -1,0 +1,38 @@
+// Small pieces shared by the band and flow page emitters.
+#pragma once
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "orvanta/docx/docx.hpp"
+#include "orvanta/layout/records.hpp"
+
+namespace orvanta::pagemind::detail {
+
+// The middle value; the mean of the two middle values for an even count.
+inline double median_of(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+}
+
+// A flowing paragraph: no space before or after, single spacing, and the
+// positive left and first-line indents of its record (never a hanging one).
+inline void flow_paragraph_format(docx::Paragraph p, const Paragraph& el, int dpi) {
+  p.set_spacing(0.0, 0.0);
+  p.set_line_spacing(1.0);
+  const double d = std::max(1, dpi);
+  if (el.indent_px <= 0 && el.first_indent_px <= 0) return;
+  auto ind = docx::property(p.pPr(), "w:ind");
+  if (el.indent_px > 0) {
+    ind.remove_attribute("w:left");
+    ind.append_attribute("w:left") = std::to_string(docx::in_to_twips(el.indent_px / d)).c_str();
+  }
+  if (el.first_indent_px > 0) {
+    ind.remove_attribute("w:firstLine");
+    ind.append_attribute("w:firstLine") = std::to_string(docx::in_to_twips(el.first_indent_px / d)).c_str();
+  }
+}
+
+}  // namespace orvanta::pagemind::detail

@@ -1,0 +1,116 @@
+// Heading and list styles of the paragraphs of one flowing band, and the
+// joining of a heading set over several lines.
+#include <cstdio>
+
+#include "orvanta/layout/env.hpp"
+#include "orvanta/layout/text.hpp"
+#include "writer/writer.hpp"
+
+namespace orvanta::pagemind {
+namespace {
+
+// Runs of two or more spaces or tabs become one space; each line is trimmed.
+std::string tidy_spacing(const std::string& t) {
+  std::string out;
+  size_t start = 0;
+  while (true) {
+    const size_t nl = t.find('\n', start);
+    const std::string line = t.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+    std::string squeezed;
+    for (size_t i = 0; i < line.size();) {
+      size_t j = i;
+      while (j < line.size() && (line[j] == ' ' || line[j] == '\t')) ++j;
+      if (j - i >= 2) {
+        squeezed.push_back(' ');
+        i = j;
+      } else {
+        squeezed.push_back(line[i]);
+        ++i;
+      }
+    }
+    out += text::strip(squeezed);
+    if (nl == std::string::npos) break;
+    out.push_back('\n');
+    start = nl + 1;
+  }
+  return out;
+}
+
+bool starts_with_heading(const std::string& s) { return s.rfind("Heading", 0) == 0; }
+
+}  // namespace
+
+void _apply_styles(const std::vector<ParagraphPtr>& paras, double body_pt) {
+  if (switch_set("ORVANTA_NOSTYLES") || paras.empty()) return;
+  const bool no_list = switch_set("ORVANTA_NOSTYLELIST");
+  const bool no_head = switch_set("ORVANTA_NOSTYLEHEAD");
+  const bool no_space = switch_set("ORVANTA_NOSTYLESPACE");
+  const double B = body_pt;
+
+  if (!no_space)
+    for (const auto& p : paras) p->text = tidy_spacing(p->text);
+
+  const size_t n = paras.size();
+  if (!no_list) {
+    std::vector<bool> noted(n);
+    for (size_t i = 0; i < n; ++i) noted[i] = _bullet_split(paras[i]->text).has_value();
+    for (size_t i = 0; i < n; ++i) {
+      if (!noted[i]) continue;
+      if ((i > 0 && noted[i - 1]) || (i + 1 < n && noted[i + 1])) {
+        paras[i]->text = _bullet_split(paras[i]->text)->second;
+        paras[i]->style = "List Bullet";
+      }
+    }
+  }
+  if (no_head) return;
+
+  for (size_t i = 0; i < n; ++i) {
+    Paragraph& p = *paras[i];
+    if (!p.style.empty()) continue;
+    const std::string t = text::strip(p.text);
+    const std::string P = i > 0 ? paras[i - 1]->text : std::string();
+    const std::string N = i + 1 < n ? paras[i + 1]->text : std::string();
+    std::optional<int> L = _outline_level(t);
+    if (L && (_is_continuation(P, t) || _next_continues(N))) L.reset();
+    if (!L) {
+      const double S = p.font_pt;
+      if (_is_caps_heading(t)) {
+        L = S >= detail::HEAD_H1_K * B ? 1 : 2;
+      } else if (_looks_like_heading_text(t) && !_is_continuation(P, t) && !_next_continues(N)) {
+        const double R = S / std::max(B, 1.0);
+        if (R >= detail::HEAD_H1_K)
+          L = 1;
+        else if (R >= detail::HEAD_BIG_K)
+          L = 2;
+      }
+    }
+    if (L) {
+      p.style = "Heading " + std::to_string(*L);
+      p.is_heading = true;
+    }
+  }
+}
+
+std::vector<Element> _merge_heading_runs(const std::vector<Element>& els) {
+  std::vector<Element> out;
+  for (const auto& e : els) {
+    auto ep = element_as<Paragraph>(e);
+    const std::string T = ep ? ep->style : std::string();
+    if (!out.empty() && ep && ep->kind == "paragraph" && starts_with_heading(T)) {
+      auto kp = element_as<Paragraph>(out.back());
+      if (kp && kp->kind == "paragraph" && kp->style == T) {
+        // The first text without its trailing (Unicode) white space.
+        const std::u32string h = text::to_u32(kp->text);
+        size_t endp = h.size();
+        while (endp > 0 && text::is_space(h[endp - 1])) --endp;
+        kp->text = text::to_utf8(h.substr(0, endp)) + " " + text::strip(ep->text);
+        kp->bottom = ep->bottom;
+        continue;
+      }
+    }
+    out.push_back(e);
+  }
+  return out;
+}
+
+}  // namespace orvanta::pagemind

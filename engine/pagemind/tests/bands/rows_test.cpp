@@ -1,0 +1,132 @@
+// Visual rows, row modes, column confirmation and bands of a page.
+#include <gtest/gtest.h>
+
+#include "bands/bands.hpp"
+#include "support.hpp"
+
+namespace orvanta::pagemind {
+namespace {
+
+using namespace testing;
+
+std::string modes(const std::vector<PageBand>& bands) {
+  std::string s;
+  for (const auto& b : bands) s += (s.empty() ? "" : " ") + b.mode + ":" + std::to_string(b.rows.size());
+  return s;
+}
+
+TEST(PageRows, GroupingByAnchorAndOrder) {
+  EXPECT_TRUE(_page_rows({}, 2000).empty());
+  // Heights 100: centres 0, 50 and 100 below the first; the third opens a row.
+  auto a = para_at(500, 0, 600, 100), b = para_at(100, 50, 200, 150), c = para_at(300, 100, 400, 200);
+  auto rows = _page_rows({a, b, c}, 2000);
+  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(rows[0].size(), 2u);
+  EXPECT_EQ(element_as<Paragraph>(rows[0][0].element), b);  // left to right
+  EXPECT_EQ(element_as<Paragraph>(rows[1][0].element), c);
+  // Same centre and same left edge keep the element order.
+  auto d = para_at(100, 0, 200, 100), e = para_at(100, 0, 300, 100);
+  rows = _page_rows({e, d}, 2000);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(element_as<Paragraph>(rows[0][0].element), e);
+  // A table without bbox has the box (0, top, 0, top) and sorts to the left.
+  auto t = std::make_shared<Table>();
+  t->rows = {{"x"}};
+  t->top = 50;
+  rows = _page_rows({para_at(100, 0, 200, 100), t}, 2000);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0].box, (BoxI{0, 50, 0, 50}));
+}
+
+TEST(PageRows, GapsAndModes) {
+  // A narrow box inside a wide one measures the gap from the narrow box.
+  BandRow row{{{0, 0, 1000, 10}, para_at(0, 0, 1000, 10)},
+              {{100, 0, 200, 10}, para_at(100, 0, 200, 10)},
+              {{500, 0, 600, 10}, para_at(500, 0, 600, 10)}};
+  auto gaps = _row_gaps(row, 2000);
+  ASSERT_EQ(gaps.size(), 1u);
+  EXPECT_EQ(gaps[0], (std::pair<int, int>{200, 500}));
+  EXPECT_EQ(_row_kind(row, 2000), "grid");
+  // Exactly 12% is no gap (strictly greater needed): 240 on 2000.
+  BandRow edge{{{0, 0, 100, 10}, para_at(0, 0, 100, 10)}, {{340, 0, 400, 10}, para_at(340, 0, 400, 10)}};
+  EXPECT_TRUE(_row_gaps(edge, 2000).empty());
+  EXPECT_EQ(_row_kind(edge, 2000), "flow");
+  BandRow tab{{{0, 0, 100, 10}, table_at(0, 0, 100, 10)}, {{900, 0, 1000, 10}, para_at(900, 0, 1000, 10)}};
+  EXPECT_EQ(_row_kind(tab, 2000), "table");
+  BandRow pics{{{0, 0, 100, 10}, pic_at(0, 0, 100, 10)}, {{900, 0, 1000, 10}, pic_at(900, 0, 100, 10)}};
+  EXPECT_EQ(_row_kind(pics, 2000), "picture");
+  EXPECT_EQ(_row_kind({}, 2000), "flow");
+}
+
+TEST(PageRows, ColumnsMergeWithinTwoPercent) {
+  std::vector<BandRow> rows{{{{0, 0, 100, 10}, para_at(0, 0, 100, 10)}, {{140, 0, 200, 10}, para_at(140, 0, 200, 10)}},
+                            {{{241, 20, 300, 30}, para_at(241, 20, 300, 30)}}};
+  auto cols = _band_columns(rows, 2000);  // 40 px merge distance
+  ASSERT_EQ(cols.size(), 2u);
+  EXPECT_EQ(cols[0], (ColumnInterval{0, 200}));
+  EXPECT_EQ(cols[1], (ColumnInterval{241, 300}));
+  EXPECT_TRUE(_band_columns({}, 2000).empty());
+}
+
+// A label at the left margin and a value further right, one row per y.
+std::vector<Element> label_rows(const std::vector<int>& value_x, int y0 = 0) {
+  std::vector<Element> els;
+  int y = y0;
+  for (int x : value_x) {
+    els.push_back(para_at(100, y, 400, y + 40, "Поле"));
+    els.push_back(para_at(x, y, x + 400, y + 40, "Значение"));
+    y += 60;
+  }
+  return els;
+}
+
+TEST(PageBands, GridConfirmationAndSmoothing) {
+  EXPECT_TRUE(_page_bands(page_of(2000, 2800, {})).empty());
+  EXPECT_EQ(modes(_page_bands(page_of(2000, 2800, {table_at(0, 0, 100, 100)}))), "table:1");
+  EXPECT_EQ(modes(_page_bands(page_of(2000, 2800, {pic_at(0, 0, 100, 100)}))), "picture:1");
+  EXPECT_EQ(modes(_page_bands(page_of(0, 0, {para_at(0, 0, 100, 40)}))), "flow:1");
+
+  // Two rows whose gap midpoints lie within 6% of the width: one grid band.
+  EXPECT_EQ(modes(_page_bands(page_of(2000, 2800, label_rows({1000, 1000})))), "grid:2");
+  // Midpoints 150 px apart (over 120): both rows become flow.
+  EXPECT_EQ(modes(_page_bands(page_of(2000, 2800, label_rows({1000, 1300})))), "flow:2");
+  // Four rows, one other than the first elsewhere: still grid.
+  EXPECT_EQ(modes(_page_bands(page_of(2000, 2800, label_rows({1000, 1000, 1500, 1000})))), "grid:4");
+  // Only the first row elsewhere: the run becomes flow.
+  EXPECT_EQ(modes(_page_bands(page_of(2000, 2800, label_rows({1500, 1000, 1000, 1000})))), "flow:4");
+  // A row of four entries makes the run flow.
+  auto four = label_rows({1000, 1000});
+  four.push_back(para_at(1500, 0, 1600, 40));
+  four.push_back(para_at(1800, 0, 1900, 40));
+  EXPECT_EQ(modes(_page_bands(page_of(2000, 2800, four))), "flow:2");
+
+  // grid, grid, flow, grid, grid: one grid band of five rows.
+  auto g = label_rows({1000, 1000});
+  g.push_back(para_at(100, 120, 900, 160, "Строка"));
+  for (auto& e : label_rows({1000, 1000}, 180)) g.push_back(e);
+  EXPECT_EQ(modes(_page_bands(page_of(2000, 2800, g))), "grid:5");
+  // flow, grid, grid and grid, grid, flow: the end rows are never smoothed.
+  auto fg = label_rows({1000, 1000}, 60);
+  fg.insert(fg.begin(), para_at(100, 0, 900, 40, "Строка"));
+  EXPECT_EQ(modes(_page_bands(page_of(2000, 2800, fg))), "flow:1 grid:2");
+  auto gf = label_rows({1000, 1000});
+  gf.push_back(para_at(100, 120, 900, 160, "Строка"));
+  EXPECT_EQ(modes(_page_bands(page_of(2000, 2800, gf))), "grid:2 flow:1");
+  // A lone grid row between flow rows becomes flow.
+  std::vector<Element> lone{para_at(100, 0, 900, 40)};
+  for (auto& e : label_rows({1000}, 60)) lone.push_back(e);
+  lone.push_back(para_at(100, 120, 900, 160));
+  EXPECT_EQ(modes(_page_bands(page_of(2000, 2800, lone))), "flow:3");
+  // flow, table, flow and table, flow, table: three bands each.
+  EXPECT_EQ(modes(_page_bands(page_of(2000, 2800,
+                                      {para_at(0, 0, 900, 40), table_at(0, 60, 900, 100),
+                                       para_at(0, 120, 900, 160)}))),
+            "flow:1 table:1 flow:1");
+  EXPECT_EQ(modes(_page_bands(page_of(2000, 2800,
+                                      {table_at(0, 0, 900, 40), para_at(0, 60, 900, 100),
+                                       table_at(0, 120, 900, 160)}))),
+            "table:1 flow:1 table:1");
+}
+
+}  // namespace
+}  // namespace orvanta::pagemind

@@ -1,0 +1,113 @@
+// Heading and list styles of a band's paragraphs and the joining of heading runs.
+#include <gtest/gtest.h>
+
+#include "../docx/test_support.hpp"
+#include "writer/writer.hpp"
+
+namespace orvanta::pagemind {
+namespace {
+
+using testing::ScopedEnv;
+
+ParagraphPtr para(std::string text, double pt = 12, int top = 0, int bottom = 0) {
+  auto p = std::make_shared<Paragraph>();
+  p->text = std::move(text);
+  p->font_pt = pt;
+  p->top = top;
+  p->bottom = bottom;
+  return p;
+}
+
+TEST(ApplyStyles, SpacingCleanUpAndSwitches) {
+  auto a = para("  Итоги   года  ");
+  auto b = para("один\t\tдва");
+  auto c = para("строка\n\nещё");
+  {
+    ScopedEnv off("ORVANTA_NOSTYLES", "1");
+    _apply_styles({a, b, c});
+    EXPECT_EQ(a->text, "  Итоги   года  ");
+  }
+  ScopedEnv head("ORVANTA_NOSTYLEHEAD", "1");
+  _apply_styles({a, b, c});
+  EXPECT_EQ(a->text, "Итоги года");
+  EXPECT_EQ(b->text, "один два");
+  EXPECT_EQ(c->text, "строка\n\nещё");
+  EXPECT_TRUE(a->style.empty());
+}
+
+TEST(ApplyStyles, BulletRunsBecomeListItems) {
+  auto a = para("Перечень работ.");
+  auto b = para("• один");
+  auto c = para("• два");
+  auto d = para("Текст.");
+  auto e = para("— пункт");
+  auto f = para("Ещё текст.");
+  c->style = "Heading 2";
+  _apply_styles({a, b, c, d, e, f});
+  EXPECT_EQ(b->text, "один");
+  EXPECT_EQ(c->text, "два");
+  EXPECT_EQ(b->style, "List Bullet");
+  EXPECT_EQ(c->style, "List Bullet");
+  EXPECT_FALSE(c->is_heading);
+  EXPECT_EQ(e->text, "— пункт");
+  EXPECT_TRUE(e->style.empty());
+}
+
+TEST(ApplyStyles, HeadingLevelsBySizeCapitalsAndNumbers) {
+  const struct {
+    const char* prev;
+    const char* text;
+    double pt;
+    const char* next;
+    const char* style;
+  } cases[] = {
+      {"Конец.", "Общие сведения", 17, "Далее", "Heading 1"},
+      {"Конец.", "Общие сведения", 14, "Далее", "Heading 2"},
+      {"Конец.", "Общие сведения", 13, "Далее", ""},
+      {"и так,", "Общие сведения", 17, "Далее", ""},
+      {"и так,", "ОБЩИЕ ПОЛОЖЕНИЯ", 12, "Далее", "Heading 2"},
+      {"Конец.", "ОБЩИЕ ПОЛОЖЕНИЯ", 17, "Далее", "Heading 1"},
+      {"Конец.", "2.1 Порядок оплаты", 12, "Далее", "Heading 2"},
+      {"Конец.", "2.1 Порядок оплаты", 12, "далее", ""},
+      {"Конец.", "1.2.3.4 Приложения", 12, "Далее", "Heading 3"},
+      {"Конец.", "3. Порядок расчётов", 9, "Далее", "Heading 1"},
+      {"Конец.", "Общие сведения", 0, "Далее", ""},
+      {"Конец.", "ОБЩИЕ ПОЛОЖЕНИЯ", 0, "Далее", "Heading 2"},
+  };
+  for (const auto& c : cases) {
+    auto p = para(c.prev), h = para(c.text, c.pt), n = para(c.next);
+    _apply_styles({p, h, n}, 12.0);
+    EXPECT_EQ(h->style, c.style) << c.prev << " | " << c.text << " " << c.pt;
+    EXPECT_EQ(h->is_heading, std::string(c.style).size() > 0) << c.text;
+  }
+  // A body size at or below 1 divides by 1.
+  auto h = para("Общие сведения", 1.2);
+  _apply_styles({h}, 0.0);
+  EXPECT_EQ(h->style, "Heading 2");
+}
+
+TEST(MergeHeadingRuns, JoinsOneLevelOnly) {
+  auto a = para("ПОЛОЖЕНИЕ О ПОРЯДКЕ  ", 16, 350, 400);
+  auto b = para(" ПРИЁМА ДОКУМЕНТОВ", 16, 410, 460);
+  a->style = b->style = "Heading 1";
+  auto out = _merge_heading_runs({a, b});
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(a->text, "ПОЛОЖЕНИЕ О ПОРЯДКЕ ПРИЁМА ДОКУМЕНТОВ");
+  EXPECT_EQ(a->top, 350);
+  EXPECT_EQ(a->bottom, 460);
+
+  auto c = para("А"), d = para("Б"), e = para("В");
+  c->style = e->style = "Heading 2";
+  auto t = std::make_shared<Table>();
+  EXPECT_EQ(_merge_heading_runs({c, t, e}).size(), 3u);
+  d->style = "Heading 2";
+  c->style = "Heading 1";
+  EXPECT_EQ(_merge_heading_runs({c, d}).size(), 2u);
+  auto l1 = para("x"), l2 = para("y");
+  l1->style = l2->style = "List Bullet";
+  EXPECT_EQ(_merge_heading_runs({l1, l2}).size(), 2u);
+  EXPECT_TRUE(_merge_heading_runs({}).empty());
+}
+
+}  // namespace
+}  // namespace orvanta::pagemind
