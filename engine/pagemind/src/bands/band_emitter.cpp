@@ -1,5 +1,6 @@
 // The default page emitter: the page band by band, from top to bottom.
 #include <algorithm>
+#include <limits>
 #include <cstring>
 
 #include "bands/bands.hpp"
@@ -44,7 +45,8 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
     if (!_float_picture(doc, pic, page, dpi, a)) _render_picture(body, pic);
   };
 
-  std::optional<int> prev_bottom;
+  constexpr int NO_BOTTOM = std::numeric_limits<int>::min();
+  int prev_bottom = NO_BOTTOM;  // bottom of the last element written, if any
   for (const auto& band : _page_bands(page)) {
     std::vector<Element> els;
     for (const auto& row : band.rows)
@@ -52,7 +54,7 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
     if (band.mode == "grid") {
       _render_grid_band(ctx, doc, page, band.rows, dpi);
       doc.add_paragraph();
-      prev_bottom.reset();
+      prev_bottom = NO_BOTTOM;
     } else if (band.mode == "table") {
       for (const auto& el : els) {
         const auto& k = kind_of(el);
@@ -68,11 +70,11 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
         }
       }
       doc.add_paragraph();
-      prev_bottom.reset();
+      prev_bottom = NO_BOTTOM;
     } else if (band.mode == "picture") {
       for (const auto& el : els)
         if (auto pic = element_as<Picture>(el)) place_picture(*pic);
-      prev_bottom.reset();
+      prev_bottom = NO_BOTTOM;
     } else {
       std::vector<Element> flow;
       if (switch_set("ORVANTA_NOFLOWPARA")) {
@@ -109,13 +111,13 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
             prev_bottom = element_as<FormTable>(el)->bottom();
           } else if (k == "table") {
             _render_table(ctx, body, *element_as<Table>(el), _band_text_width_in(page));
-            prev_bottom.reset();  // a table has no bottom of its own
+            prev_bottom = NO_BOTTOM;  // a table has no bottom of its own
           }
           continue;
         }
         auto p = element_as<Paragraph>(el);
-        if (prev_bottom) {
-          const int n = static_cast<int>((p->top - *prev_bottom) / std::max(1.0, 1.5 * med_h));
+        if (prev_bottom != NO_BOTTOM) {
+          const int n = static_cast<int>((p->top - prev_bottom) / std::max(1.0, 1.5 * med_h));
           if (n > 0) doc.add_paragraph();
         }
         auto written = _render_paragraph(body, *p);
