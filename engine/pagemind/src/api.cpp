@@ -1,6 +1,8 @@
 #include "orvanta/layout/helpers.hpp"
 #include "orvanta/pagemind/pagemind.hpp"
 
+#include "bands/bands.hpp"
+#include "docx/blocks.hpp"
 #include "driver/page_pool.hpp"
 #include "writer/writer.hpp"
 
@@ -26,6 +28,53 @@ int tables_to_xlsx(const std::vector<LayoutPage>& pages, const std::string& path
 
 std::string preview_text(const std::vector<LayoutPage>& pages) { return orvanta::layout_to_preview_text(pages); }
 
+// --- The writers' format-neutral analysis ----------------------------------------
+
+BandItemRow to_item_row(const BandRow& row) {
+  BandItemRow out;
+  out.reserve(row.size());
+  for (const auto& e : row) out.push_back(BandItem{e.box, e.element});
+  return out;
+}
+
+BandRow from_item_row(const BandItemRow& row) {
+  BandRow out;
+  out.reserve(row.size());
+  for (const auto& e : row) out.push_back(RowEntry{e.box, e.element});
+  return out;
+}
+
+std::vector<Band> page_bands_entry(const LayoutPage& page) {
+  std::vector<Band> out;
+  for (const auto& b : _page_bands(page)) {
+    Band band{b.mode, {}};
+    for (const auto& row : b.rows) band.rows.push_back(to_item_row(row));
+    out.push_back(std::move(band));
+  }
+  return out;
+}
+
+std::vector<std::pair<int, int>> band_columns_entry(const std::vector<BandItemRow>& rows, int page_w) {
+  std::vector<BandRow> in;
+  for (const auto& r : rows) in.push_back(from_item_row(r));
+  return _band_columns(in, page_w);
+}
+
+RunningBlocks running_blocks_entry(std::vector<LayoutPage>& pages) {
+  auto [head, foot] = _detect_running_blocks(pages);
+  return RunningBlocks{std::move(head), std::move(foot)};
+}
+
+std::string pic_wrap_entry(const Picture& el, const LayoutPage& page) { return _pic_wrap(&el, &page); }
+
+void apply_styles_entry(const std::vector<ParagraphPtr>& paras, double body_pt) { _apply_styles(paras, body_pt); }
+
+std::vector<double> table_widths_entry(const Table& el, double text_width_in, double body_pt) {
+  ExportContext ctx;
+  ctx.body_pt_for_styles = body_pt;
+  return _table_widths_in(ctx, el, text_width_in);
+}
+
 }  // namespace
 }  // namespace orvanta::pagemind
 
@@ -43,6 +92,25 @@ extern "C" const orvanta::pagemind::PagemindApi* orvanta_pagemind_api() {
       /*layout_to_docx=*/nullptr,
       &tables_to_xlsx,
       &preview_text,
+      &_copy_pages,
+      /*_bands_standardize_fonts=*/nullptr,
+      /*_unify_flow_fonts=*/nullptr,
+      /*_flow_prepare_fonts=*/nullptr,
+      /*_flow_merge_paragraphs=*/nullptr,
+      &_body_font_pt,
+      &_body_font_name,
+      &running_blocks_entry,
+      &_page_is_landscape,
+      &_attach_pictures_to_tables,
+      &_band_text_width_in,
+      &_flow_page_inches,
+      &page_bands_entry,
+      &band_columns_entry,
+      &_band_keep_picture,
+      &pic_wrap_entry,
+      &apply_styles_entry,
+      &_merge_heading_runs,
+      &table_widths_entry,
   };
   return &api;
 }
