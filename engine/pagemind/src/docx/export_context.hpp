@@ -2,6 +2,10 @@
 // that need it, and the page text widths of the band layout.
 #pragma once
 
+#include <set>
+
+#include "orvanta/layout/records.hpp"
+
 namespace orvanta::pagemind {
 
 namespace detail {
@@ -20,6 +24,13 @@ struct ExportContext {
   // the pages before any style or page is written; table column widths
   // measure words at this size. 12.0 until an export says otherwise.
   double body_pt_for_styles = 12.0;
+  // The text paragraphs of the pages whose flow sizes this export has
+  // prepared. Band standardisation, flow unification and the page emitters
+  // all ask for the preparation; a page whose text paragraphs are all here
+  // (the page itself or a copy sharing its records) is not prepared again.
+  // Held, not borrowed, so that no freed record's address is mistaken for a
+  // prepared one.
+  std::set<ParagraphPtr> flow_prepared;
 };
 
 }  // namespace orvanta::pagemind

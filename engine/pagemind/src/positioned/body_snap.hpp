@@ -1,0 +1,14 @@
+// One common size for the lines of a page whose box heights lie near the
+// page's median line height.
+#pragma once
+
+#include "orvanta/layout/records.hpp"
+
+namespace orvanta::pagemind {
+
+// With four or more text lines on a page not yet sized by the document pass,
+// every line not fixed by a unification whose height lies within 0.7..1.4 x
+// the median height gets the size of that median height.
+void _normalize_paragraph_fonts(LayoutPage& page);
+
+}  // namespace orvanta::pagemind

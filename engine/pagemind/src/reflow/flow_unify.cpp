@@ -1,0 +1,77 @@
+#include "reflow/flow_unify.hpp"
+
+#include <algorithm>
+#include <set>
+
+#include "orvanta/layout/env.hpp"
+#include "orvanta/layout/text.hpp"
+#include "positioned/size_common.hpp"
+#include "reflow/prepare_fonts.hpp"
+
+namespace orvanta::pagemind {
+
+namespace {
+
+void set_size(Paragraph& p, double pt) {
+  if (!p.font_pt0) p.font_pt0 = p.font_pt;
+  p.font_pt = detail::writable_pt(pt);
+  p.font_unified = true;
+}
+
+double weighted_dominant(const std::vector<ParagraphPtr>& paras) {
+  std::vector<std::pair<double, double>> votes;
+  votes.reserve(paras.size());
+  for (const auto& p : paras)
+    votes.emplace_back(p->font_pt, static_cast<double>(text::length(p->text)));
+  return detail::dominant_size(votes);
+}
+
+}  // namespace
+
+void _unify_flow_fonts(ExportContext& ctx, std::vector<LayoutPage>& pages) {
+  if (switch_set("ORVANTA_NOFONTUNIFY")) return;
+  const bool no_bands = switch_set("ORVANTA_NOBANDS");
+  std::vector<ParagraphPtr> work;
+  for (auto& page : pages) {
+    if (no_bands && !(page.flow || page.width_px <= 0)) continue;
+    _flow_prepare_fonts(ctx, page);
+    const auto paras = detail::text_paragraphs(page);
+    work.insert(work.end(), paras.begin(), paras.end());
+  }
+  if (static_cast<int>(work.size()) < detail::UNIFY_MIN_PARAS) return;
+
+  const double dominant = weighted_dominant(work);
+  const double lo = dominant * detail::UNIFY_FLOW_DOWN;
+  const double hi = dominant + detail::UNIFY_FONT_SPAN;
+  std::set<const Paragraph*> in_band;
+  for (const auto& p : work) {
+    if (p->font_pt >= lo && p->font_pt <= hi) {
+      set_size(*p, dominant);
+      in_band.insert(p.get());
+    }
+  }
+
+  std::vector<ParagraphPtr> rest;
+  for (const auto& p : work) {
+    if (!in_band.count(p.get())) rest.push_back(p);
+  }
+  std::stable_sort(rest.begin(), rest.end(), [](const ParagraphPtr& a, const ParagraphPtr& b) {
+    return a->font_pt < b->font_pt;
+  });
+
+  auto close_group = [](const std::vector<ParagraphPtr>& group) {
+    const double size = weighted_dominant(group);
+    for (const auto& p : group) set_size(*p, size);
+  };
+  std::vector<ParagraphPtr> group;
+  for (const auto& p : rest) {
+    if (!group.empty() && p->font_pt - group.front()->font_pt > detail::UNIFY_FONT_SPAN) {
+      close_group(group);
+      group.clear();
+    }
+    group.push_back(p);
+  }
+  if (!group.empty()) close_group(group);
+}
+
+}  // namespace orvanta::pagemind

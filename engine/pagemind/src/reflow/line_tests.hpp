@@ -1,0 +1,51 @@
+// Line texts of a flowing stretch: contents lines, list-item starts, and the
+// join of one line's text to the text before it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orvanta::pagemind {
+
+namespace detail {
+
+// The patterns as written, matched case-sensitively on code points. `\s`
+// stands for U+0009-U+000D, U+001C-U+0020, U+0085, U+00A0, U+1680,
+// U+2000-U+200A, U+2028, U+2029, U+202F, U+205F and U+3000, `\S` for any other
+// code point, `\d` for any decimal digit (category Nd).
+//
+// A leader of four or more dots, middle dots or bullets, or of two or more
+// ellipses.
+inline constexpr std::string_view TOC_LEADER_RE = "[.·•]{4,}|…{2,}";
+// A number (up to four groups of one or two digits), a Roman-style marker
+// "IV." or a letter marker "б)", then white space before a capital or an
+// opening quote.
+inline constexpr std::string_view ITEM_START =
+    "^\\s*(?:\\d{1,2}(?:\\.\\d{1,2}){0,3}\\.?|[IVXLC]{1,5}\\.|[а-яa-z]\\))[\\s\u00a0]+"
+    "(?=[А-ЯЁA-Z«“„])";
+// A dash, bullet or asterisk, white space, then anything.
+inline constexpr std::string_view BULLET_START = "^\\s*[-–—•*]\\s+\\S";
+
+// True when `pattern` (in the notation above) matches at the start of `text`
+// (`anchored`) or anywhere in it.
+bool flow_pattern_matches(std::string_view pattern, std::string_view text, bool anchored);
+
+// The white space of the flow patterns.
+bool is_flow_space(char32_t c);
+std::string lstrip_flow(std::string_view text);
+std::string rstrip_flow(std::string_view text);
+
+}  // namespace detail
+
+// `prev` and `nxt` trimmed where they meet and joined with one space; a word
+// broken at the end of `prev` by "-" or U+2010 before a lower-case start of
+// `nxt` is joined without the hyphen and without a space.
+std::string _flow_join_text(std::string_view prev, std::string_view nxt);
+
+// A line of a table of contents: it holds a dotted or ellipsis leader.
+bool _is_toc_line(std::string_view text);
+
+// A line that opens a numbered, lettered or bulleted list item.
+bool _starts_new_item(std::string_view text);
+
+}  // namespace orvanta::pagemind

@@ -1,0 +1,32 @@
+// Real paragraphs rebuilt from the recognised lines of a flowing stretch.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "orvanta/layout/records.hpp"
+
+namespace orvanta::pagemind {
+
+// One non-blank visual line of a stretch.
+struct FlowLine {
+  std::string text;                 // the items' trimmed texts, joined
+  std::vector<ParagraphPtr> items;  // left to right
+  int left = 0;
+  int right = 0;
+  int top = 0;
+  int bottom = 0;
+  ParagraphPtr src;  // the item with the longest trimmed text
+};
+
+// Joins the lines of `paras` (one flowing stretch in reading order) into
+// paragraphs, cutting before a list item, an indented line, after a short
+// line, at a larger pitch, around contents lines and where size, weight or
+// the heading mark change. Paragraphs of two or more lines are justified and
+// carry their first-line indent. Returns new records; the input is only
+// read. A stretch of fewer than two (non-blank) lines comes back as the
+// input elements themselves. `page_w` is not needed by the geometry.
+std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>& paras,
+                                                 int page_w);
+
+}  // namespace orvanta::pagemind

@@ -1,0 +1,335 @@
+// Type sizes of flowing pages: the page preparation, band standardisation
+// and flow unification, and a page prepared only once per export.
+#include <gtest/gtest.h>
+
+#include "../positioned/page_fixtures.hpp"
+#include "reflow/band_fonts.hpp"
+#include "reflow/flow_unify.hpp"
+#include "reflow/prepare_fonts.hpp"
+
+namespace orvanta::pagemind {
+namespace {
+
+using namespace sizetest;
+
+// `n` code points of text in one word.
+std::string chars(size_t n) {
+  std::string s;
+  for (size_t k = 0; k < n; ++k) s += "ж";
+  return s;
+}
+std::string words(int n) {
+  std::string s;
+  for (int k = 0; k < n; ++k) s += (k ? " " : "") + std::string("слово");
+  return s;
+}
+
+// Lines of the given sizes and texts, 40 px tall and 100 px apart. The page
+// is marked as sized by the document pass unless `doc_sized` is false, so
+// that the preparation leaves the sizes the test gives.
+LayoutPage sized_page(const std::vector<std::pair<double, std::string>>& lines,
+                      bool doc_sized = true) {
+  std::vector<Element> els;
+  int top = 200;
+  for (const auto& [pt, text] : lines) {
+    els.push_back(line(text, 100, top, 1900, top + 40, pt));
+    top += 100;
+  }
+  auto page = page_of(els);
+  page.doc_normalized = doc_sized;
+  return page;
+}
+
+LayoutPage uniform_page(int n, double pt, bool doc_sized = true) {
+  return sized_page(std::vector<std::pair<double, std::string>>(n, {pt, words(3)}), doc_sized);
+}
+
+void mark_unified(LayoutPage& page) {
+  for (auto& el : page.elements)
+    if (auto p = element_as<Paragraph>(el)) p->font_unified = true;
+}
+
+// --- Page preparation -----------------------------------------------------
+
+TEST(FlowPrepareFonts, ScalesABodyAbove22PointsTo12) {
+  ExportContext ctx;
+  auto page = sized_page({{48, "а"}, {48, "б"}, {48, "в"}, {72, "г"}, {20, "д"}}, false);
+  mark_unified(page);  // keeps the snap away from the sizes
+  page.elements.push_back(line("  ", 100, 900, 1900, 940, 60));
+  page.elements.push_back(table_at(100, 1000, 1900, 1200));
+  _flow_prepare_fonts(ctx, page);
+  EXPECT_EQ(sizes_of(page), (std::vector<double>{12, 12, 12, 18, 6, 60}));
+
+  // Even count: 30 and 40 give 35; the sizes are not rounded.
+  ExportContext ctx2;
+  auto even = sized_page({{30, "а"}, {40, "б"}}, false);
+  _flow_prepare_fonts(ctx2, even);
+  EXPECT_DOUBLE_EQ(sizes_of(even)[0], 30 * 12.0 / 35);
+  EXPECT_DOUBLE_EQ(sizes_of(even)[1], 40 * 12.0 / 35);
+}
+
+TEST(FlowPrepareFonts, ThresholdAndMarks) {
+  for (const auto& [body, scaled] :
+       std::vector<std::pair<double, bool>>{{22.0, false}, {22.5, true}}) {
+    ExportContext ctx;
+    auto page = uniform_page(3, body, false);
+    _flow_prepare_fonts(ctx, page);
+    EXPECT_DOUBLE_EQ(sizes_of(page)[0], scaled ? 12.0 : body) << body;
+  }
+  ExportContext ctx;
+  auto sized = uniform_page(5, 40, true);
+  _flow_prepare_fonts(ctx, sized);
+  EXPECT_EQ(sizes_of(sized), (std::vector<double>(5, 40)));
+
+  auto no_text = page_of({table_at(100, 100, 900, 900), line("", 100, 1000, 900, 1040, 40)});
+  _flow_prepare_fonts(ctx, no_text);
+  EXPECT_EQ(sizes_of(no_text), (std::vector<double>{40}));
+}
+
+TEST(FlowPrepareFonts, RunsTheBodySnapFirst) {
+  ExportContext ctx;
+  // Four lines 50 px tall at 300 dpi snap to 12 pt; the body is then 12.
+  auto page = uniform_page(4, 30, false);
+  for (auto& el : page.elements)
+    element_as<Paragraph>(el)->bottom = element_as<Paragraph>(el)->top + 50;
+  _flow_prepare_fonts(ctx, page);
+  EXPECT_EQ(sizes_of(page), (std::vector<double>(4, 12)));
+}
+
+// Lines 200 px tall snap to 48 pt; a 300 px heading keeps its 72 pt, so the
+// body is scaled by 12 / 48.
+LayoutPage tall_scan() {
+  std::vector<Element> els;
+  for (int k = 0; k < 4; ++k)
+    els.push_back(line(words(10), 100, 200 + 250 * k, 1900, 400 + 250 * k, 40));
+  els.push_back(line("Заголовок", 100, 1400, 1900, 1700, 72));
+  return page_of(els);
+}
+
+TEST(FlowPrepareFonts, APageIsPreparedOncePerExport) {
+  ExportContext ctx;
+  auto page = tall_scan();
+  _flow_prepare_fonts(ctx, page);
+  EXPECT_EQ(sizes_of(page), (std::vector<double>{12, 12, 12, 12, 18}));
+  // A second and third request in the same export change nothing; without
+  // the guard the snap would restore 48 pt and the heading would drop to 6.
+  _flow_prepare_fonts(ctx, page);
+  _flow_prepare_fonts(ctx, page);
+  EXPECT_EQ(sizes_of(page), (std::vector<double>{12, 12, 12, 12, 18}));
+
+  // A copy of the page that shares its records is the same page.
+  LayoutPage copy = page;
+  _flow_prepare_fonts(ctx, copy);
+  EXPECT_EQ(sizes_of(page), (std::vector<double>{12, 12, 12, 12, 18}));
+
+  // The next export starts afresh (on its own copy of the pages).
+  ExportContext next;
+  auto fresh = tall_scan();
+  _flow_prepare_fonts(next, fresh);
+  EXPECT_EQ(sizes_of(fresh), (std::vector<double>{12, 12, 12, 12, 18}));
+}
+
+TEST(FlowPrepareFonts, PagesPreparedOneAfterAnotherInOnePlaceAreEachPrepared) {
+  // A caller that copies each page into the same local variable: every page
+  // is still prepared, since a page is known by its records, not its address.
+  ExportContext ctx;
+  const std::vector<LayoutPage> pages{tall_scan(), tall_scan()};
+  for (const auto& source : pages) {
+    LayoutPage local = source;
+    _flow_prepare_fonts(ctx, local);
+  }
+  EXPECT_EQ(sizes_of(pages[0]), (std::vector<double>{12, 12, 12, 12, 18}));
+  EXPECT_EQ(sizes_of(pages[1]), (std::vector<double>{12, 12, 12, 12, 18}));
+}
+
+TEST(FlowPrepareFonts, AllPassesOfOneExportScaleAPageOnce) {
+  // Band standardisation (too few lines to standardise), flow unification
+  // (too few lines to unify) and the page emitter all prepare the page.
+  ScopedEnv unify("ORVANTA_NOFONTUNIFY", std::nullopt);
+  ScopedEnv bands("ORVANTA_NOBANDS", std::nullopt);
+  ExportContext ctx;
+  std::vector<LayoutPage> pages{tall_scan()};
+  _bands_standardize_fonts(ctx, pages);
+  _unify_flow_fonts(ctx, pages);
+  _flow_prepare_fonts(ctx, pages[0]);
+  EXPECT_EQ(sizes_of(pages[0]), (std::vector<double>{12, 12, 12, 12, 18}));
+}
+
+// --- Band standardisation --------------------------------------------------
+
+TEST(BandStandardize, WorkedPage) {
+  ExportContext ctx;
+  std::vector<LayoutPage> pages{sized_page({{21, words(12)},
+                                            {21, words(12)},
+                                            {30, words(3)},
+                                            {21, words(12)},
+                                            {10, words(2)},
+                                            {21, words(12)},
+                                            {48, words(2)},
+                                            {30, words(10)}})};
+  _bands_standardize_fonts(ctx, pages);
+  const auto s = sizes_of(pages[0]);
+  EXPECT_DOUBLE_EQ(s[0], 12);
+  EXPECT_DOUBLE_EQ(s[2], 30 * 12.0 / 21);  // 17.142...
+  EXPECT_DOUBLE_EQ(s[4], 6);               // 5.714... raised
+  EXPECT_DOUBLE_EQ(s[6], 21.6);            // 27.43... lowered to the cap
+  EXPECT_DOUBLE_EQ(s[7], 12);              // ten words: body whatever its size
+  const std::vector<double> before{21, 21, 30, 21, 10, 21, 48, 30};
+  for (size_t k = 0; k < before.size(); ++k) {
+    EXPECT_EQ(para_at(pages[0], k)->font_pt0, before[k]) << k;
+    EXPECT_TRUE(para_at(pages[0], k)->font_unified) << k;
+  }
+}
+
+TEST(BandStandardize, TextLayerAndSmallPages) {
+  ExportContext ctx;
+  auto layer = uniform_page(8, 40, false);
+  layer.text_layer = true;
+  auto five = uniform_page(5, 14);
+  auto six = uniform_page(6, 14);
+  std::vector<LayoutPage> pages{layer, five, six};
+  _bands_standardize_fonts(ctx, pages);
+  EXPECT_EQ(sizes_of(pages[0]), (std::vector<double>(8, 40)));
+  EXPECT_FALSE(para_at(pages[0], 0)->font_pt0);
+  EXPECT_FALSE(para_at(pages[0], 0)->font_unified);
+  EXPECT_EQ(ctx.flow_prepared.count(para_at(pages[0], 0)), 0u);  // not even prepared
+  EXPECT_EQ(sizes_of(pages[1]), (std::vector<double>(5, 14)));
+  EXPECT_FALSE(para_at(pages[1], 0)->font_unified);
+  EXPECT_EQ(ctx.flow_prepared.count(para_at(pages[1], 0)), 1u);
+  for (double s : sizes_of(pages[2])) EXPECT_NEAR(s, 12.0, 1e-9);
+  EXPECT_TRUE(para_at(pages[2], 0)->font_unified);
+}
+
+TEST(BandStandardize, BodyIsWeightedByTextLength) {
+  ExportContext ctx;
+  std::vector<std::pair<double, std::string>> lines(10, {30, chars(3)});
+  lines.push_back({21, chars(200)});
+  std::vector<LayoutPage> pages{sized_page(lines)};
+  _bands_standardize_fonts(ctx, pages);
+  EXPECT_NEAR(sizes_of(pages[0])[0], 30 * 12.0 / 21, 1e-9);  // body 21
+
+  // Equal weights: the key met first wins.
+  ExportContext ctx2;
+  std::vector<LayoutPage> tie{sized_page({{14, chars(5)},
+                                          {12, chars(5)},
+                                          {12, chars(5)},
+                                          {14, chars(5)},
+                                          {13, ""},
+                                          {12, chars(1)},
+                                          {14, chars(1)}})};
+  _bands_standardize_fonts(ctx2, tie);
+  EXPECT_DOUBLE_EQ(sizes_of(tie[0])[1], 12 * 12.0 / 14);
+  EXPECT_DOUBLE_EQ(sizes_of(tie[0])[4], 13);  // a blank paragraph never changes
+}
+
+TEST(BandStandardize, EarlierFontPt0Stays) {
+  ExportContext ctx;
+  std::vector<LayoutPage> pages{uniform_page(6, 14)};
+  para_at(pages[0], 0)->font_pt0 = 17.0;
+  _bands_standardize_fonts(ctx, pages);
+  EXPECT_EQ(para_at(pages[0], 0)->font_pt0, 17.0);
+  EXPECT_EQ(para_at(pages[0], 1)->font_pt0, 14.0);
+}
+
+// --- Flow unification ------------------------------------------------------
+
+class FlowUnify : public ::testing::Test {
+ protected:
+  ScopedEnv unify_{"ORVANTA_NOFONTUNIFY", std::nullopt};
+  ScopedEnv bands_{"ORVANTA_NOBANDS", std::nullopt};
+  ExportContext ctx_;
+};
+
+TEST_F(FlowUnify, BodyBandEndsAreInclusive) {
+  std::vector<LayoutPage> pages{
+      sized_page({{12, chars(100)}, {6.0, "а"}, {15.0, "б"}, {5.9, "в"}, {15.1, "г"}, {12, "д"}})};
+  _unify_flow_fonts(ctx_, pages);
+  EXPECT_EQ(sizes_of(pages[0]), (std::vector<double>{12, 12, 12, 6, 15, 12}));
+  for (size_t k = 0; k < 6; ++k) EXPECT_TRUE(para_at(pages[0], k)->font_unified);
+  EXPECT_EQ(para_at(pages[0], 3)->font_pt0, 5.9);
+
+  std::vector<LayoutPage> fourteen{
+      sized_page({{14, chars(100)}, {7, "а"}, {17, "б"}, {6.9, "в"}, {17.1, "г"}, {14, "д"}})};
+  _unify_flow_fonts(ctx_, fourteen);
+  EXPECT_EQ(sizes_of(fourteen[0]), (std::vector<double>{14, 14, 14, 7, 17, 14}));
+}
+
+TEST_F(FlowUnify, RemainingSizesFormGroupsWithinThreePoints) {
+  std::vector<LayoutPage> pages{sized_page({{12, chars(300)},
+                                            {16.0, chars(10)},
+                                            {26.0, chars(5)},
+                                            {17.5, chars(40)},
+                                            {19.0, chars(10)},
+                                            {24.0, chars(5)},
+                                            {19.2, chars(8)}})};
+  _unify_flow_fonts(ctx_, pages);
+  EXPECT_EQ(sizes_of(pages[0]), (std::vector<double>{12, 18, 24, 18, 18, 24, 19}));
+}
+
+TEST_F(FlowUnify, WhichPagesTakePart) {
+  // Band layout on: every page, text-layer pages included, unify together.
+  {
+    ExportContext ctx;
+    auto layer = uniform_page(3, 11);
+    layer.text_layer = true;
+    std::vector<LayoutPage> pages{layer, uniform_page(3, 12.4)};
+    para_at(pages[0], 0)->text = chars(100);
+    _unify_flow_fonts(ctx, pages);
+    EXPECT_EQ(sizes_of(pages[1]), (std::vector<double>(3, 11)));
+  }
+  // Band layout off: only flow pages and pages without width.
+  ScopedEnv nobands("ORVANTA_NOBANDS", "1");
+  ExportContext ctx;
+  auto positioned = uniform_page(6, 13.4);
+  auto no_width = uniform_page(3, 11.6);
+  no_width.width_px = 0;
+  auto flow = uniform_page(3, 12.4);
+  flow.flow = true;
+  std::vector<LayoutPage> pages{positioned, no_width, flow};
+  _unify_flow_fonts(ctx, pages);
+  EXPECT_EQ(sizes_of(pages[0]), (std::vector<double>(6, 13.4)));
+  EXPECT_FALSE(para_at(pages[0], 0)->font_unified);
+  EXPECT_EQ(ctx.flow_prepared.count(para_at(pages[0], 0)), 0u);
+  EXPECT_EQ(sizes_of(pages[1]), (std::vector<double>(3, 12)));
+  EXPECT_EQ(sizes_of(pages[2]), (std::vector<double>(3, 12)));
+}
+
+TEST_F(FlowUnify, SwitchAndMinimum) {
+  {
+    ScopedEnv off("ORVANTA_NOFONTUNIFY", "1");
+    std::vector<LayoutPage> pages{tall_scan(), uniform_page(6, 13.4)};
+    _unify_flow_fonts(ctx_, pages);
+    EXPECT_EQ(sizes_of(pages[0]), (std::vector<double>{40, 40, 40, 40, 72}));  // not even prepared
+    EXPECT_EQ(sizes_of(pages[1]), (std::vector<double>(6, 13.4)));
+  }
+  // Five text paragraphs in all: prepared, nothing unified.
+  std::vector<LayoutPage> pages{tall_scan()};
+  _unify_flow_fonts(ctx_, pages);
+  EXPECT_EQ(sizes_of(pages[0]), (std::vector<double>{12, 12, 12, 12, 18}));
+  EXPECT_FALSE(para_at(pages[0], 0)->font_unified);
+  EXPECT_FALSE(para_at(pages[0], 0)->font_pt0);
+}
+
+TEST_F(FlowUnify, AfterBandStandardisationSizesBeforeItStay) {
+  std::vector<LayoutPage> pages{sized_page({{21, words(12)},
+                                            {21, words(12)},
+                                            {30, words(3)},
+                                            {21, words(12)},
+                                            {10, words(2)},
+                                            {21, words(12)}})};
+  _bands_standardize_fonts(ctx_, pages);
+  _unify_flow_fonts(ctx_, pages);
+  // Body 12 (band 6..15); 17.14 alone in its group rounds to 17.
+  EXPECT_EQ(sizes_of(pages[0]), (std::vector<double>{12, 12, 17, 12, 12, 12}));
+  EXPECT_EQ(para_at(pages[0], 2)->font_pt0, 30.0);
+  EXPECT_EQ(para_at(pages[0], 4)->font_pt0, 10.0);
+}
+
+TEST_F(FlowUnify, NoSizeBelowOnePointIsWritten) {
+  std::vector<LayoutPage> pages{uniform_page(6, 0.4)};
+  _unify_flow_fonts(ctx_, pages);
+  EXPECT_EQ(sizes_of(pages[0]), (std::vector<double>(6, 1.0)));
+}
+
+}  // namespace
+}  // namespace orvanta::pagemind

@@ -1,0 +1,223 @@
+// Real paragraphs rebuilt from the recognised lines of a flowing stretch.
+#include "reflow/merge.hpp"
+
+#include <gtest/gtest.h>
+
+#include "../positioned/page_fixtures.hpp"
+
+namespace orvanta::pagemind {
+namespace {
+
+using sizetest::line;
+
+// A body line 40 px tall in row `row` (pitch 60 from y = 200).
+ParagraphPtr row_line(int row, std::string text, int left = 100, int right = 1900, double pt = 12) {
+  const int top = 200 + 60 * row;
+  return line(std::move(text), left, top, right, top + 40, pt);
+}
+
+std::vector<std::string> texts(const std::vector<ParagraphPtr>& paras) {
+  std::vector<std::string> out;
+  for (const auto& p : paras) out.push_back(p->text);
+  return out;
+}
+
+using Texts = std::vector<std::string>;
+
+TEST(FlowMerge, TooLittleToMergeComesBackAsTheInput) {
+  EXPECT_TRUE(_flow_merge_paragraphs({}, 2480).empty());
+
+  // One visual line delivered as two fragments: not even joined.
+  const std::vector<ParagraphPtr> one{row_line(0, "Начало строки", 100, 900),
+                                      row_line(0, "конец", 930, 1900)};
+  EXPECT_EQ(_flow_merge_paragraphs(one, 2480), one);
+
+  // Two visual lines, one of them blank: unchanged, the blank one included.
+  const std::vector<ParagraphPtr> blank{row_line(0, "Строка текста"), row_line(1, "  \u00a0")};
+  EXPECT_EQ(_flow_merge_paragraphs(blank, 2480), blank);
+
+  // Three lines, two of them with text: the blank one disappears.
+  const auto merged = _flow_merge_paragraphs({row_line(0, "Первая строка абзаца"), row_line(1, " "),
+                                              row_line(2, "и его вторая строка", 100, 1500)},
+                                             2480);
+  EXPECT_EQ(texts(merged), (Texts{"Первая строка абзаца и его вторая строка"}));
+}
+
+TEST(FlowMerge, TwoBodyLinesBecomeOneJustifiedParagraph) {
+  auto first = row_line(0, "Поставщик обязуется передать товар в", 100, 1900);
+  auto second = row_line(1, "установленный срок.", 100, 900);
+  first->font_name = "Times New Roman";
+  first->indent_px = 15;
+  first->align = "left";
+  first->font_pt0 = 14.0;
+  first->font_unified = true;
+  second->font_pt0 = 14.0;
+  const Paragraph before = *first;
+  const auto out = _flow_merge_paragraphs({first, second}, 2480);
+  ASSERT_EQ(out.size(), 1u);
+  const auto& p = *out[0];
+  EXPECT_NE(out[0], first);
+  EXPECT_EQ(p.text, "Поставщик обязуется передать товар в установленный срок.");
+  EXPECT_EQ(p.align, "justify");
+  EXPECT_EQ(p.left, 100);
+  EXPECT_EQ(p.right, 1900);
+  EXPECT_EQ(p.top, 200);
+  EXPECT_EQ(p.bottom, 300);
+  EXPECT_EQ(p.first_indent_px, 0);
+  EXPECT_EQ(p.font_pt, 12.0);  // the source's size, not its font_pt0
+  EXPECT_EQ(p.font_name, "Times New Roman");
+  EXPECT_EQ(p.indent_px, 15);
+  EXPECT_EQ(p.kind, "paragraph");
+  EXPECT_EQ(p.style, "");
+  EXPECT_FALSE(p.font_pt0);
+  EXPECT_FALSE(p.font_unified);
+  EXPECT_FALSE(p.fit_w_px);
+  // The input is only read.
+  EXPECT_EQ(first->text, before.text);
+  EXPECT_EQ(first->align, "left");
+  EXPECT_TRUE(first->font_unified);
+}
+
+TEST(FlowMerge, HyphenatedWordIsRejoined) {
+  const auto out = _flow_merge_paragraphs({row_line(0, "Товар должен быть распо-"),
+                                           row_line(1, "ложен на складе покупателя.", 100, 1000)},
+                                          2480);
+  EXPECT_EQ(texts(out), (Texts{"Товар должен быть расположен на складе покупателя."}));
+}
+
+TEST(FlowMerge, FirstLineIndentAgainstTheTolerance) {
+  // med_h 40 and width 1800 give an indent tolerance of 36.
+  for (const auto& [indent, cuts] : std::vector<std::pair<int, bool>>{{40, true}, {30, false}}) {
+    const auto out = _flow_merge_paragraphs(
+        {row_line(0, "Полная строка первого абзаца"), row_line(1, "и его продолжение до края"),
+         row_line(2, "Вторая часть текста", 100 + indent),
+         row_line(3, "завершает абзац.", 100, 800)},
+        2480);
+    if (cuts) {
+      ASSERT_EQ(out.size(), 2u) << indent;
+      EXPECT_EQ(out[1]->first_indent_px, indent);
+      EXPECT_EQ(out[1]->left, 100 + indent);
+      EXPECT_EQ(out[1]->align, "justify");
+    } else {
+      ASSERT_EQ(out.size(), 1u) << indent;
+      EXPECT_EQ(out[0]->first_indent_px, 0);
+    }
+  }
+  // After a short line, an indented line opens a paragraph with that indent;
+  // a one-line paragraph gets no indent.
+  const auto out = _flow_merge_paragraphs(
+      {row_line(0, "Короткая строка.", 100, 900), row_line(1, "Отступ тридцать", 130),
+       row_line(2, "и продолжение.", 100, 700), row_line(3, "Одна строка", 160, 900)},
+      2480);
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[1]->first_indent_px, 30);
+  EXPECT_EQ(out[2]->first_indent_px, 0);
+  EXPECT_EQ(out[2]->left, 160);
+  EXPECT_EQ(out[2]->align, "left");
+}
+
+TEST(FlowMerge, ContentsLinesAndListItemsStandApart) {
+  const auto out = _flow_merge_paragraphs(
+      {row_line(0, "Порядок расчётов определён"), row_line(1, "Введение.............3"),
+       row_line(2, "Глава 1 …… 12"), row_line(3, "Заключение и далее текст"),
+       row_line(4, "1. Стороны подписывают акт"), row_line(5, "приёма-передачи товара."),
+       row_line(6, "— Покупатель оплачивает"), row_line(7, "поставку полностью;", 100, 900),
+       row_line(8, "а) Первый подпункт"), row_line(9, "с продолжением", 140, 800)},
+      2480);
+  EXPECT_EQ(texts(out),
+            (Texts{"Порядок расчётов определён", "Введение.............3", "Глава 1 …… 12",
+                   "Заключение и далее текст", "1. Стороны подписывают акт приёма-передачи товара.",
+                   "— Покупатель оплачивает поставку полностью;", "а) Первый подпункт",
+                   "с продолжением"}));
+}
+
+TEST(FlowMerge, StyleChangesCut) {
+  // A bold centred heading between body lines stands alone and stays centred.
+  auto heading = row_line(1, "Раздел 2", 850, 1150);
+  heading->bold = true;
+  heading->align = "center";
+  const auto out = _flow_merge_paragraphs(
+      {row_line(0, "Текст первого раздела"), heading, row_line(2, "Текст второго раздела"),
+       row_line(3, "продолжается здесь.", 100, 700)},
+      2480);
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[1]->text, "Раздел 2");
+  EXPECT_EQ(out[1]->align, "center");
+  EXPECT_TRUE(out[1]->bold);
+
+  struct Case {
+    double pt_a, pt_b;
+    std::optional<double> pt0_a, pt0_b;
+    bool heading_b;
+    size_t paragraphs;
+  };
+  for (const auto& c : std::vector<Case>{{11.5, 12.0, {}, {}, false, 1},
+                                         {11.3, 12.0, {}, {}, false, 2},
+                                         {12.0, 12.0, 11.0, 12.0, false, 2},  // font_pt0 decides
+                                         {11.0, 12.0, 12.0, 12.0, false, 1},
+                                         {12.0, 12.0, {}, 12.5, false, 1},
+                                         {12.0, 12.0, {}, {}, true, 2}}) {
+    auto a = row_line(0, "Первая строка", 100, 1900, c.pt_a);
+    auto b = row_line(1, "вторая строка", 100, 1000, c.pt_b);
+    a->font_pt0 = c.pt0_a;
+    b->font_pt0 = c.pt0_b;
+    b->is_heading = c.heading_b;
+    EXPECT_EQ(_flow_merge_paragraphs({a, b}, 2480).size(), c.paragraphs)
+        << c.pt_a << " " << c.pt_b << " " << c.heading_b;
+  }
+}
+
+TEST(FlowMerge, LargerPitchCuts) {
+  // Steps 60, 60, 100, 60: median 60, and 100 > 1.6 x 60 = 96.
+  auto far = row_line(3, "После интервала", 100, 1900);
+  far->top += 40, far->bottom += 40;
+  const auto out =
+      _flow_merge_paragraphs({row_line(0, "Один"), row_line(1, "два"), row_line(2, "три"), far,
+                              line("и конец", 100, 480, 800, 520)},
+                             2480);
+  EXPECT_EQ(texts(out), (Texts{"Один два три", "После интервала и конец"}));
+}
+
+TEST(FlowMerge, SourceIsTheLongestTextAndSizeComesFromIt) {
+  auto a = row_line(0, "Коротко", 100, 1900, 12.4);
+  auto b = row_line(1, "гораздо более длинная строка", 100, 1900, 12.0);
+  b->italic = true;
+  auto c = row_line(2, "ещё", 100, 500, 12.5);
+  const auto out = _flow_merge_paragraphs({a, b, c}, 2480);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0]->font_pt, 12.0);
+  EXPECT_TRUE(out[0]->italic);
+}
+
+TEST(FlowMerge, LeftMarginIsTheMostCommonBin) {
+  std::vector<ParagraphPtr> in;
+  for (int k = 0; k < 10; ++k) in.push_back(row_line(k, "строка текста", 100, 1900));
+  for (int k = 10; k < 13; ++k) in.push_back(row_line(k, "Смещённая строка", 300, 1900));
+  const auto out = _flow_merge_paragraphs(in, 2480);
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_EQ(out[0]->left, 100);
+  EXPECT_EQ(out[3]->left, 300);
+
+  // Bins 4 (95) and 5 (105) tie: the smaller wins and body_left is 95, so
+  // the 105 lines (10 px in) do not count as indented.
+  const auto tie =
+      _flow_merge_paragraphs({row_line(0, "раз", 95, 1900), row_line(1, "два", 105, 1900),
+                              row_line(2, "три", 95, 1900), row_line(3, "четыре", 105, 1200)},
+                             2480);
+  ASSERT_EQ(tie.size(), 1u);
+  EXPECT_EQ(tie[0]->left, 95);
+}
+
+TEST(FlowMerge, OneLineParagraphAlignment) {
+  for (const auto& [align, want] : std::vector<std::pair<std::string, std::string>>{
+           {"center", "center"}, {"right", "right"}, {"justify", "left"}, {"left", "left"}}) {
+    auto a = row_line(0, "Строка", 100, 700);
+    a->align = align;
+    const auto out = _flow_merge_paragraphs({a, row_line(1, "Другая", 100, 1900)}, 2480);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0]->align, want) << align;
+  }
+}
+
+}  // namespace
+}  // namespace orvanta::pagemind
