@@ -39,7 +39,7 @@ bool keep_picture(const OdtExport& ex, const Picture& pic, const LayoutPage& pag
 
 void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& page) {
   const auto& api = *ex.api;
-  if (api._flow_prepare_fonts) api._flow_prepare_fonts(page);
+  if (api._flow_prepare_fonts && ex.ctx) api._flow_prepare_fonts(*ex.ctx, page);
   if (api._attach_pictures_to_tables) api._attach_pictures_to_tables(page);
 
   const double dpi = page.dpi ? page.dpi : 300;
@@ -120,7 +120,7 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
     std::vector<ParagraphPtr> paras;
     for (const auto& el : els)
       if (auto p = element_as<Paragraph>(el)) paras.push_back(p);
-    if (api._apply_styles) api._apply_styles(paras, ex.body_pt_for_styles);
+    if (api._apply_styles && ex.ctx) api._apply_styles(*ex.ctx, paras);
     if (api._merge_heading_runs) els = api._merge_heading_runs(els);
 
     for (const auto& el : els) {
@@ -152,12 +152,17 @@ void layout_to_odt(const std::vector<LayoutPage>& pages_in, const std::string& o
   // so a second export of the same pages gives the same document.
   std::vector<LayoutPage> pages = api._copy_pages ? api._copy_pages(pages_in) : pages_in;
 
-  if (!switch_set("ORVANTA_NOBANDS") && api._bands_standardize_fonts) api._bands_standardize_fonts(pages);
-  if (api._unify_flow_fonts) api._unify_flow_fonts(pages);
-
   OdtExport ex;
   ex.api = &api;
+  if (api.new_export_context) ex.ctx = api.new_export_context();
+  if (ex.ctx) {
+    if (!switch_set("ORVANTA_NOBANDS") && api._bands_standardize_fonts) api._bands_standardize_fonts(*ex.ctx, pages);
+    if (api._unify_flow_fonts) api._unify_flow_fonts(*ex.ctx, pages);
+  }
+  // The body size for styles is a value of this export: the style marking
+  // and the table column widths of this export read it, nothing else does.
   ex.body_pt_for_styles = api._body_font_pt ? api._body_font_pt(pages) : 12.0;
+  if (ex.ctx && api.set_body_pt_for_styles) api.set_body_pt_for_styles(*ex.ctx, ex.body_pt_for_styles);
   std::string body_font = api._body_font_name ? api._body_font_name(pages) : std::string();
   if (body_font.empty()) body_font = "Times New Roman";
 

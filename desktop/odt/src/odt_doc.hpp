@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -152,10 +153,11 @@ class OdtDoc {
 
 }  // namespace detail
 
-// What the element writers use of one export: pagemind's analysis entries and
-// the export's body size for styles.
+// What the element writers use of one export: pagemind's analysis entries,
+// the export's context for them and its body size for styles.
 struct OdtExport {
   const pagemind::PagemindApi* api = nullptr;
+  std::shared_ptr<pagemind::ExportContext> ctx;  // null: the passes that need it are skipped
   double body_pt_for_styles = 12.0;
 };
 

@@ -146,8 +146,8 @@ void _emit_table(const OdtExport& ex, detail::OdtDoc& doc, const Table& el, cons
 
   std::optional<std::vector<double>> widths;
   try {
-    if (ex.api && ex.api->_table_widths_in) {
-      auto w = ex.api->_table_widths_in(el, text_width_cm / 2.54, ex.body_pt_for_styles);
+    if (ex.api && ex.api->_table_widths_in && ex.ctx) {
+      auto w = ex.api->_table_widths_in(*ex.ctx, el, text_width_cm / 2.54);
       if (!w.empty()) {
         for (double& v : w) v *= 2.54;
         widths = std::move(w);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <regex>
 
@@ -7,6 +8,7 @@
 
 #include "odt_doc.hpp"
 #include "odt_test_util.hpp"
+#include "orvanta/layout/library_loader.hpp"
 
 using namespace orvanta;
 using namespace orvanta::odt;
@@ -93,10 +95,12 @@ TEST(OdtTable, CellContentAndWidths) {
 
 TEST(OdtTable, RecordTablePicturesWinAndWidthsFallBackToEdges) {
   pagemind::PagemindApi api{};
-  api._table_widths_in = [](const Table&, double, double) -> std::vector<double> {
+  api._table_widths_in = [](const pagemind::ExportContext&, const Table&, double) -> std::vector<double> {
     throw std::runtime_error("no metrics");
   };
-  OdtExport ex{&api, 12.0};
+  const char* bin = std::getenv("ORVANTA_BIN_DIR");
+  const auto& real = load_api<pagemind::PagemindApi>("pagemind", bin ? bin : "");
+  OdtExport ex{&api, real.new_export_context(), 12.0};
   Table t;
   t.rows = {{"a", "b"}, {"c", "d"}, {"e", "f"}};
   t.col_edges = std::vector<double>{100, 300, 600};
@@ -151,7 +155,7 @@ TEST(OdtTable, GridBandColumnsAndRejectedPictures) {
     return std::vector<std::pair<int, int>>{{100, 900}, {1200, 1800}};
   };
   api._band_keep_picture = [](const Picture& p, const LayoutPage&) { return p.image.cols > 50; };
-  OdtExport ex{&api, 12.0};
+  OdtExport ex{&api, nullptr, 12.0};
   auto lab = std::make_shared<Paragraph>();
   lab->text = "Поставщик:";
   auto val = std::make_shared<Paragraph>();

@@ -111,7 +111,7 @@ pagemind::PagemindApi fake_api() {
 
 TEST(OdtPicture, FloatingAtItsPagePosition) {
   const auto api = fake_api();
-  OdtExport ex{&api, 12.0};
+  OdtExport ex{&api, nullptr, 12.0};
   LayoutPage page;
   page.width_px = 2480;
   page.height_px = 3508;
@@ -143,7 +143,7 @@ TEST(OdtPicture, FloatingAtItsPagePosition) {
 
 TEST(OdtPicture, FloatingTakesThePendingBreakAndMaster) {
   const auto api = fake_api();
-  OdtExport ex{&api, 12.0};
+  OdtExport ex{&api, nullptr, 12.0};
   LayoutPage page;
   page.width_px = 3508;
   page.height_px = 2480;

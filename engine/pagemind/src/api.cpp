@@ -3,6 +3,10 @@
 
 #include "bands/bands.hpp"
 #include "docx/blocks.hpp"
+#include "reflow/band_fonts.hpp"
+#include "reflow/flow_unify.hpp"
+#include "reflow/merge.hpp"
+#include "reflow/prepare_fonts.hpp"
 #include "driver/page_pool.hpp"
 #include "writer/writer.hpp"
 
@@ -67,12 +71,16 @@ RunningBlocks running_blocks_entry(std::vector<LayoutPage>& pages) {
 
 std::string pic_wrap_entry(const Picture& el, const LayoutPage& page) { return _pic_wrap(&el, &page); }
 
-void apply_styles_entry(const std::vector<ParagraphPtr>& paras, double body_pt) { _apply_styles(paras, body_pt); }
+std::shared_ptr<ExportContext> new_export_context_entry() { return std::make_shared<ExportContext>(); }
 
-std::vector<double> table_widths_entry(const Table& el, double text_width_in, double body_pt) {
-  ExportContext ctx;
-  ctx.body_pt_for_styles = body_pt;
-  return _table_widths_in(ctx, el, text_width_in);
+void set_body_pt_entry(ExportContext& ctx, double body_pt) { ctx.body_pt_for_styles = body_pt; }
+
+void apply_styles_entry(const ExportContext& ctx, const std::vector<ParagraphPtr>& paras) {
+  _apply_styles(paras, ctx.body_pt_for_styles);
+}
+
+std::vector<ParagraphPtr> flow_merge_entry(const std::vector<ParagraphPtr>& paras, int page_w) {
+  return _flow_merge_paragraphs(paras, page_w);
 }
 
 }  // namespace
@@ -92,11 +100,13 @@ extern "C" const orvanta::pagemind::PagemindApi* orvanta_pagemind_api() {
       /*layout_to_docx=*/nullptr,
       &tables_to_xlsx,
       &preview_text,
+      &new_export_context_entry,
+      &set_body_pt_entry,
       &_copy_pages,
-      /*_bands_standardize_fonts=*/nullptr,
-      /*_unify_flow_fonts=*/nullptr,
-      /*_flow_prepare_fonts=*/nullptr,
-      /*_flow_merge_paragraphs=*/nullptr,
+      &_bands_standardize_fonts,
+      &_unify_flow_fonts,
+      &_flow_prepare_fonts,
+      &flow_merge_entry,
       &_body_font_pt,
       &_body_font_name,
       &running_blocks_entry,
@@ -110,7 +120,7 @@ extern "C" const orvanta::pagemind::PagemindApi* orvanta_pagemind_api() {
       &pic_wrap_entry,
       &apply_styles_entry,
       &_merge_heading_runs,
-      &table_widths_entry,
+      &_table_widths_in,
   };
   return &api;
 }

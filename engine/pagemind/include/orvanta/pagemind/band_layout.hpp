@@ -2,6 +2,7 @@
 // to writers that do not link pagemind (the OpenDocument writer).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,6 +10,11 @@
 #include "orvanta/layout/records.hpp"
 
 namespace orvanta::pagemind {
+
+// What one export carries from its start through every pass that reads it
+// (the body size for styles, the pages whose sizes are already prepared).
+// Opaque outside pagemind: made by the entry new_export_context.
+struct ExportContext;
 
 // One element of a visual row with its box (left, top, right, bottom) in page pixels.
 struct BandItem {
