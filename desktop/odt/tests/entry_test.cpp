@@ -225,3 +225,109 @@ TEST(OdtEntry, SampleDocumentThroughPagemind) {
   EXPECT_EQ(content_of(path2), c);
   EXPECT_EQ(odt_test::read_member(path2, "styles.xml"), s);
 }
+
+namespace {
+
+// One paragraph count of the body for each case: empty paragraphs are written
+// with the "Standard" based style of an empty text.
+size_t empty_paras(const std::string& content) { return count(content, "\"></text:p>"); }
+
+}  // namespace
+
+TEST(OdtEntry, GapsAfterOtherElementsInAFlowBand) {
+  auto api = bare_api();
+  api._band_keep_picture = [](const Picture& p, const LayoutPage&) { return p.image.cols > 50; };
+  auto t = std::make_shared<Table>();
+  t->rows = {{"a", "b"}};
+  auto ft = std::make_shared<FormTable>();
+  ft->xs = {100, 500};
+  ft->ys = {300, 400};
+  ft->cells = {FormCell{0, 0, 0, 0, "f", 10, false, false, "", "left", {}, true, true, true, true}};
+  auto rejected = std::make_shared<Picture>();
+  rejected->image = cv::Mat(100, 10, CV_8UC3);  // bottom 1100 + 100
+  rejected->top = 1100;
+  struct Case {
+    const char* name;
+    Element before;
+    int next_top;
+    size_t empties;
+  };
+  const Case cases[] = {
+      {"table", t, 3000, 0},          // a table has no bottom
+      {"form near", ft, 420, 0},      // 20 px below the form's last row
+      {"form far", ft, 900, 1},       //
+      {"rejected picture", rejected, 1210, 0},
+      {"rejected picture far", rejected, 1400, 1},
+  };
+  for (const auto& c : cases) {
+    const auto path = (out_dir() / "flowgap.odt").string();
+    auto page = page_of(0, 0, {c.before, para("после", c.next_top, c.next_top + 40)});
+    layout_to_odt({page}, path, api);
+    const auto content = content_of(path);
+    EXPECT_EQ(empty_paras(content), c.empties) << c.name;
+    EXPECT_NE(content.find("после"), std::string::npos) << c.name;
+  }
+}
+
+TEST(OdtEntry, PictureBandOnAPageOfUnknownSizeIsInline) {
+  auto api = bare_api();
+  api._page_bands = [](const LayoutPage& p) {
+    std::vector<pagemind::Band> out{{"picture", {}}};
+    for (const auto& el : p.elements) out[0].rows.push_back({pagemind::BandItem{{}, el}});
+    return out;
+  };
+  auto pic = std::make_shared<Picture>();
+  pic->image = cv::Mat(100, 3000, CV_8UC3);
+  pic->align = "center";
+  const auto path = (out_dir() / "picband.odt").string();
+  layout_to_odt({page_of(0, 0, {pic})}, path, api);
+  const auto c = content_of(path);
+  EXPECT_NE(c.find("text:anchor-type=\"as-char\" svg:width=\"16.9926cm\""), std::string::npos);
+}
+
+TEST(OdtEntry, BodySizeOfTheExportReachesTheStyles) {
+  const auto& api = real_api();
+  std::vector<LayoutPage> pages{page_of(2480, 3508, {})};
+  for (int i = 0; i < 3; ++i) pages[0].elements.emplace_back(para("строка текста номер " + std::to_string(i), 200 + 80 * i, 250 + 80 * i, 200, 2200, 10.0));
+  pages[0].text_layer = true;  // sizes stay as recognised
+  const auto path = (out_dir() / "body10.odt").string();
+  layout_to_odt(pages, path, api);
+  const auto s = odt_test::read_member(path, "styles.xml");
+  EXPECT_NE(s.find("style:name=\"Standard\" style:family=\"paragraph\" style:class=\"text\">"
+                   "<style:paragraph-properties fo:margin-top=\"0cm\" fo:margin-bottom=\"0cm\" fo:line-height=\"100%\""
+                   " fo:text-align=\"start\"/><style:text-properties style:font-name=\"Times New Roman\" fo:font-size=\"10pt\""),
+            std::string::npos);
+  EXPECT_NE(s.find("fo:font-size=\"15pt\""), std::string::npos);  // Heading 1 at 1.5 x 10
+}
+
+TEST(OdtEntry, SwitchesForFontsAndFlowParagraphs) {
+  const auto& api = real_api();
+  auto scanned = [] {
+    std::vector<LayoutPage> pages{page_of(2480, 3508, {})};
+    const char* lines[] = {"Первая строка длинного абзаца текста, который продолжается",
+                           "на второй строке того же самого абзаца и продолжается далее",
+                           "на третьей строке этого абзаца, пока не будет закончен",
+                           "на четвёртой строке.", "Второй абзац начинается здесь и идёт до правого",
+                           "края страницы и заканчивается тут."};
+    int y = 300;
+    for (const char* t : lines) {
+      pages[0].elements.emplace_back(para(t, y, y + 60, 200, 2280, 20.0));
+      y += 75;
+    }
+    return pages;
+  };
+  const auto path = (out_dir() / "switch.odt").string();
+  layout_to_odt(scanned(), path, api);
+  const auto merged = content_of(path);
+  EXPECT_NE(merged.find("fo:font-size=\"12pt\""), std::string::npos);
+  EXPECT_LT(count(merged, "<text:p "), 6u);
+
+  ::setenv("ORVANTA_NOBANDS", "1", 1);
+  ::setenv("ORVANTA_NOFLOWPARA", "1", 1);
+  layout_to_odt(scanned(), path, api);
+  ::unsetenv("ORVANTA_NOBANDS");
+  ::unsetenv("ORVANTA_NOFLOWPARA");
+  const auto kept = content_of(path);
+  EXPECT_EQ(kept.find("fo:font-size=\"12pt\""), std::string::npos);
+  EXPECT_EQ(count(kept, "<text:p "), 6u);
+}
