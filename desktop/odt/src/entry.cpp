@@ -2,6 +2,7 @@
 // by band into one OpenDocument text.
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "odt_doc.hpp"
 #include "orvanta/layout/env.hpp"
@@ -150,7 +151,8 @@ void layout_to_odt(const std::vector<LayoutPage>& pages_in, const std::string& o
                    const pagemind::PagemindApi& api) {
   // The passes below change the records; the caller's pages stay as they are,
   // so a second export of the same pages gives the same document.
-  std::vector<LayoutPage> pages = api._copy_pages ? api._copy_pages(pages_in) : pages_in;
+  if (!api._copy_pages) throw std::runtime_error("the engine library lacks the document writers' page analysis");
+  std::vector<LayoutPage> pages = api._copy_pages(pages_in);
 
   OdtExport ex;
   ex.api = &api;

@@ -53,6 +53,7 @@ LayoutPage page_of(int w, int h, std::vector<Element> els) {
 // Only the geometry the entry asks for: every page one flow band.
 pagemind::PagemindApi bare_api() {
   pagemind::PagemindApi api{};
+  api._copy_pages = real_api()._copy_pages;
   api._page_is_landscape = [](const LayoutPage& p) {
     return p.width_px > 0 && p.height_px > 0 && p.width_px / static_cast<double>(p.height_px) >= 1.05;
   };
@@ -200,7 +201,9 @@ TEST(OdtEntry, SampleDocumentThroughPagemind) {
   const auto dir = std::getenv("ORVANTA_ODT_SAMPLE_DIR") ? fs::path(std::getenv("ORVANTA_ODT_SAMPLE_DIR")) : out_dir();
   const auto path = (dir / "sample.odt").string();
   layout_to_odt(pages, path, api);
-  if (std::getenv("ORVANTA_ODT_SAMPLE_DIR") && api.layout_to_docx) api.layout_to_docx(pages, (dir / "sample.docx").string());
+  // For the end-to-end comparison with the DOCX export of the same pages.
+  if (std::getenv("ORVANTA_ODT_SAMPLE_DIR") && api.layout_to_docx)
+    api.layout_to_docx(pages, (dir / "sample.docx").string());
 
   for (const char* part : {"META-INF/manifest.xml", "meta.xml", "styles.xml", "content.xml"})
     EXPECT_TRUE(odt_test::well_formed(odt_test::read_member(path, part))) << part;
@@ -218,8 +221,10 @@ TEST(OdtEntry, SampleDocumentThroughPagemind) {
   EXPECT_EQ(odt_test::member_names(path).back(), "Pictures/image1.png");
   EXPECT_EQ(count(c, "master-page-name=\"Landscape\""), 1u);
 
-  // The caller's records are not changed: a second export gives the same document.
+  // The caller's records are not changed: a second export, also after a DOCX
+  // export of the same pages, gives the same document.
   EXPECT_EQ(pages[0].elements.size(), sample_document()[0].elements.size());
+  if (api.layout_to_docx) api.layout_to_docx(pages, (out_dir() / "between.docx").string());
   const auto path2 = (out_dir() / "sample2.odt").string();
   layout_to_odt(pages, path2, api);
   EXPECT_EQ(content_of(path2), c);
