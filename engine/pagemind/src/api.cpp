@@ -26,6 +26,8 @@ LayoutPage placeholder(int page_number, const std::string& note, int w, int h, i
   return orvanta::placeholder_page(page_number, note, w, h, dpi);
 }
 
+void to_docx(const std::vector<LayoutPage>& pages, const std::string& path) { layout_to_docx(pages, path); }
+
 int tables_to_xlsx(const std::vector<LayoutPage>& pages, const std::string& path) {
   return layout_tables_to_xlsx(pages, path);
 }
@@ -97,7 +99,7 @@ extern "C" const orvanta::pagemind::PagemindApi* orvanta_pagemind_api() {
       /*recognize_layout=*/nullptr,
       &placeholder,
       /*normalize_document=*/nullptr,
-      /*layout_to_docx=*/nullptr,
+      &to_docx,
       &tables_to_xlsx,
       &preview_text,
       &new_export_context_entry,

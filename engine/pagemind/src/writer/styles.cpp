@@ -99,12 +99,8 @@ std::vector<Element> _merge_heading_runs(const std::vector<Element>& els) {
     if (!out.empty() && ep && ep->kind == "paragraph" && starts_with_heading(T)) {
       auto kp = element_as<Paragraph>(out.back());
       if (kp && kp->kind == "paragraph" && kp->style == T) {
-        std::string head = kp->text;
-        while (!head.empty() && (head.back() == ' ' || head.back() == '\t' || head.back() == '\n' ||
-                                 head.back() == '\r'))
-          head.pop_back();
-        // Unicode white space at the end, not only ASCII.
-        const std::u32string h = text::to_u32(head);
+        // The first text without its trailing (Unicode) white space.
+        const std::u32string h = text::to_u32(kp->text);
         size_t endp = h.size();
         while (endp > 0 && text::is_space(h[endp - 1])) --endp;
         kp->text = text::to_utf8(h.substr(0, endp)) + " " + text::strip(ep->text);

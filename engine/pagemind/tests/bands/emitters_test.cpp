@@ -1,0 +1,152 @@
+// The band, flow and positioned page emitters on small pages.
+#include <gtest/gtest.h>
+
+#include "../docx/test_support.hpp"
+#include "bands/bands.hpp"
+#include "docx/blocks.hpp"
+#include "support.hpp"
+
+namespace orvanta::pagemind {
+namespace {
+
+using namespace testing;
+
+// The body's blocks as letters: p = paragraph with text, _ = empty paragraph,
+// a = anchor paragraph (pictures only), i = inline picture, t = table.
+std::string shape(docx::Document& doc) {
+  std::string s;
+  for (auto c = doc.body_element().first_child(); c; c = c.next_sibling()) {
+    const std::string name = c.name();
+    if (name == "w:tbl") {
+      s += 't';
+    } else if (name == "w:p") {
+      const bool anchored = c.select_node(".//wp:anchor");
+      const bool inl = c.select_node(".//wp:inline");
+      docx::Paragraph p(&doc, c);
+      s += anchored ? 'a' : inl ? 'i' : p.text().empty() ? '_' : 'p';
+    }
+  }
+  return s;
+}
+
+ParagraphPtr line(int top, int h = 40, std::string text = "Обычная строка текста.") {
+  return para_at(300, top, 1500, top + h, std::move(text));
+}
+
+TEST(BandEmitter, GapRuleBlankParagraphsAndTableBands) {
+  ScopedEnv merge("ORVANTA_NOFLOWPARA", "1");
+  ExportContext ctx;
+  docx::Document doc;
+  // med_h 40: a gap of 60 (1.5 x 40) gives one blank, 59 none, 600 still one.
+  auto page = page_of(2480, 3508, {line(100), line(200), line(299), line(939)});
+  _emit_page_bands(ctx, doc, page);
+  EXPECT_EQ(shape(doc), "p_pp_p");
+  auto first = doc.body().paragraphs()[0].node().child("w:pPr").child("w:spacing");
+  EXPECT_STREQ(first.attribute("w:after").value(), "0");
+
+  // A flow band below a table band: no blank before its first paragraph.
+  docx::Document doc2;
+  auto page2 = page_of(2480, 3508, {line(100), table_at(300, 200, 1500, 300), line(2000)});
+  _emit_page_bands(ctx, doc2, page2);
+  EXPECT_EQ(shape(doc2), "pt_p");
+}
+
+TEST(BandEmitter, IndentsAndStyles) {
+  ScopedEnv merge("ORVANTA_NOFLOWPARA", "1");
+  ExportContext ctx;
+  docx::Document doc;
+  auto a = line(100, 40, "• один"), b = line(150, 40, "• два"), c = line(200);
+  c->indent_px = 150;
+  c->first_indent_px = -30;
+  auto page = page_of(2480, 3508, {a, b, c}, 0);
+  _emit_page_bands(ctx, doc, page);
+  auto paras = doc.body().paragraphs();
+  ASSERT_EQ(paras.size(), 3u);
+  EXPECT_EQ(paras[0].style_id(), doc.style_id("List Bullet"));
+  EXPECT_EQ(paras[0].text(), "один");
+  auto ind = paras[2].node().child("w:pPr").child("w:ind");
+  EXPECT_EQ(ind.attribute("w:left").as_int(), docx::in_to_twips(150.0 / 300));  // dpi 0 reads as 300
+  EXPECT_FALSE(ind.attribute("w:firstLine"));
+}
+
+TEST(BandEmitter, PicturesFloatFromOneAnchorOrFallBackInline) {
+  ScopedEnv merge("ORVANTA_NOFLOWPARA", "1");
+  ScopedEnv wrap("ORVANTA_PICWRAP", nullptr);
+  ExportContext ctx;
+  docx::Document doc;
+  doc.add_paragraph("предыдущая страница");
+  auto p1 = pic_at(300, 100, 400, 400), p2 = pic_at(300, 1500, 400, 400), speck = pic_at(2000, 3000, 20, 20);
+  auto page = page_of(2480, 3508, {p1, line(700), line(760), p2, speck});
+  _emit_page_bands(ctx, doc, page);
+  // The anchor stands right after the previous page's content and holds both.
+  EXPECT_EQ(shape(doc), "pa" + std::string("pp"));
+  auto anchor = doc.body().paragraphs()[1];
+  EXPECT_EQ(anchor.runs().size(), 2u);
+
+  // A page of unknown size cannot float: pictures inline, no anchor left.
+  docx::Document doc2;
+  auto page2 = page_of(0, 0, {pic_at(300, 100, 400, 400), line(700)});
+  _emit_page_bands(ctx, doc2, page2);
+  EXPECT_EQ(shape(doc2), "ip");
+
+  // A picture in a table band is inline, never floated.
+  docx::Document doc3;
+  auto page3 = page_of(2480, 3508, {table_at(100, 100, 900, 300), pic_at(1500, 150, 200, 100)});
+  _emit_page_bands(ctx, doc3, page3);
+  EXPECT_EQ(shape(doc3), "ti_");
+}
+
+TEST(FlowEmitter, GapsUpToSixAndTables) {
+  ScopedEnv merge("ORVANTA_NOFLOWPARA", "1");
+  ExportContext ctx;
+  docx::Document doc;
+  // med_h 40, step 60: 4.9 steps (294) give 4, 20 steps give 6, 0.99 none.
+  auto page = page_of(2480, 3508, {line(100), line(140 + 294), line(474 + 1200), line(1714 + 59)});
+  _emit_page_flow(ctx, doc, page);
+  EXPECT_EQ(shape(doc), "p____p______pp");
+
+  // A table without rows writes nothing; after a table the gap count restarts.
+  docx::Document doc2;
+  auto empty = std::make_shared<Table>();
+  empty->top = 150;
+  auto page2 = page_of(2480, 3508, {line(100), empty, table_at(300, 300, 1500, 400), line(3000)});
+  _emit_page_flow(ctx, doc2, page2);
+  EXPECT_EQ(shape(doc2), "pt_p");
+  // A picture's bottom counts for the gap; order by (top, left).
+  docx::Document doc3;
+  auto page3 = page_of(2480, 3508, {line(500), pic_at(300, 100, 200, 200)});
+  _emit_page_flow(ctx, doc3, page3);
+  EXPECT_EQ(shape(doc3), "i___p");
+}
+
+TEST(PositionedEmitter, FramesTablesAndPictures) {
+  ScopedEnv unify("ORVANTA_NOFONTUNIFY", "1");
+  ExportContext ctx;
+  docx::Document doc;
+  auto l = line(600, 50);
+  auto t = table_at(300, 1000, 1500, 1200);
+  auto pic = pic_at(300, 1500, 1, 300);
+  auto page = page_of(2480, 3508, {l, t, pic});
+  _emit_page_positioned(ctx, doc, page);
+  EXPECT_EQ(shape(doc), "pt_i");
+  auto frame = doc.body().paragraphs()[0].node().child("w:pPr").child("w:framePr");
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame.attribute("w:y").as_int(), 2880);  // 600 px at 300 dpi
+  auto sp = doc.body().paragraphs()[0].node().child("w:pPr").child("w:spacing");
+  EXPECT_STREQ(sp.attribute("w:lineRule").value(), "exact");
+  auto tbl = doc.body_element().child("w:tbl");
+  auto pos = tbl.child("w:tblPr").child("w:tblpPr");
+  EXPECT_EQ(pos.attribute("w:tblpX").as_int(), 1440);
+  EXPECT_EQ(pos.attribute("w:tblpY").as_int(), 4800);
+  auto pframe = doc.body().paragraphs().back().node().child("w:pPr").child("w:framePr");
+  EXPECT_EQ(pframe.attribute("w:w").as_int(), 5);  // 1 px frame
+
+  // No width: the page goes to the flow emitter.
+  docx::Document doc2;
+  auto page2 = page_of(0, 0, {line(100)});
+  _emit_page_positioned(ctx, doc2, page2);
+  EXPECT_FALSE(doc2.body().paragraphs()[0].node().child("w:pPr").child("w:framePr"));
+}
+
+}  // namespace
+}  // namespace orvanta::pagemind
