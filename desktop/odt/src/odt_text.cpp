@@ -1,6 +1,9 @@
 // Text, numbers and attribute values as they go into the XML parts.
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+
+#include <unicode/utf8.h>
 
 #include "odt_doc.hpp"
 
@@ -20,51 +23,14 @@ bool xml_char_ok(char32_t c) {
 std::string _xml_clean(const std::string& text) {
   std::string out;
   out.reserve(text.size());
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  const size_t n = text.size();
-  size_t i = 0;
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+  const auto n = static_cast<int32_t>(text.size());
+  int32_t i = 0;
   while (i < n) {
-    const unsigned char b = s[i];
-    size_t len = 0;
-    char32_t c = 0;
-    char32_t min = 0;
-    if (b < 0x80) {
-      len = 1;
-      c = b;
-    } else if ((b & 0xE0) == 0xC0) {
-      len = 2;
-      c = b & 0x1F;
-      min = 0x80;
-    } else if ((b & 0xF0) == 0xE0) {
-      len = 3;
-      c = b & 0x0F;
-      min = 0x800;
-    } else if ((b & 0xF8) == 0xF0) {
-      len = 4;
-      c = b & 0x07;
-      min = 0x10000;
-    } else {
-      ++i;  // a stray continuation or invalid lead byte
-      continue;
-    }
-    if (i + len > n) {
-      ++i;
-      continue;
-    }
-    bool ok = true;
-    for (size_t k = 1; k < len; ++k) {
-      if ((s[i + k] & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      c = (c << 6) | (s[i + k] & 0x3F);
-    }
-    if (!ok || c < min) {
-      ++i;
-      continue;
-    }
-    if (xml_char_ok(c)) out.append(text, i, len);
-    i += len;
+    const int32_t start = i;
+    UChar32 c;
+    U8_NEXT(s, i, n, c);  // a malformed sequence gives c < 0 and is skipped
+    if (c >= 0 && xml_char_ok(static_cast<char32_t>(c))) out.append(text, start, i - start);
   }
   return out;
 }
