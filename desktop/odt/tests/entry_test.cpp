@@ -233,8 +233,8 @@ TEST(OdtEntry, SampleDocumentThroughPagemind) {
 
 namespace {
 
-// One paragraph count of the body for each case: empty paragraphs are written
-// with the "Standard" based style of an empty text.
+// The number of empty paragraphs with a pooled style (the ones a gap or an
+// empty page writes).
 size_t empty_paras(const std::string& content) { return count(content, "\"></text:p>"); }
 
 }  // namespace
