@@ -1,6 +1,12 @@
 #include "orvanta/layout/helpers.hpp"
 #include "orvanta/pagemind/pagemind.hpp"
 
+#include "bands/bands.hpp"
+#include "docx/blocks.hpp"
+#include "reflow/band_fonts.hpp"
+#include "reflow/flow_unify.hpp"
+#include "reflow/merge.hpp"
+#include "reflow/prepare_fonts.hpp"
 #include "driver/page_pool.hpp"
 #include "driver/recognize_layout.hpp"
 #include "positioned/normalize_document.hpp"
@@ -30,6 +36,57 @@ int tables_to_xlsx(const std::vector<LayoutPage>& pages, const std::string& path
 
 std::string preview_text(const std::vector<LayoutPage>& pages) { return orvanta::layout_to_preview_text(pages); }
 
+// --- The writers' format-neutral analysis ----------------------------------------
+
+BandItemRow to_item_row(const BandRow& row) {
+  BandItemRow out;
+  out.reserve(row.size());
+  for (const auto& e : row) out.push_back(BandItem{e.box, e.element});
+  return out;
+}
+
+BandRow from_item_row(const BandItemRow& row) {
+  BandRow out;
+  out.reserve(row.size());
+  for (const auto& e : row) out.push_back(RowEntry{e.box, e.element});
+  return out;
+}
+
+std::vector<Band> page_bands_entry(const LayoutPage& page) {
+  std::vector<Band> out;
+  for (const auto& b : _page_bands(page)) {
+    Band band{b.mode, {}};
+    for (const auto& row : b.rows) band.rows.push_back(to_item_row(row));
+    out.push_back(std::move(band));
+  }
+  return out;
+}
+
+std::vector<std::pair<int, int>> band_columns_entry(const std::vector<BandItemRow>& rows, int page_w) {
+  std::vector<BandRow> in;
+  for (const auto& r : rows) in.push_back(from_item_row(r));
+  return _band_columns(in, page_w);
+}
+
+RunningBlocks running_blocks_entry(std::vector<LayoutPage>& pages) {
+  auto [head, foot] = _detect_running_blocks(pages);
+  return RunningBlocks{std::move(head), std::move(foot)};
+}
+
+std::string pic_wrap_entry(const Picture& el, const LayoutPage& page) { return _pic_wrap(&el, &page); }
+
+std::shared_ptr<ExportContext> new_export_context_entry() { return std::make_shared<ExportContext>(); }
+
+void set_body_pt_entry(ExportContext& ctx, double body_pt) { ctx.body_pt_for_styles = body_pt; }
+
+void apply_styles_entry(const ExportContext& ctx, const std::vector<ParagraphPtr>& paras) {
+  _apply_styles(paras, ctx.body_pt_for_styles);
+}
+
+std::vector<ParagraphPtr> flow_merge_entry(const std::vector<ParagraphPtr>& paras, int page_w) {
+  return _flow_merge_paragraphs(paras, page_w);
+}
+
 }  // namespace
 }  // namespace orvanta::pagemind
 
@@ -47,6 +104,27 @@ extern "C" const orvanta::pagemind::PagemindApi* orvanta_pagemind_api() {
       &to_docx,
       &tables_to_xlsx,
       &preview_text,
+      &new_export_context_entry,
+      &set_body_pt_entry,
+      &_copy_pages,
+      &_bands_standardize_fonts,
+      &_unify_flow_fonts,
+      &_flow_prepare_fonts,
+      &flow_merge_entry,
+      &_body_font_pt,
+      &_body_font_name,
+      &running_blocks_entry,
+      &_page_is_landscape,
+      &_attach_pictures_to_tables,
+      &_band_text_width_in,
+      &_flow_page_inches,
+      &page_bands_entry,
+      &band_columns_entry,
+      &_band_keep_picture,
+      &pic_wrap_entry,
+      &apply_styles_entry,
+      &_merge_heading_runs,
+      &_table_widths_in,
   };
   return &api;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "orvanta/layout/records.hpp"
+#include "orvanta/pagemind/band_layout.hpp"
 
 namespace orvanta::pagemind {
 
@@ -83,6 +84,32 @@ struct PagemindApi {
   // Returns the number of tables written.
   int (*layout_tables_to_xlsx)(const std::vector<LayoutPage>& pages, const std::string& path);
   std::string (*layout_to_preview_text)(const std::vector<LayoutPage>& pages);
+
+  // The format-neutral page analysis of the document writers, for writers
+  // that do not link pagemind. They change the records they are given in
+  // place, as their names in the band layout and styles say; a writer hands
+  // them its own copy (_copy_pages). One export uses one context throughout.
+  std::shared_ptr<ExportContext> (*new_export_context)();
+  void (*set_body_pt_for_styles)(ExportContext& ctx, double body_pt);
+  std::vector<LayoutPage> (*_copy_pages)(const std::vector<LayoutPage>& pages);
+  void (*_bands_standardize_fonts)(ExportContext& ctx, std::vector<LayoutPage>& pages);
+  void (*_unify_flow_fonts)(ExportContext& ctx, std::vector<LayoutPage>& pages);
+  void (*_flow_prepare_fonts)(ExportContext& ctx, LayoutPage& page);
+  std::vector<ParagraphPtr> (*_flow_merge_paragraphs)(const std::vector<ParagraphPtr>& paras, int page_w);
+  double (*_body_font_pt)(const std::vector<LayoutPage>& pages);
+  std::string (*_body_font_name)(const std::vector<LayoutPage>& pages);
+  RunningBlocks (*_detect_running_blocks)(std::vector<LayoutPage>& pages);
+  bool (*_page_is_landscape)(const LayoutPage& page);
+  void (*_attach_pictures_to_tables)(LayoutPage& page);
+  double (*_band_text_width_in)(const LayoutPage& page);
+  std::pair<double, double> (*_flow_page_inches)(const LayoutPage& page);
+  std::vector<Band> (*_page_bands)(const LayoutPage& page);
+  std::vector<std::pair<int, int>> (*_band_columns)(const std::vector<BandItemRow>& rows, int page_w);
+  bool (*_band_keep_picture)(const Picture& el, const LayoutPage& page);
+  std::string (*_pic_wrap)(const Picture& el, const LayoutPage& page);
+  void (*_apply_styles)(const ExportContext& ctx, const std::vector<ParagraphPtr>& paras);
+  std::vector<Element> (*_merge_heading_runs)(const std::vector<Element>& els);
+  std::vector<double> (*_table_widths_in)(const ExportContext& ctx, const Table& el, double text_width_in);
 };
 
 }  // namespace orvanta::pagemind

@@ -1,0 +1,205 @@
+// The writer's entry: pagemind's analysis of the pages, then the pages band
+// by band into one OpenDocument text.
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "odt_doc.hpp"
+#include "orvanta/layout/env.hpp"
+#include "orvanta/layout/library_loader.hpp"
+#include "orvanta/odt/odt.hpp"
+
+namespace orvanta::odt {
+
+namespace {
+
+// The element's bottom in page pixels; false for a table record, which has none.
+bool bottom_of(const Element& el, int& bottom) {
+  if (auto p = element_as<Paragraph>(el)) bottom = p->bottom;
+  else if (auto p2 = element_as<Picture>(el)) bottom = p2->bottom();
+  else if (auto p3 = element_as<FormTable>(el)) bottom = p3->bottom();
+  else return false;
+  return true;
+}
+
+double median_line_h(const LayoutPage& page) {
+  std::vector<double> hs;
+  for (const auto& el : page.elements)
+    if (auto p = element_as<Paragraph>(el)) hs.push_back(std::max(1, p->bottom - p->top));
+  if (hs.empty()) return 10.0;
+  std::sort(hs.begin(), hs.end());
+  const size_t n = hs.size();
+  return n % 2 ? hs[n / 2] : (hs[n / 2 - 1] + hs[n / 2]) / 2.0;
+}
+
+bool keep_picture(const OdtExport& ex, const Picture& pic, const LayoutPage& page) {
+  return ex.api->_band_keep_picture ? ex.api->_band_keep_picture(pic, page) : true;
+}
+
+}  // namespace
+
+void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& page) {
+  const auto& api = *ex.api;
+  if (api._flow_prepare_fonts && ex.ctx) api._flow_prepare_fonts(*ex.ctx, page);
+  if (api._attach_pictures_to_tables) api._attach_pictures_to_tables(page);
+
+  const double dpi = page.dpi ? page.dpi : 300;
+  const int page_w = page.width_px ? page.width_px : 2000;
+  const double text_w_cm =
+      (api._band_text_width_in ? api._band_text_width_in(page) : (8.27 - 2 * 0.79)) * 2.54;
+  const double med_h = median_line_h(page);
+  // The bottom the next paragraph's gap is measured from, while known.
+  bool has_ref = false;
+  int ref_bottom = 0;
+
+  auto write_picture = [&](const Picture& pic, bool floating) {
+    if (floating && _emit_floating_picture(ex, doc, pic, page)) return;
+    doc.add_picture_inline(pic.image, pic.dpi, pic.align.empty() ? "left" : pic.align, text_w_cm);
+  };
+
+  std::vector<pagemind::Band> bands;
+  if (api._page_bands) {
+    bands = api._page_bands(page);
+  } else {
+    // Without the band analysis the page is one flow band in reading order.
+    pagemind::Band b{"flow", {}};
+    for (const auto& el : page.elements) b.rows.push_back({pagemind::BandItem{{}, el}});
+    bands.push_back(std::move(b));
+  }
+
+  for (const auto& band : bands) {
+    std::vector<Element> els;
+    for (const auto& row : band.rows)
+      for (const auto& it : row) els.push_back(it.element);
+
+    if (band.mode == "grid") {
+      _emit_grid_band(ex, doc, page, band.rows, dpi, text_w_cm);
+      has_ref = false;
+      continue;
+    }
+    if (band.mode == "table") {
+      for (const auto& el : els) {
+        if (auto ft = element_as<FormTable>(el))
+          _emit_form_table(doc, *ft, text_w_cm);
+        else if (auto t = element_as<Table>(el))
+          _emit_table(ex, doc, *t, page, text_w_cm);
+        else if (auto pic = element_as<Picture>(el)) {
+          if (keep_picture(ex, *pic, page)) write_picture(*pic, false);
+        } else if (auto p = element_as<Paragraph>(el))
+          doc.add_paragraph(p->text, _para_kwargs(*p, dpi));
+      }
+      has_ref = false;
+      continue;
+    }
+    if (band.mode == "picture") {
+      for (const auto& el : els)
+        if (auto pic = element_as<Picture>(el); pic && keep_picture(ex, *pic, page)) write_picture(*pic, true);
+      has_ref = false;
+      continue;
+    }
+
+    // A flow band: recognised lines become paragraphs, then styles.
+    if (!switch_set("ORVANTA_NOFLOWPARA") && api._flow_merge_paragraphs) {
+      std::vector<Element> merged;
+      std::vector<ParagraphPtr> run;
+      auto flush = [&]() {
+        if (run.empty()) return;
+        for (auto& p : api._flow_merge_paragraphs(run, page_w)) merged.emplace_back(p);
+        run.clear();
+      };
+      for (const auto& el : els) {
+        if (auto p = element_as<Paragraph>(el))
+          run.push_back(p);
+        else {
+          flush();
+          merged.push_back(el);
+        }
+      }
+      flush();
+      els = std::move(merged);
+    }
+    std::vector<ParagraphPtr> paras;
+    for (const auto& el : els)
+      if (auto p = element_as<Paragraph>(el)) paras.push_back(p);
+    if (api._apply_styles && ex.ctx) api._apply_styles(*ex.ctx, paras);
+    if (api._merge_heading_runs) els = api._merge_heading_runs(els);
+
+    for (const auto& el : els) {
+      if (auto p = element_as<Paragraph>(el)) {
+        if (has_ref) {
+          const double gap = (p->top - ref_bottom) / std::max(1.0, 1.5 * med_h);
+          if (std::trunc(gap) > 0) doc.add_paragraph("");
+        }
+        doc.add_paragraph(p->text, _para_kwargs(*p, dpi));
+        has_ref = true;
+        ref_bottom = p->bottom;
+        continue;
+      }
+      if (auto pic = element_as<Picture>(el)) {
+        if (keep_picture(ex, *pic, page)) write_picture(*pic, true);
+      } else if (auto ft = element_as<FormTable>(el)) {
+        _emit_form_table(doc, *ft, text_w_cm);
+      } else if (auto t = element_as<Table>(el)) {
+        _emit_table(ex, doc, *t, page, text_w_cm);
+      }
+      has_ref = bottom_of(el, ref_bottom);
+    }
+  }
+}
+
+void layout_to_odt(const std::vector<LayoutPage>& pages_in, const std::string& output_path,
+                   const pagemind::PagemindApi& api) {
+  // The passes below change the records; the caller's pages stay as they are,
+  // so a second export of the same pages gives the same document.
+  if (!api._copy_pages) throw std::runtime_error("the engine library lacks the document writers' page analysis");
+  std::vector<LayoutPage> pages = api._copy_pages(pages_in);
+
+  OdtExport ex;
+  ex.api = &api;
+  if (api.new_export_context) ex.ctx = api.new_export_context();
+  if (ex.ctx) {
+    if (!switch_set("ORVANTA_NOBANDS") && api._bands_standardize_fonts) api._bands_standardize_fonts(*ex.ctx, pages);
+    if (api._unify_flow_fonts) api._unify_flow_fonts(*ex.ctx, pages);
+  }
+  // The body size for styles is a value of this export: the style marking
+  // and the table column widths of this export read it, nothing else does.
+  ex.body_pt_for_styles = api._body_font_pt ? api._body_font_pt(pages) : 12.0;
+  if (ex.ctx && api.set_body_pt_for_styles) api.set_body_pt_for_styles(*ex.ctx, ex.body_pt_for_styles);
+  std::string body_font = api._body_font_name ? api._body_font_name(pages) : std::string();
+  if (body_font.empty()) body_font = "Times New Roman";
+
+  detail::OdtDoc doc;
+  pagemind::RunningBlocks running;
+  try {
+    if (api._detect_running_blocks) running = api._detect_running_blocks(pages);
+  } catch (const std::exception&) {
+    running = {};
+  }
+  for (const auto& p : running.header)
+    if (p) doc.add_paragraph(p->text, _para_kwargs(*p, 300), &doc.header);
+  for (const auto& p : running.footer)
+    if (p) doc.add_paragraph(p->text, _para_kwargs(*p, 300), &doc.footer);
+
+  bool prev_land = false;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    auto& page = pages[i];
+    bool land = false;
+    try {
+      land = api._page_is_landscape ? api._page_is_landscape(page) : false;
+    } catch (const std::exception&) {
+      land = false;
+    }
+    const std::string master = (i == 0 || land != prev_land) ? detail::OdtDoc::master_for(land) : "";
+    auto finish = doc.mark_page_start(i > 0, master);
+    _emit_page_bands_odt(ex, doc, page);
+    finish();
+    prev_land = land;
+  }
+  doc.save(output_path, ex.body_pt_for_styles, body_font);
+}
+
+void layout_to_odt(const std::vector<LayoutPage>& pages, const std::string& output_path) {
+  layout_to_odt(pages, output_path, load_api<pagemind::PagemindApi>("pagemind"));
+}
+
+}  // namespace orvanta::odt

@@ -1,0 +1,338 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "odt_doc.hpp"
+#include "odt_test_util.hpp"
+#include "orvanta/layout/library_loader.hpp"
+#include "orvanta/odt/odt.hpp"
+
+using namespace orvanta;
+using namespace orvanta::odt;
+using odt_test::count;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path out_dir() {
+  auto dir = fs::temp_directory_path() / ("odt_entry_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  return dir;
+}
+
+const pagemind::PagemindApi& real_api() {
+  const char* bin = std::getenv("ORVANTA_BIN_DIR");
+  return load_api<pagemind::PagemindApi>("pagemind", bin ? fs::path(bin) : fs::path());
+}
+
+ParagraphPtr para(const std::string& text, int top, int bottom, int left = 200, int right = 2200,
+                  double font_pt = 12.0) {
+  auto p = std::make_shared<Paragraph>();
+  p->text = text;
+  p->top = top;
+  p->bottom = bottom;
+  p->left = left;
+  p->right = right;
+  p->font_pt = font_pt;
+  return p;
+}
+
+LayoutPage page_of(int w, int h, std::vector<Element> els) {
+  LayoutPage p;
+  p.width_px = w;
+  p.height_px = h;
+  p.elements = std::move(els);
+  return p;
+}
+
+// Only the geometry the entry asks for: every page one flow band.
+pagemind::PagemindApi bare_api() {
+  pagemind::PagemindApi api{};
+  api._copy_pages = real_api()._copy_pages;
+  api._page_is_landscape = [](const LayoutPage& p) {
+    return p.width_px > 0 && p.height_px > 0 && p.width_px / static_cast<double>(p.height_px) >= 1.05;
+  };
+  return api;
+}
+
+std::string content_of(const std::string& path) { return odt_test::read_member(path, "content.xml"); }
+
+// The style element of the n-th body paragraph (0-based) of a content part.
+std::string nth_para_style(const std::string& content, int n) {
+  size_t pos = content.find("<office:text>");
+  for (int i = 0; i <= n; ++i) pos = content.find("<text:p text:style-name=\"", pos + 1);
+  const auto a = pos + 25;
+  const std::string name = content.substr(a, content.find('"', a) - a);
+  const auto s = content.find("style:name=\"" + name + "\"");
+  return content.substr(s, content.find("</style:style>", s) - s);
+}
+
+}  // namespace
+
+TEST(OdtEntry, EmptyDocumentIsAValidPackage) {
+  const auto api = bare_api();
+  const auto path = (out_dir() / "empty.odt").string();
+  layout_to_odt({}, path, api);
+  const auto c = content_of(path);
+  EXPECT_TRUE(odt_test::well_formed(c));
+  EXPECT_NE(c.find("<office:text></office:text>"), std::string::npos);
+  EXPECT_EQ(odt_test::read_member(path, "styles.xml").find("<style:header>"), std::string::npos);
+}
+
+TEST(OdtEntry, PageBreaksAndMastersFollowOrientation) {
+  const auto api = bare_api();
+  const auto path = (out_dir() / "orient.odt").string();
+  std::vector<LayoutPage> pages{page_of(2480, 3508, {}), page_of(3508, 2480, {}), page_of(3508, 2480, {}),
+                                page_of(2480, 2400, {})};
+  layout_to_odt(pages, path, api);
+  const auto c = content_of(path);
+  EXPECT_EQ(count(c, "<text:p "), 4u);
+  const auto s0 = nth_para_style(c, 0), s1 = nth_para_style(c, 1), s2 = nth_para_style(c, 2),
+             s3 = nth_para_style(c, 3);
+  EXPECT_NE(s0.find("master-page-name=\"Standard\""), std::string::npos);
+  EXPECT_EQ(s0.find("break-before"), std::string::npos);
+  EXPECT_NE(s1.find("master-page-name=\"Landscape\""), std::string::npos);
+  EXPECT_NE(s1.find("break-before=\"page\""), std::string::npos);
+  EXPECT_EQ(s2.find("master-page-name"), std::string::npos);
+  EXPECT_NE(s2.find("break-before=\"page\""), std::string::npos);
+  EXPECT_NE(s3.find("master-page-name=\"Standard\""), std::string::npos);  // 2480 x 2400 is portrait
+}
+
+TEST(OdtEntry, VerticalGapsGiveOneEmptyParagraph) {
+  const auto api = bare_api();
+  struct Case {
+    int gap;
+    size_t paras;
+  };
+  for (const auto& c : {Case{59, 2}, Case{60, 3}, Case{600, 3}, Case{-10, 2}}) {
+    const auto path = (out_dir() / "gap.odt").string();
+    std::vector<LayoutPage> pages{page_of(2480, 3508, {para("один", 100, 140), para("два", 140 + c.gap, 180 + c.gap)})};
+    layout_to_odt(pages, path, api);
+    EXPECT_EQ(count(content_of(path), "<text:p "), c.paras) << c.gap;
+  }
+}
+
+namespace {
+
+// Four pages: portrait and landscape, a running header, headings, a list, a
+// ruled table with a merged cell, a form table and a floating picture.
+std::vector<LayoutPage> sample_document() {
+  const std::string head = "ООО «Северный ветер» — годовой отчёт";
+  std::vector<LayoutPage> pages;
+
+  auto p1 = page_of(2480, 3508, {});
+  p1.page_number = 1;
+  p1.elements = {para(head, 120, 170, 600, 1880, 10.0), para("ГОДОВОЙ ОТЧЁТ ЗА 2025 ГОД", 400, 480, 500, 1980, 20.0)};
+  int y = 560;
+  const char* body[] = {"Компания завершила год с ростом выручки на двенадцать процентов.",
+                        "Основные направления работы перечислены ниже.",
+                        "— поставки оборудования", "— сервисное обслуживание", "— обучение персонала",
+                        "Подробности приведены в следующих разделах отчёта."};
+  for (const char* t : body) {
+    p1.elements.emplace_back(para(t, y, y + 50));
+    y += 70;
+  }
+  auto pic = std::make_shared<Picture>();
+  pic->image = cv::Mat(500, 700, CV_8UC3, cv::Scalar(30, 90, 200));
+  cv::circle(pic->image, {350, 250}, 200, cv::Scalar(220, 40, 40), 25);
+  pic->left = 900;
+  pic->top = 1400;
+  pic->dpi = 300;
+  p1.elements.emplace_back(pic);
+  p1.elements.emplace_back(para("Рисунок 1. Печать организации.", 2000, 2050, 800, 1700));
+  pages.push_back(p1);
+
+  auto p2 = page_of(3508, 2480, {});
+  p2.page_number = 2;
+  p2.elements = {para(head, 110, 160, 1100, 2400, 10.0), para("1. Финансовые показатели", 350, 420, 200, 1500, 16.0)};
+  auto t = std::make_shared<Table>();
+  t->rows = {{"Показатель", "2024", "2025"}, {"Выручка", "120", "134"}, {"Прибыль", "15", "19"},
+             {"Итого за два года", "", "288"}};
+  t->top = 500;
+  t->bbox = BoxI{200, 500, 3300, 900};
+  t->col_edges = std::vector<double>{200, 1800, 2550, 3300};
+  t->row_edges = std::vector<double>{500, 600, 700, 800, 900};
+  t->h_spans = std::vector<Span>{{3, 0, 1}};
+  p2.elements.emplace_back(t);
+  p2.elements.emplace_back(para("Таблица 1. Выручка и прибыль, млн руб.", 950, 1000, 200, 1800));
+  pages.push_back(p2);
+
+  auto p3 = page_of(3508, 2480, {});
+  p3.page_number = 3;
+  p3.elements = {para(head, 110, 160, 1100, 2400, 10.0), para("2. Реквизиты", 350, 420, 200, 1500, 16.0)};
+  auto ft = std::make_shared<FormTable>();
+  ft->xs = {200, 1200, 3300};
+  ft->ys = {500, 600, 700, 800};
+  FormCell c0;
+  c0.r0 = 0, c0.r1 = 0, c0.c0 = 0, c0.c1 = 1, c0.text = "Банковские реквизиты", c0.bold = true, c0.align = "center";
+  FormCell c1;
+  c1.r0 = 1, c1.r1 = 1, c1.c0 = 0, c1.c1 = 0, c1.text = "ИНН";
+  FormCell c2;
+  c2.r0 = 1, c2.r1 = 1, c2.c0 = 1, c2.c1 = 1, c2.text = "7701234567";
+  FormCell c3;
+  c3.r0 = 2, c3.r1 = 2, c3.c0 = 0, c3.c1 = 0, c3.text = "Банк";
+  FormCell c4;
+  c4.r0 = 2, c4.r1 = 2, c4.c0 = 1, c4.c1 = 1;
+  c4.lines = {FormLine{"АО «Банк»", 10, false, false, "", "left", 0}, FormLine{"г. Москва", 10, false, true, "", "left", 2}};
+  ft->cells = {c0, c1, c2, c3, c4};
+  p3.elements.emplace_back(ft);
+  p3.elements.emplace_back(para("Реквизиты действительны на конец года.", 900, 950, 200, 2000));
+  pages.push_back(p3);
+
+  auto p4 = page_of(2480, 3508, {});
+  p4.page_number = 4;
+  p4.elements = {para(head, 120, 170, 600, 1880, 10.0), para("3. Заключение", 400, 470, 200, 1200, 16.0),
+                 para("Совет директоров одобрил отчёт и планы на следующий год.", 560, 610),
+                 para("Генеральный директор подписал отчёт.", 700, 750)};
+  pages.push_back(p4);
+  return pages;
+}
+
+}  // namespace
+
+TEST(OdtEntry, SampleDocumentThroughPagemind) {
+  const auto& api = real_api();
+  auto pages = sample_document();
+  const auto dir = std::getenv("ORVANTA_ODT_SAMPLE_DIR") ? fs::path(std::getenv("ORVANTA_ODT_SAMPLE_DIR")) : out_dir();
+  const auto path = (dir / "sample.odt").string();
+  layout_to_odt(pages, path, api);
+  // For the end-to-end comparison with the DOCX export of the same pages.
+  if (std::getenv("ORVANTA_ODT_SAMPLE_DIR") && api.layout_to_docx)
+    api.layout_to_docx(pages, (dir / "sample.docx").string());
+
+  for (const char* part : {"META-INF/manifest.xml", "meta.xml", "styles.xml", "content.xml"})
+    EXPECT_TRUE(odt_test::well_formed(odt_test::read_member(path, part))) << part;
+  const auto c = content_of(path);
+  const auto s = odt_test::read_member(path, "styles.xml");
+  // The running header stands in both masters and nowhere in the body.
+  EXPECT_EQ(count(s, "Северный ветер"), 2u);
+  EXPECT_EQ(count(c, "Северный ветер"), 0u);
+  EXPECT_NE(c.find("number-columns-spanned=\"2\""), std::string::npos);
+  EXPECT_NE(c.find("Итого за два года"), std::string::npos);
+  EXPECT_NE(c.find("7701234567"), std::string::npos);
+  EXPECT_NE(c.find("text:anchor-type=\"paragraph\""), std::string::npos);  // the floating picture
+  EXPECT_NE(c.find("Heading_20_"), std::string::npos);
+  EXPECT_NE(c.find("List_20_Bullet"), std::string::npos);
+  EXPECT_EQ(odt_test::member_names(path).back(), "Pictures/image1.png");
+  EXPECT_EQ(count(c, "master-page-name=\"Landscape\""), 1u);
+
+  // The caller's records are not changed: a second export, also after a DOCX
+  // export of the same pages, gives the same document.
+  EXPECT_EQ(pages[0].elements.size(), sample_document()[0].elements.size());
+  if (api.layout_to_docx) api.layout_to_docx(pages, (out_dir() / "between.docx").string());
+  const auto path2 = (out_dir() / "sample2.odt").string();
+  layout_to_odt(pages, path2, api);
+  EXPECT_EQ(content_of(path2), c);
+  EXPECT_EQ(odt_test::read_member(path2, "styles.xml"), s);
+}
+
+namespace {
+
+// The number of empty paragraphs with a pooled style (the ones a gap or an
+// empty page writes).
+size_t empty_paras(const std::string& content) { return count(content, "\"></text:p>"); }
+
+}  // namespace
+
+TEST(OdtEntry, GapsAfterOtherElementsInAFlowBand) {
+  auto api = bare_api();
+  api._band_keep_picture = [](const Picture& p, const LayoutPage&) { return p.image.cols > 50; };
+  auto t = std::make_shared<Table>();
+  t->rows = {{"a", "b"}};
+  auto ft = std::make_shared<FormTable>();
+  ft->xs = {100, 500};
+  ft->ys = {300, 400};
+  ft->cells = {FormCell{0, 0, 0, 0, "f", 10, false, false, "", "left", {}, true, true, true, true}};
+  auto rejected = std::make_shared<Picture>();
+  rejected->image = cv::Mat(100, 10, CV_8UC3);  // bottom 1100 + 100
+  rejected->top = 1100;
+  struct Case {
+    const char* name;
+    Element before;
+    int next_top;
+    size_t empties;
+  };
+  const Case cases[] = {
+      {"table", t, 3000, 0},          // a table has no bottom
+      {"form near", ft, 420, 0},      // 20 px below the form's last row
+      {"form far", ft, 900, 1},       //
+      {"rejected picture", rejected, 1210, 0},
+      {"rejected picture far", rejected, 1400, 1},
+  };
+  for (const auto& c : cases) {
+    const auto path = (out_dir() / "flowgap.odt").string();
+    auto page = page_of(0, 0, {c.before, para("после", c.next_top, c.next_top + 40)});
+    layout_to_odt({page}, path, api);
+    const auto content = content_of(path);
+    EXPECT_EQ(empty_paras(content), c.empties) << c.name;
+    EXPECT_NE(content.find("после"), std::string::npos) << c.name;
+  }
+}
+
+TEST(OdtEntry, PictureBandOnAPageOfUnknownSizeIsInline) {
+  auto api = bare_api();
+  api._page_bands = [](const LayoutPage& p) {
+    std::vector<pagemind::Band> out{{"picture", {}}};
+    for (const auto& el : p.elements) out[0].rows.push_back({pagemind::BandItem{{}, el}});
+    return out;
+  };
+  auto pic = std::make_shared<Picture>();
+  pic->image = cv::Mat(100, 3000, CV_8UC3);
+  pic->align = "center";
+  const auto path = (out_dir() / "picband.odt").string();
+  layout_to_odt({page_of(0, 0, {pic})}, path, api);
+  const auto c = content_of(path);
+  EXPECT_NE(c.find("text:anchor-type=\"as-char\" svg:width=\"16.9926cm\""), std::string::npos);
+}
+
+TEST(OdtEntry, BodySizeOfTheExportReachesTheStyles) {
+  const auto& api = real_api();
+  std::vector<LayoutPage> pages{page_of(2480, 3508, {})};
+  for (int i = 0; i < 3; ++i) pages[0].elements.emplace_back(para("строка текста номер " + std::to_string(i), 200 + 80 * i, 250 + 80 * i, 200, 2200, 10.0));
+  pages[0].text_layer = true;  // sizes stay as recognised
+  const auto path = (out_dir() / "body10.odt").string();
+  layout_to_odt(pages, path, api);
+  const auto s = odt_test::read_member(path, "styles.xml");
+  EXPECT_NE(s.find("style:name=\"Standard\" style:family=\"paragraph\" style:class=\"text\">"
+                   "<style:paragraph-properties fo:margin-top=\"0cm\" fo:margin-bottom=\"0cm\" fo:line-height=\"100%\""
+                   " fo:text-align=\"start\"/><style:text-properties style:font-name=\"Times New Roman\" fo:font-size=\"10pt\""),
+            std::string::npos);
+  EXPECT_NE(s.find("fo:font-size=\"15pt\""), std::string::npos);  // Heading 1 at 1.5 x 10
+}
+
+TEST(OdtEntry, SwitchesForFontsAndFlowParagraphs) {
+  const auto& api = real_api();
+  auto scanned = [] {
+    std::vector<LayoutPage> pages{page_of(2480, 3508, {})};
+    const char* lines[] = {"Первая строка длинного абзаца текста, который продолжается",
+                           "на второй строке того же самого абзаца и продолжается далее",
+                           "на третьей строке этого абзаца, пока не будет закончен",
+                           "на четвёртой строке.", "Второй абзац начинается здесь и идёт до правого",
+                           "края страницы и заканчивается тут."};
+    int y = 300;
+    for (const char* t : lines) {
+      pages[0].elements.emplace_back(para(t, y, y + 60, 200, 2280, 20.0));
+      y += 75;
+    }
+    return pages;
+  };
+  const auto path = (out_dir() / "switch.odt").string();
+  layout_to_odt(scanned(), path, api);
+  const auto merged = content_of(path);
+  EXPECT_NE(merged.find("fo:font-size=\"12pt\""), std::string::npos);
+  EXPECT_LT(count(merged, "<text:p "), 6u);
+
+  ::setenv("ORVANTA_NOBANDS", "1", 1);
+  ::setenv("ORVANTA_NOFLOWPARA", "1", 1);
+  layout_to_odt(scanned(), path, api);
+  ::unsetenv("ORVANTA_NOBANDS");
+  ::unsetenv("ORVANTA_NOFLOWPARA");
+  const auto kept = content_of(path);
+  EXPECT_EQ(kept.find("fo:font-size=\"12pt\""), std::string::npos);
+  EXPECT_EQ(count(kept, "<text:p "), 6u);
+}
