@@ -1,5 +1,7 @@
 #include "engine_bind.hpp"
 
+#include "orvanta/odt/odt.hpp"
+
 #include <QImage>
 
 #include <opencv2/core/mat.hpp>
@@ -92,8 +94,8 @@ WindowEngine real_window_engine() {
   e.layout_to_docx = [](const std::vector<LayoutPage>& pages, const std::string& path) {
     require(pagemind_api().layout_to_docx, "записи в Word (DOCX)")(pages, path);
   };
-  e.layout_to_odt = [](const std::vector<LayoutPage>&, const std::string&) {
-    throw NotInBuild("в этой сборке программы нет записи в OpenDocument (ODT)");
+  e.layout_to_odt = [](const std::vector<LayoutPage>& pages, const std::string& path) {
+    odt::layout_to_odt(pages, path, pagemind_api());
   };
   e.layout_tables_to_xlsx = [](const std::vector<LayoutPage>& pages, const std::string& path) {
     return require(pagemind_api().layout_tables_to_xlsx, "записи таблиц в Excel (XLSX)")(pages, path);

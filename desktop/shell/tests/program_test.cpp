@@ -87,6 +87,8 @@ TEST(EngineBinding, WritersComeFromTheEngineOrSayTheyAreMissing) {
   } catch (const NotInBuild& err) {
     EXPECT_NE(std::string(err.what()).find("DOCX"), std::string::npos);
   }
-  EXPECT_THROW(e.layout_to_odt(pages, (dir.path() + "/a.odt").toStdString()), NotInBuild);
+  const std::string odt = (dir.path() + "/a.odt").toStdString();
+  e.layout_to_odt(pages, odt);
+  EXPECT_GT(QFileInfo(QString::fromStdString(odt)).size(), 0);
   EXPECT_FALSE(e.available_languages().empty());
 }
