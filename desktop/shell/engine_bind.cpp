@@ -65,19 +65,21 @@ void bind_pdf_services() {
   set_viewer_opener([](const QString& path) -> std::unique_ptr<ViewerDoc> {
     return std::make_unique<DocbaseViewerDoc>(docbase_api().open_pdf(path.toStdString()));
   });
-  job::set_pdf_page_counter([](const std::string& path) {
-    const auto& api = docbase_api();
-    docbase::Doc* doc = api.open_pdf(path);
-    int n = 0;
-    try {
-      n = api.page_count(*doc);
-    } catch (...) {
-      api.close_pdf(doc);
-      throw;
-    }
+  job::set_pdf_page_counter(&docbase_page_count);
+}
+
+int docbase_page_count(const std::string& path) {
+  const auto& api = docbase_api();
+  docbase::Doc* doc = api.open_pdf(path);
+  int n = 0;
+  try {
+    n = api.page_count(*doc);
+  } catch (...) {
     api.close_pdf(doc);
-    return n;
-  });
+    throw;
+  }
+  api.close_pdf(doc);
+  return n;
 }
 
 WindowEngine real_window_engine() {

@@ -37,6 +37,10 @@ WindowEngine real_window_engine();
 // Points the viewer and the job runner's page counter at the PDF library.
 void bind_pdf_services();
 
+// The page count of a PDF through the PDF library; raises when it cannot be
+// opened.
+int docbase_page_count(const std::string& path);
+
 // The loaded pagemind table (loaded on the first call).
 const void* _engine();
 

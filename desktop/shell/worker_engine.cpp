@@ -1,8 +1,9 @@
 #include "worker_engine.hpp"
 
+#include "engine_bind.hpp"
+
 #include <stdexcept>
 
-#include "orvanta/docbase/docbase.hpp"
 #include "orvanta/pagemind/pagemind.hpp"
 #include "orvanta/textpass/textpass.hpp"
 #include "orvanta/updater/updater.hpp"
@@ -15,7 +16,6 @@ namespace {
 // once activate_pending has switched to it.
 const pagemind::PagemindApi& pagemind_api() { return updater::engine_api<pagemind::PagemindApi>("pagemind"); }
 const textpass::TextpassApi& textpass_api() { return updater::engine_api<textpass::TextpassApi>("textpass"); }
-const docbase::DocbaseApi& docbase_api() { return updater::engine_api<docbase::DocbaseApi>("docbase"); }
 
 template <class Fn>
 Fn need(Fn entry, const char* what) {
@@ -41,19 +41,7 @@ job::WorkerEngine real_worker_engine() {
     const auto& api = pagemind_api();
     if (api.abi_version < 2) throw std::runtime_error("модуль pagemind этой сборки не умеет распознавать страницы");
   };
-  e.pdf_page_count = [](const std::string& path) {
-    const auto& api = docbase_api();
-    docbase::Doc* doc = api.open_pdf(path);
-    int n = 0;
-    try {
-      n = api.page_count(*doc);
-    } catch (...) {
-      api.close_pdf(doc);
-      throw;
-    }
-    api.close_pdf(doc);
-    return n;
-  };
+  e.pdf_page_count = &docbase_page_count;
   e.recognize_layout = [](const job::RecognizeCall& call) {
     pagemind::RecognizeOptions o;
     o.lang = call.lang;

@@ -24,21 +24,10 @@ std::vector<RuledGrid> _grids_from(const std::vector<LineSeg>& hs, const std::ve
   std::vector<RuledGrid> res;
   if (hs.size() < 3 || vs.size() < 3) return res;
   const int H = hm.rows, W = hm.cols;
-  cv::Mat uni;
-  cv::bitwise_or(hm, vm, uni);
-  cv::dilate(uni, uni, detail::rect_kernel(7, 7));
-  cv::Mat labels, stats, centroids;
-  const int n = cv::connectedComponentsWithStats(uni, labels, stats, centroids, 8, CV_32S);
-  std::vector<int> order;
-  for (int i = 1; i < n; ++i) order.push_back(i);
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    return stats.at<int>(a, cv::CC_STAT_AREA) > stats.at<int>(b, cv::CC_STAT_AREA);
-  });
   std::vector<BoxI> used;
   const int min_h = std::max(40, static_cast<int>(0.03 * H));
-  for (int lab : order) {
-    const int x = stats.at<int>(lab, cv::CC_STAT_LEFT), y = stats.at<int>(lab, cv::CC_STAT_TOP);
-    const int w = stats.at<int>(lab, cv::CC_STAT_WIDTH), h = stats.at<int>(lab, cv::CC_STAT_HEIGHT);
+  for (const cv::Rect& net : detail::line_networks(hm, vm, 7)) {
+    const int x = net.x, y = net.y, w = net.width, h = net.height;
     if (w < 0.25 * W || h < min_h) continue;
     if (_point_in_boxes(x + w / 2.0, y + h / 2.0, used)) continue;
 

@@ -43,21 +43,10 @@ std::vector<RuledGrid> _detect_grid_fallback(const cv::Mat& page_color,
     if (r.width >= std::max(40, W / 25) && r.height <= 8) hsegs.push_back({r.y + r.height / 2, r.x, r.x + r.width});
   if (vsegs.size() < 3 || hsegs.size() < 3) return out;
 
-  cv::Mat uni;
-  cv::bitwise_or(vmask, hmask, uni);
-  cv::dilate(uni, uni, detail::rect_kernel(5, 5));
-  cv::Mat labels, stats, centroids;
-  const int n = cv::connectedComponentsWithStats(uni, labels, stats, centroids, 8, CV_32S);
-  std::vector<int> order;
-  for (int i = 1; i < n; ++i) order.push_back(i);
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    return stats.at<int>(a, cv::CC_STAT_AREA) > stats.at<int>(b, cv::CC_STAT_AREA);
-  });
   std::vector<BoxI> used;
   const int min_h = std::max(40, static_cast<int>(0.03 * H));
-  for (int lab : order) {
-    const int x = stats.at<int>(lab, cv::CC_STAT_LEFT), y = stats.at<int>(lab, cv::CC_STAT_TOP);
-    const int w = stats.at<int>(lab, cv::CC_STAT_WIDTH), h = stats.at<int>(lab, cv::CC_STAT_HEIGHT);
+  for (const cv::Rect& net : detail::line_networks(hmask, vmask, 5)) {
+    const int x = net.x, y = net.y, w = net.width, h = net.height;
     if (w < 0.25 * W || h < min_h) continue;
     const BoxI box{x, y, x + w, y + h};
     const double cx = x + w / 2.0, cy = y + h / 2.0;

@@ -39,4 +39,9 @@ cv::Mat rect_kernel(int width, int height);
 // the contour search returns them.
 std::vector<cv::Rect> outer_rects(const cv::Mat& mask);
 
+// The networks of crossing lines: connected parts of the union of the two
+// line masks after a square dilation of side `join`, as bounding
+// rectangles, the largest pixel count first (ties keep label order).
+std::vector<cv::Rect> line_networks(const cv::Mat& hmask, const cv::Mat& vmask, int join);
+
 }  // namespace orvanta::pagemind::detail
