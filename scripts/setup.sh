@@ -20,7 +20,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   nodejs npm
 )
-TEST_PACKAGES=(libreoffice-writer-nogui poppler-utils qpdf libxml2-utils xvfb)
+TEST_PACKAGES=(libreoffice-writer-nogui libreoffice-calc-nogui poppler-utils qpdf libxml2-utils xvfb)
 
 want=("${PACKAGES[@]}")
 if [[ "${1:-}" == "--tests" ]]; then want+=("${TEST_PACKAGES[@]}"); fi

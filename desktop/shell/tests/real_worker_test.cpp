@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QFileInfo>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -76,6 +77,40 @@ TEST(RealWorker, ThreePageScanBecomesResultAndSearchablePreview) {
   const QString out = QString::fromUtf8(text.readAllStandardOutput());
   EXPECT_TRUE(out.contains(QString::fromUtf8("Раздел 3"))) << out.toStdString();
   EXPECT_TRUE(out.contains(QString::fromUtf8("покупатель обязуется"))) << out.toStdString();
+}
+
+// The program's self-test with a scanned PDF: recognition in a real worker,
+// then a DOCX beside the PDF that LibreOffice opens with the page's text.
+TEST(SelfTest, ScannedPdfIsRecognisedAndWrittenAsDocx) {
+  QTemporaryDir dir;
+  const QString scan = dir.path() + "/scan.pdf";
+  write_scan(scan);
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("LOCALAPPDATA", dir.path() + "/home");
+  env.insert("ORVANTA_SELFTEST", "1");
+  env.insert("ORVANTA_SELFTEST_PDF", scan);
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  p.setProcessEnvironment(env);
+  p.start(ORVANTA_EXE, {});
+  ASSERT_TRUE(p.waitForFinished(900000));
+  const QString out = QString::fromUtf8(p.readAllStandardOutput());
+  EXPECT_EQ(p.exitCode(), 0);
+  EXPECT_TRUE(out.contains("ORVANTA_SELFTEST recog: state=done pages=3")) << out.toStdString();
+  EXPECT_TRUE(out.trimmed().endsWith("ORVANTA_SELFTEST ok: Orvanta")) << out.toStdString();
+
+  const QString docx = dir.path() + "/scan_selftest.docx";
+  ASSERT_TRUE(QFileInfo::exists(docx));
+  QProcess conv;
+  conv.start("soffice", {"-env:UserInstallation=file://" + dir.path() + "/lo", "--headless", "--norestore",
+                         "--convert-to", "pdf", "--outdir", dir.path() + "/conv", docx});
+  ASSERT_TRUE(conv.waitForFinished(300000));
+  QProcess text;
+  text.start("pdftotext", {dir.path() + "/conv/scan_selftest.pdf", "-"});
+  ASSERT_TRUE(text.waitForFinished(60000));
+  const QString words = QString::fromUtf8(text.readAllStandardOutput());
+  EXPECT_TRUE(words.contains(QString::fromUtf8("покупатель обязуется"))) << words.toStdString();
+  EXPECT_TRUE(words.contains(QString::fromUtf8("Раздел 2"))) << words.toStdString();
 }
 
 int main(int argc, char** argv) {
