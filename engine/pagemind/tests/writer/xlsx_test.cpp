@@ -82,12 +82,12 @@ TEST(TablesWorkbook, OneSheetPerTableInDocumentOrder) {
   docbase::run_process({"soffice", "-env:UserInstallation=file://" + (tmp.path() / "lo").string(), "--headless",
                         "--norestore", "--convert-to", "csv", "--outdir", tmp.path().string(), out.string()},
                        opt);
-  if (fs::exists(tmp.path() / "tables.csv")) {
-    std::ifstream csv(tmp.path() / "tables.csv");
-    std::stringstream ss;
-    ss << csv.rdbuf();
-    EXPECT_EQ(ss.str(), "a,b\nc,\n");
-  }
+  // LibreOffice Calc is a test dependency: the workbook must open in it.
+  ASSERT_TRUE(fs::exists(tmp.path() / "tables.csv"));
+  std::ifstream csv(tmp.path() / "tables.csv");
+  std::stringstream ss;
+  ss << csv.rdbuf();
+  EXPECT_EQ(ss.str(), "a,b\nc,\n");
 }
 
 TEST(TablesWorkbook, NoTablesGivesOneEmptySheet) {
