@@ -5,6 +5,8 @@
 // Serif) and written as a scanned PDF (one JPEG per page) and as picture files.
 #pragma once
 
+#include "../support/pdf_file.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -253,22 +255,7 @@ inline std::string scanned_pdf(const std::vector<cv::Mat>& rgb_pages) {
                       std::to_string(jpg.size()) + " >>\nstream\n" + std::string(jpg.begin(), jpg.end()) +
                       "\nendstream";
   }
-  std::string out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-  std::vector<size_t> offs;
-  for (size_t i = 0; i < objs.size(); ++i) {
-    offs.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objs[i] + "\nendobj\n";
-  }
-  const size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objs.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t o : offs) {
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "%010zu 00000 n \n", o);
-    out += buf;
-  }
-  out += "trailer\n<< /Size " + std::to_string(objs.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return out;
+  return ::orvanta::pagemind::testpdf::assemble_pdf(objs, "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
 }
 
 inline void write_bytes(const std::filesystem::path& p, const std::string& bytes) {

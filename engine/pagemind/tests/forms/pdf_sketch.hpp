@@ -3,6 +3,8 @@
 // F3 Times-Italic and F4 Courier (Latin text only).
 #pragma once
 
+#include "../support/pdf_file.hpp"
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -31,22 +33,7 @@ inline std::string sketch_pdf(const std::string& content, double width = 595, do
       "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Italic /Encoding /WinAnsiEncoding >>",
       "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>",
   };
-  std::string out = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objs.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objs[i] + "\nendobj\n";
-  }
-  const size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objs.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t off : offsets) {
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "%010zu 00000 n \n", off);
-    out += buf;
-  }
-  out += "trailer\n<< /Size " + std::to_string(objs.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return out;
+  return ::orvanta::pagemind::testpdf::assemble_pdf(objs);
 }
 
 // Builds a content stream in page coordinates (origin top-left, y down).

@@ -5,6 +5,8 @@
 // Content is written in PDF user space (origin bottom-left).
 #pragma once
 
+#include "../support/pdf_file.hpp"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -67,22 +69,7 @@ inline std::string make_pdf(const std::vector<SketchPage>& pages) {
   std::string k;
   for (int id : kids) k += std::to_string(id) + " 0 R ";
   objs[1] = "<< /Type /Pages /Kids [" + k + "] /Count " + std::to_string(kids.size()) + " >>";
-  std::string out = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objs.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objs[i] + "\nendobj\n";
-  }
-  const size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objs.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t off : offsets) {
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "%010zu 00000 n \n", off);
-    out += buf;
-  }
-  out += "trailer\n<< /Size " + std::to_string(objs.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return out;
+  return ::orvanta::pagemind::testpdf::assemble_pdf(objs);
 }
 
 // Text with its baseline at y from the top of a page `page_h` high.
