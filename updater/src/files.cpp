@@ -1,6 +1,5 @@
 // The per-user data folder and the small file operations the updater shares.
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <system_error>
 
 #include "internal.hpp"
+#include "orvanta/layout/user_dir.hpp"
 
 namespace fs = std::filesystem;
 
@@ -17,34 +17,10 @@ namespace orvanta::updater {
 
 namespace {
 
-std::string env_text(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? std::string(v) : std::string();
-}
-
-std::string home_folder() {
-  std::string home = env_text("HOME");
-  if (!home.empty()) return home;
-  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::string buf(size > 0 ? static_cast<std::size_t>(size) : 16384, '\0');
-  passwd pw{};
-  passwd* found = nullptr;
-  if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir)
-    return found->pw_dir;
-  return {};
-}
-
 // The data folder, and whether it is the last resort in the shared
-// temporary folder.
+// temporary folder. The rule itself is the program's one per-user folder rule.
 std::pair<std::string, bool> appdata_location() {
-  const std::string local = env_text("LOCALAPPDATA");
-  if (!local.empty()) return {(fs::path(local) / "Orvanta").string(), false};
-  const std::string xdg = env_text("XDG_DATA_HOME");
-  if (!xdg.empty() && xdg.front() == '/') return {(fs::path(xdg) / "Orvanta").string(), false};
-  const std::string home = home_folder();
-  if (!home.empty()) return {(fs::path(home) / ".local" / "share" / "Orvanta").string(), false};
-  // No home at all: a folder of this user's own in the temporary folder.
-  return {(fs::temp_directory_path() / ("Orvanta-" + std::to_string(getuid()))).string(), true};
+  return {user_data_dir().string(), user_data_dir_is_shared_fallback()};
 }
 
 }  // namespace
