@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdlib>
+
+#include "../support/env_guard.hpp"
 #include <optional>
 #include <sstream>
 #include <string>
@@ -25,27 +27,6 @@ inline std::vector<std::string> child_names(pugi::xml_node n) {
 }
 
 // Sets (or clears, with nullptr) an environment variable for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* v = std::getenv(name)) old_ = v;
-    if (value)
-      ::setenv(name, value, 1);
-    else
-      ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using ScopedEnv = EnvGuard;
 
 }  // namespace orvanta::pagemind::testing

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "../support/env_guard.hpp"
 #include "forms/form_table.hpp"
 #include "forms/text_records.hpp"
 #include "pdf_sketch.hpp"
@@ -14,20 +15,7 @@ using forms_test::Sketch;
 
 namespace {
 
-class EnvGuard {
- public:
-  EnvGuard(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    value ? setenv(name, value, 1) : unsetenv(name);
-  }
-  ~EnvGuard() { old_ ? setenv(name_.c_str(), old_->c_str(), 1) : unsetenv(name_.c_str()); }
-  EnvGuard(const EnvGuard&) = delete;
-  EnvGuard& operator=(const EnvGuard&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
+using ::orvanta::pagemind::testing::EnvGuard;
 
 ruleframe::GridGeometry full_grid(int ncol, int nrow, double step = 3.9) {
   ruleframe::GridGeometry g;

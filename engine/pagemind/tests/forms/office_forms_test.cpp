@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 
+#include "../support/office_pdf.hpp"
 #include "forms/form_table.hpp"
 #include "orvanta/docbase/process.hpp"
 
@@ -119,19 +120,8 @@ class OfficeForms : public ::testing::Test {
     std::ofstream(d / "waybill.html") << WAYBILL_HTML;
     std::ofstream(d / "questionnaire.fodt") << QUESTIONNAIRE_FODT;
     std::ofstream(d / "letter.fodt") << FRAMED_LETTER_FODT;
-    const std::string profile = "-env:UserInstallation=file://" + (d / "profile").string();
-    auto convert = [&](std::vector<std::string> extra, const std::vector<std::string>& files) {
-      std::vector<std::string> argv = {"soffice", "--headless", "--norestore", profile};
-      argv.insert(argv.end(), extra.begin(), extra.end());
-      argv.insert(argv.end(), {"--convert-to", "pdf:writer_pdf_Export", "--outdir", d.string()});
-      for (const auto& f : files) argv.push_back((d / f).string());
-      docbase::RunOptions opt;
-      opt.timeout = std::chrono::minutes(3);
-      try {
-        docbase::run_process(argv, opt);
-      } catch (const docbase::ProcessStartError& e) {
-        skip_reason_ = e.what();
-      }
+    auto convert = [&](const std::vector<std::string>& extra, const std::vector<std::string>& files) {
+      if (auto why = ::orvanta::pagemind::testing::office_to_pdf_in(d, extra, files)) skip_reason_ = *why;
     };
     convert({"--infilter=HTML (StarWriter)"}, {"waybill.html"});
     convert({}, {"questionnaire.fodt", "letter.fodt"});

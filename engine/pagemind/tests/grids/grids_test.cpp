@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/env_guard.hpp"
 #include "grids/grids.hpp"
 #include "grids/merge_close.hpp"
 #include "test_pages.hpp"
@@ -125,17 +126,7 @@ TEST(FallbackGrid, FindsRuledTableOutsideClaimedBoxes) {
   EXPECT_EQ(_detect_grid_fallback(page, {BoxF{0, 0, 300, 400}}).size(), 1u);
 }
 
-class EnvGuard {
- public:
-  EnvGuard(const char* name, const char* value) : name_(name) {
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
-  }
-  ~EnvGuard() { unsetenv(name_); }
-
- private:
-  const char* name_;
-};
+using ::orvanta::pagemind::testing::EnvGuard;
 
 std::vector<TessWord> ruled_rows_words(const std::vector<int>& rules) {
   std::vector<TessWord> words;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "env_guard.hpp"
+#include "../support/env_guard.hpp"
 #include "lines/line_min_gap.hpp"
 #include "lines/retext.hpp"
 

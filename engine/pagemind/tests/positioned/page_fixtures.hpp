@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/env_guard.hpp"
 #include "orvanta/layout/records.hpp"
 
 namespace orvanta::pagemind::sizetest {
@@ -60,27 +61,6 @@ inline ParagraphPtr para_at(const LayoutPage& page, size_t i) {
 }
 
 // Sets (or clears, with nullopt) an environment variable for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* v = std::getenv(name)) old_ = v;
-    if (value)
-      ::setenv(name, value->c_str(), 1);
-    else
-      ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using ScopedEnv = ::orvanta::pagemind::testing::EnvGuard;
 
 }  // namespace orvanta::pagemind::sizetest

@@ -2,7 +2,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "../lines/env_guard.hpp"
+#include "../support/env_guard.hpp"
 #include "tables/cell_spans.hpp"
 
 namespace orvanta::pagemind {

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "../lines/env_guard.hpp"
+#include "../support/env_guard.hpp"
 #include "orvanta/layout/helpers.hpp"
 #include "page_fixtures.hpp"
 #include "tables/table_extract.hpp"

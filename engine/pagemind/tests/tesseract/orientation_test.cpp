@@ -5,6 +5,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "../support/env_guard.hpp"
 #include "orvanta/layout/constants.hpp"
 #include "render_text.hpp"
 #include "support.hpp"
@@ -93,22 +94,7 @@ struct FakeProbe {
   }
 };
 
-class EnvGuard {
- public:
-  EnvGuard(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = old;
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
-  }
-  ~EnvGuard() {
-    if (saved_) setenv(name_, saved_->c_str(), 1);
-    else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> saved_;
-};
+using ::orvanta::pagemind::testing::EnvGuard;
 
 TEST(TessOrientation, OsdAnswersAndVerification) {
   struct Case {

@@ -6,7 +6,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "../lines/env_guard.hpp"
+#include "../support/env_guard.hpp"
 #include "pdf_pages.hpp"
 #include "tables/tesseract_ocr.hpp"
 #include "textlayer/garbled.hpp"

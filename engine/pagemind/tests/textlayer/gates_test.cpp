@@ -4,7 +4,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "../lines/env_guard.hpp"
+#include "../support/env_guard.hpp"
 #include "textlayer/gates.hpp"
 
 using namespace orvanta;

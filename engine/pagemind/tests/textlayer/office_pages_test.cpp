@@ -7,7 +7,8 @@
 
 #include <fstream>
 
-#include "../lines/env_guard.hpp"
+#include "../support/office_pdf.hpp"
+#include "../support/env_guard.hpp"
 #include "orvanta/docbase/process.hpp"
 #include "tables/tesseract_ocr.hpp"
 #include "textlayer/page_assembly.hpp"
@@ -125,19 +126,8 @@ class OfficePages : public ::testing::Test {
     std::ofstream(d / "lookalike.fodt") << FODT_HEAD << LOOKALIKE << FODT_TAIL;
     std::ofstream(d / "invoice.html") << INVOICE_HTML;
     std::ofstream(d / "waybill.html") << WAYBILL_HTML;
-    const std::string profile = "-env:UserInstallation=file://" + (d / "profile").string();
-    auto convert = [&](std::vector<std::string> extra, const std::vector<std::string>& files) {
-      std::vector<std::string> argv = {"soffice", "--headless", "--norestore", profile};
-      argv.insert(argv.end(), extra.begin(), extra.end());
-      argv.insert(argv.end(), {"--convert-to", "pdf:writer_pdf_Export", "--outdir", d.string()});
-      for (const auto& f : files) argv.push_back((d / f).string());
-      docbase::RunOptions opt;
-      opt.timeout = std::chrono::minutes(3);
-      try {
-        docbase::run_process(argv, opt);
-      } catch (const docbase::ProcessStartError& e) {
-        skip_reason_ = e.what();
-      }
+    auto convert = [&](const std::vector<std::string>& extra, const std::vector<std::string>& files) {
+      if (auto why = ::orvanta::pagemind::testing::office_to_pdf_in(d, extra, files)) skip_reason_ = *why;
     };
     convert({}, {"onecol.fodt", "article.fodt", "lookalike.fodt"});
     convert({"--infilter=HTML (StarWriter)"}, {"invoice.html", "waybill.html"});

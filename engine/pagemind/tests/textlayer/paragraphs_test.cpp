@@ -2,7 +2,7 @@
 // structures and word rows.
 #include <gtest/gtest.h>
 
-#include "../lines/env_guard.hpp"
+#include "../support/env_guard.hpp"
 #include "textlayer/gutter.hpp"
 #include "textlayer/paragraphs.hpp"
 

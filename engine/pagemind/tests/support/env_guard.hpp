@@ -9,6 +9,9 @@ namespace orvanta::pagemind::testing {
 
 class EnvGuard {
  public:
+  // A null `value` clears the variable for the scope.
+  EnvGuard(const char* name, const char* value)
+      : EnvGuard(name, value ? std::optional<std::string>(value) : std::nullopt) {}
   EnvGuard(const char* name, std::optional<std::string> value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
     if (value) {
