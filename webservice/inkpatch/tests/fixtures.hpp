@@ -1,5 +1,5 @@
-// Fixtures made by the tests: a scan-like Russian page, a small text PDF, and
-// running the built program as a child process.
+// Fixtures of inkpatch's tests: the shared pages and documents, and running
+// the built program as a child process.
 #pragma once
 
 #include <fcntl.h>
@@ -18,23 +18,12 @@
 #include <opencv2/imgproc.hpp>
 
 #include "detail.hpp"
+#include "inkpatch_fixtures.hpp"
 
 namespace fixtures {
 
 namespace fs = std::filesystem;
 using namespace orvanta::inkpatch;
-
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string t = (fs::temp_directory_path() / "inkpatch-test-XXXXXX").string();
-    path = mkdtemp(t.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
 
 struct RunResult {
   int status = -1;
@@ -82,98 +71,6 @@ inline RunResult inkpatch(std::vector<std::string> args,
                     const std::vector<std::pair<std::string, std::string>>& env = {}) {
   args.insert(args.begin(), INKPATCH_PROGRAM);
   return run(args, env);
-}
-
-inline std::string read_text(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-inline void write_text(const fs::path& p, const std::string& s) {
-  std::ofstream out(p, std::ios::binary);
-  out << s;
-}
-
-inline void save_rgb(const fs::path& p, const cv::Mat& rgb) {
-  cv::Mat bgr;
-  cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
-  cv::imwrite(p.string(), bgr);
-}
-
-struct ScanLine {
-  std::string text;
-  bool bold;
-};
-
-// A scan-like page: tinted paper with grain, coloured ink, Liberation Serif at
-// about 12 pt for 200 dpi; the line boxes (x0, y0, x1, y1) of the upright page.
-struct ScanPage {
-  cv::Mat rgb;
-  std::vector<cv::Rect> lines;
-};
-
-inline ScanPage make_scan_page(const std::vector<ScanLine>& lines, cv::Vec3b paper, cv::Vec3b ink,
-                               int width = 1650, int height = 1200, int px = 36, double soften = 0.0) {
-  ScanPage page;
-  page.rgb = cv::Mat(height, width, CV_8UC3, cv::Scalar(paper[0], paper[1], paper[2]));
-  std::mt19937 rng(7);
-  std::normal_distribution<double> noise(0.0, 3.0);
-  int y = 120;
-  for (const auto& l : lines) {
-    FontPtr f = _font(l.bold, false, px, "serif");
-    const InkBox b = f->text_box(l.text);
-    f->draw(page.rgb, 150 - b.left, y - b.top, l.text, cv::Scalar(ink[0], ink[1], ink[2]));
-    page.lines.emplace_back(150, y, b.right - b.left, b.bottom - b.top);
-    y += px * 2;
-  }
-  // A scanner's optics soften the print a little before the sensor adds grain.
-  if (soften > 0) cv::GaussianBlur(page.rgb, page.rgb, cv::Size(0, 0), soften);
-  for (int r = 0; r < page.rgb.rows; ++r)
-    for (int c = 0; c < page.rgb.cols; ++c) {
-      auto& p = page.rgb.at<cv::Vec3b>(r, c);
-      const double n = noise(rng);
-      for (int k = 0; k < 3; ++k) p[k] = cv::saturate_cast<uchar>(p[k] + n);
-    }
-  return page;
-}
-
-// A PDF of text pages in Helvetica, written object by object with its table
-// of offsets; each page holds the lines given for it.
-inline std::string make_text_pdf(const std::vector<std::vector<std::string>>& pages) {
-  std::vector<std::string> objs;
-  const size_t n = pages.size();
-  // 1 catalog, 2 pages, 3 font, then page + content per page.
-  std::string kids;
-  for (size_t i = 0; i < n; ++i) kids += std::to_string(4 + 2 * i) + " 0 R ";
-  objs.push_back("<< /Type /Catalog /Pages 2 0 R >>");
-  objs.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) + " >>");
-  objs.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-  for (size_t i = 0; i < n; ++i) {
-    std::string content = "BT /F1 14 Tf 72 760 Td 18 TL\n";
-    for (const auto& line : pages[i]) content += "(" + line + ") Tj T*\n";
-    content += "ET";
-    objs.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> "
-                   "/Contents " + std::to_string(5 + 2 * i) + " 0 R >>");
-    objs.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
-  }
-  std::string pdf = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objs.size(); ++i) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(i + 1) + " 0 obj\n" + objs[i] + "\nendobj\n";
-  }
-  const size_t xref = pdf.size();
-  pdf += "xref\n0 " + std::to_string(objs.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t off : offsets) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%010zu 00000 n \n", off);
-    pdf += buf;
-  }
-  pdf += "trailer\n<< /Size " + std::to_string(objs.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return pdf;
 }
 
 }  // namespace fixtures
