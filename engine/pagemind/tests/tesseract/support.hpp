@@ -17,7 +17,7 @@
 namespace orvanta::pagemind::testing {
 
 inline std::filesystem::path fixture_path(const std::string& name) {
-  return std::filesystem::path(__FILE__).parent_path() / "fixtures" / name;
+  return std::filesystem::path(ORVANTA_TESS_FIXTURES) / name;
 }
 
 inline std::string read_fixture(const std::string& name) {
