@@ -13,6 +13,9 @@ function(orvanta_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
   target_link_libraries(${name} PUBLIC ${A_LINKS} PRIVATE ${A_PRIVATE_LINKS})
   set_target_properties(${name} PROPERTIES PREFIX "lib" OUTPUT_NAME ${name})
+  # A symbol missing from every linked library fails the build, not the first
+  # load of the library at run time.
+  target_link_options(${name} PRIVATE -Wl,-z,defs)
   orvanta_warnings(${name})
 endfunction()
 

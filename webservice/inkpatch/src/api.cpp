@@ -4,6 +4,9 @@ namespace {
 orvanta::inkpatch::RenderedPage render_page_entry(const std::filesystem::path& src, long page, bool out) {
   return orvanta::inkpatch::_render_page(src, page, out);
 }
+double text_advance_entry(const orvanta::inkpatch::Font& font, const std::string& text) {
+  return font.advance(text);
+}
 }  // namespace
 
 extern "C" const orvanta::inkpatch::InkpatchApi* orvanta_inkpatch_api() {
@@ -13,7 +16,7 @@ extern "C" const orvanta::inkpatch::InkpatchApi* orvanta_inkpatch_api() {
   } catch (const std::exception&) {
     return nullptr;  // settings that do not read leave the library unusable
   }
-  static const ip::InkpatchApi api{1,
+  static const ip::InkpatchApi api{ip::INKPATCH_ABI_VERSION,
                                    ip::BOXES_VERSION,
                                    &ip::build_boxes,
                                    &ip::render_preview,
@@ -23,6 +26,9 @@ extern "C" const orvanta::inkpatch::InkpatchApi* orvanta_inkpatch_api() {
                                    &ip::_font,
                                    &ip::_size_for_height,
                                    &ip::apply_edits,
-                                   &ip::_patch_page};
+                                   &ip::_patch_page,
+                                   &text_advance_entry,
+                                   &ip::tesseract_cmd,
+                                   &ip::set_tesseract_cmd};
   return &api;
 }

@@ -212,6 +212,9 @@ int main(const std::vector<std::string>& argv);
 
 // ---------------------------------------------------------- library table --
 
+// The version of the table below; a caller refuses any other.
+inline constexpr int INKPATCH_ABI_VERSION = 2;
+
 struct InkpatchApi {
   int abi_version;
   int boxes_version;
@@ -228,6 +231,11 @@ struct InkpatchApi {
   std::pair<int, int> (*apply_edits)(const std::filesystem::path&, const SaveSpec&,
                                      const std::filesystem::path&);
   int (*patch_page)(cv::Mat&, const std::vector<PatchPayload>&);
+  // Advance length in pixels of a text set in the font (Font::advance, which a
+  // caller that only loads the library cannot reach).
+  double (*text_advance)(const Font&, const std::string&);
+  std::string (*tesseract_cmd)();
+  void (*set_tesseract_cmd)(const std::string&);
 };
 
 }  // namespace orvanta::inkpatch

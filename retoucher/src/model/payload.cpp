@@ -1,0 +1,181 @@
+#include "model/payload.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "model/styles.hpp"
+#include "orvanta/layout/text.hpp"
+
+namespace orvanta::retoucher {
+
+namespace {
+
+using Json = inkpatch::Json;
+
+int round_int(double v) { return static_cast<int>(std::nearbyint(v)); }
+
+void require_finite(std::initializer_list<double> values, const char* what) {
+  for (double v : values)
+    if (!std::isfinite(v)) throw std::invalid_argument(std::string(what) + ": число вне допустимого диапазона");
+}
+
+Json runs_json(const std::vector<StyleRun>& runs) {
+  Json out = Json::array();
+  for (const auto& r : runs)
+    out.push_back(Json{{"t", r.t}, {"b", r.style.b}, {"i", r.style.i}, {"f", r.style.f},
+                       {"k", r.style.k}, {"c", r.style.c}});
+  return out;
+}
+
+void add_runs(Json& p, const std::string& text, const LineEdit& e) {
+  if (auto runs = _runs_from_attrs(text, e.attrs); runs && !runs->empty()) p["runs"] = runs_json(*runs);
+}
+
+}  // namespace
+
+bool is_block(const LineEdit& e) {
+  return e.frame.has_value() || e.is_new || e.text.find('\n') != std::string::npos;
+}
+
+std::tuple<std::string, int, int> _wrap_block_text(const inkpatch::InkpatchApi& pe, const std::string& text,
+                                                   const std::string& probe, int fw_px, int lh_px,
+                                                   bool bold, bool italic, const std::string& family,
+                                                   double size_k) {
+  std::string line = orvanta::text::strip(probe);
+  if (line.empty()) line = orvanta::text::strip(text.substr(0, text.find('\n')));
+  if (line.empty()) line = "Ag";
+  const auto sized = pe.size_for_height(line, std::max(lh_px, 4), bold, italic, family);
+  if (!sized.second || *sized.second == 0) return {text, 0, 0};
+  const double k = std::clamp(std::isfinite(size_k) ? size_k : 1.0, 0.4, 3.0);
+  const int px = std::max(6, round_int(*sized.second * k));
+  const inkpatch::FontPtr font = pe.font(bold, italic, px, family);
+  if (!font) return {text, 0, 0};
+
+  std::u32string cps = orvanta::text::to_u32(text);
+  size_t start = 0;
+  constexpr size_t NONE = std::u32string::npos;
+  size_t last_space = NONE;
+  size_t i = 0;
+  while (i < cps.size()) {
+    if (cps[i] == U'\n') {
+      start = i + 1;
+      last_space = NONE;
+      ++i;
+      continue;
+    }
+    if (cps[i] == U' ') last_space = i;
+    const double w = pe.text_advance(*font, orvanta::text::to_utf8(cps.substr(start, i - start + 1)));
+    if (w > fw_px && last_space != NONE && last_space > start) {
+      cps[last_space] = U'\n';
+      start = last_space + 1;
+      last_space = NONE;
+      continue;  // the same character again, now on the new line
+    }
+    ++i;
+  }
+  return {orvanta::text::to_utf8(cps), px, round_int(px * 1.16)};
+}
+
+PatchPayload _payload_for(const inkpatch::InkpatchApi& pe, const LineBox& box, LineEdit& e,
+                          const BoxesMeta& meta) {
+  require_finite({box.x, box.y, box.w, box.h, box.mw}, "строка без размеров");
+  if (box.w < 0 || box.h < 0) throw std::invalid_argument("у строки отрицательные размеры");
+  require_finite({e.size_k}, "размер шрифта правки");
+  if (orvanta::text::length(e.text) > static_cast<size_t>(inkpatch::MAX_TEXT_LEN))
+    throw std::invalid_argument("текст длиннее " + std::to_string(inkpatch::MAX_TEXT_LEN) + " знаков");
+
+  // One style shared by every character but not by the line reaches the page
+  // only as the line's own style: runs are made for two or more styles.
+  const std::optional<CharStyle> common = common_foreign_style(e.text, e);
+  const bool bold = common ? common->b : e.bold;
+  const bool italic = common ? common->i : e.italic;
+  std::string family = !e.family.empty() ? e.family : box.ff;
+  if (common && !common->f.empty()) family = common->f;
+  double size_k = e.size_k == 0.0 ? 1.0 : e.size_k;
+  if (common) size_k = common->k == 0.0 ? 1.0 : common->k;
+  const std::string color = common ? common->c : e.color;
+
+  Json p = Json::object();
+  p["x"] = box.x;
+  p["y"] = box.y;
+  p["w"] = box.w;
+  p["h"] = box.h;
+  p["maxw"] = box.mw > 0 ? box.mw : box.w;
+  p["orig"] = box.text;
+  p["text"] = e.text;
+  p["align"] = !e.align.empty() ? e.align : (!box.align.empty() ? box.align : "left");
+  p["bold"] = bold;
+  p["italic"] = italic;
+  p["obold"] = box.b;
+  p["family"] = family;
+  p["size_k"] = size_k;
+  p["color"] = color;
+
+  if (!is_block(e)) {
+    Json wds = Json::array();
+    for (const auto& [x0, x1] : box.wds) wds.push_back(Json::array({x0, x1}));
+    p["wds"] = std::move(wds);
+    e._fw.reset();
+    e._fh.reset();
+    add_runs(p, e.text, e);
+    return p;
+  }
+
+  p["wds"] = Json::array();
+  if (meta.w <= 0 || meta.h <= 0) throw std::invalid_argument("у разметки страницы нет размеров в пикселях");
+  const double W = meta.w, H = meta.h;
+  const BlockFrame F = e.frame.value_or(BlockFrame{});
+  if (e.frame) require_finite({F.x, F.y, F.w, F.h, F.rot}, "рамка блока");
+  const double lh = std::max(box.h != 0.0 ? box.h : 0.012, 0.004);
+  const double fx = e.frame ? F.x : box.x;
+  const double fy = e.frame ? F.y : box.y;
+  double fw = F.w != 0.0 ? F.w : (!e.is_new ? box.w : std::min(std::max(0.98 - fx, 0.08), 0.5));
+  fw = std::max(0.03, std::min(fw, 1.0 - fx));
+
+  const auto [broken, px, step_px] =
+      _wrap_block_text(pe, e.text, e.is_new ? std::string() : box.text, std::max(24, round_int(fw * W)),
+                       round_int(lh * H), bold, italic, family.empty() ? "serif" : family, size_k);
+  (void)px;
+  const long lines = std::count(broken.begin(), broken.end(), '\n') + 1;
+  const double step = step_px != 0 ? step_px / H : lh * 1.16;
+  double fh = (F.hUser.value_or(false) && F.h != 0.0) ? F.h : std::max(lh * 1.2, lines * step);
+  fh = std::max(std::min(fh, 1.0 - fy), 0.004);
+
+  p["text"] = broken;
+  p["block"] = 1;
+  p["rows"] = e.is_new ? 0 : 1;
+  p["lh"] = lh;
+  p["step"] = step;
+  p["fx"] = fx;
+  p["fy"] = fy;
+  p["fw"] = fw;
+  p["fh"] = fh;
+  p["frot"] = F.rot;
+  if (e.is_new) p["new"] = 1;
+  add_runs(p, broken, e);
+  e._fw = fw;
+  e._fh = fh;
+  return p;
+}
+
+PatchPayload payload_at(const inkpatch::InkpatchApi& pe, PageState& st, int i) {
+  if (!st.meta) throw std::invalid_argument("страница ещё не размечена");
+  auto it = st.edits.find(i);
+  if (it == st.edits.end()) throw std::invalid_argument("нет правки строки " + std::to_string(i));
+  const LineBox* box = box_at(st, i);
+  if (!box) throw std::invalid_argument("нет строки с номером " + std::to_string(i));
+  return _payload_for(pe, *box, it->second, *st.meta);
+}
+
+std::vector<PatchPayload> page_payloads(const inkpatch::InkpatchApi& pe, PageState& st) {
+  if (st.edits.size() > static_cast<size_t>(inkpatch::MAX_EDITS))
+    throw std::invalid_argument("на странице " + std::to_string(st.edits.size()) + " правок, больше " +
+                                std::to_string(inkpatch::MAX_EDITS) + " не наносится");
+  std::vector<PatchPayload> out;
+  out.reserve(st.edits.size());
+  for (const auto& [i, e] : st.edits) out.push_back(payload_at(pe, st, i));
+  return out;
+}
+
+}  // namespace orvanta::retoucher

@@ -1,0 +1,42 @@
+// The patch payload of one edit: what inkpatch's engine paints, for the live
+// preview and for the saved PDF alike. Block texts are broken into lines here,
+// with the engine's own fonts, so preview and PDF break them the same way.
+#pragma once
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "model/records.hpp"
+#include "orvanta/inkpatch/inkpatch.hpp"
+
+namespace orvanta::retoucher {
+
+using inkpatch::PatchPayload;
+
+// The edit is laid out in a frame (a frame, a new block or a line feed).
+bool is_block(const LineEdit& e);
+
+// Breaks `text` at spaces so that each line of two or more words fits fw_px
+// pixels in the font sized from `probe` for lh_px pixels of ink. Answers the
+// broken text (same length; only spaces turned into line feeds), the font
+// size and the line step in pixels; (text, 0, 0) when there is no font.
+std::tuple<std::string, int, int> _wrap_block_text(const inkpatch::InkpatchApi& pe, const std::string& text,
+                                                   const std::string& probe, int fw_px, int lh_px,
+                                                   bool bold, bool italic, const std::string& family,
+                                                   double size_k = 1.0);
+
+// The payload of edit `e` over `box` on the page marked up as `meta`. Block
+// mode stores the laid-out size in e._fw/_fh, point mode removes it. Throws
+// std::invalid_argument for a box or frame without usable geometry, a block
+// on a markup without pixel size, or a text the engine would cut.
+PatchPayload _payload_for(const inkpatch::InkpatchApi& pe, const LineBox& box, LineEdit& e,
+                          const BoxesMeta& meta);
+
+// The payload of the page's edit at i (box: the edit's `_box`, else box i).
+PatchPayload payload_at(const inkpatch::InkpatchApi& pe, PageState& st, int i);
+// The payloads of every edit of the page, in ascending box index. Throws when
+// the page holds more edits than the engine paints.
+std::vector<PatchPayload> page_payloads(const inkpatch::InkpatchApi& pe, PageState& st);
+
+}  // namespace orvanta::retoucher
