@@ -7,6 +7,9 @@
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // Tesseract children of the real markup run with one OpenMP thread; several
+  // busy-waiting ones make a loaded machine crawl.
+  setenv("OMP_THREAD_LIMIT", "1", 1);
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

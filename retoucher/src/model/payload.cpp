@@ -168,10 +168,14 @@ PatchPayload payload_at(const inkpatch::InkpatchApi& pe, PageState& st, int i) {
   return _payload_for(pe, *box, it->second, *st.meta);
 }
 
-std::vector<PatchPayload> page_payloads(const inkpatch::InkpatchApi& pe, PageState& st) {
+void check_edit_limit(const PageState& st) {
   if (st.edits.size() > static_cast<size_t>(inkpatch::MAX_EDITS))
     throw std::invalid_argument("на странице " + std::to_string(st.edits.size()) + " правок, больше " +
                                 std::to_string(inkpatch::MAX_EDITS) + " не наносится");
+}
+
+std::vector<PatchPayload> page_payloads(const inkpatch::InkpatchApi& pe, PageState& st) {
+  check_edit_limit(st);
   std::vector<PatchPayload> out;
   out.reserve(st.edits.size());
   for (const auto& [i, e] : st.edits) out.push_back(payload_at(pe, st, i));

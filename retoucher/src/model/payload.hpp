@@ -35,6 +35,8 @@ PatchPayload _payload_for(const inkpatch::InkpatchApi& pe, const LineBox& box, L
 
 // The payload of the page's edit at i (box: the edit's `_box`, else box i).
 PatchPayload payload_at(const inkpatch::InkpatchApi& pe, PageState& st, int i);
+// Throws when the page holds more edits than the engine paints on one page.
+void check_edit_limit(const PageState& st);
 // The payloads of every edit of the page, in ascending box index. Throws when
 // the page holds more edits than the engine paints.
 std::vector<PatchPayload> page_payloads(const inkpatch::InkpatchApi& pe, PageState& st);

@@ -1,0 +1,90 @@
+// The common tail of every change, the undo history over all pages and the
+// reset of all edits.
+#include <QTextEdit>
+
+#include "canvas/edit_canvas.hpp"
+#include "window/editor_window.hpp"
+
+namespace orvanta::retoucher {
+
+namespace {
+constexpr size_t HIST_MAX = 80;
+}
+
+void EditorWindow::_after_change(bool push) {
+  if (push) _push_hist();
+  if (canvas) canvas->update();
+  _sync_nav();
+  _sync_panel();
+  _schedule_preview();
+}
+
+UndoSnapshot EditorWindow::_snapshot() const { return snapshot_text(pages); }
+
+void EditorWindow::_push_hist() {
+  UndoSnapshot snap = _snapshot();
+  if (_hist_pos >= 0 && static_cast<size_t>(_hist_pos) < _hist.size() && _hist[static_cast<size_t>(_hist_pos)] == snap)
+    return;
+  _hist.resize(static_cast<size_t>(_hist_pos + 1));
+  _hist.push_back(std::move(snap));
+  if (_hist.size() > HIST_MAX) _hist.erase(_hist.begin());
+  _hist_pos = static_cast<int>(_hist.size()) - 1;
+  _sync_nav();
+}
+
+void EditorWindow::_undo() {
+  if (_field && _field->isVisible()) {
+    _field->undo();
+    return;
+  }
+  if (_hist_pos <= 0) return;
+  --_hist_pos;
+  _restore(_hist[static_cast<size_t>(_hist_pos)]);
+}
+
+void EditorWindow::_redo() {
+  if (_hist_pos + 1 >= static_cast<int>(_hist.size())) return;
+  ++_hist_pos;
+  _restore(_hist[static_cast<size_t>(_hist_pos)]);
+}
+
+void EditorWindow::_restore(const UndoSnapshot& snap) {
+  std::map<int, EditMap> restored;
+  try {
+    restored = parse_snapshot(snap);
+  } catch (const std::exception& e) {
+    // A snapshot this window wrote always reads; leave the model as it is.
+    _set_status(QString::fromUtf8("Не удалось восстановить правки: %1").arg(QString::fromUtf8(e.what())));
+    return;
+  }
+  for (auto& [p, st] : pages) {
+    auto it = restored.find(p);
+    st.edits = it != restored.end() ? std::move(it->second) : EditMap{};
+    st.shown = cv::Mat();
+    if (st.meta) restore_boxes(st.meta->boxes, st.edits);
+  }
+  _others.reset();
+  if (_sel && !_box(_sel)) _select(std::nullopt);
+  if (canvas) canvas->update();
+  _sync_nav();
+  _sync_panel();
+  _schedule_preview();
+}
+
+void EditorWindow::_reset_all() {
+  const int n = _edit_count();
+  if (n == 0) return;
+  const int answer = _message(QMessageBox::Question, QString::fromUtf8("Сбросить правки"),
+                              QString::fromUtf8("Убрать все правки (%1) со всех страниц?").arg(n),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+  if (answer != QMessageBox::Yes) return;
+  _close_field(false, true);
+  for (auto& [p, st] : pages) {
+    st.edits.clear();
+    if (st.meta) drop_unused_synthetic_tail(st.meta->boxes, nullptr);
+  }
+  _select(std::nullopt);
+  _after_change();
+}
+
+}  // namespace orvanta::retoucher
