@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +13,7 @@
 #include "orvanta/job/orvanta_log.hpp"
 #include "orvanta/layout/env.hpp"
 #include "orvanta/layout/page_file.hpp"
+#include "orvanta/layout/spawn.hpp"
 
 namespace orvanta::job {
 
@@ -193,58 +192,40 @@ std::pair<int, ordered_json> JobSupervisor::run_child(const std::vector<std::str
   JobObject job(plan_.mem_limit_mb * MB, plan_.cpu_cap_pct, true);
   if (!job.errors.empty()) log("job object: " + job.errors.front());
 
-  // Everything the child needs is prepared before fork.
-  std::vector<std::string> env_store;
-  for (const auto& [k, v] : env) env_store.push_back(k + "=" + v);
-  std::vector<char*> envp;
-  for (auto& e : env_store) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<char*> argv;
-  for (const auto& a : cmd) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const std::string cwd = fs::path(cmd[0]).parent_path().string();
+  SpawnSpec spec;
+  spec.program = cmd.at(0);
+  spec.argv = cmd;
+  for (const auto& [k, v] : env) spec.env.push_back(k + "=" + v);
+  spec.cwd = fs::path(cmd[0]).parent_path().string();
+  spec.own_process_group = true;
+  if (plan_.priority == "below_normal") spec.nice = 10;
   const fs::path out_path = job_dir_ / "worker.out";
   const int out_fd = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   const int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  const bool below_normal = plan_.priority == "below_normal";
-  int err_pipe[2] = {-1, -1};
-  if (out_fd < 0 || null_fd < 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
+  auto start_error = [](int e) {
+    ordered_json st;
+    st["error"] = std::string("Не удалось запустить распознавание: ") + std::strerror(e);
+    return std::pair<int, ordered_json>{RC_ERROR, st};
+  };
+  if (out_fd < 0 || null_fd < 0) {
+    const int e = errno;
     if (out_fd >= 0) ::close(out_fd);
     if (null_fd >= 0) ::close(null_fd);
-    ordered_json st;
-    st["error"] = std::string("Не удалось запустить распознавание: ") + std::strerror(errno);
-    return {RC_ERROR, st};
+    return start_error(e);
   }
-  const pid_t parent = getpid();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setpgid(0, 0);
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(127);
-    if (below_normal) setpriority(PRIO_PROCESS, 0, 10);
-    dup2(null_fd, 0);
-    dup2(out_fd, 1);
-    dup2(out_fd, 2);
-    if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
-    }
-    execve(argv[0], argv.data(), envp.data());
-    const int e = errno;
-    (void)!write(err_pipe[1], &e, sizeof e);
-    _exit(127);
+  spec.stdin_fd = null_fd;
+  spec.stdout_fd = out_fd;
+  spec.stderr_fd = out_fd;
+  pid_t pid = -1;
+  try {
+    pid = spawn_child(spec);
+  } catch (const SpawnError& e) {
+    ::close(out_fd);
+    ::close(null_fd);
+    return start_error(e.error());
   }
-  ::close(err_pipe[1]);
   ::close(out_fd);
   ::close(null_fd);
-  int exec_errno = 0;
-  const bool exec_failed = pid > 0 && read(err_pipe[0], &exec_errno, sizeof exec_errno) == sizeof exec_errno;
-  ::close(err_pipe[0]);
-  if (pid < 0 || exec_failed) {
-    if (pid > 0) waitpid(pid, nullptr, 0);
-    ordered_json st;
-    st["error"] = std::string("Не удалось запустить распознавание: ") +
-                  std::strerror(pid < 0 ? errno : exec_errno);
-    return {RC_ERROR, st};
-  }
   setpgid(pid, pid);  // also from here, so that the group exists before we signal it
   if (!job.assign(pid)) log("job assign failed");
   {

@@ -1,10 +1,10 @@
 #include "orvanta/docbase/process.hpp"
 
+#include "orvanta/layout/spawn.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,8 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-
-extern char** environ;
 
 namespace orvanta::docbase {
 
@@ -61,56 +59,27 @@ ProcessResult run_process(const std::vector<std::string>& argv, const RunOptions
   if (argv.empty()) throw std::invalid_argument("run_process: empty argument vector");
   const std::string program = resolve_program(argv[0]);
 
-  // Everything the child needs is prepared before fork: after fork only
-  // async-signal-safe calls are allowed in a threaded process.
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  std::vector<std::string> env_store;
-  for (char** e = environ; e && *e; ++e) {
-    std::string entry(*e);
-    const auto eq = entry.find('=');
-    bool overridden = false;
-    for (const auto& [k, v] : options.env) overridden |= entry.compare(0, eq, k) == 0 && eq == k.size();
-    if (!overridden) env_store.push_back(std::move(entry));
-  }
-  for (const auto& [k, v] : options.env) env_store.push_back(k + "=" + v);
-  std::vector<char*> envp;
-  for (auto& e : env_store) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  const std::string cwd = options.cwd ? options.cwd->string() : std::string();
+  std::vector<std::string> overrides;
+  for (const auto& [k, v] : options.env) overrides.push_back(k + "=" + v);
 
-  Pipe in, out, err, status;  // `status` carries errno of a failed exec
-  const pid_t parent = getpid();
-  const pid_t pid = fork();
-  if (pid < 0) throw ProcessStartError(std::string("fork: ") + strerror(errno));
-  if (pid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(127);
-    dup2(in.fd[0], 0);
-    dup2(out.fd[1], 1);
-    dup2(err.fd[1], 2);
-    if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
-      int e = errno;
-      (void)!write(status.fd[1], &e, sizeof e);
-      _exit(127);
-    }
-    execve(program.c_str(), args.data(), envp.data());
-    int e = errno;
-    (void)!write(status.fd[1], &e, sizeof e);
-    _exit(127);
+  Pipe in, out, err;
+  SpawnSpec spec;
+  spec.program = program;
+  spec.argv = argv;
+  spec.env = environment_with(overrides);
+  if (options.cwd) spec.cwd = options.cwd->string();
+  spec.stdin_fd = in.fd[0];
+  spec.stdout_fd = out.fd[1];
+  spec.stderr_fd = err.fd[1];
+  pid_t pid = -1;
+  try {
+    pid = spawn_child(spec);
+  } catch (const SpawnError& e) {
+    throw ProcessStartError("Не удалось запустить «" + program + "»: " + e.what());
   }
   in.close_read();
   out.close_write();
   err.close_write();
-  status.close_write();
-
-  int exec_errno = 0;
-  if (read(status.fd[0], &exec_errno, sizeof exec_errno) == sizeof exec_errno) {
-    int st = 0;
-    waitpid(pid, &st, 0);
-    throw ProcessStartError("Не удалось запустить «" + program + "»: " + strerror(exec_errno));
-  }
 
   ProcessResult result;
   size_t written = 0;
@@ -193,7 +162,11 @@ TempDir::~TempDir() {
 
 RunOptions tesseract_run_options() {
   RunOptions options;
-  if (!std::getenv("OMP_THREAD_LIMIT")) options.env.emplace_back("OMP_THREAD_LIMIT", "1");
+  // Whatever the environment holds: the worker's own OpenMP variables carry
+  // the plan's thread count, which decides how many pages run at once, not
+  // how many threads each Tesseract child spins.
+  options.env.emplace_back("OMP_THREAD_LIMIT", "1");
+  options.env.emplace_back("OMP_NUM_THREADS", "1");
   return options;
 }
 

@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,8 +13,10 @@
 #include <deque>
 #include <functional>
 #include <future>
+#include <optional>
 #include <thread>
 
+#include "orvanta/layout/spawn.hpp"
 #include "orvanta/neuroread/neuroread.hpp"
 
 namespace orvanta::neuroread::detail {
@@ -27,8 +28,8 @@ constexpr size_t MAX_PAYLOAD_BYTES = size_t{1} << 31;
 constexpr size_t ERR_TAIL_BYTES = 4000;
 
 // The child must outlive the thread that happens to make it: the kernel sends
-// the parent-death signal when the forking *thread* ends, and page threads
-// come and go. So every child is forked on one thread that lives as long as
+// the parent-death signal when the starting *thread* ends, and page threads
+// come and go. So every child is started on one thread that lives as long as
 // the process.
 class Spawner {
  public:
@@ -160,13 +161,7 @@ void RunnerProcess::start_locked() {
   stop_locked();
   err_tail_.clear();
 
-  // Everything the child needs is made before fork: only async-signal-safe
-  // calls may follow it.
-  std::vector<char*> args;
-  for (auto& a : argv_) args.push_back(a.data());
-  args.push_back(nullptr);
-
-  int in_pipe[2], out_pipe[2], err_pipe[2], status_pipe[2];
+  int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe2(in_pipe, O_CLOEXEC) != 0) throw NeuroreadError(std::string("pipe: ") + strerror(errno));
   if (pipe2(out_pipe, O_CLOEXEC) != 0) {
     close(in_pipe[0]), close(in_pipe[1]);
@@ -176,55 +171,35 @@ void RunnerProcess::start_locked() {
     close(in_pipe[0]), close(in_pipe[1]), close(out_pipe[0]), close(out_pipe[1]);
     throw NeuroreadError(std::string("pipe: ") + strerror(errno));
   }
-  if (pipe2(status_pipe, O_CLOEXEC) != 0) {
-    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
-    throw NeuroreadError(std::string("pipe: ") + strerror(errno));
-  }
 
+  SpawnSpec spec;
+  spec.program = argv_.at(0);
+  spec.argv = argv_;
+  spec.env = environment_with({});
+  spec.stdin_fd = in_pipe[0];
+  spec.stdout_fd = out_pipe[1];
+  spec.stderr_fd = err_pipe[1];
   pid_t child = -1;
-  int fork_errno = 0;
+  std::optional<SpawnError> failure;
   Spawner::instance().run([&] {
-    const pid_t parent = getpid();
-    child = fork();
-    if (child < 0) {
-      fork_errno = errno;
-      return;
-    }
-    if (child == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
-      if (getppid() != parent) _exit(127);
-      sigset_t none;
-      sigemptyset(&none);
-      pthread_sigmask(SIG_SETMASK, &none, nullptr);
-      dup2(in_pipe[0], 0);
-      dup2(out_pipe[1], 1);
-      dup2(err_pipe[1], 2);
-      execv(args[0], args.data());
-      const int e = errno;
-      (void)!write(status_pipe[1], &e, sizeof e);
-      _exit(127);
+    try {
+      child = spawn_child(spec);
+    } catch (const SpawnError& e) {
+      failure = e;
     }
   });
   close(in_pipe[0]);
   close(out_pipe[1]);
   close(err_pipe[1]);
-  close(status_pipe[1]);
   in_ = in_pipe[1];
   out_ = out_pipe[0];
   err_ = err_pipe[0];
-  if (child < 0) {
-    close(status_pipe[0]);
+  if (failure) {
     close_fd(in_), close_fd(out_), close_fd(err_);
-    throw NeuroreadError(std::string("fork: ") + strerror(fork_errno));
+    throw NeuroreadError("Не удалось запустить «" + argv_[0] + "»: " + failure->what());
   }
   pid_ = child;
-  int exec_errno = 0;
-  const ssize_t got = read(status_pipe[0], &exec_errno, sizeof exec_errno);
-  close(status_pipe[0]);
-  if (got == static_cast<ssize_t>(sizeof exec_errno)) {
-    stop_locked();
-    throw NeuroreadError("Не удалось запустить «" + argv_[0] + "»: " + strerror(exec_errno));
-  }
+
   fcntl(in_, F_SETFL, fcntl(in_, F_GETFL) | O_NONBLOCK);
 
   Frame ready = read_reply_locked(nullptr, 0, start_timeout_, "запуск");

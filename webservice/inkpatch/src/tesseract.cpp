@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,8 +18,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "detail.hpp"
-
-extern char** environ;
+#include "orvanta/layout/spawn.hpp"
 
 namespace orvanta::inkpatch {
 
@@ -59,31 +57,32 @@ struct Result {
 
 Result run(const std::vector<std::string>& argv, int timeout_s) {
   const std::string program = find_program(argv[0]);
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
   int out[2], err[2];
   if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error(strerror(errno));
   if (pipe2(err, O_CLOEXEC) != 0) {
     close(out[0]), close(out[1]);
     throw std::runtime_error(strerror(errno));
   }
-  const pid_t parent = getpid();
-  const pid_t pid = fork();
-  if (pid < 0) {
+  const int devnull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  SpawnSpec spec;
+  spec.program = program;
+  spec.argv = argv;
+  // Exactly one OpenMP thread, whatever the environment says: Tesseract's
+  // OpenMP workers busy-wait, and several runs at once (or a busy machine)
+  // would starve one another.
+  spec.env = environment_with({"OMP_THREAD_LIMIT=1", "OMP_NUM_THREADS=1"});
+  spec.stdin_fd = devnull;
+  spec.stdout_fd = out[1];
+  spec.stderr_fd = err[1];
+  pid_t pid = -1;
+  try {
+    pid = spawn_child(spec);
+  } catch (const SpawnError& e) {
+    if (devnull >= 0) close(devnull);
     close(out[0]), close(out[1]), close(err[0]), close(err[1]);
-    throw std::runtime_error(std::string("fork: ") + strerror(errno));
+    throw std::runtime_error("не удалось запустить tesseract: " + std::string(e.what()));
   }
-  if (pid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(127);
-    const int devnull = open("/dev/null", O_RDONLY);
-    if (devnull >= 0) dup2(devnull, 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    execve(program.c_str(), args.data(), environ);
-    _exit(127);
-  }
+  if (devnull >= 0) close(devnull);
   close(out[1]);
   close(err[1]);
   Result r;

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <optional>
+#include <utility>
+
 #include "fixtures.hpp"
 
 using namespace fixtures;
@@ -135,4 +138,34 @@ TEST(Tesseract, FailedRunsAreFailuresOrTurnZero) {
   set_tesseract_cmd("/nonexistent/tesseract");
   EXPECT_THROW(_lines(page, 200, "rus"), std::runtime_error);
   set_tesseract_cmd(saved);
+}
+
+// Every Tesseract child gets one OpenMP thread, whatever the caller's
+// environment holds (a busy machine made multi-threaded runs time out).
+TEST(Tesseract, ChildRunsWithOneOpenMpThread) {
+  TempDir dir;
+  const fs::path seen = dir.path / "omp.txt";
+  const fs::path prog = dir.path / "fake-tesseract";
+  std::ofstream(prog) << "#!/bin/sh\necho \"$OMP_THREAD_LIMIT $OMP_NUM_THREADS\" > '" << seen.string()
+                      << "'\necho ok\n";
+  fs::permissions(prog, fs::perms::owner_all);
+  const std::string saved = tesseract_cmd();
+  std::vector<std::pair<const char*, std::optional<std::string>>> old;
+  for (const char* k : {"OMP_THREAD_LIMIT", "OMP_NUM_THREADS"}) {
+    const char* v = std::getenv(k);
+    old.emplace_back(k, v ? std::optional<std::string>(v) : std::nullopt);
+    setenv(k, "7", 1);
+  }
+  set_tesseract_cmd(prog.string());
+  const cv::Mat page(20, 20, CV_8UC3, cv::Scalar(255, 255, 255));
+  EXPECT_EQ(run_tesseract(page, {"-l", "rus"}), "ok\n");
+  set_tesseract_cmd(saved);
+  for (const auto& [k, v] : old) {
+    if (v) setenv(k, v->c_str(), 1);
+    else unsetenv(k);
+  }
+  std::ifstream in(seen);
+  std::string got;
+  std::getline(in, got);
+  EXPECT_EQ(got, "1 1");
 }

@@ -3,6 +3,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "support.hpp"
+#include "../support/env_guard.hpp"
 #include "tesseract/lines_words.hpp"
 #include "tesseract/orientation.hpp"
 #include "tesseract/paragraphs.hpp"
@@ -45,12 +46,14 @@ TEST(TessRunner, PassesArgumentVectorAndPngFile) {
   // Records its arguments one per line, keeps the picture, answers a table.
   const auto prog = write_script(dir.path(), "fake-tess",
                                  "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + log.string() +
-                                     "'\necho \"$OMP_THREAD_LIMIT\" > '" + omp.string() +
+                                     "'\necho \"$OMP_THREAD_LIMIT $OMP_NUM_THREADS\" > '" + omp.string() +
                                      "'\ncp \"$1\" '" + copy.string() +
                                      "'\nprintf 'level\\tpage_num\\tblock_num\\tpar_num\\tline_num\\t"
                                      "word_num\\tleft\\ttop\\twidth\\theight\\tconf\\ttext\\n"
                                      "5\\t1\\t1\\t1\\t1\\t1\\t1\\t2\\t3\\t4\\t91.5\\tслово\\n'");
   TesseractCmdGuard guard(prog.string());
+  // The worker's environment carries the plan's thread count.
+  testing::EnvGuard limit("OMP_THREAD_LIMIT", "7"), threads("OMP_NUM_THREADS", "7");
   const auto [lines, words] = _tesseract_page_lines_words(small_page(), "rus+eng", 300);
   ASSERT_EQ(words.size(), 1u);
   EXPECT_EQ(words[0].text, "слово");
@@ -69,9 +72,8 @@ TEST(TessRunner, PassesArgumentVectorAndPngFile) {
   const cv::Mat seen = cv::imread(copy.string(), cv::IMREAD_UNCHANGED);
   EXPECT_EQ(seen.size(), small_page().size());
   EXPECT_FALSE(std::filesystem::exists(args[0]));
-  // One OpenMP thread per child unless the environment already chose.
-  const char* limit = std::getenv("OMP_THREAD_LIMIT");
-  EXPECT_EQ(slurp(omp), std::string(limit ? limit : "1") + "\n");
+  // One OpenMP thread per child, whatever the parent's environment says.
+  EXPECT_EQ(slurp(omp), "1 1\n");
 }
 
 TEST(TessRunner, OrientationRunUsesOsdMode) {

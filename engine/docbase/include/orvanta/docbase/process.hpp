@@ -55,8 +55,8 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-// Options for a run of the Tesseract program: one OpenMP thread per child
-// unless the environment says otherwise, since Tesseract's OpenMP workers
+// Options for a run of the Tesseract program: exactly one OpenMP thread per
+// child, whatever the environment says, since Tesseract's OpenMP workers
 // busy-wait and several pages at once would starve each other.
 RunOptions tesseract_run_options();
 
