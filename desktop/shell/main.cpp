@@ -74,8 +74,8 @@ int gui_main(int argc, char** argv) {
       }
       if (updater::should_auto_check()) window.check_updates_at_startup();
     } else {
-      shell::run_selftest(window, engine);
-      QTimer::singleShot(0, &app, &QCoreApplication::quit);
+      const bool passed = shell::run_selftest(window, engine);
+      QTimer::singleShot(0, &app, [passed] { QCoreApplication::exit(passed ? 0 : 1); });
     }
     code = QApplication::exec();
   }

@@ -32,15 +32,30 @@ void line(const QString& text) {
   std::fflush(stdout);
 }
 
+// Whether every area so far passed. A failed area keeps the final "ok" line
+// from being printed and ends the program with a non-zero exit code.
+bool g_all_passed = true;
+
+// An area whose own result says it did not work (a file not written, a job
+// not done) has failed, though it printed its ordinary line.
+void require(bool ok, const char* area, const char* what) {
+  if (ok) return;
+  g_all_passed = false;
+  std::fprintf(stderr, "selftest %s: %s\n", area, what);
+  std::fflush(stderr);
+}
+
 // A failing area prints its FAIL line and the error on standard error; the
 // next area runs.
 void guarded(const char* area, const std::function<void()>& check) {
   try {
     check();
   } catch (const std::exception& e) {
+    g_all_passed = false;
     line(QString("%1 FAIL: %2").arg(area, QString::fromStdString(e.what())));
     std::fprintf(stderr, "selftest %s: %s: %s\n", area, typeid(e).name(), e.what());
   } catch (...) {
+    g_all_passed = false;
     line(QString("%1 FAIL: unknown error").arg(area));
     std::fprintf(stderr, "selftest %s: unknown error\n", area);
   }
@@ -90,11 +105,15 @@ void check_recog(MainWindow& win, const WindowEngine& eng, const QString& pdf) {
            .arg(r.attempts)
            .arg(r.peak_mb)
            .arg(QString::fromStdString(r.error)));
+  require(r.state == "done", "recog", "the recognition job did not finish");
+  require(pages > 0 && QFileInfo::exists(docx), "recog", "no DOCX was written");
+  require(preview, "recog", "no preview PDF was written");
 }
 
 }  // namespace
 
-void run_selftest(MainWindow& win, const WindowEngine& eng) {
+bool run_selftest(MainWindow& win, const WindowEngine& eng) {
+  g_all_passed = true;
   const QString pdf = qEnvironmentVariable("ORVANTA_SELFTEST_PDF");
 
   guarded("perf", [] {
@@ -109,6 +128,7 @@ void run_selftest(MainWindow& win, const WindowEngine& eng) {
              .arg(profile.ram_avail_mb)
              .arg(QString::fromStdString(job::describe(pl)), tf(worker),
                   QString::fromStdString(job::log_path("gui").string())));
+    require(worker, "perf", "no worker command could be formed");
   });
 
   if (!pdf.isEmpty()) {
@@ -133,11 +153,13 @@ void run_selftest(MainWindow& win, const WindowEngine& eng) {
       const int zoom = view.zoom_percent();
       view.close_doc();
       line(QString("pdfview: pages=%1 rendered=%2 zoomed=%3 zoom=%4%").arg(pages).arg(first, zoomed).arg(zoom));
+      require(pages > 0 && first != "FAIL" && zoomed != "FAIL", "pdfview", "the document was not shown");
     });
     guarded("searchable", [&] {
       const QString out = without_suffix(pdf) + "_st.pdf";
       make_searchable_pdf(pdf.toStdString(), out.toStdString(), "rus");
       line(QString("searchable: ok=%1").arg(tf(QFileInfo::exists(out))));
+      require(QFileInfo::exists(out), "searchable", "no searchable PDF was written");
     });
   }
 
@@ -178,9 +200,12 @@ void run_selftest(MainWindow& win, const WindowEngine& eng) {
     eng.layout_to_odt({page}, f.fileName().toStdString());
     const qint64 size = QFileInfo(f.fileName()).size();
     line(QString("odt: ok=%1 bytes=%2").arg(tf(size > 0)).arg(size));
+    require(size > 0, "odt", "the ODT file is empty");
   });
 
-  guarded("editor", [] { throw NotInBuild("редактор страниц недоступен в этой сборке программы"); });
+  // An area this build does not contain is said so, and not counted as failed.
+  line("editor: ok=False inkpatch_v=None");
+  std::fputs("selftest editor: редактор страниц недоступен в этой сборке программы\n", stderr);
 
   guarded("screencap", [&] {
     QPixmap pm(400, 200);
@@ -195,6 +220,7 @@ void run_selftest(MainWindow& win, const WindowEngine& eng) {
              .arg(crop.width())
              .arg(crop.height())
              .arg(tf(QFileInfo::exists(saved))));
+    require(QFileInfo::exists(saved), "screencap", "the captured image was not saved");
   });
 
   try {
@@ -212,7 +238,12 @@ void run_selftest(MainWindow& win, const WindowEngine& eng) {
     dlg->deleteLater();
   });
 
+  if (!g_all_passed) {
+    std::fputs("selftest: some areas failed\n", stderr);
+    return false;
+  }
   line("ok: " + win.windowTitle());
+  return true;
 }
 
 }  // namespace orvanta::shell

@@ -8,8 +8,9 @@ namespace orvanta::shell {
 
 class MainWindow;
 
-// Runs the checks on the GUI thread; returns normally unless the recognition
-// or engine-build check fails, which ends the process with exit code 1.
-void run_selftest(MainWindow& window, const WindowEngine& engine);
+// Runs the checks on the GUI thread. Returns true when every area passed (the
+// "ok" line was printed), false when any failed (no "ok" line); an exception
+// in the recognition or engine-build check ends the process with exit code 1.
+bool run_selftest(MainWindow& window, const WindowEngine& engine);
 
 }  // namespace orvanta::shell

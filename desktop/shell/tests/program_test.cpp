@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QFileInfo>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -73,6 +74,29 @@ TEST(Program, SelfTestPrintsItsLinesInOrder) {
   EXPECT_TRUE(lines[0].contains("worker=True"));
   EXPECT_TRUE(lines[4].contains("scale=2.00 crop=100x40 saved=True")) << lines[4].toStdString();
   EXPECT_EQ(lines.last(), "ORVANTA_SELFTEST ok: Orvanta");
+}
+
+// A failed area must not look like success: no "ok" line, a non-zero exit.
+TEST(Program, SelfTestWithAFailedAreaEndsWithoutOk) {
+  QTemporaryDir dir;
+  const QString broken = dir.path() + "/broken.pdf";
+  {
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a PDF at all\n");
+  }
+  QProcess p;
+  auto env = QProcessEnvironment::systemEnvironment();
+  env.insert("ORVANTA_SELFTEST", "1");
+  env.insert("ORVANTA_SELFTEST_PDF", broken);
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("LOCALAPPDATA", dir.path() + "/home");
+  p.setProcessEnvironment(env);
+  p.start(ORVANTA_EXE, {});
+  ASSERT_TRUE(p.waitForFinished(300000));
+  const QString out = QString::fromUtf8(p.readAllStandardOutput());
+  EXPECT_NE(p.exitCode(), 0) << out.toStdString();
+  EXPECT_FALSE(out.contains("ORVANTA_SELFTEST ok:")) << out.toStdString();
 }
 
 TEST(EngineBinding, WritersComeFromTheEngineOrSayTheyAreMissing) {

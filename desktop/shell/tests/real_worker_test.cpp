@@ -22,13 +22,13 @@ const char* const TEXT[] = {"Поставщик обязуется переда�
                             "а покупатель обязуется принять и оплатить его."};
 
 // Each page is a picture of text: the PDF has no text layer.
-void write_scan(const QString& path) {
+void write_scan(const QString& path, int pages = 3) {
   QPdfWriter w(path);
   w.setResolution(200);
   w.setPageSize(QPageSize(QPageSize::A4));
   w.setPageMargins(QMarginsF(0, 0, 0, 0));
   QPainter pdf(&w);
-  for (int page = 0; page < 3; ++page) {
+  for (int page = 0; page < pages; ++page) {
     if (page) w.newPage();
     QImage img(1654, 2339, QImage::Format_RGB32);
     img.fill(Qt::white);
@@ -80,11 +80,13 @@ TEST(RealWorker, ThreePageScanBecomesResultAndSearchablePreview) {
 }
 
 // The program's self-test with a scanned PDF: recognition in a real worker,
-// then a DOCX beside the PDF that LibreOffice opens with the page's text.
+// then a DOCX beside the PDF that LibreOffice opens with the page's text. One
+// page proves the road (the worker test above reads three); the time-outs
+// leave room for a fully loaded machine.
 TEST(SelfTest, ScannedPdfIsRecognisedAndWrittenAsDocx) {
   QTemporaryDir dir;
   const QString scan = dir.path() + "/scan.pdf";
-  write_scan(scan);
+  write_scan(scan, 1);
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("LOCALAPPDATA", dir.path() + "/home");
@@ -95,8 +97,8 @@ TEST(SelfTest, ScannedPdfIsRecognisedAndWrittenAsDocx) {
   p.start(ORVANTA_EXE, {});
   ASSERT_TRUE(p.waitForFinished(900000));
   const QString out = QString::fromUtf8(p.readAllStandardOutput());
-  EXPECT_EQ(p.exitCode(), 0);
-  EXPECT_TRUE(out.contains("ORVANTA_SELFTEST recog: state=done pages=3")) << out.toStdString();
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  EXPECT_TRUE(out.contains("ORVANTA_SELFTEST recog: state=done pages=1")) << out.toStdString();
   EXPECT_TRUE(out.trimmed().endsWith("ORVANTA_SELFTEST ok: Orvanta")) << out.toStdString();
 
   const QString docx = dir.path() + "/scan_selftest.docx";
@@ -110,7 +112,7 @@ TEST(SelfTest, ScannedPdfIsRecognisedAndWrittenAsDocx) {
   ASSERT_TRUE(text.waitForFinished(60000));
   const QString words = QString::fromUtf8(text.readAllStandardOutput());
   EXPECT_TRUE(words.contains(QString::fromUtf8("покупатель обязуется"))) << words.toStdString();
-  EXPECT_TRUE(words.contains(QString::fromUtf8("Раздел 2"))) << words.toStdString();
+  EXPECT_TRUE(words.contains(QString::fromUtf8("Раздел 1"))) << words.toStdString();
 }
 
 int main(int argc, char** argv) {
