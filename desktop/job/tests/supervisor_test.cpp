@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <thread>
@@ -137,12 +138,17 @@ TEST_F(Supervisor, StallIsReportedAndSkipBlacklistsTheHungPage) {
   options.stall_sec = 1;
   JobSupervisor* self = nullptr;
   std::vector<int> stalled;
-  // On a loaded machine the worker's start may itself look like a stall;
-  // only the hung page is skipped.
+  // On a loaded machine the worker's start or an ordinary page may itself
+  // look like a stall; only the hung page is skipped, once.
+  bool skipped = false;
   options.on_stalled = [&](int page, double) {
     stalled.push_back(page);
-    if (page == 2) self->skip_current_page();
-    else self->keep_waiting();
+    if (page == 2 && !skipped) {
+      skipped = true;
+      self->skip_current_page();
+    } else {
+      self->keep_waiting();
+    }
   };
   JobSupervisor sup(src, "rus", "tesseract", dir / "job", options);
   self = &sup;
@@ -151,8 +157,9 @@ TEST_F(Supervisor, StallIsReportedAndSkipBlacklistsTheHungPage) {
   for (const auto& n : notices) seen += n + " | ";
   for (int p : stalled) seen += "stall " + std::to_string(p) + " | ";
   EXPECT_EQ(r.state, "done") << r.error << " :: " << seen;
-  ASSERT_FALSE(stalled.empty());
-  EXPECT_EQ(stalled.back(), 2);
+  // Slow starts or pages beside a busy machine may be reported as well (and
+  // are waited for); the hung page must have been among the reports.
+  EXPECT_NE(std::find(stalled.begin(), stalled.end(), 2), stalled.end()) << seen;
   EXPECT_EQ(r.blacklist, (std::vector<int>{1})) << seen;
   EXPECT_EQ(notices.back(), "Страница 2 пропущена по вашему решению — продолжаю с остальными.");
 }

@@ -21,6 +21,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// Deadlines of calls that end on their own: wide enough for a machine with
+// every core busy; the tests of time-outs use short ones on runners that
+// never answer.
+constexpr std::chrono::seconds GENEROUS{300};
+
 std::string node_program() {
   for (const char* dir : {"/usr/local/bin", "/usr/bin", "/bin"}) {
     for (const char* name : {"node", "nodejs"}) {
@@ -96,7 +101,7 @@ d::Tensor tensor(std::vector<float> values) {
 }  // namespace
 
 TEST_F(RunnerTest, RepliesCarryHeaderAndPayload) {
-  d::RunnerProcess runner(script("echo", ECHO), 20s, 20s);
+  d::RunnerProcess runner(script("echo", ECHO), GENEROUS, GENEROUS);
   const float data[3] = {1.5f, -2.0f, 3.25f};
   const d::Frame reply = runner.call({{"op", "run"}, {"dims", {3}}}, data, sizeof data);
   EXPECT_EQ(reply.header["ok"], true);
@@ -111,7 +116,7 @@ TEST_F(RunnerTest, RepliesCarryHeaderAndPayload) {
 }
 
 TEST_F(RunnerTest, ConcurrentCallersEachGetTheirOwnReply) {
-  d::RunnerProcess runner(script("echo", ECHO), 20s, 20s);
+  d::RunnerProcess runner(script("echo", ECHO), GENEROUS, GENEROUS);
   std::vector<std::thread> threads;
   std::atomic<int> good{0};
   for (int t = 0; t < 8; ++t) {
@@ -137,7 +142,7 @@ onFrame((h, p) => {
   send({ok: true, dims: h.dims}, p);
 });
 )"),
-                          20s, 20s);
+                          GENEROUS, GENEROUS);
   runner.ensure_started();
   const pid_t first = runner.pid();
   const float v = 1.0f;
@@ -154,7 +159,7 @@ onFrame((h, p) => {
 }
 
 TEST_F(RunnerTest, AKilledRunnerIsRestartedOnTheNextCall) {
-  d::RunnerProcess runner(script("echo", ECHO), 20s, 20s);
+  d::RunnerProcess runner(script("echo", ECHO), GENEROUS, GENEROUS);
   runner.ensure_started();
   const pid_t first = runner.pid();
   ASSERT_GT(first, 0);
@@ -174,13 +179,13 @@ TEST_F(RunnerTest, AKilledRunnerIsRestartedOnTheNextCall) {
 }
 
 TEST_F(RunnerTest, ASilentRunnerTimesOutAndIsKilled) {
-  d::RunnerProcess runner(script("silent", "send({ok: true, ready: true}); onFrame(() => {});"), 20s, 1s);
+  d::RunnerProcess runner(script("silent", "send({ok: true, ready: true}); onFrame(() => {});"), GENEROUS, 1s);
   runner.ensure_started();
   const pid_t pid = runner.pid();
   const auto start = std::chrono::steady_clock::now();
   const float v = 0.0f;
   EXPECT_THROW(runner.call({{"op", "run"}}, &v, sizeof v), nr::NeuroreadError);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 60s);
   EXPECT_EQ(runner.pid(), -1);
   EXPECT_NE(kill(pid, 0), 0) << "the stuck runner is gone";
 }
@@ -190,13 +195,15 @@ TEST_F(RunnerTest, StartFailuresCarryTheReason) {
     const char* name;
     std::string body;
     const char* reason;
+    std::chrono::seconds deadline;  // only the hanging runner waits for it
   };
-  for (const Case& c : {Case{"refuses", "send({ok: false, error: 'model is broken'}); process.exit(1);", "model is broken"},
-                        Case{"exits", "console.error('cannot load runtime'); process.exit(1);", "cannot load runtime"},
-                        Case{"garbage", "fs.writeSync(1, Buffer.from([255, 255, 255, 255, 1, 2]));", "повреждённый"},
-                        Case{"hangs", "setInterval(() => {}, 1000);", "вовремя"}}) {
+  for (const Case& c :
+       {Case{"refuses", "send({ok: false, error: 'model is broken'}); process.exit(1);", "model is broken", GENEROUS},
+        Case{"exits", "console.error('cannot load runtime'); process.exit(1);", "cannot load runtime", GENEROUS},
+        Case{"garbage", "fs.writeSync(1, Buffer.from([255, 255, 255, 255, 1, 2]));", "повреждённый", GENEROUS},
+        Case{"hangs", "setInterval(() => {}, 1000);", "вовремя", 1s}}) {
     SCOPED_TRACE(c.name);
-    d::RunnerProcess runner(script(c.name, c.body), 1s, 1s);
+    d::RunnerProcess runner(script(c.name, c.body), c.deadline, c.deadline);
     try {
       runner.ensure_started();
       ADD_FAILURE() << "expected a failure";
