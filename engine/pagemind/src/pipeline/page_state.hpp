@@ -16,6 +16,7 @@
 #include "pipeline/process_image.hpp"
 #include "tables/ocr_source.hpp"
 #include "tesseract/lines_words.hpp"
+#include "tesseract/run_memo.hpp"
 
 namespace orvanta::pagemind::pipeline {
 
@@ -28,6 +29,8 @@ struct PageState {
   std::string engine;
   PageMeta* meta = nullptr;
   StageCallback stage_cb;
+  // The page's Tesseract runs, shared by its steps and its pool threads.
+  std::shared_ptr<RunMemo> memo;
 
   // Stage 1.
   cv::Mat original;

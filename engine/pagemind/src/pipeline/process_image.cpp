@@ -22,6 +22,8 @@ PageResult _process_image(const cv::Mat& image, const std::string& lang, int dpi
   s.meta = meta;
   s.stage_cb = stage_cb;
   s.original = image;
+  s.memo = std::make_shared<RunMemo>();
+  const RunMemoScope memo_scope(s.memo);
 
   pipeline::prepare_page(s);
   pipeline::search_tables_and_text(s);

@@ -59,8 +59,10 @@ void search_tables_and_text(PageState& s) {
     }
     if (s.engine != "onnx" && !i2t_lazy_words) {
       cv::Mat rgb = as_rgb(s.image).clone();
-      s.tess_fut = s.ex->submit(
-          [rgb, lang = s.lang, dpi = s.dpi] { return _tesseract_page_lines_words(rgb, lang, dpi); });
+      s.tess_fut = s.ex->submit([rgb, lang = s.lang, dpi = s.dpi, memo = s.memo] {
+        const RunMemoScope scope(memo);
+        return _tesseract_page_lines_words(rgb, lang, dpi);
+      });
     }
   }
   if (i2t_lazy_words) s.tess_res = _tesseract_page_lines_words(as_rgb(s.image), s.lang, s.dpi);

@@ -6,6 +6,7 @@
 
 #include "orvanta/docbase/process.hpp"
 #include "orvanta/layout/helpers.hpp"
+#include "tesseract/run_memo.hpp"
 
 namespace orvanta::pagemind {
 
@@ -22,10 +23,7 @@ std::string tail(const std::string& s, size_t max_bytes = 600) {
   throw TesseractError(std::string(step) + ": " + what);
 }
 
-}  // namespace
-
-std::string run_tesseract(const cv::Mat& image, const std::vector<std::string>& args,
-                          std::string_view step) {
+std::string run_program(const cv::Mat& image, const std::vector<std::string>& args, std::string_view step) {
   const std::vector<std::uint8_t> png = _pil_to_png_bytes(image);
   docbase::TempDir dir("orvanta-tess");
   // A fixed name in a private folder: nothing beside the picture (such as a
@@ -57,6 +55,15 @@ std::string run_tesseract(const cv::Mat& image, const std::vector<std::string>& 
   }
   if (r.out.find_first_not_of(" \t\r\n") == std::string::npos) fail(step, "программа ничего не вывела");
   return std::move(r.out);
+}
+
+}  // namespace
+
+std::string run_tesseract(const cv::Mat& image, const std::vector<std::string>& args,
+                          std::string_view step) {
+  if (const auto memo = current_run_memo())
+    return memo->get(image, args, [&] { return run_program(image, args, step); });
+  return run_program(image, args, step);
 }
 
 std::vector<TsvRow> tesseract_tsv(const cv::Mat& image, const std::string& lang,
