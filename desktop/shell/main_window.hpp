@@ -116,7 +116,7 @@ class MainWindow : public QMainWindow {
   void updates_start_download(const QString& kind, const updater::Manifest& manifest,
                               UpdatesDialog* dialog = nullptr);
   void open_updates_dialog();
-  _CancellableDownload* _downloading_update() const;
+  detail::CancellableDownload* _downloading_update() const;
   bool _ask_close_during_download(int percent);
   void on_update_row_action();
   void on_update_row_close();

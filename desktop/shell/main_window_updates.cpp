@@ -337,7 +337,7 @@ void MainWindow::_update_row_error(const QString& text) {
 
 void MainWindow::_update_row_hide() { update_row->hide(); }
 
-_CancellableDownload* MainWindow::_downloading_update() const {
+detail::CancellableDownload* MainWindow::_downloading_update() const {
   if (_app_dl && _app_dl->isRunning() && !_app_dl->cancelled()) return _app_dl;
   if (_upd_dl && _upd_dl->isRunning() && !_upd_dl->cancelled()) return _upd_dl;
   return nullptr;

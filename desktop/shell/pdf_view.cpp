@@ -42,9 +42,11 @@ QPixmap _image_to_qpixmap(const QImage& image, double dpr) {
   return pm;
 }
 
+namespace detail {
+
 // ---- canvas ------------------------------------------------------------------
 
-_PdfCanvas::_PdfCanvas(QWidget* parent) : QWidget(parent) {
+PdfCanvas::PdfCanvas(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::IBeamCursor);
   setMouseTracking(false);
@@ -54,14 +56,14 @@ _PdfCanvas::_PdfCanvas(QWidget* parent) : QWidget(parent) {
   _apply_empty_size();
 }
 
-_PdfCanvas::~_PdfCanvas() { close_doc(); }
+PdfCanvas::~PdfCanvas() { close_doc(); }
 
-double _PdfCanvas::device_ratio() const {
+double PdfCanvas::device_ratio() const {
   const double r = devicePixelRatioF();
   return r == 0 ? 1.0 : r;
 }
 
-void _PdfCanvas::load(const QString& path) {
+void PdfCanvas::load(const QString& path) {
   close_doc();
   if (!opener()) throw std::runtime_error("просмотр PDF недоступен: нет модуля PDF");
   auto doc = opener()(path);
@@ -79,7 +81,7 @@ void _PdfCanvas::load(const QString& path) {
   _reflow(true);
 }
 
-void _PdfCanvas::_build_words() {
+void PdfCanvas::_build_words() {
   _words.clear();
   _pages.assign(_sizes.size(), PagePlacement{});
   for (size_t p = 0; p < _raw_words.size(); ++p) {
@@ -97,9 +99,9 @@ void _PdfCanvas::_build_words() {
   }
 }
 
-void _PdfCanvas::clear() { close_doc(); }
+void PdfCanvas::clear() { close_doc(); }
 
-void _PdfCanvas::close_doc() {
+void PdfCanvas::close_doc() {
   _prefetch.stop();
   if (_doc) {
     try {
@@ -122,45 +124,45 @@ void _PdfCanvas::close_doc() {
   update();
 }
 
-bool _PdfCanvas::has_doc() const { return _doc && !_sizes.empty(); }
-int _PdfCanvas::page_count() const { return _doc ? static_cast<int>(_sizes.size()) : 0; }
+bool PdfCanvas::has_doc() const { return _doc && !_sizes.empty(); }
+int PdfCanvas::page_count() const { return _doc ? static_cast<int>(_sizes.size()) : 0; }
 
-void _PdfCanvas::set_viewport(int w, int h) {
+void PdfCanvas::set_viewport(int w, int h) {
   _vp_w = std::max(10, w);
   _vp_h = std::max(10, h);
 }
 
-int _PdfCanvas::zoom_percent() const { return static_cast<int>(std::nearbyint(_zoom * 100)); }
+int PdfCanvas::zoom_percent() const { return static_cast<int>(std::nearbyint(_zoom * 100)); }
 
-double _PdfCanvas::_fit_zoom() const {
+double PdfCanvas::_fit_zoom() const {
   if (!has_doc()) return 1.0;
   double widest = 0;
   for (const auto& s : _sizes) widest = std::max(widest, s.width());
   if (widest <= 0) widest = 1.0;
-  return std::max(0.05, (_vp_w - 2 * _MARGIN) / widest);
+  return std::max(0.05, (_vp_w - 2 * MARGIN) / widest);
 }
 
-double _PdfCanvas::_page_zoom() const {
+double PdfCanvas::_page_zoom() const {
   if (!has_doc()) return 1.0;
   double tallest = 0;
   for (const auto& s : _sizes) tallest = std::max(tallest, s.height());
   const double fit = _fit_zoom();
   if (tallest <= 0) return fit;
-  return std::max(0.05, std::min(fit, (_vp_h - 2 * _MARGIN) / tallest));
+  return std::max(0.05, std::min(fit, (_vp_h - 2 * MARGIN) / tallest));
 }
 
-double _PdfCanvas::_quantize(double z) const {
+double PdfCanvas::_quantize(double z) const {
   const double r = device_ratio();
   const double dpi = std::max(1.0, std::trunc(72.0 * z * r));
   return dpi / 72.0 / r;
 }
 
-bool _PdfCanvas::set_zoom(double z, const QString& mode) {
+bool PdfCanvas::set_zoom(double z, const QString& mode) {
   if (!has_doc()) {
     _mode = mode;
     return false;
   }
-  if (mode == "manual") z = std::clamp(z, _ZOOM_MIN, _ZOOM_MAX);
+  if (mode == "manual") z = std::clamp(z, ZOOM_MIN, ZOOM_MAX);
   z = _quantize(z);
   const bool changed = mode != _mode || std::abs(z - _zoom) > 1e-6;
   _mode = mode;
@@ -171,27 +173,27 @@ bool _PdfCanvas::set_zoom(double z, const QString& mode) {
   return changed;
 }
 
-bool _PdfCanvas::zoom_step(int direction) {
+bool PdfCanvas::zoom_step(int direction) {
   double target;
   if (direction > 0) {
-    target = _ZOOM_MAX;
-    for (double s : _ZOOM_STEPS)
+    target = ZOOM_MAX;
+    for (double s : ZOOM_STEPS)
       if (s > _zoom + 0.0001) {
         target = s;
         break;
       }
   } else {
-    target = _ZOOM_MIN;
-    for (double s : _ZOOM_STEPS)
+    target = ZOOM_MIN;
+    for (double s : ZOOM_STEPS)
       if (s < _zoom - 0.0001) target = s;
   }
   return set_zoom(target, "manual");
 }
 
-bool _PdfCanvas::fit_width() { return set_zoom(_fit_zoom(), "fit"); }
-bool _PdfCanvas::fit_page() { return set_zoom(_page_zoom(), "page"); }
+bool PdfCanvas::fit_width() { return set_zoom(_fit_zoom(), "fit"); }
+bool PdfCanvas::fit_page() { return set_zoom(_page_zoom(), "page"); }
 
-void _PdfCanvas::_reflow(bool force) {
+void PdfCanvas::_reflow(bool force) {
   if (!has_doc()) {
     _apply_empty_size();
     update();
@@ -208,7 +210,7 @@ void _PdfCanvas::_reflow(bool force) {
   _layout();
 }
 
-void _PdfCanvas::_layout() {
+void PdfCanvas::_layout() {
   if (!has_doc()) {
     _apply_empty_size();
     update();
@@ -221,28 +223,28 @@ void _PdfCanvas::_layout() {
     _pages[i].h = _sizes[i].height() * _zoom;
     widest = std::max(widest, _pages[i].w);
   }
-  const double W = std::max<double>(_vp_w, widest + 2 * _MARGIN);
-  double y = _MARGIN;
+  const double W = std::max<double>(_vp_w, widest + 2 * MARGIN);
+  double y = MARGIN;
   for (auto& p : _pages) {
-    p.x = std::max(_MARGIN, (W - p.w) / 2);
+    p.x = std::max(MARGIN, (W - p.w) / 2);
     p.y = y;
-    y += p.h + _MARGIN;
+    y += p.h + MARGIN;
   }
   setFixedSize(static_cast<int>(std::nearbyint(W)), static_cast<int>(std::max<double>(_vp_h, y)));
   update();
 }
 
-void _PdfCanvas::_apply_empty_size() { setFixedSize(_vp_w, _vp_h); }
+void PdfCanvas::_apply_empty_size() { setFixedSize(_vp_w, _vp_h); }
 
-int _PdfCanvas::_render_dpi(int page) const {
+int PdfCanvas::_render_dpi(int page) const {
   double dpi = 72.0 * _zoom * _dpr;
   const QSizeF s = _sizes.at(static_cast<size_t>(page));
   const double area = (s.width() * dpi / 72) * (s.height() * dpi / 72);
-  if (area > _MAX_RENDER_PX) dpi *= std::sqrt(_MAX_RENDER_PX / area);
+  if (area > MAX_RENDER_PX) dpi *= std::sqrt(MAX_RENDER_PX / area);
   return std::max(1, static_cast<int>(std::nearbyint(dpi)));
 }
 
-std::optional<QPixmap> _PdfCanvas::page_pixmap(int i) {
+std::optional<QPixmap> PdfCanvas::page_pixmap(int i) {
   if (!has_doc() || i < 0 || i >= page_count()) return std::nullopt;
   const std::pair<double, double> key{round_to(_zoom, 5), round_to(_dpr, 3)};
   if (_pix_key != key) {
@@ -265,7 +267,7 @@ std::optional<QPixmap> _PdfCanvas::page_pixmap(int i) {
   return pm;
 }
 
-void _PdfCanvas::_trim_cache(int center) {
+void PdfCanvas::_trim_cache(int center) {
   std::vector<int> order = _pix_order;
   std::stable_sort(order.begin(), order.end(),
                    [center](int a, int b) { return std::abs(a - center) < std::abs(b - center); });
@@ -274,7 +276,7 @@ void _PdfCanvas::_trim_cache(int center) {
   for (size_t k = 0; k < order.size(); ++k) {
     const QPixmap& pm = _pix[order[k]];
     const double px = double(pm.width()) * pm.height();
-    if (k < 2 || counted + px <= _PIX_BUDGET_PX) counted += px;
+    if (k < 2 || counted + px <= PIX_BUDGET_PX) counted += px;
     else drop.push_back(order[k]);
   }
   for (int d : drop) {
@@ -283,7 +285,7 @@ void _PdfCanvas::_trim_cache(int center) {
   }
 }
 
-void _PdfCanvas::_prefetch_one() {
+void PdfCanvas::_prefetch_one() {
   if (!has_doc()) return;
   for (int i : {_visible.second + 1, _visible.first - 1}) {
     if (i >= 0 && i < page_count() && !_pix.count(i)) {
@@ -293,33 +295,33 @@ void _PdfCanvas::_prefetch_one() {
   }
 }
 
-int _PdfCanvas::_page_at(double cy) const {
+int PdfCanvas::_page_at(double cy) const {
   if (_pages.empty()) return 0;
   for (size_t i = 0; i < _pages.size(); ++i)
-    if (_pages[i].y + _pages[i].h + _MARGIN / 2 > cy) return static_cast<int>(i);
+    if (_pages[i].y + _pages[i].h + MARGIN / 2 > cy) return static_cast<int>(i);
   return static_cast<int>(_pages.size()) - 1;
 }
 
-DocPoint _PdfCanvas::doc_point(double cx, double cy) const {
+DocPoint PdfCanvas::doc_point(double cx, double cy) const {
   if (_pages.empty()) return {};
   const int i = _page_at(cy);
   const auto& p = _pages[size_t(i)];
   return {i, (cx - p.x) / _zoom, (cy - p.y) / _zoom};
 }
 
-QPointF _PdfCanvas::canvas_point(int i, double lx, double ly) const {
+QPointF PdfCanvas::canvas_point(int i, double lx, double ly) const {
   if (_pages.empty()) return {};
   i = std::clamp(i, 0, static_cast<int>(_pages.size()) - 1);
   const auto& p = _pages[size_t(i)];
   return {p.x + lx * _zoom, p.y + ly * _zoom};
 }
 
-QRectF _PdfCanvas::_word_rect(const WordEntry& e) const {
+QRectF PdfCanvas::_word_rect(const WordEntry& e) const {
   const auto& p = _pages[size_t(e.p)];
   return {p.x + e.x0 * _zoom, p.y + e.y0 * _zoom, (e.x1 - e.x0) * _zoom, (e.y1 - e.y0) * _zoom};
 }
 
-int _PdfCanvas::_nearest_global(double x, double y) const {
+int PdfCanvas::_nearest_global(double x, double y) const {
   int best = 0;
   double bd = -1;
   for (const auto& e : _words) {
@@ -331,7 +333,7 @@ int _PdfCanvas::_nearest_global(double x, double y) const {
   return best;
 }
 
-int _PdfCanvas::_index_at(double x, double y) const {
+int PdfCanvas::_index_at(double x, double y) const {
   if (_words.empty()) return 0;
   const int pi = _page_at(y);
   const auto& page = _pages[size_t(pi)];
@@ -375,19 +377,19 @@ int _PdfCanvas::_index_at(double x, double y) const {
   return best;
 }
 
-std::optional<std::pair<int, int>> _PdfCanvas::_sel_range() const {
+std::optional<std::pair<int, int>> PdfCanvas::_sel_range() const {
   if (!_sel_a || !_sel_b) return std::nullopt;
   return std::make_pair(std::min(*_sel_a, *_sel_b), std::max(*_sel_a, *_sel_b));
 }
 
-void _PdfCanvas::_select_all() {
+void PdfCanvas::_select_all() {
   if (_words.empty()) return;
   _sel_a = 0;
   _sel_b = static_cast<int>(_words.size()) - 1;
   update();
 }
 
-QString _PdfCanvas::selected_text() const {
+QString PdfCanvas::selected_text() const {
   const auto range = _sel_range();
   if (!range || _words.empty()) return {};
   QStringList lines;
@@ -411,16 +413,16 @@ QString _PdfCanvas::selected_text() const {
   return text;
 }
 
-void _PdfCanvas::copy_selection() {
+void PdfCanvas::copy_selection() {
   const QString t = selected_text();
   if (!t.isEmpty()) QApplication::clipboard()->setText(t);
 }
 
-void _PdfCanvas::paintEvent(QPaintEvent* ev) {
+void PdfCanvas::paintEvent(QPaintEvent* ev) {
   QPainter p(this);
-  p.fillRect(rect(), _BG);
+  p.fillRect(rect(), BG);
   if (_pages.empty() || !has_doc()) {
-    p.setPen(_HINT);
+    p.setPen(HINT);
     p.drawText(rect(), Qt::AlignCenter, QString::fromUtf8("Откройте скан или PDF и нажмите «Распознать»"));
     return;
   }
@@ -441,11 +443,11 @@ void _PdfCanvas::paintEvent(QPaintEvent* ev) {
     if (auto pm = page_pixmap(static_cast<int>(i))) {
       p.drawPixmap(r, *pm, QRectF(QPointF(0, 0), QSizeF(pm->size())));
     } else {
-      p.setBrush(_PAGE_FILL);
+      p.setBrush(PAGE_FILL);
       p.drawRect(r);
     }
     p.setBrush(Qt::NoBrush);
-    p.setPen(_PAGE_BORDER);
+    p.setPen(PAGE_BORDER);
     p.drawRect(r);
     if (first < 0) first = static_cast<int>(i);
     last = static_cast<int>(i);
@@ -456,13 +458,13 @@ void _PdfCanvas::paintEvent(QPaintEvent* ev) {
   }
   if (const auto range = _sel_range()) {
     p.setPen(Qt::NoPen);
-    p.setBrush(_SEL);
+    p.setBrush(SEL);
     for (int g = range->first; g <= range->second && g < static_cast<int>(_words.size()); ++g)
       p.drawRect(_word_rect(_words[size_t(g)]));
   }
 }
 
-void _PdfCanvas::wheelEvent(QWheelEvent* e) {
+void PdfCanvas::wheelEvent(QWheelEvent* e) {
   if ((e->modifiers() & Qt::ControlModifier) && has_doc() && e->angleDelta().y() != 0) {
     emit zoomWheel(e->angleDelta().y() > 0 ? 1 : -1, QVariant(e->position()));
     e->accept();
@@ -471,7 +473,7 @@ void _PdfCanvas::wheelEvent(QWheelEvent* e) {
   e->ignore();
 }
 
-void _PdfCanvas::mousePressEvent(QMouseEvent* e) {
+void PdfCanvas::mousePressEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton || _words.empty()) return;
   setFocus();
   const int idx = _index_at(e->position().x(), e->position().y());
@@ -486,14 +488,14 @@ void _PdfCanvas::mousePressEvent(QMouseEvent* e) {
   update();
 }
 
-void _PdfCanvas::mouseMoveEvent(QMouseEvent* e) {
+void PdfCanvas::mouseMoveEvent(QMouseEvent* e) {
   if (!_pressed) return;
   _moved = true;
   _sel_b = _index_at(e->position().x(), e->position().y());
   update();
 }
 
-void _PdfCanvas::mouseReleaseEvent(QMouseEvent* e) {
+void PdfCanvas::mouseReleaseEvent(QMouseEvent* e) {
   if (!_pressed) return;
   _pressed = false;
   if (!_moved && !(e->modifiers() & Qt::ShiftModifier)) {
@@ -503,7 +505,7 @@ void _PdfCanvas::mouseReleaseEvent(QMouseEvent* e) {
   }
 }
 
-void _PdfCanvas::keyPressEvent(QKeyEvent* e) {
+void PdfCanvas::keyPressEvent(QKeyEvent* e) {
   if (e->matches(QKeySequence::Copy)) {
     copy_selection();
   } else if (e->matches(QKeySequence::SelectAll)) {
@@ -513,7 +515,7 @@ void _PdfCanvas::keyPressEvent(QKeyEvent* e) {
   }
 }
 
-void _PdfCanvas::contextMenuEvent(QContextMenuEvent* e) {
+void PdfCanvas::contextMenuEvent(QContextMenuEvent* e) {
   QMenu menu(this);
   QAction* copy = menu.addAction(QString::fromUtf8("Копировать"));
   copy->setEnabled(_sel_range().has_value());
@@ -534,7 +536,7 @@ void _PdfCanvas::contextMenuEvent(QContextMenuEvent* e) {
 
 // ---- zoom bar ----------------------------------------------------------------
 
-_ZoomBar::_ZoomBar(PdfTextView* view) : QFrame(view), view_(view) {
+ZoomBar::ZoomBar(PdfTextView* view) : QFrame(view), view_(view) {
   setObjectName("zoomBar");
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(5, 4, 5, 4);
@@ -564,7 +566,7 @@ _ZoomBar::_ZoomBar(PdfTextView* view) : QFrame(view), view_(view) {
   connect(val_btn, &QPushButton::clicked, this, [this] { _show_menu(); });
 }
 
-void _ZoomBar::sync(int percent, const QString& mode, int page, int total) {
+void ZoomBar::sync(int percent, const QString& mode, int page, int total) {
   page_lbl->setText(QString("%1 / %2").arg(page).arg(total));
   page_lbl->setVisible(total > 1);
   val_btn->setText(QString("%1 %").arg(percent));
@@ -574,15 +576,17 @@ void _ZoomBar::sync(int percent, const QString& mode, int page, int total) {
   adjustSize();
 }
 
-void _ZoomBar::_show_menu() {
+void ZoomBar::_show_menu() {
   QMenu menu(this);
   menu.addAction(QString::fromUtf8("По ширине окна"), view_, &PdfTextView::fit_width);
   menu.addAction(QString::fromUtf8("Страница целиком"), view_, &PdfTextView::fit_page);
   menu.addSeparator();
-  for (int step : _MENU_STEPS) menu.addAction(QString("%1 %").arg(step), view_, [this, step] { view_->set_zoom_percent(step); });
+  for (int step : MENU_STEPS) menu.addAction(QString("%1 %").arg(step), view_, [this, step] { view_->set_zoom_percent(step); });
   const QPoint at = val_btn->mapToGlobal(QPoint(0, 0)) - QPoint(0, menu.sizeHint().height() + 4);
   menu.exec(at);
 }
+
+}  // namespace detail
 
 // ---- frame -------------------------------------------------------------------
 
@@ -590,13 +594,13 @@ PdfTextView::PdfTextView(QWidget* parent) : QScrollArea(parent) {
   setWidgetResizable(false);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  _canvas = new _PdfCanvas;
+  _canvas = new detail::PdfCanvas;
   setWidget(_canvas);
-  connect(_canvas, &_PdfCanvas::zoomWheel, this, &PdfTextView::_on_wheel_zoom);
+  connect(_canvas, &detail::PdfCanvas::zoomWheel, this, &PdfTextView::_on_wheel_zoom);
   _reflow_timer.setSingleShot(true);
   _reflow_timer.setInterval(120);
   connect(&_reflow_timer, &QTimer::timeout, this, [this] { _do_reflow(); });
-  _zoombar = new _ZoomBar(this);
+  _zoombar = new detail::ZoomBar(this);
   _zoombar->hide();
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { _emit_page(); });
   viewport()->installEventFilter(this);

@@ -37,19 +37,22 @@ class ViewerDoc {
 using ViewerOpener = std::function<std::unique_ptr<ViewerDoc>(const QString& path)>;
 void set_viewer_opener(ViewerOpener opener);
 
-inline constexpr double _MARGIN = 14;
-inline const QColor _BG(236, 237, 240);
-inline const QColor _SEL(37, 99, 235, 60);
-inline const QColor _HINT(138, 144, 153);
-inline const QColor _PAGE_BORDER(0, 0, 0, 28);
-inline const QColor _PAGE_FILL(255, 255, 255);
-inline const std::vector<double> _ZOOM_STEPS = {0.25, 0.33, 0.5, 0.67, 0.75, 0.9, 1.0, 1.1,
+// Look of the page view and the limits of its zoom and image cache.
+namespace detail {
+inline constexpr double MARGIN = 14;
+inline const QColor BG(236, 237, 240);
+inline const QColor SEL(37, 99, 235, 60);
+inline const QColor HINT(138, 144, 153);
+inline const QColor PAGE_BORDER(0, 0, 0, 28);
+inline const QColor PAGE_FILL(255, 255, 255);
+inline const std::vector<double> ZOOM_STEPS = {0.25, 0.33, 0.5, 0.67, 0.75, 0.9, 1.0, 1.1,
                                                 1.25, 1.5,  1.75, 2.0, 2.5,  3.0, 4.0};
-inline constexpr double _ZOOM_MIN = 0.25;
-inline constexpr double _ZOOM_MAX = 4.0;
-inline const std::vector<int> _MENU_STEPS = {50, 75, 100, 125, 150, 200, 300, 400};
-inline constexpr double _MAX_RENDER_PX = 12000000;
-inline constexpr double _PIX_BUDGET_PX = 24000000;
+inline constexpr double ZOOM_MIN = 0.25;
+inline constexpr double ZOOM_MAX = 4.0;
+inline const std::vector<int> MENU_STEPS = {50, 75, 100, 125, 150, 200, 300, 400};
+inline constexpr double MAX_RENDER_PX = 12000000;
+inline constexpr double PIX_BUDGET_PX = 24000000;
+}  // namespace detail
 
 struct WordEntry {
   int g = 0;
@@ -73,11 +76,15 @@ struct DocPoint {
 
 QPixmap _image_to_qpixmap(const QImage& image, double dpr);
 
-class _PdfCanvas : public QWidget {
+class PdfTextView;
+
+namespace detail {
+
+class PdfCanvas : public QWidget {
   Q_OBJECT
  public:
-  explicit _PdfCanvas(QWidget* parent = nullptr);
-  ~_PdfCanvas() override;
+  explicit PdfCanvas(QWidget* parent = nullptr);
+  ~PdfCanvas() override;
 
   void load(const QString& path);
   void clear();
@@ -151,12 +158,10 @@ class _PdfCanvas : public QWidget {
   bool _moved = false;
 };
 
-class PdfTextView;
-
-class _ZoomBar : public QFrame {
+class ZoomBar : public QFrame {
   Q_OBJECT
  public:
-  explicit _ZoomBar(PdfTextView* view);
+  explicit ZoomBar(PdfTextView* view);
   void sync(int percent, const QString& mode, int page = 0, int total = 0);
   QLabel* page_lbl;
   QPushButton* out_btn;
@@ -168,6 +173,8 @@ class _ZoomBar : public QFrame {
   void _show_menu();
   PdfTextView* view_;
 };
+
+}  // namespace detail
 
 class PdfTextView : public QScrollArea {
   Q_OBJECT
@@ -184,8 +191,8 @@ class PdfTextView : public QScrollArea {
   void set_zoom_percent(int percent);
   void fit_width();
   void fit_page();
-  _PdfCanvas* canvas() const { return _canvas; }
-  _ZoomBar* zoombar() const { return _zoombar; }
+  detail::PdfCanvas* canvas() const { return _canvas; }
+  detail::ZoomBar* zoombar() const { return _zoombar; }
 
  signals:
   void zoomChanged(int percent, QString mode);
@@ -203,9 +210,9 @@ class PdfTextView : public QScrollArea {
   void _emit_page();
   void _do_reflow();
 
-  _PdfCanvas* _canvas;
+  detail::PdfCanvas* _canvas;
   QTimer _reflow_timer;
-  _ZoomBar* _zoombar;
+  detail::ZoomBar* _zoombar;
   int _page_now = 0;
   std::vector<QShortcut*> _shortcuts;
 };

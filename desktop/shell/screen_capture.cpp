@@ -32,7 +32,7 @@ Shot::Shot(QScreen* s, QPixmap pm, std::optional<QRect> geo) : screen(s), pixmap
 
 // ---- picking ---------------------------------------------------------------
 
-_Overlay::_Overlay(const Shot& s, RegionPicker* p) : QWidget(nullptr), shot(s), picker(p) {
+detail::Overlay::Overlay(const Shot& s, RegionPicker* p) : QWidget(nullptr), shot(s), picker(p) {
   setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
   setAttribute(Qt::WA_DeleteOnClose, false);
   setCursor(Qt::CrossCursor);
@@ -40,16 +40,16 @@ _Overlay::_Overlay(const Shot& s, RegionPicker* p) : QWidget(nullptr), shot(s), 
   setGeometry(shot.geometry);
 }
 
-QPoint _Overlay::_clamp(QPoint p) const {
+QPoint detail::Overlay::_clamp(QPoint p) const {
   return {std::clamp(p.x(), 0, std::max(0, width() - 1)), std::clamp(p.y(), 0, std::max(0, height() - 1))};
 }
 
-void _Overlay::_update_sel(QPoint p) {
+void detail::Overlay::_update_sel(QPoint p) {
   const QPoint q = _clamp(p);
   _sel = QRect(*_origin, q).normalized();
 }
 
-void _Overlay::mousePressEvent(QMouseEvent* e) {
+void detail::Overlay::mousePressEvent(QMouseEvent* e) {
   if (e->button() == Qt::RightButton) {
     picker->cancel();
     return;
@@ -60,13 +60,13 @@ void _Overlay::mousePressEvent(QMouseEvent* e) {
   update();
 }
 
-void _Overlay::mouseMoveEvent(QMouseEvent* e) {
+void detail::Overlay::mouseMoveEvent(QMouseEvent* e) {
   _cursor = e->position().toPoint();
   if (_origin) _update_sel(e->position().toPoint());
   update();
 }
 
-void _Overlay::mouseReleaseEvent(QMouseEvent* e) {
+void detail::Overlay::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton || !_origin) return;
   _update_sel(e->position().toPoint());
   _origin.reset();
@@ -78,7 +78,7 @@ void _Overlay::mouseReleaseEvent(QMouseEvent* e) {
   }
 }
 
-void _Overlay::keyPressEvent(QKeyEvent* e) {
+void detail::Overlay::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Escape) {
     picker->cancel();
   } else if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
@@ -88,7 +88,7 @@ void _Overlay::keyPressEvent(QKeyEvent* e) {
   }
 }
 
-void _Overlay::_plate(QPainter& p, const QString& text, int point_size, int centre_x, int top) {
+void detail::Overlay::_plate(QPainter& p, const QString& text, int point_size, int centre_x, int top) {
   QFont f("Segoe UI");
   f.setPointSize(point_size);
   p.setFont(f);
@@ -104,7 +104,7 @@ void _Overlay::_plate(QPainter& p, const QString& text, int point_size, int cent
   p.drawText(QRect(x, y, w, h), Qt::AlignCenter, text);
 }
 
-void _Overlay::paintEvent(QPaintEvent*) {
+void detail::Overlay::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.drawPixmap(0, 0, shot.pixmap);
   if (_sel.isEmpty()) {
@@ -144,7 +144,7 @@ std::optional<std::pair<Shot, QRect>> RegionPicker::run() {
   QEventLoop loop;
   _loop = &loop;
   for (const auto& shot : shots) {
-    auto* o = new _Overlay(shot, this);
+    auto* o = new detail::Overlay(shot, this);
     overlays.push_back(o);
     o->show();
     o->raise();
@@ -162,7 +162,7 @@ std::optional<std::pair<Shot, QRect>> RegionPicker::run() {
 
 void RegionPicker::_focus_overlay_under_cursor() {
   if (overlays.empty()) return;
-  _Overlay* target = overlays.front();
+  detail::Overlay* target = overlays.front();
   const QPoint pos = QCursor::pos();
   for (auto* o : overlays)
     if (o->shot.geometry.contains(pos)) {

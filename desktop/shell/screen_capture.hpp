@@ -43,9 +43,10 @@ struct Shot {
 
 class RegionPicker;
 
-class _Overlay : public QWidget {
+namespace detail {
+class Overlay : public QWidget {
  public:
-  _Overlay(const Shot& shot, RegionPicker* picker);
+  Overlay(const Shot& shot, RegionPicker* picker);
   const Shot& shot;
   RegionPicker* picker;
 
@@ -64,6 +65,7 @@ class _Overlay : public QWidget {
   QRect _sel;
   QPoint _cursor{-1, -1};
 };
+}  // namespace detail
 
 class RegionPicker {
  public:
@@ -77,7 +79,7 @@ class RegionPicker {
  private:
   void _finish();
   void _focus_overlay_under_cursor();
-  std::vector<_Overlay*> overlays;
+  std::vector<detail::Overlay*> overlays;
   std::optional<std::pair<Shot, QRect>> _picked;
   QEventLoop* _loop = nullptr;
 };

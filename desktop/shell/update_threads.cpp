@@ -29,11 +29,11 @@ UpdateCheckResult UpdateCheckWorker::check(const std::string& app_version, const
 
 void UpdateCheckWorker::run() { emit done(QVariant::fromValue(check(version_, services_))); }
 
-_CancellableDownload::_CancellableDownload(updater::Manifest man, UpdateServices services, QObject* parent)
+detail::CancellableDownload::CancellableDownload(updater::Manifest man, UpdateServices services, QObject* parent)
     : QThread(parent), man_(std::move(man)), services_(std::move(services)) {}
 
-void _CancellableDownload::_tick(double f) {
-  if (cancel_) throw _DownloadCancelled{};
+void detail::CancellableDownload::_tick(double f) {
+  if (cancel_) throw detail::DownloadCancelled{};
   emit progress(f);
 }
 

@@ -35,8 +35,10 @@ struct UpdateServices {
       };
 };
 
+namespace detail {
 // What the progress operation throws to abort a download.
-struct _DownloadCancelled {};
+struct DownloadCancelled {};
+}  // namespace detail
 
 class UpdateCheckWorker : public QThread {
   Q_OBJECT
@@ -55,10 +57,11 @@ class UpdateCheckWorker : public QThread {
   UpdateServices services_;
 };
 
-class _CancellableDownload : public QThread {
+namespace detail {
+class CancellableDownload : public QThread {
   Q_OBJECT
  public:
-  _CancellableDownload(updater::Manifest man, UpdateServices services, QObject* parent = nullptr);
+  CancellableDownload(updater::Manifest man, UpdateServices services, QObject* parent = nullptr);
   void cancel() { cancel_ = true; }
   bool cancelled() const { return cancel_; }
   const updater::Manifest& manifest() const { return man_; }
@@ -74,11 +77,12 @@ class _CancellableDownload : public QThread {
  private:
   std::atomic<bool> cancel_{false};
 };
+}  // namespace detail
 
-class UpdateDownloader : public _CancellableDownload {
+class UpdateDownloader : public detail::CancellableDownload {
   Q_OBJECT
  public:
-  using _CancellableDownload::_CancellableDownload;
+  using detail::CancellableDownload::CancellableDownload;
  signals:
   void done(bool ok);
 
@@ -86,10 +90,10 @@ class UpdateDownloader : public _CancellableDownload {
   void run() override;
 };
 
-class AppUpdateDownloader : public _CancellableDownload {
+class AppUpdateDownloader : public detail::CancellableDownload {
   Q_OBJECT
  public:
-  using _CancellableDownload::_CancellableDownload;
+  using detail::CancellableDownload::CancellableDownload;
  signals:
   void done(QVariant path);  // QString, or invalid when there is none
 

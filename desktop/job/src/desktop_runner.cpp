@@ -59,7 +59,7 @@ std::string error_text(const std::exception_ptr& e, std::string* type_name = nul
 
 }  // namespace
 
-_Status::_Status(fs::path job_dir) : path_(std::move(job_dir) / "status.json") {
+detail::Status::Status(fs::path job_dir) : path_(std::move(job_dir) / "status.json") {
   ordered_json init;
   init["state"] = "running";
   init["pid"] = static_cast<int>(::getpid());
@@ -72,7 +72,7 @@ _Status::_Status(fs::path job_dir) : path_(std::move(job_dir) / "status.json") {
   write(init);
 }
 
-void _Status::write(const ordered_json& patch) noexcept {
+void detail::Status::write(const ordered_json& patch) noexcept {
   try {
     std::lock_guard lock(mu_);
     for (auto it = patch.begin(); it != patch.end(); ++it) data_[it.key()] = it.value();
@@ -83,7 +83,7 @@ void _Status::write(const ordered_json& patch) noexcept {
   }
 }
 
-ordered_json _Status::snapshot() const {
+ordered_json detail::Status::snapshot() const {
   std::lock_guard lock(mu_);
   return data_;
 }
@@ -254,7 +254,7 @@ class Worker {
   fs::path dir_;
   const WorkerEngine& engine_;
   JobSpec spec_;
-  std::unique_ptr<_Status> status_;
+  std::unique_ptr<detail::Status> status_;
   Logger log_{"worker"};
   int lo0_ = 1;
   int n_want0_ = 1;
@@ -329,7 +329,7 @@ int Worker::run() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   };
   spec_ = read_job_spec(dir_);
-  status_ = std::make_unique<_Status>(dir_);
+  status_ = std::make_unique<detail::Status>(dir_);
 
   const bool is_pdf0 = ends_with_pdf(spec_.src);
   int total_pages = 1;

@@ -47,7 +47,7 @@ void use_doc(std::vector<QSizeF> sizes, std::vector<std::vector<PageWord>> words
 
 TEST(PdfCanvas, FitLayoutAndZoomLadder) {
   use_doc({{612, 792}}, {{}});
-  _PdfCanvas c;
+  detail::PdfCanvas c;
   c.set_viewport(800, 600);
   c.load("a.pdf");
   EXPECT_DOUBLE_EQ(c.zoom(), 1.25);  // (800 - 28) / 612 = 1.2614 -> 90 dpi
@@ -82,7 +82,7 @@ TEST(PdfCanvas, FitLayoutAndZoomLadder) {
 TEST(PdfCanvas, RasterCapAndCacheTrim) {
   int renders = 0;
   use_doc({{2000, 2000}}, {{}}, &renders);
-  _PdfCanvas big;
+  detail::PdfCanvas big;
   big.set_viewport(800, 600);
   big.load("big.pdf");
   big.set_zoom(4.0);
@@ -90,7 +90,7 @@ TEST(PdfCanvas, RasterCapAndCacheTrim) {
 
   // Pages of 10 MP each at zoom 1 (3651 x 2739 points ~ 10,000,000 px).
   use_doc(std::vector<QSizeF>(8, QSizeF(3651, 2739)), std::vector<std::vector<PageWord>>(8), &renders);
-  _PdfCanvas c;
+  detail::PdfCanvas c;
   c.set_viewport(800, 600);
   c.load("many.pdf");
   c.set_zoom(1.0);
@@ -110,7 +110,7 @@ TEST(PdfCanvas, SelectionFollowsReadingOrderAcrossPages) {
           {{word(300, 100, 340, 112, "мир", 0, 0, 1), word(100, 100, 150, 112, "Привет", 0, 0, 0),
             word(100, 700, 160, 712, "конец", 1, 1, 0), word(170, 700, 220, 712, "блока", 1, 1, 1)},
            {word(100, 50, 150, 62, "Новый", 0, 0, 0), word(160, 50, 210, 62, "блок", 0, 0, 1)}});
-  _PdfCanvas c;
+  detail::PdfCanvas c;
   c.set_viewport(628, 600);  // zoom 1.0
   c.load("two.pdf");
   ASSERT_DOUBLE_EQ(c.zoom(), 1.0);

@@ -174,13 +174,13 @@ std::string windows_fonts_dir() {
 
 std::vector<std::string> font_candidates(bool bold, bool italic, const std::string& family) {
   std::vector<std::string> out;
-  const int slot = _STYLE_IDX(bold, italic);
-  for (const auto& set : _FAMILY_FILES(family)) {
+  const int slot = detail::STYLE_IDX(bold, italic);
+  for (const auto& set : detail::FAMILY_FILES(family)) {
     const char* name = set[static_cast<size_t>(slot)];
     if (!name || !*name) continue;
     out.emplace_back(name);
     out.push_back((std::filesystem::path(windows_fonts_dir()) / name).string());
-    for (const char* dir : _FONT_DIRS) out.push_back((std::filesystem::path(dir) / name).string());
+    for (const char* dir : detail::FONT_DIRS) out.push_back((std::filesystem::path(dir) / name).string());
   }
   return out;
 }

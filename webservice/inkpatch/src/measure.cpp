@@ -218,7 +218,7 @@ std::optional<double> _bold_position(const std::string& text, const cv::Mat& cro
 }
 
 double _bold_spread(const std::vector<double>& values) {
-  if (values.empty()) return _BOLD_MIN_SPREAD;
+  if (values.empty()) return detail::BOLD_MIN_SPREAD;
   std::vector<float> v(values.begin(), values.end());
   auto fmedian = [](std::vector<float> a) {
     std::sort(a.begin(), a.end());
@@ -228,12 +228,12 @@ double _bold_spread(const std::vector<double>& values) {
   const float m = fmedian(v);
   for (auto& x : v) x = std::abs(x - m);
   const double mad = fmedian(v);
-  return std::max(_BOLD_MIN_SPREAD, std::min(_BOLD_MAX_SPREAD, _BOLD_SIGMAS * mad));
+  return std::max(detail::BOLD_MIN_SPREAD, std::min(detail::BOLD_MAX_SPREAD, detail::BOLD_SIGMAS * mad));
 }
 
 bool _is_bold(double pos, const std::string& text, double base, double spread, bool big) {
   const size_t letters = orvanta::text::count_letters(text);
-  if (letters < static_cast<size_t>(_BOLD_MIN_LETTERS)) return false;
+  if (letters < static_cast<size_t>(detail::BOLD_MIN_LETTERS)) return false;
   if (letters >= 8) return pos > base + (big ? spread * 0.6 : spread);
   const double share = static_cast<double>(letters) / static_cast<double>(orvanta::text::length(text));
   if (share < 0.6) return false;

@@ -85,20 +85,20 @@ void set_tesseract_cmd(const std::string& path) {
   g_tess_cmd = path;
 }
 
-const std::array<const char*, 13> _FAMILIES = {"serif", "sans",    "calibri",  "ver",    "geo",
-                                               "cambria", "mono",  "consolas", "palatino",
-                                               "gothic", "bookman", "narrow",  "script"};
+const std::array<const char*, 13> detail::FAMILIES = {"serif",  "sans",    "calibri",  "ver",      "geo",
+                                                      "cambria", "mono",   "consolas", "palatino",
+                                                      "gothic", "bookman", "narrow",   "script"};
 
-const std::array<const char*, 7> _FONT_DIRS = {
+const std::array<const char*, 7> detail::FONT_DIRS = {
     "/usr/share/fonts/truetype/liberation", "/usr/share/fonts/truetype/liberation2",
     "/usr/share/fonts/liberation",          "/usr/share/fonts/truetype/dejavu",
     "/usr/share/fonts/truetype/crosextra",  "/usr/share/fonts/opentype/urw-base35",
     "/usr/share/fonts"};
 
-int _STYLE_IDX(bool bold, bool italic) { return (bold ? 1 : 0) + (italic ? 2 : 0); }
+int detail::STYLE_IDX(bool bold, bool italic) { return (bold ? 1 : 0) + (italic ? 2 : 0); }
 
 bool is_family(const std::string& key) {
-  for (const char* f : _FAMILIES)
+  for (const char* f : detail::FAMILIES)
     if (key == f) return true;
   return false;
 }
@@ -160,7 +160,7 @@ const std::map<std::string, std::vector<Set>>& family_table() {
 }
 }  // namespace
 
-const std::vector<std::array<const char*, 4>>& _FAMILY_FILES(const std::string& family) {
+const std::vector<std::array<const char*, 4>>& detail::FAMILY_FILES(const std::string& family) {
   const auto& t = family_table();
   auto it = t.find(family);
   if (it == t.end()) it = t.find("serif");

@@ -27,11 +27,11 @@ TEST(FontResolver, CandidateOrder) {
             (std::vector<std::string>{"MTCORSVA.TTF", "Z003-MediumItalic.otf"}));
   EXPECT_EQ(names_of(font_candidates(false, false, "nonsense")), names_of(font_candidates(false, false, "serif")));
   EXPECT_EQ(names_of(font_candidates(false, false, "")).front(), "times.ttf");
-  EXPECT_EQ(_STYLE_IDX(false, true), 2);
+  EXPECT_EQ(detail::STYLE_IDX(false, true), 2);
 }
 
 TEST(FontResolver, EveryFamilyLoadsOnThisSystem) {
-  for (const char* fam : _FAMILIES)
+  for (const char* fam : detail::FAMILIES)
     for (int s = 0; s < 4; ++s) EXPECT_TRUE(_font(s & 1, s & 2, 20, fam)) << fam << " style " << s;
 }
 

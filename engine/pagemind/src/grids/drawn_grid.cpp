@@ -54,12 +54,12 @@ bool _table_has_drawn_grid(const cv::Mat& page_color, const BoxF& box, int ncols
   bool open = false;
   double prev = 0.0;
   auto close = [&] {
-    if (open && sum >= _GRID_EDGE_COVER * h) ++n;
+    if (open && sum >= detail::GRID_EDGE_COVER * h) ++n;
     sum = 0;
     open = false;
   };
   for (const Stroke& s : strokes) {
-    if (open && s.cx - prev > _GRID_X_TOL) close();
+    if (open && s.cx - prev > detail::GRID_X_TOL) close();
     sum += s.height;
     open = true;
     prev = s.cx;

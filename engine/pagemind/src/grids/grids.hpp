@@ -47,17 +47,21 @@ std::pair<int, int> _axial_grid_strength(const cv::Mat& page_color);
 std::vector<RuledGrid> _detect_grid_fallback(const cv::Mat& page_color,
                                              const std::vector<BoxF>& claimed_boxes);
 
-inline constexpr int _RULED_MIN_LINES = 3;
-inline constexpr double _RULED_MIN_SPAN = 0.45;
-inline constexpr double _RULED_GAP_PRESENT = 0.65;
+namespace detail {
+inline constexpr int RULED_MIN_LINES = 3;
+inline constexpr double RULED_MIN_SPAN = 0.45;
+inline constexpr double RULED_GAP_PRESENT = 0.65;
+}  // namespace detail
 
 // Tables ruled with horizontal lines only, columns from the white gaps shared
 // by their row bands. Off unless ORVANTA_RULEDROWS is set (read every call).
 std::vector<RuledGrid> _detect_ruled_rows_grid(const cv::Mat& page_color,
                                                const std::vector<TessWord>& words, double char_h);
 
-inline constexpr int _GRID_X_TOL = 12;
-inline constexpr double _GRID_EDGE_COVER = 0.5;
+namespace detail {
+inline constexpr int GRID_X_TOL = 12;
+inline constexpr double GRID_EDGE_COVER = 0.5;
+}  // namespace detail
 
 // Whether the table box shows drawn vertical rules; true for a box too small
 // to judge.

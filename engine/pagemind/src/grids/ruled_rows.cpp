@@ -28,8 +28,8 @@ std::vector<RuledGrid> _detect_ruled_rows_grid(const cv::Mat& page_color,
   std::vector<LineSeg> segs;
   const int max_h = std::max(W / 200, 10);
   for (const cv::Rect& r : detail::outer_rects(mask))
-    if (r.width >= _RULED_MIN_SPAN * W && r.height <= max_h) segs.push_back({r.y + r.height / 2, r.x, r.x + r.width});
-  if (static_cast<int>(segs.size()) < _RULED_MIN_LINES) return result;
+    if (r.width >= detail::RULED_MIN_SPAN * W && r.height <= max_h) segs.push_back({r.y + r.height / 2, r.x, r.x + r.width});
+  if (static_cast<int>(segs.size()) < detail::RULED_MIN_LINES) return result;
   std::sort(segs.begin(), segs.end());
 
   // Consecutive rules close in y and overlapping in x form one table.
@@ -44,7 +44,7 @@ std::vector<RuledGrid> _detect_ruled_rows_grid(const cv::Mat& page_color,
   }
 
   for (const auto& stack : stacks) {
-    if (static_cast<int>(stack.size()) < _RULED_MIN_LINES) continue;
+    if (static_cast<int>(stack.size()) < detail::RULED_MIN_LINES) continue;
     std::vector<int> rows;
     int x1 = stack.front()[1], x2 = stack.front()[2];
     for (const LineSeg& s : stack) {
@@ -67,7 +67,7 @@ std::vector<RuledGrid> _detect_ruled_rows_grid(const cv::Mat& page_color,
     if (bands.size() < 2) continue;
 
     const int step = std::max(4, static_cast<int>(char_h / 3.0));
-    const double need = _RULED_GAP_PRESENT * static_cast<double>(bands.size());
+    const double need = detail::RULED_GAP_PRESENT * static_cast<double>(bands.size());
     std::vector<long long> free_x;
     for (long long x = x1; x < x2; x += step) {
       int n_free = 0;

@@ -57,7 +57,7 @@ bool clear_above(const cv::Mat& gray, const StrokeSegment& s, int band) {
   if (y2 <= y1 || c1 <= c0 || y1 >= H) return false;
   const cv::Mat roi = gray(cv::Range(y1, y2), cv::Range(c0, c1));
   const double light = cv::countNonZero(roi > 200);
-  return light / double(roi.total()) >= _INLINE_UND_CLEAR;
+  return light / double(roi.total()) >= detail::INLINE_UND_CLEAR;
 }
 
 }  // namespace

@@ -40,8 +40,10 @@ using StrokeSegment = std::array<int, 3>;
 // order of the contour search. `H` is accepted and not used.
 std::vector<StrokeSegment> _underline_segments(const cv::Mat& gray, int W, int H);
 
-inline constexpr double _UNDERLINE_MAX_TABLE_FRAC = 0.25;
-inline constexpr double _INLINE_UND_CLEAR = 0.85;
+namespace detail {
+inline constexpr double UNDERLINE_MAX_TABLE_FRAC = 0.25;
+inline constexpr double INLINE_UND_CLEAR = 0.85;
+}  // namespace detail
 
 // Free-standing fill-in strokes after a label, outside the claimed boxes and
 // not part of a text line, as synthetic lines of underscores (score 0.99).

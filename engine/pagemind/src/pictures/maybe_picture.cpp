@@ -54,7 +54,7 @@ PicturePtr _maybe_picture(const cv::Mat& image, const cv::Mat& pic_mask, const B
       if (x1 <= cx && cx <= x2 && y1 <= cy && cy <= y2)
         cov += (double(wd.box[2]) - wd.box[0]) * (double(wd.box[3]) - wd.box[1]);
     }
-    if (cov / a >= _PHOTO_TEXT_COVER) return nullptr;
+    if (cov / a >= detail::PHOTO_TEXT_COVER) return nullptr;
   }
   if (frac < PIC_SPARSE_INK) crop = _whiten_to_alpha(crop);
   auto pic = std::make_shared<Picture>();

@@ -131,7 +131,7 @@ std::vector<BoxI> _hocr_photo_boxes(const std::string& hocr) {
   std::vector<BoxI> boxes;
   if (hocr.empty()) return boxes;
   UErrorCode status = U_ZERO_ERROR;
-  static const icu::UnicodeString pattern = icu::UnicodeString::fromUTF8(_HOCR_BLOCK_RE);
+  static const icu::UnicodeString pattern = icu::UnicodeString::fromUTF8(detail::HOCR_BLOCK_RE);
   std::unique_ptr<icu::RegexPattern> re(icu::RegexPattern::compile(pattern, 0, status));
   if (U_FAILURE(status)) throw std::logic_error("hOCR block pattern does not compile");
   const icu::UnicodeString text = icu::UnicodeString::fromUTF8(hocr);
@@ -153,8 +153,8 @@ std::vector<BoxI> _photo_probe(const cv::Mat& page_color) {
     if (im.empty()) return {};
     const int W = im.cols, H = im.rows;
     const int L = std::max(W, H);
-    if (L > _PHOTO_PROBE_SIDE) {
-      s = double(_PHOTO_PROBE_SIDE) / L;
+    if (L > detail::PHOTO_PROBE_SIDE) {
+      s = double(detail::PHOTO_PROBE_SIDE) / L;
       const int nw = std::max(1, static_cast<int>(W * s)), nh = std::max(1, static_cast<int>(H * s));
       cv::Mat small;
       cv::resize(im, small, cv::Size(nw, nh), 0, 0, cv::INTER_LANCZOS4);

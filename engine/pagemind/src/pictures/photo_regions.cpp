@@ -20,12 +20,12 @@ std::vector<BoxF> _photo_regions(const std::vector<BoxF>& boxes, int W, int H,
     const double w = b[2] - b[0], h = b[3] - b[1];
     if (w <= 0 || h <= 0) continue;
     const double frac = w * h / page_area;
-    if (frac < _PHOTO_MIN_FRAC || frac > _PHOTO_MAX_FRAC) continue;
+    if (frac < detail::PHOTO_MIN_FRAC || frac > detail::PHOTO_MAX_FRAC) continue;
     const double area = std::max(1.0, w * h);
     bool blocked = false;
     for (const BoxF& t : table_boxes) {
       const double t_area = (t[2] - t[0]) * (t[3] - t[1]);
-      if (_boxes_overlap_frac(b, t) >= _PHOTO_TABLE_OVERLAP && t_area >= area) {
+      if (_boxes_overlap_frac(b, t) >= detail::PHOTO_TABLE_OVERLAP && t_area >= area) {
         blocked = true;
         break;
       }
@@ -37,7 +37,7 @@ std::vector<BoxF> _photo_regions(const std::vector<BoxF>& boxes, int W, int H,
       if (b[0] <= cx && cx <= b[2] && b[1] <= cy && cy <= b[3])
         cover += (double(wd.box[2]) - wd.box[0]) * (double(wd.box[3]) - wd.box[1]);
     }
-    if (cover / area >= _PHOTO_TEXT_COVER) continue;
+    if (cover / area >= detail::PHOTO_TEXT_COVER) continue;
     kept.push_back(b);
   }
   return kept;
@@ -49,8 +49,8 @@ bool _looks_like_graphics(const cv::Mat& crop, std::optional<double> min_edge) {
     if (g.total() < 400) return false;
     cv::Mat lap;
     cv::Laplacian(g, lap, CV_32F, 3);
-    const double need = min_edge ? *min_edge : _PIC_MIN_EDGE;
-    const double sharp = cv::countNonZero(cv::abs(lap) > _PIC_EDGE_THRESH);
+    const double need = min_edge ? *min_edge : detail::PIC_MIN_EDGE;
+    const double sharp = cv::countNonZero(cv::abs(lap) > detail::PIC_EDGE_THRESH);
     return sharp / double(g.total()) >= need;
   } catch (const cv::Exception&) {
     // Unjudgeable: the cut-out that passed the size tests stays a picture.

@@ -16,24 +16,25 @@
 
 namespace orvanta::pagemind {
 
-inline constexpr int _PHOTO_PROBE_SIDE = 1200;
-inline constexpr const char* _HOCR_BLOCK_RE =
-    R"RE(class='(ocr_photo|ocr_separator)'[^>]*?title="bbox (\d+) (\d+) (\d+) (\d+)")RE";
-
-inline constexpr double _PHOTO_MIN_FRAC = 0.004;
-inline constexpr double _PHOTO_MAX_FRAC = 0.92;
-inline constexpr double _PHOTO_TABLE_OVERLAP = 0.3;
-inline constexpr double _PHOTO_TEXT_COVER = 0.06;
 inline constexpr double PIC_MAX_ASPECT = 12.0;
 inline constexpr double PIC_MIN_AREA_IN2 = 0.02;
-inline constexpr int _PIC_EDGE_THRESH = 25;
-inline constexpr double _PIC_MIN_EDGE = 0.08;
 inline constexpr double PIC_SPARSE_INK = 0.3;
 inline constexpr int PIC_WHITE_THRESH = 235;
-inline constexpr int _MAX_STAMPS_PER_PAGE = 3;
-inline constexpr int _STAMP_MAX_SWALLOWED = 1;
 
 namespace detail {
+inline constexpr int PHOTO_PROBE_SIDE = 1200;
+inline constexpr const char* HOCR_BLOCK_RE =
+    R"RE(class='(ocr_photo|ocr_separator)'[^>]*?title="bbox (\d+) (\d+) (\d+) (\d+)")RE";
+
+inline constexpr double PHOTO_MIN_FRAC = 0.004;
+inline constexpr double PHOTO_MAX_FRAC = 0.92;
+inline constexpr double PHOTO_TABLE_OVERLAP = 0.3;
+inline constexpr double PHOTO_TEXT_COVER = 0.06;
+inline constexpr int PIC_EDGE_THRESH = 25;
+inline constexpr double PIC_MIN_EDGE = 0.08;
+inline constexpr int MAX_STAMPS_PER_PAGE = 3;
+inline constexpr int STAMP_MAX_SWALLOWED = 1;
+
 // Set for good once a probe run with the light model folder failed.
 extern std::atomic<bool> PROBE_TD_BAD;
 // The longest a probe's Tesseract run may take; a run that takes longer is

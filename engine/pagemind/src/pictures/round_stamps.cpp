@@ -97,7 +97,7 @@ std::vector<StampCircle> _detect_round_stamps(const cv::Mat& color_image, int /*
     const double ring = double(cnt) / std::max(tot, 1);
     if ((col > 0.05 && ring > 0.5) || (col > 0.035 && ring > 0.9)) out.push_back(cand);
   }
-  if (static_cast<int>(out.size()) > _MAX_STAMPS_PER_PAGE) return {};
+  if (static_cast<int>(out.size()) > detail::MAX_STAMPS_PER_PAGE) return {};
   return out;
 }
 

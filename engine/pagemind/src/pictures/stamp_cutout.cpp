@@ -30,7 +30,7 @@ std::vector<Element> _apply_round_stamps(const std::vector<Element>& elements, c
     for (const Element& e : elements) {
       const ParagraphPtr p = as_paragraph(e);
       if (!p || text::length(text::strip(p->text)) < 4) continue;
-      if (in_square(*p, c) && ++n > _STAMP_MAX_SWALLOWED) return true;
+      if (in_square(*p, c) && ++n > detail::STAMP_MAX_SWALLOWED) return true;
     }
     return false;
   };

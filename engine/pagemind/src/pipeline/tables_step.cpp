@@ -12,8 +12,10 @@
 
 namespace orvanta::pagemind {
 
-inline constexpr int _WIDE_GRID_COLS = 10;
-inline constexpr double _GEO_MIN_FILL = 0.2;
+namespace detail {
+inline constexpr int WIDE_GRID_COLS = 10;
+inline constexpr double GEO_MIN_FILL = 0.2;
+}  // namespace detail
 
 std::string _clean_grid_cell(const std::string& cell) {
   auto strip_front = [](const std::string& tok) {
@@ -106,7 +108,7 @@ void assemble_tables(PageState& s) {
     TablePtr tbl = s.tables[i];
     const BoxI box = s.tboxes[i];
     const std::optional<GridEdges>& grid = s.grids[i];
-    const bool wide_grid = grid && static_cast<int>(grid->col_edges.size()) - 1 >= _WIDE_GRID_COLS &&
+    const bool wide_grid = grid && static_cast<int>(grid->col_edges.size()) - 1 >= detail::WIDE_GRID_COLS &&
                            !switch_set("ORVANTA_NOWIDEGRID");
     if (!tbl->rows.empty() && !wide_grid && _is_degenerate_table(*tbl)) {
       const std::string text = _flatten_phantom(*tbl);
@@ -134,7 +136,7 @@ void assemble_tables(PageState& s) {
       for (const auto& row : tbl->rows)
         for (const auto& cell : row)
           if (!text::strip(cell).empty()) ++fill;
-      if (double(fill) / tot < _GEO_MIN_FILL) continue;
+      if (double(fill) / tot < detail::GEO_MIN_FILL) continue;
     }
     if (_is_degenerate_table(*tbl, geo_tbl)) {
       if (!geo_tbl || wide_grid) continue;

@@ -31,7 +31,7 @@ void underline_fields(PageState& s, std::vector<TextLine>& free_lines) {
   for (const auto& b : s.real_boxes) tbl_area += double(std::max(0, b[2] - b[0])) * std::max(0, b[3] - b[1]);
   const double page_area = std::max(double(s.page_color.cols) * s.page_color.rows, 1.0);
   const bool runs = !switch_set("ORVANTA_NOUNDERLINES") &&
-                    (!switch_set("ORVANTA_UNDERLINES_STRICT") || tbl_area <= _UNDERLINE_MAX_TABLE_FRAC * page_area);
+                    (!switch_set("ORVANTA_UNDERLINES_STRICT") || tbl_area <= detail::UNDERLINE_MAX_TABLE_FRAC * page_area);
   if (!runs) {
     s.underlines_found = false;
     return;

@@ -188,13 +188,13 @@ void point_edit(PointEdit& pe, cv::Mat& img, int x1, int pad_x, int band_y1, int
         if (mid.empty() || !have_font) break;
         const double gap = sxc - draw_x - 0.7 * *advance(U" ");
         const double mid_w = *advance(mid);
-        if (gap >= 4 && mid_w <= gap / _COND_MIN) {
+        if (gap >= 4 && mid_w <= gap / detail::COND_MIN) {
           suf_x = sxc, end_chars = end_c, mid_flat = mid, avail_suf = static_cast<int>(std::trunc(gap));
           found = true;
           break;
         }
         if (allow_shift && gap >= 4 && free_right > 0) {
-          const int need = static_cast<int>(std::trunc(mid_w * _COND_MIN - gap)) + 2;
+          const int need = static_cast<int>(std::trunc(mid_w * detail::COND_MIN - gap)) + 2;
           if (need > 0 && need <= free_right && _shift_tail_right(img, sxc - 1, x2, band_y1, band_y2, need)) {
             pe.shifted = true;
             suf_x = sxc + need, end_chars = end_c, mid_flat = mid;
@@ -387,7 +387,7 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
     if (is_block) {
       const Json zero = 0;
       const Json* fr = truthy(field(e, "frot")) ? field(e, "frot") : &zero;
-      if (const auto r = as_number(*fr)) rot_deg = std::max(std::min(*r, _ROT_MAX), -_ROT_MAX);
+      if (const auto r = as_number(*fr)) rot_deg = std::max(std::min(*r, detail::ROT_MAX), -detail::ROT_MAX);
       if (std::abs(rot_deg) < 0.05) rot_deg = 0.0;
     }
     const int bw = x2 - x1, bh = y2 - y1;

@@ -58,10 +58,11 @@ struct WorkerEngine {
   std::function<void(const PreviewCall&)> make_searchable_pdf;
 };
 
+namespace detail {
 // The status writer: keeps one object, merges each change, writes it whole.
-class _Status {
+class Status {
  public:
-  explicit _Status(std::filesystem::path job_dir);
+  explicit Status(std::filesystem::path job_dir);
   void write(const nlohmann::ordered_json& patch) noexcept;
   nlohmann::ordered_json snapshot() const;
 
@@ -70,6 +71,7 @@ class _Status {
   mutable std::mutex mu_;
   nlohmann::ordered_json data_;
 };
+}  // namespace detail
 
 int _own_working_set_mb();
 bool _is_memory_error(const std::exception_ptr& error);

@@ -29,10 +29,6 @@ inline constexpr int ROT_VERIFY_SIDE = 1400;     // `_ROT_VERIFY_SIDE`
 // Upside-down suspicion.
 inline constexpr int FLIP_MIN_WORDS = 25;     // `_FLIP_MIN_WORDS`
 inline constexpr double FLIP_WORDY = 0.32;    // `_FLIP_WORDY`
-// Tables.
-inline constexpr int WIDE_GRID_COLS = 10;     // `_WIDE_GRID_COLS`
-inline constexpr double GEO_MIN_FILL = 0.2;   // `_GEO_MIN_FILL`
-
 
 // The sizing values read from the ORVANTA_ variables when the engine loads.
 struct EngineSettings {

@@ -39,16 +39,9 @@ const Settings& settings();
 
 inline constexpr int WORD_CONF_FLOOR = 30;
 inline constexpr int MIN_FONT_PX = 6;
-inline constexpr double _COND_MIN = 0.82;
-inline constexpr double _ROT_MAX = 45.0;
 inline constexpr int MAX_EDITS = 800;
 inline constexpr int MAX_TEXT_LEN = 4000;
 inline constexpr int BOXES_VERSION = 5;
-inline constexpr double _BOLD_SIGMAS = 2.5;
-inline constexpr double _BOLD_MIN_SPREAD = 0.25;
-inline constexpr double _BOLD_MAX_SPREAD = 1.2;
-inline constexpr int _BOLD_MIN_LETTERS = 3;
-inline constexpr const char* _WIN_TESSERACT = "C:\\Program Files\\Tesseract-OCR\\tesseract.exe";
 
 // Hard ceiling on the pixels of any page image the tool decodes or renders;
 // checked from the image header (or the page size) before any decoding.
@@ -56,12 +49,23 @@ inline constexpr double MAX_DECODE_PIXELS = 200e6;
 // Time allowed to one Tesseract run; a run that takes longer is a failure.
 inline constexpr int TESSERACT_TIMEOUT_S = 300;
 
-extern const std::array<const char*, 13> _FAMILIES;
-extern const std::array<const char*, 7> _FONT_DIRS;
+// Tuning values and font tables of the drawing code.
+namespace detail {
+inline constexpr double COND_MIN = 0.82;
+inline constexpr double ROT_MAX = 45.0;
+inline constexpr double BOLD_SIGMAS = 2.5;
+inline constexpr double BOLD_MIN_SPREAD = 0.25;
+inline constexpr double BOLD_MAX_SPREAD = 1.2;
+inline constexpr int BOLD_MIN_LETTERS = 3;
+inline constexpr const char* WIN_TESSERACT = "C:\\Program Files\\Tesseract-OCR\\tesseract.exe";
+extern const std::array<const char*, 13> FAMILIES;
+extern const std::array<const char*, 7> FONT_DIRS;
 // Position of a style in a file set: regular, bold, italic, bold italic.
-int _STYLE_IDX(bool bold, bool italic);
+int STYLE_IDX(bool bold, bool italic);
 // The file sets of a family key; an unknown key gives the sets of serif.
-const std::vector<std::array<const char*, 4>>& _FAMILY_FILES(const std::string& family);
+const std::vector<std::array<const char*, 4>>& FAMILY_FILES(const std::string& family);
+}  // namespace detail
+
 bool is_family(const std::string& key);
 
 // The Tesseract program every run of the tool uses ("tesseract" from PATH
