@@ -34,6 +34,9 @@ inline constexpr int PIC_EDGE_THRESH = 25;
 inline constexpr double PIC_MIN_EDGE = 0.08;
 inline constexpr int MAX_STAMPS_PER_PAGE = 3;
 inline constexpr int STAMP_MAX_SWALLOWED = 1;
+// Edge pixels of one crop up to which the circle search runs at full
+// resolution (about a third of a second); a crop with more is reduced.
+inline constexpr int STAMP_HOUGH_EDGE_BUDGET = 30000;
 
 // Set for good once a probe run with the light model folder failed.
 extern std::atomic<bool> PROBE_TD_BAD;
@@ -81,6 +84,14 @@ using StampCircle = std::array<int, 3>;
 
 // The coloured round stamps of a page; `dpi` is not used.
 std::vector<StampCircle> _detect_round_stamps(const cv::Mat& color_image, int dpi);
+
+namespace detail {
+// The circles in one crop of the search picture (centre x, y and radius in the
+// crop's pixels), for a page `page_width` wide. A crop with more edge pixels
+// than `edge_budget` is reduced by a whole factor first and its circles are
+// brought back to full resolution.
+std::vector<cv::Vec3f> stamp_circles(const cv::Mat& crop, int page_width, int rmin, int rmax, int edge_budget);
+}  // namespace detail
 
 // The page's elements with the paragraphs read off each stamp removed and the
 // stamps appended as pictures; the same elements when no stamp is accepted.

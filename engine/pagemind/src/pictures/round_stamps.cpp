@@ -1,6 +1,13 @@
 // Coloured round stamps: coloured areas found on a reduced colour map, circles
 // searched inside them at full resolution, and each circle verified by its
 // share of coloured ink and its dark drawn rim.
+//
+// The circle search sees only the coloured ink of the page. On the whole grey
+// page a coloured area around a stamp also holds the black text beside it,
+// and the circle transform's cost grows with the square of the edges it
+// meets: a stamp on a text page took 10 s, and a page of black text with
+// colour fringes (the whole page one coloured area) over 3 minutes. A crop
+// that still holds more edges than a budget is searched at a reduced scale.
 #include <cmath>
 
 #include <opencv2/imgproc.hpp>
@@ -26,7 +33,44 @@ cv::Mat coloured_ink(const cv::Mat& rgb) {
   return (spread > 40) & (hi < 235);
 }
 
+// The picture the circles are searched in: the median-filtered grey page where
+// coloured ink survives the same median filter (thin colour fringes along
+// black letters do not), widened by a margin of 0.4 % of the page width so
+// that the soft outlines of its strokes and what lies right beside them stay
+// inside; paper everywhere else.
+cv::Mat coloured_strokes_only(const cv::Mat& median_grey, const cv::Mat& ink) {
+  cv::Mat keep;
+  cv::medianBlur(ink, keep, 5);
+  const int margin = std::max(2, ink.cols / 250);
+  cv::dilate(keep, keep, cv::Mat::ones(2 * margin + 1, 2 * margin + 1, CV_8U));
+  cv::Mat out = median_grey.clone();
+  out.setTo(255, keep == 0);
+  return out;
+}
+
 }  // namespace
+
+std::vector<cv::Vec3f> detail::stamp_circles(const cv::Mat& crop, int w, int rmin, int rmax, int edge_budget) {
+  cv::Mat edges;
+  cv::Canny(crop, edges, 60, 120);
+  const int budget = std::max(1, edge_budget);
+  const int k = std::max(1, (cv::countNonZero(edges) + budget - 1) / budget);
+  std::vector<cv::Vec3f> circles;
+  if (k == 1) {
+    cv::HoughCircles(crop, circles, cv::HOUGH_GRADIENT, 1.5, static_cast<int>(0.1 * w), 120, 90, rmin, rmax);
+    return circles;
+  }
+  cv::Mat small;
+  cv::resize(crop, small, cv::Size(std::max(1, crop.cols / k), std::max(1, crop.rows / k)), 0, 0, cv::INTER_AREA);
+  cv::HoughCircles(small, circles, cv::HOUGH_GRADIENT, 1.5, std::max(1, static_cast<int>(0.1 * w) / k), 120,
+                   std::max(1, 90 / k), std::max(1, rmin / k), std::max(1, rmax / k));
+  for (cv::Vec3f& c : circles) {
+    c[0] = c[0] * k + (k - 1) / 2.0f;
+    c[1] = c[1] * k + (k - 1) / 2.0f;
+    c[2] = c[2] * k;
+  }
+  return circles;
+}
 
 std::vector<StampCircle> _detect_round_stamps(const cv::Mat& color_image, int /*dpi*/) {
   std::vector<StampCircle> out;
@@ -58,6 +102,7 @@ std::vector<StampCircle> _detect_round_stamps(const cv::Mat& color_image, int /*
 
   cv::Mat med;
   cv::medianBlur(gray, med, 5);
+  med = coloured_strokes_only(med, ink);
   std::vector<StampCircle> cands;
   for (int i = 1; i < n; ++i) {
     const int x = stats.at<int>(i, cv::CC_STAT_LEFT), y = stats.at<int>(i, cv::CC_STAT_TOP);
@@ -67,9 +112,8 @@ std::vector<StampCircle> _detect_round_stamps(const cv::Mat& color_image, int /*
     y0 -= y0 % 3;
     const int x1 = std::min(w, int((x + bw) * ds) + rmax), y1 = std::min(h, int((y + bh) * ds) + rmax);
     if (x1 - x0 < 2 * rmin || y1 - y0 < 2 * rmin) continue;
-    std::vector<cv::Vec3f> circles;
-    cv::HoughCircles(med(cv::Range(y0, y1), cv::Range(x0, x1)), circles, cv::HOUGH_GRADIENT, 1.5,
-                     static_cast<int>(0.1 * w), 120, 90, rmin, rmax);
+    const std::vector<cv::Vec3f> circles =
+        detail::stamp_circles(med(cv::Range(y0, y1), cv::Range(x0, x1)), w, rmin, rmax, detail::STAMP_HOUGH_EDGE_BUDGET);
     for (const cv::Vec3f& c : circles)
       cands.push_back({static_cast<int>(std::nearbyint(c[0])) + x0, static_cast<int>(std::nearbyint(c[1])) + y0,
                        static_cast<int>(std::nearbyint(c[2]))});

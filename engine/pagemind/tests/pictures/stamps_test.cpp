@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <opencv2/imgproc.hpp>
+
 #include "../grids/test_pages.hpp"
 #include "pictures/pictures.hpp"
 
@@ -40,6 +42,58 @@ TEST(RoundStamps, GreyAndBlackCirclesAreNoStamps) {
   cv::cvtColor(testpages::sealed_page(), grey, cv::COLOR_RGB2GRAY);
   EXPECT_TRUE(_detect_round_stamps(grey, 300).empty());
   EXPECT_TRUE(_detect_round_stamps(testpages::blank(199, 400), 300).empty());
+}
+
+// A full A4 page of text around a stamp: the circle search sees the stamp's
+// coloured strokes, not the black letters beside it.
+TEST(RoundStamps, StampOnAFullPageOfTextIsFound) {
+  cv::Mat page = testpages::blank(2480, 3508);
+  testpages::prose(page, 150, 2330, 150, 3400, 50);
+  const cv::Scalar red(200, 30, 40);
+  cv::circle(page, {1700, 2900}, 220, red, 8, cv::LINE_AA);
+  cv::putText(page, "STAMP", {1520, 2920}, cv::FONT_HERSHEY_SIMPLEX, 2.4, red, 6, cv::LINE_AA);
+  const auto stamps = _detect_round_stamps(page, 300);
+  ASSERT_EQ(stamps.size(), 1u);
+  EXPECT_NEAR(stamps[0][0], 1700, 5);
+  EXPECT_NEAR(stamps[0][1], 2900, 5);
+  EXPECT_NEAR(stamps[0][2], 220, 8);
+}
+
+// Black letters whose colour channels are out of register (a common scanner
+// fault) give every letter a coloured fringe: the whole page is one coloured
+// area, and no stamp.
+TEST(RoundStamps, ColourFringesOfBlackTextAreNoStamp) {
+  cv::Mat page = testpages::blank(2480, 3508);
+  testpages::prose(page, 150, 2330, 150, 3400, 50);
+  cv::circle(page, {1200, 1700}, 200, cv::Scalar(20, 20, 20), 6, cv::LINE_AA);
+  std::vector<cv::Mat> ch;
+  cv::split(page, ch);
+  for (int c : {0, 2}) {
+    const cv::Mat shift = (cv::Mat_<double>(2, 3) << 1, 0, c == 0 ? 2 : -2, 0, 1, 0);
+    cv::warpAffine(ch[size_t(c)], ch[size_t(c)], shift, page.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+  }
+  cv::merge(ch, page);
+  EXPECT_TRUE(_detect_round_stamps(page, 300).empty());
+}
+
+// A crop with more edges than the budget is searched at a reduced scale; the
+// circles come back in full-resolution pixels.
+TEST(RoundStamps, ReducedSearchGivesFullResolutionCircles) {
+  cv::Mat crop(1300, 1100, CV_8UC1, cv::Scalar(255));
+  cv::circle(crop, {620, 700}, 260, cv::Scalar(60), 9, cv::LINE_AA);
+  const int w = 2480, rmin = int(0.045 * w), rmax = int(0.13 * w);
+  cv::Mat edges;
+  cv::Canny(crop, edges, 60, 120);
+  const int n = cv::countNonZero(edges);
+  for (int k : {1, 2, 3, 5}) {
+    SCOPED_TRACE(k);
+    const auto found = detail::stamp_circles(crop, w, rmin, rmax, (n + k - 1) / k);
+    ASSERT_FALSE(found.empty());
+    // The drawn ring, within a few pixels of the scale searched.
+    EXPECT_NEAR(found[0][0], 620, 3 * k + 4);
+    EXPECT_NEAR(found[0][1], 700, 3 * k + 4);
+    EXPECT_NEAR(found[0][2], 260, 3 * k + 4);
+  }
 }
 
 TEST(RoundStamps, BadImagesDoNotCrash) {
