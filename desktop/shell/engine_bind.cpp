@@ -6,7 +6,10 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include <mutex>
+
 #include "orvanta/docbase/docbase.hpp"
+#include "orvanta/layout/library_loader.hpp"
 #include "orvanta/job/desktop_job.hpp"
 #include "orvanta/neuroread/neuroread.hpp"
 #include "orvanta/pagemind/pagemind.hpp"
@@ -109,6 +112,24 @@ WindowEngine real_window_engine() {
 }
 
 std::string tesseract_command() { return docbase_api().tesseract_cmd(); }
+
+namespace {
+std::mutex g_editor_mu;
+std::filesystem::path g_editor_dir;
+}  // namespace
+
+void set_editor_dir(const std::filesystem::path& dir) {
+  std::lock_guard lock(g_editor_mu);
+  g_editor_dir = dir;
+}
+
+const retoucher::RetoucherApi& editor_api() {
+  std::lock_guard lock(g_editor_mu);
+  const auto& api = load_api<retoucher::RetoucherApi>("retoucher", g_editor_dir);
+  if (api.abi_version != retoucher::RETOUCHER_ABI_VERSION)
+    throw LibraryLoadError("Модуль редактора страниц другой версии (" + std::to_string(api.abi_version) + ")");
+  return api;
+}
 
 std::optional<std::string> bundled_tesseract() {
   const auto& api = textpass_api();

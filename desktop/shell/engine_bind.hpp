@@ -4,6 +4,7 @@
 // functions (`WindowEngine`), which the tests replace with their own.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "orvanta/layout/records.hpp"
+#include "orvanta/retoucher/retoucher.hpp"
 
 namespace orvanta::shell {
 
@@ -43,6 +45,12 @@ int docbase_page_count(const std::string& path);
 
 // The loaded pagemind table (loaded on the first call).
 const void* _engine();
+
+// The page editor library, loaded by name from the program's folder on first
+// use (tests point it at the build's library folder). Raises
+// orvanta::LibraryLoadError when it is missing or of another version.
+const retoucher::RetoucherApi& editor_api();
+void set_editor_dir(const std::filesystem::path& dir);
 
 // Textpass entries the self-test reads.
 std::string tesseract_command();

@@ -547,9 +547,45 @@ void MainWindow::_start_captured(const QString& path, const QString& description
 
 void MainWindow::on_edit_source() {
   if (current_path.isEmpty()) return;
-  // The page editor is not part of this build; say so instead of opening nothing.
-  _box(QMessageBox::Information, QString::fromUtf8("Редактор страниц"),
-       QString::fromUtf8("Редактор страниц недоступен в этой сборке программы."));
+  // The editor works on the first frame of a picture file; say so before a
+  // saved PDF silently loses the other frames of a TIFF.
+  const QString suffix = QFileInfo(current_path).suffix().toLower();
+  if (suffix == "tif" || suffix == "tiff") {
+    const int frames = QImageReader(current_path).imageCount();
+    if (frames > 1) {
+      QMessageBox box(QMessageBox::Question, QString::fromUtf8("Редактор страниц"),
+                      QString::fromUtf8("В файле %1 страниц. Редактор откроет и сохранит только первую. "
+                                        "Продолжить?").arg(frames),
+                      QMessageBox::Yes | QMessageBox::No, this);
+      box.setDefaultButton(QMessageBox::No);
+      _exec_box(box);
+      if (!box.clickedButton() || box.standardButton(box.clickedButton()) != QMessageBox::Yes) return;
+    }
+  }
+  std::unique_ptr<QDialog> editor;
+  try {
+    const auto& api = editor_api();
+    try {
+      api.set_tesseract_cmd(tesseract_command());
+    } catch (const std::exception&) {
+      // Without the program's own Tesseract the editor uses the one on PATH.
+    }
+    // A capture lives in this window's temporary folder, removed at exit:
+    // the edited PDF is proposed in Documents, as the other saves are.
+    const QString proposal = _default_save_path(".pdf");
+    const QString save_dir = QFileInfo(proposal).absolutePath() == QFileInfo(current_path).absolutePath()
+                                 ? QString()
+                                 : QFileInfo(proposal).absolutePath();
+    editor.reset(api.make_editor(current_path, this, lang, save_dir));
+  } catch (const std::exception& e) {
+    job::log_exception(gui_log(), "editor failed to open", std::current_exception());
+    _box(QMessageBox::Warning, QString::fromUtf8("Редактор страниц"),
+         QString::fromUtf8("Не удалось открыть редактор страниц:\n%1").arg(error_text(e)));
+    return;
+  }
+  editor->setModal(true);
+  editor->setWindowState(editor->windowState() | Qt::WindowMaximized);
+  _exec_dialog(*editor);
 }
 
 QString MainWindow::_new_preview_path() {

@@ -1,5 +1,6 @@
 #include "selftest.hpp"
 
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QPixmap>
@@ -10,10 +11,12 @@
 #include <cstdlib>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine_bind.hpp"
 #include "main_window.hpp"
+#include "orvanta/inkpatch/inkpatch.hpp"
 #include "orvanta/job/desktop_job.hpp"
 #include "orvanta/job/orvanta_log.hpp"
 #include "orvanta/job/perf.hpp"
@@ -203,9 +206,11 @@ bool run_selftest(MainWindow& win, const WindowEngine& eng) {
     require(size > 0, "odt", "the ODT file is empty");
   });
 
-  // An area this build does not contain is said so, and not counted as failed.
-  line("editor: ok=False inkpatch_v=None");
-  std::fputs("selftest editor: редактор страниц недоступен в этой сборке программы\n", stderr);
+  guarded("editor", [] {
+    const auto& api = editor_api();
+    std::unique_ptr<QDialog> w(api.make_editor(QString(), nullptr, QStringLiteral("rus+eng"), QString()));
+    line(QString("editor: ok=%1 inkpatch_v=%2").arg(tf(w != nullptr)).arg(api.inkpatch()->boxes_version));
+  });
 
   guarded("screencap", [&] {
     QPixmap pm(400, 200);

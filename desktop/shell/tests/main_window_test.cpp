@@ -550,10 +550,27 @@ TEST_F(MainWindowTest, DropsAndProposedSavePaths) {
   drop(*w, {QUrl::fromLocalFile(a.path), QUrl::fromLocalFile(b.path)});
   EXPECT_EQ(w->current_path, a.path);
   EXPECT_EQ(w->_default_save_path(".docx"), dir.path() + "/a.docx");
-  // The page editor is not in this build, and the button says so.
+  // The page editor opens on the current file, modal and maximised, with the
+  // window's language.
+  set_editor_dir(qEnvironmentVariable("ORVANTA_BIN_DIR").toStdString());
+  QString title, klass, lang;
+  bool modal = false, maximised = false;
+  w->dialog_answer = [&](QDialog& d) {
+    title = d.windowTitle();
+    klass = QString::fromUtf8(d.metaObject()->className());
+    lang = d.property("lang").toString();
+    modal = d.isModal();
+    maximised = d.windowState() & Qt::WindowMaximized;
+    return int(QDialog::Rejected);
+  };
   w->edit_btn->click();
-  ASSERT_EQ(w->boxes.size(), 1);
-  EXPECT_TRUE(w->boxes[0].contains(QString::fromUtf8("недоступен в этой сборке")));
+  EXPECT_TRUE(w->boxes.empty()) << w->boxes.value(0).toStdString();
+  EXPECT_EQ(title, QString::fromUtf8("Редактор исходного документа — a.pdf"));
+  EXPECT_EQ(klass, "orvanta::retoucher::EditorWindow");
+  EXPECT_EQ(lang, w->lang);
+  EXPECT_TRUE(modal);
+  EXPECT_TRUE(maximised);
+  w->dialog_answer = nullptr;
   // A capture in the shots folder is proposed in the Documents folder.
   QDir().mkpath(w->_shots_dir());
   const QString shot = w->_shots_dir() + QString::fromUtf8("/Область экрана 2024-05-01 10-00-00.png");

@@ -72,6 +72,7 @@ TEST(Program, SelfTestPrintsItsLinesInOrder) {
     EXPECT_TRUE(lines[i].startsWith(head + ":") || lines[i].startsWith(head + " FAIL:")) << lines[i].toStdString();
   }
   EXPECT_TRUE(lines[0].contains("worker=True"));
+  EXPECT_TRUE(lines[3].startsWith("ORVANTA_SELFTEST editor: ok=True inkpatch_v=")) << lines[3].toStdString();
   EXPECT_TRUE(lines[4].contains("scale=2.00 crop=100x40 saved=True")) << lines[4].toStdString();
   EXPECT_EQ(lines.last(), "ORVANTA_SELFTEST ok: Orvanta");
 }

@@ -6,8 +6,11 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QFont>
+#include <QPointF>
 #include <QString>
 
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
@@ -21,74 +24,171 @@
 #include "model/records.hpp"
 #include "window/workers.hpp"
 
+class QButtonGroup;
+class QComboBox;
+class QDoubleSpinBox;
 class QFrame;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
+class QShortcut;
 class QTextEdit;
 class QThread;
+class QTimer;
 
 namespace orvanta::retoucher {
 
 namespace detail {
 class EditCanvas;
-}
+class ThumbRail;
+}  // namespace detail
+
+// The order of a thumbnail pass: every page, nearest to `cur` first, the
+// lower of two at the same distance first.
+std::vector<int> thumb_order(int cur, int total);
+
+// A style change of the side panel: the keys given are changed, in the
+// CharStyle sense (b, i, f, k, c), or the line's alignment.
+struct StyleChange {
+  std::optional<bool> b, i;
+  std::optional<std::string> f;
+  std::optional<double> k;
+  std::optional<std::string> c;
+  std::optional<std::string> align;
+};
 
 class EditorWindow : public QDialog {
   Q_OBJECT
+  Q_PROPERTY(QString lang MEMBER lang)
 
  public:
+  // `save_dir`: the folder the save dialog proposes (the source's own folder
+  // when empty). An invalid `lang` is refused in the status line and no page
+  // is opened.
   explicit EditorWindow(const QString& src_path = {}, QWidget* parent = nullptr,
-                        const QString& lang = QStringLiteral("rus+eng"));
+                        const QString& lang = QStringLiteral("rus+eng"), const QString& save_dir = {});
   ~EditorWindow() override;
+
+  // How long the close waits for each running worker (15 s; tests shorten it).
+  int close_wait_ms = 15000;
 
   // ------------------------------------------------------------- state --
   std::optional<QString> src;  // the source document; none without one
   QString lang;
+  QString save_dir;
   int total = 0;
   int cur = 0;
   std::map<int, PageState> pages;
   std::optional<int> _sel;
+  std::optional<std::array<double, 4>> _pending_area;
+  double _zoom = 1.0;
+  double _fit_scale = 0.2;
 
+  QPointer<detail::PageWorker> _pagew;
   QPointer<detail::PatchWorker> _patchw;
   QPointer<detail::ApplyWorker> _applyw;
+  QPointer<detail::ThumbWorker> _thumbw;
   std::vector<QPointer<QThread>> _workers;
   bool _preview_dirty = false;
   std::optional<std::pair<std::string, cv::Mat>> _others;  // preview cache: key, composite
   bool _busy_page = false;
   QTextEdit* _field = nullptr;
+  bool _field_block = false;
+  std::optional<int> _field_box;
+  std::optional<std::string> _field_snapshot;
+  std::optional<std::pair<int, int>> _last_sel;
+  QTimer* _live_timer = nullptr;
   std::vector<UndoSnapshot> _hist;
   int _hist_pos = -1;
   QString _saved_path;
 
   // ----------------------------------------------------------- widgets --
-  detail::EditCanvas* canvas = nullptr;
-  QScrollArea* scroll = nullptr;
+  QLabel* file_lbl = nullptr;
+  QPushButton* prev_btn = nullptr;
+  QLabel* page_lbl = nullptr;
+  QPushButton* next_btn = nullptr;
+  QPushButton* zoom_out_btn = nullptr;
+  QLabel* zoom_lbl = nullptr;
+  QPushButton* zoom_in_btn = nullptr;
+  QPushButton* fit_btn = nullptr;
+  QPushButton* area_btn = nullptr;
+  QPushButton* add_btn = nullptr;
   QPushButton* undo_btn = nullptr;
   QPushButton* redo_btn = nullptr;
   QPushButton* reset_btn = nullptr;
-  QPushButton* save_btn = nullptr;
   QLabel* count_lbl = nullptr;
+  QPushButton* save_btn = nullptr;
+  QFrame* head_frame = nullptr;
+  QLabel* head_title = nullptr;
+  QLabel* head_hint = nullptr;
+  QLabel* head_status = nullptr;
+  QPushButton* back_btn = nullptr;
+  QPushButton* markup_btn = nullptr;
+  detail::ThumbRail* rail = nullptr;
+  QScrollArea* scroll = nullptr;
+  detail::EditCanvas* canvas = nullptr;
   QProgressBar* progress = nullptr;
   QLabel* status_lbl = nullptr;
   QLabel* patch_lbl = nullptr;
   QFrame* save_banner = nullptr;
   QLabel* save_banner_lbl = nullptr;
+  QShortcut* sc_undo = nullptr;
+  QShortcut* sc_redo = nullptr;
+  QShortcut* sc_redo2 = nullptr;
+  // The side panel's controls, made by _build_panel.
+  QComboBox* family_cb = nullptr;
+  QDoubleSpinBox* pt_spin = nullptr;
+  QPushButton* bold_btn = nullptr;
+  QPushButton* italic_btn = nullptr;
+  QLabel* sel_hint = nullptr;
+  QPushButton* color_btn = nullptr;
+  QPushButton* pick_btn = nullptr;
+  QPushButton* color_auto_btn = nullptr;
+  QButtonGroup* align_group = nullptr;
+  std::map<std::string, QPushButton*> _align_btns;
+  QPushButton* delete_btn = nullptr;
+  QPushButton* revert_btn = nullptr;
+
+  // -------------------------------------------- pages and navigation --
+  void _boot();
+  void _open_page(int p);
+  void _run_page(const QString& mode, int rot = 0, std::optional<std::array<double, 4>> area = std::nullopt);
+  void _on_page_done(int p, const QString& mode, const PagePayload& payload, const cv::Mat& img);
+  void _on_page_failed(int p, const QString& msg);
+  void _trim_bases(int keep = 3);
+  void _goto(int p);
+  void _after_page_ready();
+  // The page's state, made (and its making order kept) when it has none.
+  PageState& _state_for(int p);
+
+  // ---------------------------------------------- picker and markup --
+  void _on_area_toggled(bool on);
+  void _on_area_selected(double x, double y, double w, double h);
+  void _on_markup_clicked();
+  void _start_markup(std::optional<std::array<double, 4>> area = std::nullopt);
+  void _back_to_picker();
+
+  // ------------------------------------------------------------- zoom --
+  void _fit_to_width();
+  void _set_zoom(double z);
+  void _zoom_step(double k);
+
+  // ------------------------------------------------------- thumbnails --
+  void _start_thumbs();
+  void _on_thumb_ready(int page, const cv::Mat& img);
+  void _refresh_thumb(int page);
 
   // ------------------------------------------------- window services --
   PageState* _st();
   EditMap& _edits();
   std::vector<LineBox>& _boxes();
   const LineBox* _box(std::optional<int> i);
-  void _select(std::optional<int> i);
   void _sync_nav();
-  void _sync_panel();
+  void _sync_head();
   void _set_status(const QString& text);
   void _busy(bool on, const QString& text = {});
   QThread* _track(QThread* worker);
-  void _refresh_thumb(int page);
-  void _close_field(bool commit = true, bool keep_edit = false);
 
   // --------------------------------------------------------- edit model --
   static PageState _new_state() { return retoucher::_new_state(); }
@@ -97,6 +197,44 @@ class EditorWindow : public QDialog {
   void _drop_synthetic(int i);
   PatchPayload _payload(int i);
   std::vector<PatchPayload> _page_payloads(PageState& st);
+
+  // ------------------------------------- commands, field and side panel --
+  QFrame* _build_panel();
+  void _select(std::optional<int> i);
+  void _on_box_clicked(int i, QPointF pos);
+  void _on_empty_clicked(double _fx, double _fy);
+  void _on_add_toggled(bool on);
+  void _on_add_at(double fx, double fy);
+  void _on_frame_started(int i);
+  void _on_frame_set(int i, const BlockFrame& fr);
+  void _on_frame_done(int i);
+  void _on_pick_toggled(bool on);
+  void _on_color_picked(double fx, double fy);
+  void _sync_panel();
+  std::optional<std::pair<int, int>> _field_selection();
+  int _caret_pos();
+  void _apply_style(const StyleChange& kw);
+  void _set_color_swatch(const QString& color);
+  void _on_family(int idx);
+  void _on_pt(double val);
+  void _on_bold(bool on);
+  void _on_italic(bool on);
+  void _on_color_dialog();
+  void _on_delete();
+  void _on_revert();
+  void _open_field(int i, std::optional<QPointF> click_pos = std::nullopt);
+  int _field_px(const LineBox& b, double k = 1.0);
+  QFont _char_font(const CharStyle& style, const LineBox& b);
+  void _style_field();
+  void _apply_field_format();
+  void _place_field();
+  void select_in_field(int a, int b);
+  void _remember_selection();
+  QString _field_text();
+  void _on_field_typed();
+  void _store_field_live();
+  void _close_field(bool commit = true, bool keep_edit = false);
+  bool eventFilter(QObject* obj, QEvent* ev) override;
 
   // ------------------------------------------------------ live preview --
   void _schedule_preview();
@@ -122,7 +260,14 @@ class EditorWindow : public QDialog {
   void _open_path(const QString& path);
   void _show_in_folder(const QString& path);
 
+  // Esc and closing never lose what the guard protects.
+  void reject() override;
+
  protected:
+  void keyPressEvent(QKeyEvent* ev) override;
+  void closeEvent(QCloseEvent* ev) override;
+  void resizeEvent(QResizeEvent* ev) override;
+
   // Dialogs and the desktop, behind hooks so tests can answer them.
   virtual int _exec_box(QMessageBox& box);
   virtual QString _get_save_file_name(const QString& caption, const QString& proposal, const QString& filter);
@@ -136,10 +281,17 @@ class EditorWindow : public QDialog {
  private:
   void _build_ui();
   int _edit_count() const;
+  bool _picking() const;
   std::vector<QPointer<QThread>> _running_workers() const;
 
   std::vector<LineBox> _no_boxes;  // handed out while there is no markup
   EditMap _no_edits;               // handed out while there is no page
+  std::vector<LineBox> _picker_boxes;  // the canvas's empty lists on the picker screen
+  EditMap _picker_edits;
+  std::vector<int> _page_order;    // pages in the order their states were made
+  bool _closing = false;           // inside closeEvent: reject() may really close
+  long _page_jobs = 0;             // page jobs started so far
+  std::map<int, long> _page_job;   // the latest job of each page
 };
 
 }  // namespace orvanta::retoucher

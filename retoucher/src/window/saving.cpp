@@ -73,7 +73,8 @@ void EditorWindow::_on_save() {
     return;
   }
   const QFileInfo info(*src);
-  const QString proposal = info.dir().filePath(info.completeBaseName() + tr8(" (правка).pdf"));
+  const QDir folder = save_dir.isEmpty() ? info.dir() : QDir(save_dir);
+  const QString proposal = folder.filePath(info.completeBaseName() + tr8(" (правка).pdf"));
   QString out = _get_save_file_name(tr8("Сохранить в PDF"), proposal, QStringLiteral("PDF (*.pdf)"));
   if (out.isEmpty()) return;
   if (!out.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {

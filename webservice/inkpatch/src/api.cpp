@@ -29,6 +29,7 @@ extern "C" const orvanta::inkpatch::InkpatchApi* orvanta_inkpatch_api() {
                                    &ip::_patch_page,
                                    &text_advance_entry,
                                    &ip::tesseract_cmd,
-                                   &ip::set_tesseract_cmd};
+                                   &ip::set_tesseract_cmd,
+                                   &ip::render_thumbnails};
   return &api;
 }

@@ -5,6 +5,7 @@ extern "C" {
 #include <mupdf/pdf.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -110,6 +111,18 @@ std::string append_page(fz_context* c, pdf_document* outdoc, pdf_graft_map** map
   return error;
 }
 
+// The RGB samples of a pixmap (any extra channels dropped) as an image.
+cv::Mat rgb_mat(const fz_pixmap* pix) {
+  cv::Mat out(pix->h, pix->w, CV_8UC3);
+  for (int y = 0; y < pix->h; ++y) {
+    const unsigned char* row = pix->samples + static_cast<size_t>(y) * pix->stride;
+    auto* dst = out.ptr<cv::Vec3b>(y);
+    for (int x = 0; x < pix->w; ++x)
+      dst[x] = cv::Vec3b(row[x * pix->n], row[x * pix->n + 1], row[x * pix->n + 2]);
+  }
+  return out;
+}
+
 }  // namespace
 
 int page_count(const std::filesystem::path& pdf) {
@@ -165,15 +178,39 @@ Rendered render(const std::filesystem::path& pdf, long page, bool want_images,
                                   fz_device_rgb(c), 0);
   }
   fz_catch(c) { fail(c); }
-  cv::Mat out(pix->h, pix->w, CV_8UC3);
-  for (int y = 0; y < pix->h; ++y) {
-    const unsigned char* row = pix->samples + static_cast<size_t>(y) * pix->stride;
-    auto* dst = out.ptr<cv::Vec3b>(y);
-    for (int x = 0; x < pix->w; ++x)
-      dst[x] = cv::Vec3b(row[x * pix->n], row[x * pix->n + 1], row[x * pix->n + 2]);
-  }
+  cv::Mat out = rgb_mat(pix);
   fz_drop_pixmap(c, pix);
   return {out, dpi, info.w_pt, info.h_pt};
+}
+
+void thumbnails(const std::filesystem::path& pdf, const std::vector<int>& pages, int height,
+                const std::atomic<bool>& stop, double max_pixels,
+                const std::function<void(int, const cv::Mat&)>& on_page) {
+  Ctx ctx;
+  fz_context* c = ctx.c;
+  Doc doc(c, pdf);
+  const int n = doc.count();
+  for (int p : pages) {
+    if (stop.load()) return;
+    if (p < 0 || p >= n) continue;
+    fz_page* volatile pg = nullptr;
+    fz_pixmap* volatile pix = nullptr;
+    fz_try(c) {
+      pg = fz_load_page(c, doc.d, p);
+      const fz_rect b = fz_bound_page(c, pg);
+      const double w_pt = b.x1 - b.x0, h_pt = b.y1 - b.y0;
+      const double scale = std::max(0.02, std::min(1.0, height / std::max(1.0, h_pt)));
+      if (!(std::ceil(w_pt * scale) * std::ceil(h_pt * scale) <= max_pixels))
+        fz_throw(c, FZ_ERROR_GENERIC, "страница слишком велика для обработки");
+      pix = fz_new_pixmap_from_page(c, pg, fz_scale(static_cast<float>(scale), static_cast<float>(scale)),
+                                    fz_device_rgb(c), 0);
+    }
+    fz_always(c) { fz_drop_page(c, pg); }
+    fz_catch(c) { fail(c); }
+    cv::Mat img = rgb_mat(pix);
+    fz_drop_pixmap(c, pix);
+    on_page(p, img);
+  }
 }
 
 cv::Mat decode_raster(const std::string& bytes, double max_pixels) {

@@ -2,6 +2,7 @@
 // locked base context, so the editor's threads may use it at once.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -29,6 +30,14 @@ struct Rendered {
 };
 Rendered render(const std::filesystem::path& pdf, long page, bool want_images,
                 const std::function<int(const PageInfo&)>& choose_dpi, double max_pixels);
+
+// Opens the PDF once and renders each listed page about `height` pixels high
+// (scale height / page height in points, held within 0.02..1.0, 1.0 being
+// 72 dpi), handing each to `on_page`; pages outside the document are passed
+// over and `stop` is read before each page.
+void thumbnails(const std::filesystem::path& pdf, const std::vector<int>& pages, int height,
+                const std::atomic<bool>& stop, double max_pixels,
+                const std::function<void(int, const cv::Mat&)>& on_page);
 
 // A raster file: pixel size from its header (checked against `max_pixels`
 // before decoding), then the first frame decoded to 8-bit RGB.

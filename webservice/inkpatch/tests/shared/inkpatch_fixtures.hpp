@@ -12,6 +12,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <opencv2/imgcodecs.hpp>
@@ -92,8 +93,10 @@ inline ScanPage make_scan_page(const std::vector<ScanLine>& lines, cv::Vec3b pap
 }
 
 // A PDF of text pages in Helvetica, written object by object with its table
-// of offsets; each page holds the lines given for it.
-inline std::string make_text_pdf(const std::vector<std::vector<std::string>>& pages) {
+// of offsets; each page holds the lines given for it. Pages are A4 unless
+// `sizes` gives a width and height in points for each.
+inline std::string make_text_pdf(const std::vector<std::vector<std::string>>& pages,
+                                 const std::vector<std::pair<int, int>>& sizes = {}) {
   std::vector<std::string> objs;
   const size_t n = pages.size();
   // 1 catalog, 2 pages, 3 font, then page + content per page.
@@ -106,7 +109,9 @@ inline std::string make_text_pdf(const std::vector<std::vector<std::string>>& pa
     std::string content = "BT /F1 14 Tf 72 760 Td 18 TL\n";
     for (const auto& line : pages[i]) content += "(" + line + ") Tj T*\n";
     content += "ET";
-    objs.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> "
+    const auto [w, h] = i < sizes.size() ? sizes[i] : std::make_pair(595, 842);
+    objs.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(w) + " " + std::to_string(h) +
+                   "] /Resources << /Font << /F1 3 0 R >> >> "
                    "/Contents " + std::to_string(5 + 2 * i) + " 0 R >>");
     objs.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
   }

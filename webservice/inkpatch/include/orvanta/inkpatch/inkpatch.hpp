@@ -5,7 +5,9 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -135,6 +137,15 @@ cv::Mat _rotate(const cv::Mat& img, long rot);
 int _osd_rot(const cv::Mat& img);
 std::pair<cv::Mat, int> render_preview(const std::filesystem::path& src, long page);
 
+// Renders the listed pages of `src` about `height` pixels high in one pass over
+// the document (at most 72 dpi, never below a scale of 0.02) and hands each to
+// `on_page` in list order; pages outside the document are passed over, and
+// `stop` is read before each page. A picture file gives page 0, shrunk to fit
+// height x height. Failures are thrown; pages already handed over stay valid.
+using ThumbSink = std::function<void(int page, const cv::Mat& rgb)>;
+void render_thumbnails(const std::filesystem::path& src, const std::vector<int>& pages, int height,
+                       const std::atomic<bool>& stop, const ThumbSink& on_page);
+
 // ------------------------------------------------------------ page markup --
 
 struct LineFragment {
@@ -217,7 +228,7 @@ int main(const std::vector<std::string>& argv);
 // ---------------------------------------------------------- library table --
 
 // The version of the table below; a caller refuses any other.
-inline constexpr int INKPATCH_ABI_VERSION = 2;
+inline constexpr int INKPATCH_ABI_VERSION = 3;
 
 struct InkpatchApi {
   int abi_version;
@@ -240,6 +251,8 @@ struct InkpatchApi {
   double (*text_advance)(const Font&, const std::string&);
   std::string (*tesseract_cmd)();
   void (*set_tesseract_cmd)(const std::string&);
+  void (*render_thumbnails)(const std::filesystem::path&, const std::vector<int>&, int,
+                            const std::atomic<bool>&, const ThumbSink&);
 };
 
 }  // namespace orvanta::inkpatch
