@@ -66,6 +66,7 @@ TEST(SaveToPdf, EditedPageIsPaintedTheRestCopied) {
   EXPECT_FALSE(w.save_banner->isHidden());
   EXPECT_EQ(w.status_lbl->text(), QString::fromUtf8("Готово: правки сохранены в PDF."));
   EXPECT_TRUE(w.save_btn->isEnabled());
+  EXPECT_EQ(w._saved_snapshot, w._snapshot());  // closing now asks nothing
   EXPECT_EQ(fixtures::read_text(doc.pdf), doc.bytes);  // the source is untouched
 
   EXPECT_TRUE(run("pdftotext", {"-f", "1", "-l", "1", q(out), "-"}).contains("Alpha first page"));

@@ -291,14 +291,20 @@ TEST(EditorWindowClose, GuardAndWorkers) {
     EXPECT_TRUE(w.close());
     EXPECT_FALSE(w.isVisible());
   }
-  {  // Saved, then edited again: no question.
+  {  // Saved and unchanged: no question; edited after the save: asked again.
     TestWindow w;
     w.show();
     w.pages[0] = marked_page(1);
     w._ensure_edit(0).text = "правка";
     w._saved_path = "/tmp/x.pdf";
+    w._saved_snapshot = w._snapshot();
+    w._ensure_edit(0).text = "правка после сохранения";
+    w.answer = QMessageBox::No;
+    EXPECT_FALSE(w.close());
+    EXPECT_EQ(w.boxes.size(), 1u);
+    w._ensure_edit(0).text = "правка";  // back to what was saved
     EXPECT_TRUE(w.close());
-    EXPECT_TRUE(w.boxes.empty());
+    EXPECT_EQ(w.boxes.size(), 1u);
   }
   {  // A worker outliving the wait: the window closes and goes; the worker ends on its own.
     QPointer<QThread> left;

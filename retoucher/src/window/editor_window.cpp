@@ -431,7 +431,11 @@ void EditorWindow::_after_page_ready() {
 // ------------------------------------------------------------- closing --
 
 void EditorWindow::closeEvent(QCloseEvent* ev) {
-  if (_edit_count() > 0 && _saved_path.isEmpty() &&
+  // Text typed in the last moments counts too; edits made after a save are
+  // asked about like any unsaved ones.
+  if (_field) _store_field_live();
+  const bool unsaved = !_saved_snapshot || *_saved_snapshot != _snapshot();
+  if (_edit_count() > 0 && unsaved &&
       _message(QMessageBox::Question, tr8("Закрыть редактор"),
                tr8("Правки не сохранены в PDF — закрыть без сохранения?"), QMessageBox::Yes | QMessageBox::No,
                QMessageBox::No) != QMessageBox::Yes) {

@@ -102,6 +102,10 @@ class EditorWindow : public QDialog {
   std::vector<UndoSnapshot> _hist;
   int _hist_pos = -1;
   QString _saved_path;
+  // The edits as they were written by the last successful save, and as they
+  // are being written by the save under way.
+  std::optional<UndoSnapshot> _saved_snapshot;
+  std::optional<UndoSnapshot> _saving_snapshot;
 
   // ----------------------------------------------------------- widgets --
   QLabel* file_lbl = nullptr;

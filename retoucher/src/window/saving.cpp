@@ -91,6 +91,7 @@ void EditorWindow::_on_save() {
              tr8("Нельзя сохранять поверх исходного файла — выберите другое имя."));
     return;
   }
+  _saving_snapshot = _snapshot();
   save_btn->setEnabled(false);
   _busy(true, tr8("Собираем PDF…"));
   auto* w = new detail::ApplyWorker(*src, std::move(spec), out);
@@ -112,6 +113,7 @@ void EditorWindow::_on_saved(const QString& out_path, const std::optional<QStrin
     return;
   }
   _saved_path = out_path;
+  _saved_snapshot = _saving_snapshot;
   save_banner_lbl->setText(tr8("✓  Сохранено: %1").arg(QFileInfo(out_path).fileName()));
   save_banner_lbl->setToolTip(out_path);
   save_banner->show();
