@@ -20,7 +20,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   nodejs npm
 )
-TEST_PACKAGES=(libreoffice-writer-nogui libreoffice-calc-nogui poppler-utils qpdf libxml2-utils xvfb)
+# man-db and gnupg-l10n hold the Russian prose of the scan-like test corpus.
+TEST_PACKAGES=(libreoffice-writer-nogui libreoffice-calc-nogui poppler-utils qpdf libxml2-utils xvfb man-db gnupg-l10n)
 
 want=("${PACKAGES[@]}")
 if [[ "${1:-}" == "--tests" ]]; then want+=("${TEST_PACKAGES[@]}"); fi

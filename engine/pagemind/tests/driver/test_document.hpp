@@ -5,7 +5,7 @@
 // Serif) and written as a scanned PDF (one JPEG per page) and as picture files.
 #pragma once
 
-#include "../support/pdf_file.hpp"
+#include "../support/scanned_pdf.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -219,43 +219,6 @@ inline std::vector<DocPage> make_test_document() {
   pages[5].turned = 180;
   for (auto& p : pages) p.image = turned(p.image, p.turned);
   return pages;
-}
-
-// A scanned PDF: each page one JPEG drawn over the whole page, 300 dpi.
-inline std::string scanned_pdf(const std::vector<cv::Mat>& rgb_pages) {
-  std::vector<std::string> objs;  // objects 1..n, filled below
-  const size_t n = rgb_pages.size();
-  // 1 catalog, 2 pages, then per page: page, content, image.
-  objs.resize(2 + 3 * n);
-  std::ostringstream kids;
-  for (size_t i = 0; i < n; ++i) kids << (3 + 3 * i) << " 0 R ";
-  objs[0] = "<< /Type /Catalog /Pages 2 0 R >>";
-  objs[1] = "<< /Type /Pages /Kids [" + kids.str() + "] /Count " + std::to_string(n) + " >>";
-  for (size_t i = 0; i < n; ++i) {
-    const cv::Mat& rgb = rgb_pages[i];
-    cv::Mat bgr;
-    cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
-    std::vector<uchar> jpg;
-    cv::imencode(".jpg", bgr, jpg, {cv::IMWRITE_JPEG_QUALITY, 92});
-    const double w = rgb.cols * 72.0 / 300.0, h = rgb.rows * 72.0 / 300.0;
-    std::ostringstream page, content;
-    content.setf(std::ios::fixed);
-    content.precision(2);
-    content << "q " << w << " 0 0 " << h << " 0 0 cm /Im0 Do Q";
-    page.setf(std::ios::fixed);
-    page.precision(2);
-    page << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " << w << " " << h << "] /Contents " << (4 + 3 * i)
-         << " 0 R /Resources << /XObject << /Im0 " << (5 + 3 * i) << " 0 R >> >> >>";
-    objs[2 + 3 * i] = page.str();
-    const std::string cs = content.str();
-    objs[3 + 3 * i] = "<< /Length " + std::to_string(cs.size()) + " >>\nstream\n" + cs + "\nendstream";
-    objs[4 + 3 * i] = "<< /Type /XObject /Subtype /Image /Width " + std::to_string(rgb.cols) + " /Height " +
-                      std::to_string(rgb.rows) +
-                      " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode /Length " +
-                      std::to_string(jpg.size()) + " >>\nstream\n" + std::string(jpg.begin(), jpg.end()) +
-                      "\nendstream";
-  }
-  return ::orvanta::pagemind::testpdf::assemble_pdf(objs, "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
 }
 
 inline void write_bytes(const std::filesystem::path& p, const std::string& bytes) {

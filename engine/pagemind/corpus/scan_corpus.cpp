@@ -1,0 +1,630 @@
+// Builds the scan-like page corpus that recognition tests and benchmarks read:
+// LibreOffice documents in five layouts (one-column prose, two columns of
+// paragraphs, a ruled table under one title cell, a form with typed blanks, a
+// three-page report) set in real Russian prose from Debian's own Russian
+// documentation, printed to PDF, rendered at 300 dpi and spoilt like a desk
+// scan (skew, blur, noise, one JPEG copy), with the expected text of every page.
+//
+//   pagemind_scan_corpus <folder>
+//
+// The folder receives the page pictures, report.pdf (the report as a scanned
+// PDF) and corpus.json, the expected text. A folder whose corpus.json is of
+// this version is left as it is; callers running at the same time wait for
+// one another on a lock file.
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "../tests/support/scanned_pdf.hpp"
+#include "orvanta/docbase/pdf.hpp"
+#include "orvanta/docbase/process.hpp"
+#include "orvanta/layout/text.hpp"
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+using namespace orvanta;
+
+namespace {
+
+// Raise it whenever the documents, the spoiling or the expected text change.
+constexpr int CORPUS_VERSION = 1;
+constexpr int DPI = 300;
+constexpr const char* MAN_PAGE = "/usr/share/man/ru/man1/man.1.gz";     // package man-db
+constexpr const char* GPG_HELP = "/usr/share/gnupg/help.ru.txt";       // package gnupg-l10n
+constexpr double COLUMN_GAP_CM = 0.45;  // the two-column page's gutter (53 px at 300 dpi)
+
+// ---------------------------------------------------------------- prose
+
+bool is_cyrillic(char32_t c) { return (c >= 0x400 && c <= 0x4FF); }
+
+// A paragraph of running Russian prose: long, ends a sentence, mostly
+// Cyrillic letters, no command syntax or addresses.
+bool is_prose(const std::string& p) {
+  if (text::length(p) < 60) return false;
+  if (p.find_first_of("<>`^~=*|[]{}\\#@\t") != std::string::npos) return false;
+  if (p.back() != '.' && p.back() != '!') return false;
+  size_t letters = 0, cyr = 0;
+  for (char32_t c : text::to_u32(p)) {
+    if (!text::is_letter(c)) continue;
+    ++letters;
+    if (is_cyrillic(c)) ++cyr;
+  }
+  if (letters == 0 || cyr < 0.85 * double(letters)) return false;
+  // Lists of one-letter keys ("N  сменить имя. C  ...") are not prose.
+  int single = 0;
+  for (const auto& w : text::split_ws(p))
+    if (w.size() == 1 && std::isalpha(static_cast<unsigned char>(w[0]))) ++single;
+  return single < 2;
+}
+
+std::string squeeze(const std::string& s) { return text::join(text::split_ws(s), " "); }
+
+// The description paragraphs of man(1) in Russian, as `man` lays them out on
+// one very long line each.
+std::vector<std::string> man_paragraphs() {
+  if (!fs::exists(MAN_PAGE)) throw std::runtime_error(std::string("нет ") + MAN_PAGE + " (пакет man-db)");
+  docbase::RunOptions o;
+  o.env = {{"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}, {"MANWIDTH", "5000"}, {"MAN_DISABLE_SECCOMP", "1"},
+           {"MANPAGER", "cat"}, {"PAGER", "cat"}};
+  o.timeout = std::chrono::seconds(60);
+  const auto r = docbase::run_process({"man", "-P", "cat", "-l", MAN_PAGE}, o);
+  if (r.exit_code != 0) throw std::runtime_error("man не отформатировал " + std::string(MAN_PAGE) + ": " + r.err);
+  std::vector<std::string> out;
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);) {
+    const std::string p = squeeze(line);
+    if (is_prose(p)) out.push_back(p);
+  }
+  return out;
+}
+
+// The help texts of GnuPG in Russian: entries ".key" ... "." with comment
+// lines "#", paragraphs apart by blank lines.
+std::vector<std::string> gpg_paragraphs() {
+  std::ifstream in(GPG_HELP);
+  if (!in) throw std::runtime_error(std::string("нет ") + GPG_HELP + " (пакет gnupg-l10n)");
+  std::vector<std::string> out;
+  std::string cur;
+  auto flush = [&] {
+    const std::string p = squeeze(cur);
+    if (!p.empty() && p.front() != '"' && is_prose(p)) out.push_back(p);
+    cur.clear();
+  };
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line[0] == '#') continue;
+    if (line.empty() || line[0] == '.' || text::strip(line).empty()) {
+      flush();
+      continue;
+    }
+    cur += " " + line;
+  }
+  flush();
+  return out;
+}
+
+// Paragraphs handed out in order, each once, with a character budget per call.
+class ProseStock {
+ public:
+  explicit ProseStock(std::vector<std::string> paras) : paras_(std::move(paras)) {
+    std::vector<std::string> seen;
+    std::erase_if(paras_, [&](const std::string& p) {
+      if (std::find(seen.begin(), seen.end(), p) != seen.end()) return true;
+      seen.push_back(p);
+      return false;
+    });
+  }
+  // At least `chars` characters, from this stock and then from `more`.
+  std::vector<std::string> take(size_t chars, ProseStock* more = nullptr) {
+    std::vector<std::string> out;
+    size_t n = 0;
+    while (n < chars) {
+      if (next_ >= paras_.size()) {
+        if (!more) throw std::runtime_error("корпус: не хватило текста (" + std::to_string(paras_.size()) + " абзацев)");
+        for (auto& p : more->take(chars - n)) out.push_back(std::move(p));
+        break;
+      }
+      n += text::length(paras_[next_]);
+      out.push_back(paras_[next_++]);
+    }
+    return out;
+  }
+  std::string one() { return take(1).front(); }
+
+ private:
+  std::vector<std::string> paras_;
+  size_t next_ = 0;
+};
+
+// ---------------------------------------------------------------- documents
+
+std::string xml_escape(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string para(const std::string& style, const std::string& t) {
+  return "<text:p text:style-name=\"" + style + "\">" + xml_escape(t) + "</text:p>\n";
+}
+
+// A flat OpenDocument text: A4, Liberation Serif 12 pt, Russian, no
+// hyphenation; the styles every document of the corpus uses.
+std::string fodt(const std::string& body) {
+  return R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+ xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
+ office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:font-face-decls>
+ <style:font-face style:name="Liberation Serif" svg:font-family="'Liberation Serif'" style:font-family-generic="roman" style:font-pitch="variable"/>
+</office:font-face-decls>
+<office:styles>
+ <style:default-style style:family="paragraph">
+  <style:paragraph-properties style:writing-mode="lr-tb"/>
+  <style:text-properties style:font-name="Liberation Serif" fo:font-size="12pt" fo:language="ru" fo:country="RU" fo:hyphenate="false"/>
+ </style:default-style>
+</office:styles>
+<office:automatic-styles>
+ <style:page-layout style:name="pm1">
+  <style:page-layout-properties fo:page-width="21cm" fo:page-height="29.7cm" fo:margin-top="2cm" fo:margin-bottom="2cm" fo:margin-left="2.5cm" fo:margin-right="1.5cm"/>
+ </style:page-layout>
+ <style:style style:name="Body" style:family="paragraph">
+  <style:paragraph-properties fo:text-align="justify" fo:text-indent="1.25cm" fo:margin-top="0cm" fo:margin-bottom="0.15cm" fo:line-height="115%"/>
+ </style:style>
+ <style:style style:name="Title" style:family="paragraph">
+  <style:paragraph-properties fo:text-align="center" fo:margin-top="0cm" fo:margin-bottom="0.5cm" fo:keep-with-next="always"/>
+  <style:text-properties fo:font-size="18pt" fo:font-weight="bold"/>
+ </style:style>
+ <style:style style:name="Head" style:family="paragraph">
+  <style:paragraph-properties fo:text-align="start" fo:margin-top="0.35cm" fo:margin-bottom="0.2cm" fo:keep-with-next="always"/>
+  <style:text-properties fo:font-size="14pt" fo:font-weight="bold"/>
+ </style:style>
+ <style:style style:name="Form" style:family="paragraph">
+  <style:paragraph-properties fo:text-align="start" fo:margin-top="0cm" fo:margin-bottom="0.45cm"/>
+ </style:style>
+ <style:style style:name="Cell" style:family="paragraph">
+  <style:paragraph-properties fo:text-align="start"/>
+ </style:style>
+ <style:style style:name="CellTitle" style:family="paragraph">
+  <style:paragraph-properties fo:text-align="center"/>
+  <style:text-properties fo:font-weight="bold"/>
+ </style:style>
+ <style:style style:name="Cols" style:family="section">
+  <style:section-properties text:dont-balance-text-columns="false">
+   <style:columns fo:column-count="2" fo:column-gap=")" +
+         std::to_string(COLUMN_GAP_CM).substr(0, 4) + R"(cm"/>
+  </style:section-properties>
+ </style:style>
+ <style:style style:name="Tbl" style:family="table">
+  <style:table-properties style:width="17cm" table:align="margins" fo:margin-top="0.3cm" fo:margin-bottom="0.4cm"/>
+ </style:style>
+ <style:style style:name="ColN" style:family="table-column"><style:table-column-properties style:column-width="1.6cm"/></style:style>
+ <style:style style:name="ColA" style:family="table-column"><style:table-column-properties style:column-width="3.6cm"/></style:style>
+ <style:style style:name="ColB" style:family="table-column"><style:table-column-properties style:column-width="7.4cm"/></style:style>
+ <style:style style:name="ColC" style:family="table-column"><style:table-column-properties style:column-width="4.4cm"/></style:style>
+ <style:style style:name="Td" style:family="table-cell">
+  <style:table-cell-properties fo:padding="0.15cm" fo:border="0.6pt solid #000000"/>
+ </style:style>
+</office:automatic-styles>
+<office:master-styles>
+ <style:master-page style:name="Standard" style:page-layout-name="pm1"/>
+</office:master-styles>
+<office:body><office:text>
+)" + body + "</office:text></office:body>\n</office:document>\n";
+}
+
+struct TableSpec {
+  std::string title;
+  std::vector<std::vector<std::string>> rows;  // below the title row
+};
+
+const TableSpec& table_spec() {
+  static const TableSpec t{"Сводка алгоритмов открытого ключа",
+                           {{"№", "Алгоритм", "Назначение ключа", "Длина ключа, бит"},
+                            {"1", "RSA", "шифрование и подписи", "3072"},
+                            {"2", "DSA", "только подписи", "2048"},
+                            {"3", "Elgamal", "только шифрование", "3072"},
+                            {"4", "ECDSA", "подписи документов", "256"},
+                            {"5", "Ed25519", "подписи и сертификаты", "256"}}};
+  return t;
+}
+
+std::string table_xml(const TableSpec& t) {
+  auto cell = [](const std::string& style, const std::string& s) {
+    return "<table:table-cell table:style-name=\"Td\" office:value-type=\"string\">" + para(style, s) +
+           "</table:table-cell>";
+  };
+  std::string x = "<table:table table:name=\"T1\" table:style-name=\"Tbl\">\n"
+                  "<table:table-column table:style-name=\"ColN\"/><table:table-column table:style-name=\"ColA\"/>"
+                  "<table:table-column table:style-name=\"ColB\"/><table:table-column table:style-name=\"ColC\"/>\n";
+  x += "<table:table-row><table:table-cell table:style-name=\"Td\" table:number-columns-spanned=\"4\" "
+       "office:value-type=\"string\">" +
+       para("CellTitle", t.title) +
+       "</table:table-cell><table:covered-table-cell/><table:covered-table-cell/><table:covered-table-cell/>"
+       "</table:table-row>\n";
+  for (const auto& row : t.rows) {
+    x += "<table:table-row>";
+    for (const auto& c : row) x += cell("Cell", c);
+    x += "</table:table-row>\n";
+  }
+  return x + "</table:table>\n";
+}
+
+// The typed blanks of the form: label, then a run of underscores.
+const std::vector<std::vector<std::pair<std::string, int>>>& form_rows() {
+  static const std::vector<std::vector<std::pair<std::string, int>>> rows = {
+      {{"Фамилия:", 44}},
+      {{"Имя:", 48}},
+      {{"Отчество:", 43}},
+      {{"Дата рождения:", 24}},
+      {{"Адрес электронной почты:", 36}},
+      {{"Телефон:", 18}, {"Подпись:", 18}},
+      {{"Дата заполнения:", 22}},
+  };
+  return rows;
+}
+
+struct Documents {
+  std::map<std::string, std::string> fodt;  // name -> document
+  std::map<std::string, int> pages;         // name -> expected page count
+};
+
+Documents make_documents(ProseStock& man, ProseStock& gpg) {
+  Documents d;
+  {
+    std::string b = para("Title", "Справочные страницы системы");
+    for (const auto& p : man.take(2500)) b += para("Body", p);
+    d.fodt["prose"] = fodt(b);
+    d.pages["prose"] = 1;
+  }
+  {
+    std::string b = para("Title", "Служебные программы и ключи");
+    b += "<text:section text:style-name=\"Cols\" text:name=\"S1\">\n";
+    for (const auto& p : gpg.take(2700)) b += para("Body", p);
+    b += "</text:section>\n";
+    d.fodt["columns"] = fodt(b);
+    d.pages["columns"] = 1;
+  }
+  {
+    std::string b = para("Head", "Алгоритмы и назначение ключей");
+    for (const auto& p : man.take(400, &gpg)) b += para("Body", p);
+    b += table_xml(table_spec());
+    for (const auto& p : man.take(300, &gpg)) b += para("Body", p);
+    d.fodt["table"] = fodt(b);
+    d.pages["table"] = 1;
+  }
+  {
+    std::string b = para("Title", "Анкета владельца ключа");
+    b += para("Body", man.take(1, &gpg).front());
+    for (const auto& row : form_rows()) {
+      std::string line;
+      for (const auto& [label, n] : row) {
+        if (!line.empty()) line += " ";
+        line += label + " " + std::string(static_cast<size_t>(n), '_');
+      }
+      b += para("Form", line);
+    }
+    d.fodt["form"] = fodt(b);
+    d.pages["form"] = 1;
+  }
+  {
+    static const char* heads[] = {"1. Поиск справочных страниц", "2. Параметры форматирования",
+                                  "3. Кодировки и вывод", "4. Локальные файлы и кэш", "5. Заключение"};
+    std::string b = para("Title", "Отчёт о работе со справочной системой");
+    for (const char* h : heads) {
+      b += para("Head", h);
+      for (const auto& p : man.take(1250, &gpg)) b += para("Body", p);
+    }
+    d.fodt["report"] = fodt(b);
+    d.pages["report"] = 3;
+  }
+  return d;
+}
+
+void office_to_pdf(const fs::path& dir, const std::vector<std::string>& names) {
+  std::vector<std::string> argv = {"soffice", "--headless", "--norestore",
+                                   "-env:UserInstallation=file://" + (dir / "profile").string(), "--convert-to",
+                                   "pdf:writer_pdf_Export", "--outdir", dir.string()};
+  for (const auto& n : names) argv.push_back((dir / (n + ".fodt")).string());
+  docbase::RunOptions o;
+  o.timeout = std::chrono::minutes(5);
+  const auto r = docbase::run_process(argv, o);
+  for (const auto& n : names)
+    if (!fs::exists(dir / (n + ".pdf")))
+      throw std::runtime_error("LibreOffice не сделал " + n + ".pdf: " + r.err);
+}
+
+// ---------------------------------------------------------------- expected text
+
+struct TruthLine {
+  std::string text;
+  std::array<double, 4> box;  // pixels of the unspoilt 300-dpi page
+  int column = 0;             // 0 across the page, 1 left, 2 right
+  std::string kind;           // "title", "heading", "body", "cell", "form"
+  int font_pt = 12;
+};
+
+double px(double pt) { return pt * DPI / 72.0; }
+
+// Type size of a line from its words' heights: Liberation Serif's boxes are
+// 1.107 em high; the corpus sets 12, 14 and 18 pt only.
+int size_class(const std::vector<PageWord>& ws) {
+  std::vector<double> h;
+  for (const auto& w : ws) h.push_back((w.y1 - w.y0) / 1.107);
+  std::nth_element(h.begin(), h.begin() + static_cast<long>(h.size() / 2), h.end());
+  const double s = h[h.size() / 2];
+  return s >= 16 ? 18 : s >= 13 ? 14 : 12;
+}
+
+TruthLine make_line(const std::vector<PageWord>& ws, int column) {
+  TruthLine l;
+  std::vector<std::string> t;
+  l.box = {1e9, 1e9, -1e9, -1e9};
+  for (const auto& w : ws) {
+    t.push_back(w.text);
+    l.box = {std::min(l.box[0], px(w.x0)), std::min(l.box[1], px(w.y0)), std::max(l.box[2], px(w.x1)),
+             std::max(l.box[3], px(w.y1))};
+  }
+  l.text = text::join(t, " ");
+  l.column = column;
+  l.font_pt = size_class(ws);
+  l.kind = l.font_pt == 18 ? "title" : l.font_pt == 14 ? "heading" : "body";
+  return l;
+}
+
+struct PageTruth {
+  std::vector<TruthLine> lines;
+  int columns = 1;
+  double gutter_px = 0;
+  json blanks = json::array();
+  json spans = json::array();
+};
+
+PageTruth page_truth(docbase::Page& page, const std::string& doc) {
+  std::map<int, std::vector<PageWord>> by_line;
+  for (const auto& w : page.get_words()) by_line[w.line].push_back(w);
+  PageTruth t;
+  // The two-column section: text width 17 cm from 2.5 cm, the gutter in its
+  // middle.
+  const double gutter_pt = (2.5 + 8.5) / 2.54 * 72.0;
+  std::optional<std::array<double, 4>> table_box;
+  if (doc == "table") {
+    for (const auto& d : page.get_drawings()) {
+      const std::array<double, 4> b = {d.rect.x0, d.rect.y0, d.rect.x1, d.rect.y1};
+      if (!table_box) table_box = b;
+      else table_box = std::array<double, 4>{std::min((*table_box)[0], b[0]), std::min((*table_box)[1], b[1]),
+                                             std::max((*table_box)[2], b[2]), std::max((*table_box)[3], b[3])};
+    }
+  }
+  std::vector<TruthLine> across, left, right;
+  for (auto& [n, ws] : by_line) {
+    std::stable_sort(ws.begin(), ws.end(), [](const PageWord& a, const PageWord& b) { return a.x0 < b.x0; });
+    if (doc == "columns" && size_class(ws) == 12) {
+      std::vector<PageWord> a, b;
+      for (const auto& w : ws) ((w.x0 + w.x1) / 2 < gutter_pt ? a : b).push_back(w);
+      if (!a.empty()) left.push_back(make_line(a, 1));
+      if (!b.empty()) right.push_back(make_line(b, 2));
+      continue;
+    }
+    const double ly = (ws.front().y0 + ws.front().y1) / 2;
+    if (table_box && ly > (*table_box)[1] && ly < (*table_box)[3]) {
+      // Table rows come as one line across the cells; cut at the cell gaps.
+      std::vector<PageWord> piece;
+      for (const auto& w : ws) {
+        if (!piece.empty() && w.x0 - piece.back().x1 > 7.0) {
+          across.push_back(make_line(piece, 0));
+          piece.clear();
+        }
+        piece.push_back(w);
+      }
+      across.push_back(make_line(piece, 0));
+      continue;
+    }
+    across.push_back(make_line(ws, 0));
+  }
+  for (auto& l : across) {
+    if (table_box && l.box[1] >= px((*table_box)[1]) - 2 && l.box[3] <= px((*table_box)[3]) + 2) l.kind = "cell";
+    if (doc == "form" && l.text.find("__") != std::string::npos) l.kind = "form";
+  }
+  t.lines = across;
+  t.lines.insert(t.lines.end(), left.begin(), left.end());
+  t.lines.insert(t.lines.end(), right.begin(), right.end());
+  if (doc == "columns") {
+    t.columns = 2;
+    t.gutter_px = px(gutter_pt);
+  }
+  if (doc == "form") {
+    for (const auto& row : form_rows())
+      for (const auto& [label, n] : row) t.blanks.push_back({{"label", label}});
+  }
+  if (doc == "table") {
+    const TableSpec& s = table_spec();
+    t.spans.push_back({{"title", s.title}, {"cols", s.rows.front().size()}, {"rows", s.rows.size() + 1}});
+  }
+  return t;
+}
+
+// ---------------------------------------------------------------- spoiling
+
+struct Spoil {
+  double skew_deg;  // counter-clockwise turn of the content
+  double blur_px;   // Gaussian sigma
+  unsigned seed;
+};
+
+// A desk scan of a clean page: greyish paper and ink, the sheet turned a
+// little, the optics' blur, sensor noise and a few specks of dust.
+cv::Mat spoil(const cv::Mat& rgb, const Spoil& s) {
+  cv::Mat m;
+  rgb.convertTo(m, CV_8UC3, 205.0 / 255.0, 35.0);
+  const cv::Point2f centre(m.cols / 2.0f, m.rows / 2.0f);
+  cv::Mat turned;
+  cv::warpAffine(m, turned, cv::getRotationMatrix2D(centre, s.skew_deg, 1.0), m.size(), cv::INTER_LINEAR,
+                 cv::BORDER_CONSTANT, cv::Scalar(240, 240, 240));
+  cv::GaussianBlur(turned, turned, cv::Size(0, 0), s.blur_px);
+  cv::RNG rng(s.seed);
+  cv::Mat noise(turned.size(), CV_16SC1);
+  rng.fill(noise, cv::RNG::NORMAL, 0, 7);
+  cv::Mat noise3;
+  cv::merge(std::vector<cv::Mat>{noise, noise, noise}, noise3);
+  cv::Mat wide;
+  turned.convertTo(wide, CV_16SC3);
+  wide += noise3;
+  wide.convertTo(turned, CV_8UC3);
+  for (int i = 0; i < 400; ++i) {
+    const int x = rng.uniform(0, turned.cols - 2), y = rng.uniform(0, turned.rows - 2);
+    const int v = rng.uniform(40, 120);
+    cv::rectangle(turned, cv::Rect(x, y, rng.uniform(1, 3), rng.uniform(1, 3)), cv::Scalar(v, v, v), cv::FILLED);
+  }
+  return turned;
+}
+
+// Saved in grey, as desk scanners save text pages.
+void write_scan(const fs::path& p, const cv::Mat& rgb, int jpeg_quality = 0) {
+  cv::Mat bgr;
+  cv::cvtColor(rgb, bgr, cv::COLOR_RGB2GRAY);
+  std::vector<int> params;
+  if (jpeg_quality > 0) params = {cv::IMWRITE_JPEG_QUALITY, jpeg_quality};
+  if (!cv::imwrite(p.string(), bgr, params)) throw std::runtime_error("не удалось записать " + p.string());
+}
+
+json lines_json(const std::vector<TruthLine>& lines) {
+  json a = json::array();
+  for (const auto& l : lines)
+    a.push_back({{"text", l.text},
+                 {"box", {std::lround(l.box[0]), std::lround(l.box[1]), std::lround(l.box[2]), std::lround(l.box[3])}},
+                 {"column", l.column},
+                 {"kind", l.kind},
+                 {"font_pt", l.font_pt}});
+  return a;
+}
+
+bool up_to_date(const fs::path& out) {
+  std::ifstream in(out / "corpus.json");
+  if (!in) return false;
+  try {
+    return json::parse(in).value("version", 0) == CORPUS_VERSION;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void build(const fs::path& out) {
+  ProseStock man(man_paragraphs());
+  ProseStock gpg(gpg_paragraphs());
+  const Documents docs = make_documents(man, gpg);
+
+  docbase::TempDir tmp("orvanta-corpus");
+  const fs::path work = tmp.path();
+  std::vector<std::string> names;
+  for (const auto& [name, x] : docs.fodt) {
+    std::ofstream(work / (name + ".fodt"), std::ios::binary) << x;
+    names.push_back(name);
+  }
+  office_to_pdf(work, names);
+
+  // Spoiling per page: skews of both signs between 0.5 and 1.5 degrees.
+  const std::map<std::string, std::vector<Spoil>> spoils = {
+      {"prose", {{0.8, 0.6, 11}}},
+      {"columns", {{-1.2, 0.7, 12}}},
+      {"table", {{0.5, 0.5, 13}}},
+      {"form", {{-0.7, 0.8, 14}}},
+      {"report", {{1.0, 0.6, 15}, {-0.6, 0.7, 16}, {1.5, 0.5, 17}}},
+  };
+
+  json pages = json::array();
+  json documents = json::array();
+  for (const auto& name : names) {
+    auto doc = docbase::open_pdf((work / (name + ".pdf")).string());
+    if (doc->page_count() != docs.pages.at(name))
+      throw std::runtime_error(name + ": " + std::to_string(doc->page_count()) + " стр. вместо " +
+                               std::to_string(docs.pages.at(name)));
+    json doc_pages = json::array();
+    std::vector<cv::Mat> scans;
+    for (int i = 0; i < doc->page_count(); ++i) {
+      docbase::Page& page = (*doc)[i];
+      const PageTruth t = page_truth(page, name);
+      const Spoil& sp = spoils.at(name).at(static_cast<size_t>(i));
+      const cv::Mat scan = spoil(page.render_image(DPI), sp);
+      const std::string id = doc->page_count() > 1 ? name + "-" + std::to_string(i + 1) : name;
+      write_scan(out / (id + ".png"), scan);
+      scans.push_back(scan);
+      json pj = {{"name", id},          {"image", id + ".png"},   {"document", name},
+                 {"page", i + 1},       {"dpi", DPI},             {"width_px", scan.cols},
+                 {"height_px", scan.rows}, {"skew_deg", sp.skew_deg}, {"blur_px", sp.blur_px},
+                 {"jpeg_quality", 0},   {"columns", t.columns},   {"gutter_px", t.gutter_px},
+                 {"lines", lines_json(t.lines)}, {"blanks", t.blanks}, {"spans", t.spans}};
+      pages.push_back(pj);
+      doc_pages.push_back(id);
+      if (name == "columns") {
+        // The same scan saved by a camera or a web form: JPEG of quality 75.
+        pj["name"] = "columns-jpeg";
+        pj["image"] = "columns-q75.jpg";
+        pj["jpeg_quality"] = 75;
+        write_scan(out / "columns-q75.jpg", scan, 75);
+        pages.push_back(pj);
+      }
+    }
+    if (name == "report") {
+      std::ofstream(out / "report.pdf", std::ios::binary) << pagemind::testing::scanned_pdf(scans, DPI, 85);
+      documents.push_back({{"name", name}, {"pdf", "report.pdf"}, {"pages", doc_pages}});
+    }
+  }
+  const json corpus = {{"version", CORPUS_VERSION},
+                       {"dpi", DPI},
+                       {"sources", {std::string(MAN_PAGE), std::string(GPG_HELP)}},
+                       {"pages", pages},
+                       {"documents", documents}};
+  const fs::path tmp_json = out / "corpus.json.tmp";
+  std::ofstream(tmp_json) << corpus.dump(1);
+  fs::rename(tmp_json, out / "corpus.json");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    return 2;
+  }
+  try {
+    const fs::path out = argv[1];
+    fs::create_directories(out);
+    const int lock = ::open((out / ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+    if (lock < 0 || ::flock(lock, LOCK_EX) != 0) throw std::runtime_error("нет блокировки " + out.string());
+    if (!up_to_date(out)) build(out);
+    ::close(lock);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "scan corpus: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

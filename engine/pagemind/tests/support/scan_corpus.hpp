@@ -1,0 +1,101 @@
+// The scan-like page corpus (built by the program pagemind_scan_corpus into
+// the build tree's cache) and its expected text, for tests and benchmarks.
+// The first use builds it when needed; several test processes may ask at once.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "orvanta/docbase/process.hpp"
+
+namespace orvanta::pagemind::testing {
+
+struct CorpusLine {
+  std::string text;
+  std::array<int, 4> box{};  // pixels of the page before it was turned
+  int column = 0;            // 0 across the page, 1 left, 2 right
+  std::string kind;          // "title", "heading", "body", "cell", "form"
+  int font_pt = 12;
+};
+
+struct CorpusSpan {
+  std::string title;
+  int cols = 0;
+  int rows = 0;
+};
+
+struct CorpusPage {
+  std::string name;
+  std::filesystem::path image;
+  std::string document;
+  int page = 1;
+  int dpi = 300;
+  double skew_deg = 0;
+  int jpeg_quality = 0;
+  int columns = 1;
+  double gutter_px = 0;
+  std::vector<CorpusLine> lines;
+  std::vector<std::string> blanks;  // labels of the typed blanks
+  std::vector<CorpusSpan> spans;    // title cells across a table
+};
+
+struct ScanCorpus {
+  std::filesystem::path dir;
+  std::vector<CorpusPage> pages;
+  std::filesystem::path report_pdf;
+
+  const CorpusPage& page(const std::string& name) const {
+    for (const auto& p : pages)
+      if (p.name == name) return p;
+    throw std::out_of_range("no corpus page " + name);
+  }
+};
+
+#if defined(ORVANTA_SCAN_CORPUS_TOOL) && defined(ORVANTA_SCAN_CORPUS_DIR)
+
+// Builds the corpus when needed and reads it; throws with the builder's
+// message when it cannot be built (no LibreOffice, no Russian sources).
+inline const ScanCorpus& scan_corpus() {
+  static const ScanCorpus corpus = [] {
+    const std::filesystem::path dir = ORVANTA_SCAN_CORPUS_DIR;
+    docbase::RunOptions o;
+    o.timeout = std::chrono::minutes(10);
+    const auto r = docbase::run_process({ORVANTA_SCAN_CORPUS_TOOL, dir.string()}, o);
+    if (r.exit_code != 0) throw std::runtime_error("scan corpus not built: " + r.err);
+    std::ifstream in(dir / "corpus.json");
+    const auto j = nlohmann::json::parse(in);
+    ScanCorpus c;
+    c.dir = dir;
+    for (const auto& pj : j.at("pages")) {
+      CorpusPage p;
+      p.name = pj.at("name");
+      p.image = dir / pj.at("image").get<std::string>();
+      p.document = pj.at("document");
+      p.page = pj.at("page");
+      p.dpi = pj.at("dpi");
+      p.skew_deg = pj.at("skew_deg");
+      p.jpeg_quality = pj.at("jpeg_quality");
+      p.columns = pj.at("columns");
+      p.gutter_px = pj.at("gutter_px");
+      for (const auto& lj : pj.at("lines"))
+        p.lines.push_back({lj.at("text"), lj.at("box"), lj.at("column"), lj.at("kind"), lj.at("font_pt")});
+      for (const auto& bj : pj.at("blanks")) p.blanks.push_back(bj.at("label"));
+      for (const auto& sj : pj.at("spans")) p.spans.push_back({sj.at("title"), sj.at("cols"), sj.at("rows")});
+      c.pages.push_back(std::move(p));
+    }
+    for (const auto& dj : j.at("documents"))
+      if (dj.at("name") == "report") c.report_pdf = dir / dj.at("pdf").get<std::string>();
+    return c;
+  }();
+  return corpus;
+}
+
+#endif
+
+}  // namespace orvanta::pagemind::testing
