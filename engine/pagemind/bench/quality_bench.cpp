@@ -12,7 +12,8 @@
 //   spans      title cells across a table that came back as one span
 //   rot        the page's stored rotation
 //
-//   pagemind_quality_bench [--corpus-only | --realdocs-only] [page names...]
+//   pagemind_quality_bench [--corpus-only | --realdocs-only] [--dump] [page names...]
+// --dump prints each page's elements after its row.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -49,13 +50,44 @@ using namespace orvanta::pagemind::testing;
 namespace {
 
 const std::string LANG = "rus+eng";
+bool g_dump = false;
+
+void dump(const LayoutPage& p) {
+  if (!g_dump) return;
+  for (const auto& e : p.elements) {
+    if (auto q = element_as<Paragraph>(e)) {
+      std::printf("    P [%d,%d,%d,%d] %.0fpt%s %s: %s\n", q->left, q->top, q->right, q->bottom, q->font_pt,
+                  q->is_heading ? " H" : "", q->align.c_str(), q->text.c_str());
+    } else if (auto t = element_as<Table>(e)) {
+      std::printf("    T %dx%d%s", t->n_rows(), t->n_cols(), t->borderless ? " borderless" : "");
+      if (t->bbox) std::printf(" [%d,%d,%d,%d]", (*t->bbox)[0], (*t->bbox)[1], (*t->bbox)[2], (*t->bbox)[3]);
+      if (t->h_spans)
+        for (const auto& sp : *t->h_spans) std::printf(" h(%d,%d,%d)", sp[0], sp[1], sp[2]);
+      std::printf("\n");
+      for (const auto& row : t->rows) {
+        std::printf("      |");
+        for (const auto& c : row) std::printf(" %s |", c.c_str());
+        std::printf("\n");
+      }
+    } else if (auto pic = element_as<Picture>(e)) {
+      std::printf("    I [%d,%d,%d,%d]\n", pic->left, pic->top, pic->right(), pic->bottom());
+    }
+  }
+}
 
 // ------------------------------------------------------------ text measures
 
+// White space runs read as one blank; a run of underscores (a typed or
+// drawn blank, whatever its length) reads as "____".
 std::u32string norm(const std::string& s) {
   std::u32string out;
   bool space = false;
   for (char32_t c : text::to_u32(s)) {
+    if (c == U'_' && out.size() >= 4 && out.compare(out.size() - 4, 4, U"____") == 0) continue;
+    if (c == U'_' && !out.empty() && out.back() == U'_') {
+      out.push_back(c);
+      continue;
+    }
     if (text::is_space(c)) {
       space = !out.empty();
       continue;
@@ -168,7 +200,11 @@ std::optional<Truth> linn_truth(const fs::path& txt) {
     if (l.rfind("Recording a Sequence", 0) == 0) col = 1;
     if (l.rfind("Additional Features", 0) == 0) col = 0;
     if (l.rfind("simply use LOCATE", 0) == 0) col = 2;
-    t.lines.push_back({l, {}, l.rfind("Additional Features", 0) == 0 ? 0 : col, "body", 0});
+    static const char* const heads[] = {"The LinnSequencer", "32 Track MIDI", "Recording a Sequence", "Editing",
+                                        "Creating a Song", "Composition Without", "Additional Features"};
+    bool head = false;
+    for (const char* h : heads) head = head || l.rfind(h, 0) == 0;
+    t.lines.push_back({l, {}, l.rfind("Additional Features", 0) == 0 ? 0 : col, head ? "heading" : "body", 0});
     if (l.rfind("music. See your Linn", 0) == 0) col = 0;
     if (l.rfind("tion. To overdub notes", 0) == 0) col = 0;
   }
@@ -451,6 +487,7 @@ void run_corpus(const std::vector<std::string>& only) {
     cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
     measure(row, pages[0], t, p.image, p.dpi, rgb);
     print(row);
+    dump(pages[0]);
   }
 }
 
@@ -482,6 +519,7 @@ void run_realdocs(const fs::path& dir, const std::vector<std::string>& only) {
       row.name = file.filename().string();
       measure(row, pages.at(0), with_linn ? linn : std::nullopt, png, dpi, rgb);
       print(row);
+      dump(pages.at(0));
       continue;
     }
     auto doc = docbase::open_pdf(file.string());
@@ -501,6 +539,7 @@ void run_realdocs(const fs::path& dir, const std::vector<std::string>& only) {
       measure(row, pages[static_cast<size_t>(i)], with_linn ? linn : std::nullopt, png, dpi,
               image_path ? std::optional<cv::Mat>(rgb) : std::nullopt);
       print(row);
+      dump(pages[static_cast<size_t>(i)]);
     }
   }
 }
@@ -514,6 +553,7 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     if (a == "--corpus-only") real = false;
     else if (a == "--realdocs-only") corpus = false;
+    else if (a == "--dump") g_dump = true;
     else only.push_back(a);
   }
   print_header();
