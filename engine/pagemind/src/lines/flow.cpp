@@ -72,6 +72,12 @@ std::vector<ParagraphPtr> _simple_flow_paragraphs(const std::vector<TessLine>& t
   std::vector<double> hs;
   for (const auto& l : lines) hs.push_back(std::max(l.box[3] - l.box[1], 1));
   const double med_h = detail::median(hs);
+  // Lines lower than a full line only by their letters (no capital, no
+  // ascender) are sized as full lines: a size follows the type, not the words.
+  std::vector<double> body_hs;
+  for (double h : hs)
+    if (h <= 1.25 * med_h) body_hs.push_back(h);
+  const double type_h = detail::type_height(body_hs);
 
   std::vector<ParagraphPtr> out;
   for (const auto& l : lines) {
@@ -88,7 +94,7 @@ std::vector<ParagraphPtr> _simple_flow_paragraphs(const std::vector<TessLine>& t
     if (wide && y2 - y1 > 1.25 * med_h) bottom = trunc_i(y1 + 1.25 * med_h);
     auto p = std::make_shared<Paragraph>();
     p->text = rewrite_list_number(l.text);
-    p->font_pt = _font_pt_from_px(std::max(bottom - trunc_i(y1), 1), dpi);
+    p->font_pt = _font_pt_from_px(detail::levelled_height(std::max(bottom - trunc_i(y1), 1), type_h), dpi);
     p->align = align;
     p->top = trunc_i(y1);
     p->left = trunc_i(x1);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "lines/alnum.hpp"
 #include "lines/stats.hpp"
@@ -27,6 +28,28 @@ ParagraphPtr make_para(std::string text, double font_pt, const BoxF& leaf, doubl
   return p;
 }
 
+// The bottom and the type size of one line box: the size is the box height
+// (x 1.0), with the bottom of a box far taller than the block's usual line
+// (2.2 x the median) pulled up to 1.25 x that median.
+// With `type_h`, a line lower than the block's full line only by its
+// letters is sized as a full line.
+std::pair<int, double> sized_box(double y0, double y1, double med_h, int dpi, double type_h = 0) {
+  int bottom = trunc_i(y1);
+  if (med_h != 0 && y1 - y0 > 2.2 * med_h) bottom = trunc_i(y0 + 1.25 * med_h);
+  const double font_h = detail::levelled_height(std::max(1, bottom - trunc_i(y0)), type_h);
+  return {bottom, _font_pt_from_px(font_h, dpi, ONNX_LINE_CALIBRATION)};
+}
+
+template <class Line, class Box>
+double median_box_height(const std::vector<Line>& lines, Box box_of) {
+  std::vector<double> hs;
+  for (const auto& l : lines) {
+    const auto& b = box_of(l);
+    if (b[3] - b[1] > 0) hs.push_back(double(b[3]) - b[1]);
+  }
+  return detail::median(hs);
+}
+
 }  // namespace
 
 std::vector<ParagraphPtr> _lines_to_paragraphs(const std::vector<TextLine>& lines, const BoxF& box,
@@ -47,19 +70,12 @@ std::vector<ParagraphPtr> _lines_to_paragraphs(const std::vector<TextLine>& line
     if (a.box[1] != b.box[1]) return a.box[1] < b.box[1];
     return a.box[0] < b.box[0];
   });
-  std::vector<double> hs;
-  for (const auto& l : kept) {
-    if (l.box[3] - l.box[1] > 0) hs.push_back(double(l.box[3]) - l.box[1]);
-  }
-  const double med_h = detail::median(hs);
+  const double med_h = median_box_height(kept, [](const TextLine& l) { return l.box; });
   std::vector<ParagraphPtr> out;
   for (const auto& l : kept) {
     const auto& b = l.box;
-    int bottom = trunc_i(b[3]);
-    if (med_h != 0 && double(b[3]) - b[1] > 2.2 * med_h) bottom = trunc_i(b[1] + 1.25 * med_h);
-    const double font_h = std::max(1, bottom - trunc_i(b[1]));
-    out.push_back(make_para(text::strip(l.text), _font_pt_from_px(font_h, dpi, ONNX_LINE_CALIBRATION),
-                            box, width, b[0], b[1], b[2], bottom));
+    const auto [bottom, pt] = sized_box(b[1], b[3], med_h, dpi);
+    out.push_back(make_para(text::strip(l.text), pt, box, width, b[0], b[1], b[2], bottom));
   }
   return out;
 }
@@ -77,13 +93,24 @@ std::vector<ParagraphPtr> _page_lines_to_paragraphs(const std::vector<TessLine>&
   std::vector<TessLine> ordered = lines;
   std::stable_sort(ordered.begin(), ordered.end(),
                    [](const TessLine& a, const TessLine& b) { return a.seq < b.seq; });
+  // Sized from the line box like a neural line, not from the word heights:
+  // a line of Cyrillic words without ascenders has x-height words only, and
+  // its size would follow its letters instead of its type. For the same
+  // reason a line lower than the block's full line only by its letters takes
+  // the full line's size.
+  std::vector<TessLine> sized;
+  for (const auto& l : ordered)
+    if (!text::strip(l.text).empty()) sized.push_back(l);
+  const double med_h = median_box_height(sized, [](const TessLine& l) { return l.bbox; });
+  std::vector<double> hs;
+  for (const auto& l : sized)
+    if (l.bbox[3] - l.bbox[1] > 0 && l.bbox[3] - l.bbox[1] <= 2.2 * med_h) hs.push_back(l.bbox[3] - l.bbox[1]);
+  const double type_h = detail::type_height(hs);
   std::vector<ParagraphPtr> out;
-  for (const auto& l : ordered) {
-    std::string t = text::strip(l.text);
-    if (t.empty()) continue;
+  for (const auto& l : sized) {
     const auto& b = l.bbox;
-    out.push_back(make_para(std::move(t), _font_pt_from_px(l.h, dpi), box, width, b[0], b[1], b[2],
-                            b[3]));
+    const auto [bottom, pt] = sized_box(b[1], b[3], med_h, dpi, type_h);
+    out.push_back(make_para(text::strip(l.text), pt, box, width, b[0], b[1], b[2], bottom));
   }
   return out;
 }

@@ -13,7 +13,8 @@ namespace orvanta::pagemind {
 std::vector<ParagraphPtr> _lines_to_paragraphs(const std::vector<TextLine>& lines, const BoxF& box,
                                                int dpi);
 
-// Tesseract lines, in output (seq) order, sized from their word height.
+// Tesseract lines, in output (seq) order, sized and capped from their boxes
+// as the neural lines are.
 std::vector<ParagraphPtr> _page_lines_to_paragraphs(const std::vector<TessLine>& lines,
                                                     const BoxF& box, int dpi);
 

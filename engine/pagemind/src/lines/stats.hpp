@@ -26,4 +26,21 @@ T most_common(const std::vector<T>& v) {
   return best;
 }
 
+// The height of a full line of a block's type: the upper quartile of its
+// line heights (nearest rank); 0 for no values. Most lines of running text
+// reach from capitals or ascenders to descenders; those that lack either are
+// lower, by the letters they hold, not by their type.
+inline double type_height(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  return v[(v.size() * 3) / 4];
+}
+
+// A line height read as the block's type height when it is lower by no more
+// than its missing ascenders or descenders (at least 0.6 of it); any other
+// height stands.
+inline double levelled_height(double h, double type_h) {
+  return (type_h > 0 && h < type_h && h >= 0.6 * type_h) ? type_h : h;
+}
+
 }  // namespace orvanta::pagemind::detail

@@ -85,10 +85,25 @@ TEST(PageLinesToParagraphs, Cases) {
   for (auto a : {A{{400, 0, 800, 30}, "center"}, A{{700, 0, 1080, 30}, "right"}, A{{110, 0, 1000, 30}, "left"}}) {
     EXPECT_EQ(_page_lines_to_paragraphs({tl(90, "abc", 0, a.b)}, leaf, 300)[0]->align, a.align);
   }
-  // Sizes from h at 300 dpi.
-  struct S { double h; double pt; };
-  for (auto s : {S{30, 10.0}, S{10, 6.0}, S{300, 72.0}}) {
-    EXPECT_DOUBLE_EQ(_page_lines_to_paragraphs({tl(90, "abc", 0, {110, 0, 500, 30}, s.h)}, leaf, 300)[0]->font_pt, s.pt);
+  // Sizes from the line box at 300 dpi (x 1.0), whatever the word height.
+  struct S { int box_h; double h; double pt; };
+  for (auto s : {S{50, 23, 12.0}, S{50, 50, 12.0}, S{10, 30, 6.0}, S{400, 30, 72.0}}) {
+    const auto one = _page_lines_to_paragraphs({tl(90, "abc", 0, {110, 0, 500, s.box_h}, s.h)}, leaf, 300);
+    EXPECT_DOUBLE_EQ(one[0]->font_pt, s.pt) << s.box_h;
+  }
+  // One block of 12-pt type: full lines 46 px, lines without capitals or
+  // ascenders 33 px, one without descenders too 24 px (too low to be read
+  // as the type), and a 120-px box (far over 2.2 x the median) capped.
+  {
+    std::vector<TessLine> block;
+    const int hs[] = {46, 33, 46, 46, 33, 24, 120};
+    for (int i = 0; i < 7; ++i) block.push_back(tl(90, "строка", i, {110, 100 * i, 900, 100 * i + hs[i]}, 20));
+    const auto lines = _page_lines_to_paragraphs(block, leaf, 300);
+    ASSERT_EQ(lines.size(), 7u);
+    for (int i : {0, 1, 2, 3, 4}) EXPECT_DOUBLE_EQ(lines[static_cast<size_t>(i)]->font_pt, 11.0) << i;
+    EXPECT_DOUBLE_EQ(lines[5]->font_pt, 6.0);
+    EXPECT_EQ(lines[6]->bottom, 600 + 57);  // 1.25 x the median 46
+    EXPECT_DOUBLE_EQ(lines[6]->font_pt, 14.0);
   }
   // A leaf of zero width.
   EXPECT_EQ(_page_lines_to_paragraphs({tl(90, "abc")}, BoxF{5, 0, 5, 10}, 300).size(), 1u);
