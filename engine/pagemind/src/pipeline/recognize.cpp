@@ -40,7 +40,10 @@ bool late_upside_down(PageState& s) {
   } catch (const std::exception&) {
     rot = 0;  // too little text or no answer: the page goes on as it is
   }
-  return rot == 180 && conf >= engine_settings().OSD_MIN_CONF;
+  if (rot != 180 || conf < engine_settings().OSD_MIN_CONF) return false;
+  // A page with too little text to judge (a photo, a drawing) stays as it is:
+  // turned, it must read as text.
+  return _confident_words(rotate_clockwise(s.original, 180)) >= ROT_VERIFY_MIN;
 }
 
 void build_text_lines(PageState& s) {

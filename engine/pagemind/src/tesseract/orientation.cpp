@@ -154,7 +154,13 @@ std::pair<cv::Mat, int> auto_orient_ex_with(const cv::Mat& image, double min_con
   }
   const bool quarter = rot == 90 || rot == 180 || rot == 270;
   if (!quarter) return {image, 0};
-  if (conf >= min_conf) return {rotate_clockwise(image, rot), rot};
+  if (conf >= min_conf) {
+    // A confident answer on a page with next to no text (a photo, a drawing)
+    // is a guess: such a page stays as it came.
+    cv::Mat turned = rotate_clockwise(image, rot);
+    if (probe.confident_words(turned) < ROT_VERIFY_MIN) return {image, 0};
+    return {std::move(turned), rot};
+  }
   if (conf > 0 && !switch_set("ORVANTA_NOROTVERIFY")) {
     cv::Mat turned = rotate_clockwise(image, rot);
     const int before = probe.confident_words(image);

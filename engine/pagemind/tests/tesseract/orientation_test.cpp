@@ -107,8 +107,10 @@ TEST(TessOrientation, OsdAnswersAndVerification) {
   };
   const std::vector<Case> cases = {
       {"upright answer", OsdReport{0, 20.0}, 0, 0, nullptr, 0, 0},
-      {"confident at the floor", OsdReport{90, 2.0}, 0, 0, nullptr, 90, 0},
-      {"confident 180", OsdReport{180, 9.0}, 0, 0, nullptr, 180, 0},
+      {"confident at the floor", OsdReport{90, 2.0}, 0, 12, nullptr, 90, 1},
+      {"confident 180", OsdReport{180, 9.0}, 0, 40, nullptr, 180, 1},
+      // A photo without text: a confident answer is not acted on.
+      {"confident, too little text to judge", OsdReport{180, 9.0}, 0, 11, nullptr, 0, 1},
       {"unsure, clearly better", OsdReport{270, 1.2}, 10, 40, nullptr, 270, 2},
       {"unsure, not twice as good", OsdReport{270, 1.2}, 10, 15, nullptr, 0, 2},
       {"unsure, 12-word floor met", OsdReport{270, 1.2}, 0, 12, nullptr, 270, 2},
@@ -118,7 +120,7 @@ TEST(TessOrientation, OsdAnswersAndVerification) {
       {"not a quarter turn", OsdReport{45, 30.0}, 0, 50, nullptr, 0, 0},
       {"run fails", std::nullopt, 0, 50, nullptr, 0, 0},
       {"verification off", OsdReport{270, 1.2}, 10, 40, "1", 0, 0},
-      {"verification off, confident", OsdReport{90, 5.0}, 0, 0, "1", 90, 0},
+      {"verification off, confident", OsdReport{90, 5.0}, 0, 40, "1", 90, 1},
       {"empty switch keeps verification", OsdReport{270, 1.2}, 10, 40, "", 270, 2},
   };
   cv::Mat page(30, 20, CV_8UC3, cv::Scalar(255, 255, 255));
@@ -171,7 +173,7 @@ TEST(TessOrientation, GateDecisions) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeProbe fake{OsdReport{90, 10.0}, 0, 0, 0, 0, c.image.data};
+    FakeProbe fake{OsdReport{90, 10.0}, 0, 40, 0, 0, c.image.data};
     const GatedOrientation g = auto_orient_gated_with(c.image, c.settings, fake.probe());
     EXPECT_EQ(g.pending, c.pending);
     EXPECT_EQ(g.angle, c.angle);
