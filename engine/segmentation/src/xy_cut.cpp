@@ -48,15 +48,46 @@ Intervals intersect(const Intervals& a, const Intervals& b, int min_len) {
   return out;
 }
 
+// Full height of a text line, from the tops of capitals and ascenders to the
+// bottoms of descenders. The mask's character height is the x-height of most
+// text (lower-case letters without ascenders are the most common glyphs), too
+// small a scale for gutters. Within a narrow vertical strip the lines of one
+// column stand alone, so the strip's inked rows form one run per text line;
+// the upper quartile of those runs is a line with both ascenders and
+// descenders.
+double line_height(const cv::Mat& mask, double char_h) {
+  const int strip = std::max(40, static_cast<int>(12 * char_h));
+  std::vector<int> runs;
+  for (int x0 = 0; x0 < mask.cols; x0 += strip) {
+    const int w = std::min(strip, mask.cols - x0);
+    if (w < strip / 2) break;
+    cv::Mat rows;
+    cv::reduce(mask(cv::Rect(x0, 0, w, mask.rows)), rows, 1, cv::REDUCE_MAX);
+    int y = 0;
+    while (y < rows.rows) {
+      while (y < rows.rows && rows.at<uint8_t>(y) == 0) ++y;
+      const int s = y;
+      while (y < rows.rows && rows.at<uint8_t>(y) != 0) ++y;
+      const int h = y - s;
+      if (h >= 0.8 * char_h && h <= 4.0 * char_h) runs.push_back(h);
+    }
+  }
+  if (runs.size() < 5) return 2.0 * char_h;
+  const size_t q = runs.size() * 3 / 4;
+  std::nth_element(runs.begin(), runs.begin() + static_cast<long>(q), runs.end());
+  return std::max(char_h, static_cast<double>(runs[q]));
+}
+
 class Cutter {
  public:
   Cutter(const cv::Mat& mask, double char_h)
       : mask_(mask),
-        char_h_(char_h),
+        line_h_(line_height(mask, char_h)),
         // Blocks, not lines: the gap between two lines of a paragraph stays
-        // inside a leaf; a column gutter is wider than any word space.
-        min_gap_y_(std::max(2, static_cast<int>(1.5 * char_h))),
-        min_gap_x_(std::max(4, static_cast<int>(2.5 * char_h))) {}
+        // inside a leaf. A column gutter of 4 mm is 0.9 of a 12-pt line at
+        // any resolution, wider than the word spaces of ordinary text.
+        min_gap_y_(std::max(2, static_cast<int>(0.75 * line_h_))),
+        min_gap_x_(std::max(4, static_cast<int>(0.9 * line_h_))) {}
 
   void run(cv::Rect r, int depth, std::vector<BoxF>& out) {
     r = tighten(r);
@@ -120,7 +151,7 @@ class Cutter {
     // A single line (a large heading) needs a gap wider than its own height:
     // its word spaces grow with its type size.
     int need = min_gap_x_;
-    if (r.height <= 3 * char_h_) need = std::max(need, static_cast<int>(1.2 * r.height));
+    if (r.height <= 1.5 * line_h_) need = std::max(need, static_cast<int>(1.2 * r.height));
     Intervals g = inner_gaps(col_profile(r), need);
     for (auto& x : g) x.start += r.x, x.end += r.x;
     return g;
@@ -168,7 +199,7 @@ class Cutter {
   }
 
   const cv::Mat& mask_;
-  double char_h_;
+  double line_h_;
   int min_gap_y_;
   int min_gap_x_;
 };

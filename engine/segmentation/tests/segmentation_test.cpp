@@ -82,6 +82,39 @@ TEST(XyCut, TwoColumnsUnderAHeadingReadColumnByColumn) {
   EXPECT_EQ(cv::countNonZero(uncovered), 0);
 }
 
+// Text of 12 pt at 300 dpi as glyph blocks: most letters x-height only
+// (23 px), some with ascenders or descenders (10 px more), so a full line is
+// 43 px. Columns 4.2 mm apart (50 px) are two blocks; the word spaces of each
+// line (20 px) never split a column.
+TEST(XyCut, FourMillimetreGutterSplitsColumnsOfTwelvePointText) {
+  cv::Mat page(1200, 1500, CV_8UC1, cv::Scalar(255));
+  const int gutter = 50, x_mid = 740;
+  for (int line = 0; line < 14; ++line) {
+    const int base = 140 + line * 62;  // baseline
+    for (int side = 0; side < 2; ++side) {
+      int x = side == 0 ? 60 : x_mid + gutter;
+      const int x_end = side == 0 ? x_mid : 1440;
+      for (int k = line * 7 + side * 3;; ++k) {
+        const int letters = 3 + k % 5;
+        if (x + letters * 18 > x_end) break;
+        for (int i = 0; i < letters; ++i, x += 18) {
+          const int kind = (k * 7 + i * 3) % 7;  // 0: ascender, 1: descender, else x-height
+          const int top = base - (kind == 0 ? 33 : 23), bottom = base + (kind == 1 ? 10 : 0);
+          cv::rectangle(page, cv::Rect(x + 2, top, 13, bottom - top), 0, cv::FILLED);
+        }
+        x += 20;
+      }
+      // Justified: every line ends at its column's edge.
+      cv::rectangle(page, cv::Rect(x_end - 15, base - 23, 13, 23), 0, cv::FILLED);
+    }
+  }
+  const cv::Mat mask = to_ink_mask(page);
+  const auto leaves = xy_cut(mask, estimate_char_height(mask));
+  ASSERT_EQ(leaves.size(), 2u);
+  EXPECT_LT(leaves[0][2], x_mid + 1);
+  EXPECT_GT(leaves[1][0], x_mid + gutter - 1);
+}
+
 TEST(XyCut, FilledTableRegionStaysOneLeaf) {
   cv::Mat page(1000, 1000, CV_8UC1, cv::Scalar(255));
   const int y = draw_paragraph(page, 60, 940, 40, 3, 2);

@@ -73,6 +73,7 @@ struct PageState {
   std::vector<std::pair<ParagraphPtr, BoxI>> phantoms;
   std::vector<BoxI> fb_boxes;
   std::vector<ParagraphPtr> text_paras;
+  std::vector<BoxF> leaves;  // the XY-cut leaves, in their reading order
   std::vector<BoxF> empty_leaves;
   cv::Mat pic_mask;
   bool flow = false;

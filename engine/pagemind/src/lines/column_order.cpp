@@ -1,0 +1,70 @@
+#include "lines/column_order.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "lines/elem_box.hpp"
+#include "orvanta/layout/text.hpp"
+
+namespace orvanta::pagemind {
+
+namespace {
+
+constexpr int COLUMN_MIN_LINES = 3;
+constexpr size_t COLUMN_LINE_WORDS = 4;
+
+bool inside(const BoxF& l, double x, double y) { return l[0] <= x && x <= l[2] && l[1] <= y && y <= l[3]; }
+
+double distance(const BoxF& l, double x, double y) {
+  const double dx = std::max({l[0] - x, 0.0, x - l[2]});
+  const double dy = std::max({l[1] - y, 0.0, y - l[3]});
+  return std::hypot(dx, dy);
+}
+
+size_t leaf_of(const std::vector<BoxF>& leaves, const Element& e) {
+  const BoxI b = _elem_box(e);
+  const double cx = (b[0] + b[2]) / 2.0, cy = (b[1] + b[3]) / 2.0;
+  for (size_t i = 0; i < leaves.size(); ++i)
+    if (inside(leaves[i], cx, cy)) return i;
+  size_t best = 0;
+  double best_d = std::numeric_limits<double>::infinity();
+  for (size_t i = 0; i < leaves.size(); ++i) {
+    const double d = distance(leaves[i], cx, cy);
+    if (d < best_d) best_d = d, best = i;
+  }
+  return best;
+}
+
+bool side_by_side(const BoxF& a, const BoxF& b) {
+  const double ov = std::min(a[3], b[3]) - std::max(a[1], b[1]);
+  const double h = std::min(a[3] - a[1], b[3] - b[1]);
+  return h > 0 && ov >= 0.5 * h && (a[2] <= b[0] || b[2] <= a[0]);
+}
+
+}  // namespace
+
+std::vector<Element> column_reading_order(const std::vector<Element>& elements, const std::vector<BoxF>& leaves) {
+  if (leaves.size() < 2 || elements.size() < 2) return elements;
+  std::vector<size_t> rank;
+  std::vector<int> lines(leaves.size(), 0);
+  for (const Element& e : elements) {
+    rank.push_back(leaf_of(leaves, e));
+    if (auto p = element_as<Paragraph>(e))
+      if (text::split_ws(p->text).size() >= COLUMN_LINE_WORDS) ++lines[rank.back()];
+  }
+  bool columns = false;
+  for (size_t i = 0; i < leaves.size() && !columns; ++i)
+    for (size_t j = i + 1; j < leaves.size() && !columns; ++j)
+      columns = lines[i] >= COLUMN_MIN_LINES && lines[j] >= COLUMN_MIN_LINES && side_by_side(leaves[i], leaves[j]);
+  if (!columns) return elements;
+  std::vector<size_t> order(elements.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rank[a] < rank[b]; });
+  std::vector<Element> out;
+  out.reserve(elements.size());
+  for (size_t i : order) out.push_back(elements[i]);
+  return out;
+}
+
+}  // namespace orvanta::pagemind
