@@ -46,7 +46,11 @@ std::vector<TextLine> underline_lines(const cv::Mat& page_color, const std::vect
     bool has_label = false;
     for (const BoxI& t : tboxes) {
       const double gap = double(x0) - t[2];
-      if (-0.8 * char_h <= gap && gap <= 3 * char_h && std::abs((t[1] + t[3]) / 2.0 - y) <= 0.9 * char_h) {
+      // Beside the label: a typed blank ("____") runs below the baseline, so
+      // it is near the label's bottom even when a tight box puts the label's
+      // middle higher than 0.9 x the character height above it.
+      const bool beside = std::abs((t[1] + t[3]) / 2.0 - y) <= 0.9 * char_h || std::abs(t[3] - y) <= 0.9 * char_h;
+      if (-0.8 * char_h <= gap && gap <= 3 * char_h && beside) {
         has_label = true;
         break;
       }

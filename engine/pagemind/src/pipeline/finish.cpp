@@ -5,6 +5,7 @@
 #include "orvanta/layout/helpers.hpp"
 #include "orvanta/layout/text.hpp"
 #include "lines/alnum.hpp"
+#include "lines/column_order.hpp"
 #include "lines/flow.hpp"
 #include "lines/paragraphs.hpp"
 #include "lines/reading_order.hpp"
@@ -35,7 +36,7 @@ void finish_page(PageState& s) {
       return p && _point_in_boxes((p->left + p->right) / 2.0, (p->top + p->bottom) / 2.0, fb);
     });
   }
-  s.elements = _reading_order_sort(s.elements);
+  s.elements = column_reading_order(_reading_order_sort(s.elements), s.leaves);
 }
 
 void flow_test(PageState& s) {
@@ -53,14 +54,19 @@ void flow_test(PageState& s) {
   }
   if (!positioned) positioned = !_elements_single_column(s.elements, s.mask.cols);
   if (!positioned) {
-    const auto raw = _tesseract_page_lines_words(as_rgb(s.original), s.lang, s.dpi).first;
+    // The flow lines are read off the deskewed page, like every other line of
+    // the page: on the page as it came in, a skewed line's box grows by the
+    // skew over its length and reads as a larger, heading-sized type. The
+    // page's own Tesseract pass is that reading when there is one.
+    const auto raw = s.tess_res ? s.tess_res->first
+                                : _tesseract_page_lines_words(as_rgb(s.image), s.lang, s.dpi).first;
     std::vector<TessLine> good;
     for (const TessLine& ln : raw)
       if (!text::strip(ln.text).empty()) good.push_back(ln);
     std::vector<double> confs;
     for (const TessLine& ln : good) confs.push_back(ln.conf);
     if (good.size() > 3 && median_of(confs) >= 88) {
-      auto sp = _simple_flow_paragraphs(good, s.original.cols, s.dpi);
+      auto sp = _simple_flow_paragraphs(good, s.image.cols, s.dpi);
       size_t flow_chars = 0, pos_chars = 0;
       for (const auto& p : sp) flow_chars += detail::count_alnum_chars(p->text);
       for (const Element& e : s.elements)
@@ -72,7 +78,8 @@ void flow_test(PageState& s) {
       }
     }
   }
-  if (s.meta) s.meta->skew_deg = s.flow ? 0.0 : s.angle;
+  // Flow or not, the elements stand on the page turned by `angle`.
+  if (s.meta) s.meta->skew_deg = s.angle;
 }
 
 }  // namespace orvanta::pagemind::pipeline

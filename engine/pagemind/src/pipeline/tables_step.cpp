@@ -9,6 +9,8 @@
 #include "tables/cell_spans.hpp"
 #include "tables/table_fill.hpp"
 #include "tables/table_vetoes.hpp"
+#include "tesseract/word_rows.hpp"
+#include "textlayer/gutter.hpp"
 
 namespace orvanta::pagemind {
 
@@ -73,6 +75,7 @@ void set_grid(Table& t, const GridEdges& g, const std::optional<std::vector<int>
   t.row_edges = as_doubles(g.row_edges);
   t.col_edges = as_doubles(g.col_edges);
   CellSpans spans = _table_cell_spans(page_color, g.row_edges, g.col_edges, t.rows);
+  apply_span_moves(t.rows, spans.moved);
   t.h_spans = std::move(spans.h_spans);
   t.v_spans = std::move(spans.v_spans);
 }
@@ -89,6 +92,15 @@ void assemble_tables(PageState& s) {
 
   const double phantom_pt = _font_pt_from_px(s.char_h, s.dpi);
   auto emit_phantom = [&](const std::string& text, const BoxI& box) {
+    // On the Tesseract engine the page's own lines inside a phantom are laid
+    // out as the rest of the page's text, each at its place, with the blanks
+    // of a form among them; one paragraph of the flattened rows across the
+    // box would lose their places and the blanks.
+    if (!s.use_onnx && s.tess_lines) {
+      const std::vector<BoxF> one{to_boxf(box)};
+      for (const TessLine& l : *s.tess_lines)
+        if (_point_in_boxes((l.bbox[0] + l.bbox[2]) / 2.0, (l.bbox[1] + l.bbox[3]) / 2.0, one)) return;
+    }
     auto p = std::make_shared<Paragraph>();
     p->text = text;
     p->font_pt = phantom_pt;
@@ -102,6 +114,13 @@ void assemble_tables(PageState& s) {
     s.phantoms.emplace_back(p, box);
   };
   const std::optional<std::vector<FillItem>> fill_lines = fill_source(s);
+  // The page's Tesseract words and the gutter of two text columns they show,
+  // for the running-text veto.
+  const std::vector<TessWord>* page_words = nullptr;
+  if (s.hybrid_tess_words && !s.hybrid_tess_words->empty()) page_words = &*s.hybrid_tess_words;
+  else if (s.tess_word_tuples && !s.tess_word_tuples->empty()) page_words = &*s.tess_word_tuples;
+  std::optional<double> text_gutter = s.col_gutter;
+  if (!text_gutter && page_words) text_gutter = _detect_text_gutter(_tess_words_to_rows(*page_words), s.page_width);
 
   const size_t n = std::min({s.tables.size(), s.tboxes.size(), s.grids.size()});
   for (size_t i = 0; i < n; ++i) {
@@ -130,6 +149,10 @@ void assemble_tables(PageState& s) {
     }
     if (geo_tbl && tbl->rows.empty()) continue;
     if (s.strong_grids.empty() && !switch_set("ORVANTA_NOPROSEVETO") && _is_prose_split_table(*tbl)) continue;
+    if (s.strong_grids.empty() && !switch_set("ORVANTA_NOPROSEVETO") && page_words &&
+        _is_running_text_table(*tbl, box, text_gutter, *page_words) &&
+        !_table_has_drawn_grid(s.page_color, to_boxf(box), tbl->n_cols()))
+      continue;
     if (geo_tbl) {
       const int tot = std::max(tbl->n_rows() * tbl->n_cols(), 1);
       int fill = 0;

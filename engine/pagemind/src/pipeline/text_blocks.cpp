@@ -3,6 +3,7 @@
 // neural engines with line repairs and the underline fields first.
 #include "orvanta/layout/env.hpp"
 #include "orvanta/layout/helpers.hpp"
+#include "orvanta/layout/text.hpp"
 #include "orvanta/segmentation/segmentation.hpp"
 #include "lines/leaves.hpp"
 #include "lines/line_repair.hpp"
@@ -26,27 +27,69 @@ void add_paras(PageState& s, const std::vector<ParagraphPtr>& paras) {
   }
 }
 
-void underline_fields(PageState& s, std::vector<TextLine>& free_lines) {
+bool underline_step_runs(const PageState& s) {
   double tbl_area = 0;
   for (const auto& b : s.real_boxes) tbl_area += double(std::max(0, b[2] - b[0])) * std::max(0, b[3] - b[1]);
   const double page_area = std::max(double(s.page_color.cols) * s.page_color.rows, 1.0);
-  const bool runs = !switch_set("ORVANTA_NOUNDERLINES") &&
-                    (!switch_set("ORVANTA_UNDERLINES_STRICT") || tbl_area <= detail::UNDERLINE_MAX_TABLE_FRAC * page_area);
-  if (!runs) {
+  return !switch_set("ORVANTA_NOUNDERLINES") &&
+         (!switch_set("ORVANTA_UNDERLINES_STRICT") || tbl_area <= detail::UNDERLINE_MAX_TABLE_FRAC * page_area);
+}
+
+const std::vector<TessWord>* underline_words(const PageState& s) {
+  if (s.hybrid_tess_words && !s.hybrid_tess_words->empty()) return &*s.hybrid_tess_words;
+  if (s.tess_word_tuples) return &*s.tess_word_tuples;
+  return nullptr;
+}
+
+// Every field found counts, written into a line or standing alone: either
+// keeps the page positioned, as a form must be.
+void underline_fields(PageState& s, std::vector<TextLine>& free_lines) {
+  if (!underline_step_runs(s)) {
     s.underlines_found = false;
     return;
   }
-  const std::vector<TessWord>* words = nullptr;
-  if (s.hybrid_tess_words && !s.hybrid_tess_words->empty()) words = &*s.hybrid_tess_words;
-  else if (s.tess_word_tuples) words = &*s.tess_word_tuples;
-  _inline_underline_fields(s.page_color, free_lines, s.char_h, words);
+  const int inline_runs = _inline_underline_fields(s.page_color, free_lines, s.char_h, underline_words(s));
   const auto claimed = to_boxf(s.table_regions);
   std::vector<TextLine> und =
       (s.hybrid_tess_lines && !s.hybrid_tess_lines->empty())
           ? _detect_underline_lines(s.page_color, claimed, s.char_h, *s.hybrid_tess_lines)
           : _detect_underline_lines(s.page_color, claimed, s.char_h, free_lines);
   free_lines.insert(free_lines.end(), und.begin(), und.end());
-  s.underlines_found = !und.empty();
+  s.underlines_found = inline_runs > 0 || !und.empty();
+}
+
+// The same step on Tesseract lines. A free-standing field joins the line of
+// its label (the nearest line ending left of it on its row), so that the
+// label and its blank read as one line, as row-fragment merging makes them on
+// the neural engines; a field without such a line stands as a line of its own.
+void underline_fields(PageState& s, std::vector<TessLine>& page_lines) {
+  s.underlines_found = false;
+  if (!underline_step_runs(s)) return;
+  std::vector<TextLine> as_text;
+  for (const TessLine& l : page_lines) as_text.push_back(TextLine{l.bbox, l.text, l.conf / 100.0});
+  const int inline_runs = _inline_underline_fields(s.page_color, as_text, s.char_h, underline_words(s));
+  for (size_t i = 0; i < page_lines.size(); ++i) page_lines[i].text = as_text[i].text;
+  const std::vector<TextLine> und =
+      _detect_underline_lines(s.page_color, to_boxf(s.table_regions), s.char_h, page_lines);
+  int seq = 0;
+  for (const TessLine& l : page_lines) seq = std::max(seq, l.seq + 1);
+  for (const TextLine& u : und) {
+    const double uy = (u.box[1] + u.box[3]) / 2.0;
+    TessLine* label = nullptr;
+    for (TessLine& l : page_lines) {
+      const double ly = (l.bbox[1] + l.bbox[3]) / 2.0;
+      if (l.bbox[2] > u.box[0] + s.char_h || std::abs(ly - uy) > 1.2 * s.char_h) continue;
+      if (!label || l.bbox[2] > label->bbox[2]) label = &l;
+    }
+    if (label && u.box[0] - label->bbox[2] <= 3 * s.char_h) {
+      label->text = text::strip(label->text) + " " + u.text;
+      label->bbox = {std::min(label->bbox[0], u.box[0]), std::min(label->bbox[1], u.box[1]),
+                     std::max(label->bbox[2], u.box[2]), std::max(label->bbox[3], u.box[3])};
+      continue;
+    }
+    page_lines.push_back(TessLine{u.box, u.text, u.score * 100.0, double(u.box[3] - u.box[1]), seq++});
+  }
+  s.underlines_found = inline_runs > 0 || !und.empty();
 }
 
 }  // namespace
@@ -54,7 +97,8 @@ void underline_fields(PageState& s, std::vector<TextLine>& free_lines) {
 void lay_out_text(PageState& s) {
   const std::vector<BoxF> regions = to_boxf(s.table_regions);
   const cv::Mat seg_mask = segmentation::fill_boxes(s.mask, regions);
-  const std::vector<BoxF> leaves = segmentation::xy_cut(seg_mask, s.char_h);
+  s.leaves = segmentation::xy_cut(seg_mask, s.char_h);
+  const std::vector<BoxF>& leaves = s.leaves;
   s.text_paras.clear();
   s.empty_leaves.clear();
   s.pic_mask = s.mask.clone();
@@ -78,10 +122,13 @@ void lay_out_text(PageState& s) {
     return;
   }
 
+  std::vector<TessLine> page_lines;
+  for (const TessLine& ln : s.tess_lines.value())
+    if (!centre_in_boxes(ln.bbox, regions)) page_lines.push_back(ln);
+  underline_fields(s, page_lines);
   std::vector<std::vector<TessLine>> buckets(leaves.size());
   std::vector<TessLine> orphans;
-  for (const TessLine& ln : s.tess_lines.value()) {
-    if (centre_in_boxes(ln.bbox, regions)) continue;
+  for (const TessLine& ln : page_lines) {
     const double cx = (ln.bbox[0] + ln.bbox[2]) / 2.0, cy = (ln.bbox[1] + ln.bbox[3]) / 2.0;
     bool placed = false;
     for (size_t k = 0; k < leaves.size(); ++k) {

@@ -68,6 +68,16 @@ bool _span_targets_empty(const std::optional<TableRows>& rows, int r, int c0, in
   return true;
 }
 
+void apply_span_moves(TableRows& rows, const std::vector<Span>& moved) {
+  for (const auto& [r, from, to] : moved) {
+    if (r < 0 || static_cast<size_t>(r) >= rows.size()) continue;
+    auto& row = rows[static_cast<size_t>(r)];
+    if (from < 0 || to < 0 || static_cast<size_t>(from) >= row.size() || to >= from) continue;
+    row[static_cast<size_t>(to)] = std::move(row[static_cast<size_t>(from)]);
+    row[static_cast<size_t>(from)].clear();
+  }
+}
+
 CellSpans _table_cell_spans(const cv::Mat& page_color, const std::vector<int>& row_edges,
                             const std::vector<int>& col_edges, const std::optional<TableRows>& rows) {
   CellSpans out;
@@ -86,12 +96,32 @@ CellSpans _table_cell_spans(const cv::Mat& page_color, const std::vector<int>& r
   auto v_line = [&](int x, int y1, int y2) { return rule_drawn(ink, true, x, y1, y2); };
   auto h_line = [&](int y, int x1, int x2) { return rule_drawn(ink, false, y, x1, x2); };
 
+  // Rules between the cells of each row, measured once.
+  std::vector<std::vector<bool>> v_drawn(static_cast<size_t>(nrow), std::vector<bool>(static_cast<size_t>(ncol), true));
+  bool ruled = false;
+  for (int r = 0; r < nrow; ++r)
+    for (int c = 1; c < ncol; ++c) {
+      const bool d = v_line(col_edges[c], row_edges[r], row_edges[r + 1]);
+      v_drawn[static_cast<size_t>(r)][static_cast<size_t>(c)] = d;
+      ruled = ruled || d;
+    }
   for (int r = 0; r < nrow; ++r) {
     int c = 0;
     while (c < ncol) {
       int c1 = c;
-      while (c1 + 1 < ncol && !v_line(col_edges[c1 + 1], row_edges[r], row_edges[r + 1])) ++c1;
-      if (c1 > c && _span_targets_empty(rows, r, c, c1)) out.h_spans.push_back({r, c, c1});
+      while (c1 + 1 < ncol && !v_drawn[static_cast<size_t>(r)][static_cast<size_t>(c1 + 1)]) ++c1;
+      if (c1 > c && _span_targets_empty(rows, r, c, c1)) {
+        out.h_spans.push_back({r, c, c1});
+      } else if (c1 > c && ruled && rows && static_cast<size_t>(r) < rows->size()) {
+        // A title centred over the run lands in a middle cell.
+        int texts = 0, at = -1;
+        for (int k = c; k <= c1; ++k)
+          if (!blank_cell(rows, r, k)) ++texts, at = k;
+        if (texts == 1) {
+          out.h_spans.push_back({r, c, c1});
+          out.moved.push_back({r, at, c});
+        }
+      }
       c = c1 + 1;
     }
   }
@@ -128,6 +158,10 @@ CellSpans table_cell_spans_mapped(const cv::Mat& page_color, const GridEdges& gr
     const int k = kept_index[static_cast<size_t>(s[0])];
     if (k >= 0) out.h_spans.push_back({k, s[1], s[2]});
   }
+  for (const auto& m : grid_spans.moved) {
+    const int k = kept_index[static_cast<size_t>(m[0])];
+    if (k >= 0) out.moved.push_back({k, m[1], m[2]});
+  }
   for (const auto& s : grid_spans.v_spans) {
     int k0 = -1, k1 = -1;
     for (int g = s[1]; g <= s[2]; ++g) {
@@ -158,6 +192,7 @@ void place_table_on_grid(Table& table, const GridEdges& grid, const std::vector<
   table.row_edges = std::vector<double>(re.begin(), re.end());
   table.col_edges = std::vector<double>(grid.col_edges.begin(), grid.col_edges.end());
   const CellSpans spans = table_cell_spans_mapped(page_color, grid, table.rows, row_map);
+  apply_span_moves(table.rows, spans.moved);
   table.h_spans = spans.h_spans;
   table.v_spans = spans.v_spans;
 }

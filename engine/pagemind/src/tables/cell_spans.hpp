@@ -21,12 +21,21 @@ inline constexpr double SPAN_EDGE_INK = 0.35;  // least inked share of a drawn r
 struct CellSpans {
   std::vector<Span> h_spans;  // (row, first column, last column)
   std::vector<Span> v_spans;  // (column, first row, last row)
+  // (row, column, first column): a horizontal span whose one text stood in
+  // a later cell; the text belongs in the span's first cell.
+  std::vector<Span> moved;
 };
+
+// Moves the texts that `moved` names into their spans' first cells.
+void apply_span_moves(TableRows& rows, const std::vector<Span>& moved);
 
 // True when the cells (r, c0 + 1) .. (r, c1) are all blank (missing ones too).
 bool _span_targets_empty(const std::optional<TableRows>& rows, int r, int c0, int c1);
 
-// Spans in grid rows; rows[r] is read as grid row r. Reads
+// Spans in grid rows; rows[r] is read as grid row r. On a ruled table (an
+// inner vertical rule drawn somewhere) a rule-less run of cells with exactly
+// one text is one span too, such as a centred title over all columns; its
+// text is listed in `moved`. Reads
 // ORVANTA_NOCELLSPANS on every call (set: no spans).
 CellSpans _table_cell_spans(const cv::Mat& page_color, const std::vector<int>& row_edges,
                             const std::vector<int>& col_edges,

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <array>
+#include <map>
 #include <vector>
 
 #include "orvanta/layout/text.hpp"
@@ -34,6 +37,63 @@ bool _is_prose_split_table(const Table& table) {
     if (c != dom && filled[c] >= 3) return false;
   }
   return true;
+}
+
+}  // namespace orvanta::pagemind
+
+namespace orvanta::pagemind {
+
+namespace {
+
+
+// A line of running text: five words or more across most of the box, the
+// spaces between them even (a table row read as one line has wide gaps
+// between its cells).
+bool prose_line(std::vector<BoxI> words, const BoxI& box) {
+  if (words.size() < 5) return false;
+  std::sort(words.begin(), words.end(), [](const BoxI& a, const BoxI& b) { return a[0] < b[0]; });
+  const int x0 = words.front()[0], x1 = words.back()[2];
+  if (x1 - x0 < 0.6 * (box[2] - box[0])) return false;
+  std::vector<double> gaps;
+  double height = 0;
+  for (size_t i = 0; i < words.size(); ++i) {
+    height = std::max(height, double(words[i][3] - words[i][1]));
+    if (i) gaps.push_back(std::max(0, words[i][0] - words[i - 1][2]));
+  }
+  std::vector<double> sorted = gaps;
+  std::sort(sorted.begin(), sorted.end());
+  const double med = sorted[sorted.size() / 2];
+  return sorted.back() <= std::max(2.5 * med, 0.8 * height);
+}
+
+}  // namespace
+
+bool _is_running_text_table(const Table& table, const BoxI& box, const std::optional<double>& gutter,
+                            const std::vector<TessWord>& words) {
+  if (table.n_cols() < 2 || table.n_rows() < 2) return false;
+  std::map<std::array<int, 3>, std::vector<BoxI>> lines;
+  for (const TessWord& w : words) {
+    const double cx = (w.box[0] + w.box[2]) / 2.0, cy = (w.box[1] + w.box[3]) / 2.0;
+    if (box[0] <= cx && cx <= box[2] && box[1] <= cy && cy <= box[3]) lines[w.key].push_back(w.box);
+  }
+  if (lines.size() < 3) return false;
+  // Two text columns read across: the table lies over their gutter, and most
+  // lines inside it are lines of words that keep to one side of it.
+  if (gutter && box[0] < *gutter && *gutter < box[2] && table.n_cols() <= 4) {
+    size_t column_lines = 0;
+    for (const auto& [key, ws] : lines) {
+      if (ws.size() < 4) continue;
+      bool left = false, right = false;
+      for (const BoxI& b : ws) ((b[0] + b[2]) / 2.0 < *gutter ? left : right) = true;
+      if (left != right) ++column_lines;
+    }
+    if (column_lines >= 0.6 * double(lines.size())) return true;
+  }
+  // A paragraph cut into cells: most of the lines inside are running text.
+  size_t prose = 0;
+  for (const auto& [key, ws] : lines)
+    if (prose_line(ws, box)) ++prose;
+  return prose >= 3 && prose >= 0.6 * double(lines.size());
 }
 
 }  // namespace orvanta::pagemind

@@ -1,6 +1,7 @@
 // Tests that turn false tables back into text or drop them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,14 @@ namespace orvanta::pagemind {
 // Prose cut into columns by a stray vertical line: one column with at least
 // two long sentences, the others nearly empty and none a data column.
 bool _is_prose_split_table(const Table& table);
+
+// Running text taken for a table without drawn rules, judged by the page's
+// Tesseract lines inside its box: the table (at most four columns) lies
+// across the gutter of two text columns and most of those lines are lines of
+// four words or more on one side of it; or most of them are whole lines of
+// prose (five words or more over most of its width, evenly spaced).
+bool _is_running_text_table(const Table& table, const BoxI& box, const std::optional<double>& gutter,
+                            const std::vector<TessWord>& words);
 
 // A block of text taken for a table: too small, text repeated across a row,
 // or too few columns that really hold text.

@@ -125,24 +125,24 @@ inline void check_document(const DocumentRun& run, bool neural) {
   }
   EXPECT_TRUE(run.pages[0].flow);
 
-  // Two columns, read column by column: either as lines that never run
-  // across the gutter, or as a borderless table of the two columns.
+  // Two columns, read column by column: lines that never run across the
+  // gutter, stored left column first; never a table of the two columns.
   {
     const LayoutPage& p = run.pages[1];
     const int g = run.source[1].gutter_x;
     std::string left, right;
     auto add = [](std::string& side, const std::string& t) { side += (side.empty() ? "" : "\n") + t; };
+    bool right_started = false;
     for (const auto& e : p.elements) {
+      EXPECT_EQ(kind_of(e), "paragraph") << describe(p);
       if (auto q = element_as<Paragraph>(e)) {
         EXPECT_TRUE(q->right < g || q->left > g) << q->text;
-        add(q->left > g ? right : left, q->text);
-      } else if (auto t = element_as<Table>(e)) {
-        EXPECT_TRUE(t->borderless);
-        ASSERT_EQ(t->n_cols(), 2) << describe(p);
-        for (const auto& row : t->rows) {
-          if (row.size() > 0) add(left, row[0]);
-          if (row.size() > 1) add(right, row[1]);
+        if (q->left > g) {
+          right_started = true;
+        } else {
+          EXPECT_FALSE(right_started) << "left-column line after the right column: " << q->text;
         }
+        add(q->left > g ? right : left, q->text);
       }
     }
     EXPECT_FALSE(p.flow);
