@@ -1,0 +1,246 @@
+// Measures of a recognised page against its expected text and against the
+// page's own Tesseract pass, shared by the scan-page tests and the quality
+// benchmark.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <opencv2/core/mat.hpp>
+
+#include "orvanta/layout/helpers.hpp"
+#include "orvanta/layout/records.hpp"
+#include "orvanta/layout/text.hpp"
+#include "pipeline/page_state.hpp"
+#include "scan_corpus.hpp"
+#include "tables/tesseract_ocr.hpp"
+#include "tesseract/orientation.hpp"
+
+namespace orvanta::pagemind::testing {
+
+
+// White space runs read as one blank; a run of underscores (a typed or
+// drawn blank, whatever its length) reads as "____".
+inline std::u32string norm(const std::string& s) {
+  std::u32string out;
+  bool space = false;
+  for (char32_t c : text::to_u32(s)) {
+    if (c == U'_' && out.size() >= 4 && out.compare(out.size() - 4, 4, U"____") == 0) continue;
+    if (c == U'_' && !out.empty() && out.back() == U'_') {
+      out.push_back(c);
+      continue;
+    }
+    if (text::is_space(c)) {
+      space = !out.empty();
+      continue;
+    }
+    if (space) out.push_back(U' ');
+    space = false;
+    out.push_back(c);
+  }
+  return out;
+}
+
+inline size_t lev(const std::u32string& a, const std::u32string& b) {
+  std::vector<size_t> prev(b.size() + 1), cur(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) prev[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    cur[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j)
+      cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+    std::swap(prev, cur);
+  }
+  return prev[b.size()];
+}
+
+inline double cer(const std::string& ref, const std::string& hyp) {
+  const auto a = norm(ref), b = norm(hyp);
+  return a.empty() ? (b.empty() ? 0.0 : 1.0) : double(lev(a, b)) / double(a.size());
+}
+
+// Word tokens: lower case, split at blanks and underscores, punctuation
+// trimmed at both ends; tokens without a letter or digit dropped.
+inline std::vector<std::string> tokens(const std::string& s) {
+  std::vector<std::string> out;
+  std::u32string cur;
+  auto flush = [&] {
+    size_t b = 0, e = cur.size();
+    while (b < e && !text::is_alnum(cur[b])) ++b;
+    while (e > b && !text::is_alnum(cur[e - 1])) --e;
+    if (e > b) out.push_back(text::lower(text::to_utf8(cur.substr(b, e - b))));
+    cur.clear();
+  };
+  for (char32_t c : text::to_u32(s)) {
+    if (text::is_space(c) || c == U'_') flush();
+    else cur.push_back(c);
+  }
+  flush();
+  return out;
+}
+
+
+struct ResultLine {
+  std::string text;
+  ParagraphPtr para;  // null for table cells
+};
+
+inline std::vector<ResultLine> result_lines(const LayoutPage& p) {
+  std::vector<ResultLine> out;
+  auto split = [&](const std::string& t, ParagraphPtr q) {
+    std::istringstream in(t);
+    for (std::string l; std::getline(in, l);)
+      if (!text::strip(l).empty()) out.push_back({l, q});
+  };
+  for (const auto& e : p.elements) {
+    if (auto q = element_as<Paragraph>(e)) split(q->text, q);
+    else if (auto t = element_as<Table>(e))
+      for (const auto& row : t->rows)
+        for (const auto& c : row) split(c, nullptr);
+  }
+  return out;
+}
+
+inline std::string result_text(const LayoutPage& p) {
+  std::string t = layout_to_preview_text({p});
+  t = t.substr(t.find('\n') + 1);  // the page header
+  t = std::regex_replace(t, std::regex(" \\| "), " ");
+  t = std::regex_replace(t, std::regex("\\[Рисунок\\]\n"), "");
+  return t;
+}
+
+inline std::vector<std::string> text_lines(const std::string& t) {
+  std::vector<std::string> out;
+  std::istringstream in(t);
+  for (std::string l; std::getline(in, l);)
+    if (!text::strip(l).empty()) out.push_back(l);
+  return out;
+}
+
+inline double line_matched_cer(const std::vector<CorpusLine>& truth, const std::vector<std::string>& hyp) {
+  size_t errs = 0, chars = 0;
+  std::vector<std::u32string> h;
+  for (const auto& s : hyp) h.push_back(norm(s));
+  for (const auto& l : truth) {
+    const auto a = norm(l.text);
+    size_t best = a.size();
+    for (const auto& b : h) {
+      if (b.size() > a.size() + best || a.size() > b.size() + best) continue;
+      best = std::min(best, lev(a, b));
+    }
+    errs += best;
+    chars += a.size();
+  }
+  return chars ? double(errs) / double(chars) : 0.0;
+}
+
+// Index of the expected line a text reads as (CER at most 0.3), or -1.
+inline int match_truth(const std::vector<CorpusLine>& truth, const std::string& s) {
+  const auto b = norm(s);
+  int best = -1;
+  double best_e = 0.3;
+  for (size_t i = 0; i < truth.size(); ++i) {
+    const auto a = norm(truth[i].text);
+    if (a.empty()) continue;
+    const double e = double(lev(a, b)) / double(a.size());
+    if (e <= best_e) best_e = e, best = static_cast<int>(i);
+  }
+  return best;
+}
+
+// Columns read one after the other: the column numbers of the lines in
+// stored order never fall back from 2 to 1.
+inline bool column_order(const std::vector<CorpusLine>& truth, const std::vector<std::string>& lines) {
+  int seen = 0;
+  for (const auto& s : lines) {
+    const int i = match_truth(truth, s);
+    if (i < 0) continue;
+    const int c = truth[static_cast<size_t>(i)].column;
+    if (c == 0) continue;
+    if (c < seen) return false;
+    seen = c;
+  }
+  return true;
+}
+
+inline std::string blanks_found(const std::vector<std::string>& labels, const std::string& text) {
+  int n = 0;
+  for (const auto& label : labels) {
+    const std::string flat = std::regex_replace(text, std::regex("\\s+"), " ");
+    const size_t at = flat.find(label);
+    if (at == std::string::npos) continue;
+    const std::string after = flat.substr(at + label.size(), 6);
+    if (after.find("____") != std::string::npos) ++n;
+  }
+  return std::to_string(n) + "/" + std::to_string(labels.size());
+}
+
+inline std::vector<std::string> element_tokens(const LayoutPage& p) {
+  std::vector<std::string> out;
+  for (const auto& r : result_lines(p)) {
+    auto t = tokens(r.text);
+    out.insert(out.end(), t.begin(), t.end());
+  }
+  return out;
+}
+
+inline int words_lost(const std::vector<TessWord>& words, const LayoutPage& p) {
+  std::map<std::string, int> have;
+  for (const auto& t : element_tokens(p)) ++have[t];
+  int lost = 0;
+  for (const auto& w : words)
+    for (const auto& t : tokens(w.text)) {
+      if (have[t] > 0) --have[t];
+      else ++lost;
+    }
+  return lost;
+}
+
+inline int lines_repeated(const std::vector<TessWord>& words, const LayoutPage& p) {
+  std::map<std::array<int, 3>, std::vector<std::string>> lines;
+  std::vector<std::array<int, 3>> order;
+  for (const auto& w : words) {
+    if (!lines.count(w.key)) order.push_back(w.key);
+    auto t = tokens(w.text);
+    lines[w.key].insert(lines[w.key].end(), t.begin(), t.end());
+  }
+  const std::vector<std::string> stream = element_tokens(p);
+  auto count = [](const std::vector<std::string>& hay, const std::vector<std::string>& needle) {
+    int n = 0;
+    if (needle.empty() || hay.size() < needle.size()) return 0;
+    for (size_t i = 0; i + needle.size() <= hay.size(); ++i)
+      if (std::equal(needle.begin(), needle.end(), hay.begin() + static_cast<long>(i))) ++n;
+    return n;
+  };
+  std::vector<std::string> tess_stream;
+  for (const auto& k : order) tess_stream.insert(tess_stream.end(), lines[k].begin(), lines[k].end());
+  int rep = 0;
+  for (const auto& k : order) {
+    const auto& l = lines[k];
+    if (l.size() < 3) continue;
+    if (count(stream, l) > count(tess_stream, l)) ++rep;
+  }
+  return rep;
+}
+
+// The page's own Tesseract pass, as the pipeline makes it for this picture.
+inline std::vector<TessWord> page_tesseract_words(const cv::Mat& image, const std::string& lang, int dpi) {
+  const GatedOrientation g = _auto_orient_gated(image);
+  pipeline::PageState s;
+  s.lang = lang;
+  s.dpi = dpi;
+  s.engine = "tesseract";
+  s.original = g.image;
+  TesseractTableOcr ocr(lang);
+  s.ocr = &ocr;
+  pipeline::prepare_page(s);
+  pipeline::search_tables_and_text(s);
+  pipeline::collect_engine_results(s);
+  return s.tess_res ? s.tess_res->second : std::vector<TessWord>{};
+}
+
+}  // namespace orvanta::pagemind::testing
