@@ -36,11 +36,12 @@ inline double type_height(std::vector<double> v) {
   return v[(v.size() * 3) / 4];
 }
 
-// A line height read as the block's type height when it is lower by no more
-// than its missing ascenders or descenders (at least 0.6 of it); any other
-// height stands.
+// A line height read as the block's type height when it differs from it only
+// by the letters the line holds: lower by its missing ascenders or descenders
+// (at least 0.6 of it), or higher by brackets, quotes or accents (at most
+// 1.25 of it); any other height stands.
 inline double levelled_height(double h, double type_h) {
-  return (type_h > 0 && h < type_h && h >= 0.6 * type_h) ? type_h : h;
+  return (type_h > 0 && h >= 0.6 * type_h && h <= 1.25 * type_h) ? type_h : h;
 }
 
 }  // namespace orvanta::pagemind::detail

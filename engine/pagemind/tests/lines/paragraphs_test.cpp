@@ -92,18 +92,19 @@ TEST(PageLinesToParagraphs, Cases) {
     EXPECT_DOUBLE_EQ(one[0]->font_pt, s.pt) << s.box_h;
   }
   // One block of 12-pt type: full lines 46 px, lines without capitals or
-  // ascenders 33 px, one without descenders too 24 px (too low to be read
-  // as the type), and a 120-px box (far over 2.2 x the median) capped.
+  // ascenders 33 px, one with brackets 55 px, one without descenders either
+  // 24 px (too low to be read as the type), and a 120-px box (far over 2.2 x
+  // the median) capped.
   {
     std::vector<TessLine> block;
-    const int hs[] = {46, 33, 46, 46, 33, 24, 120};
+    const int hs[] = {46, 33, 46, 55, 33, 24, 120};
     for (int i = 0; i < 7; ++i) block.push_back(tl(90, "строка", i, {110, 100 * i, 900, 100 * i + hs[i]}, 20));
     const auto lines = _page_lines_to_paragraphs(block, leaf, 300);
     ASSERT_EQ(lines.size(), 7u);
     for (int i : {0, 1, 2, 3, 4}) EXPECT_DOUBLE_EQ(lines[static_cast<size_t>(i)]->font_pt, 11.0) << i;
     EXPECT_DOUBLE_EQ(lines[5]->font_pt, 6.0);
     EXPECT_EQ(lines[6]->bottom, 600 + 57);  // 1.25 x the median 46
-    EXPECT_DOUBLE_EQ(lines[6]->font_pt, 14.0);
+    EXPECT_DOUBLE_EQ(lines[6]->font_pt, 11.0);  // 57 px, within 1.25 x the type height
   }
   // A leaf of zero width.
   EXPECT_EQ(_page_lines_to_paragraphs({tl(90, "abc")}, BoxF{5, 0, 5, 10}, 300).size(), 1u);
