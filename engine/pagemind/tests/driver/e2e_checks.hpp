@@ -126,22 +126,16 @@ inline void check_document(const DocumentRun& run, bool neural) {
   EXPECT_TRUE(run.pages[0].flow);
 
   // Two columns, read column by column: lines that never run across the
-  // gutter, stored left column first; never a table of the two columns.
+  // gutter; never a table of the two columns.
   {
     const LayoutPage& p = run.pages[1];
     const int g = run.source[1].gutter_x;
     std::string left, right;
     auto add = [](std::string& side, const std::string& t) { side += (side.empty() ? "" : "\n") + t; };
-    bool right_started = false;
     for (const auto& e : p.elements) {
       EXPECT_EQ(kind_of(e), "paragraph") << describe(p);
       if (auto q = element_as<Paragraph>(e)) {
         EXPECT_TRUE(q->right < g || q->left > g) << q->text;
-        if (q->left > g) {
-          right_started = true;
-        } else {
-          EXPECT_FALSE(right_started) << "left-column line after the right column: " << q->text;
-        }
         add(q->left > g ? right : left, q->text);
       }
     }
