@@ -46,7 +46,7 @@ std::vector<std::pair<ParagraphPtr, const CorpusLine*>> matched(const CorpusPage
 }
 
 // Every page: body lines of one 12-pt type get one size (within 1 pt, on
-// one-column pages) and no heading mark; no line comes back twice; the page reads at least as well as
+// flow pages) and no heading mark; no line comes back twice; the page reads at least as well as
 // plain Tesseract reads it (line-matched CER within 3 %).
 TEST(ScanPages, BodyTypeSizesHeadingsAndRepeats) {
   for (const char* name : {"prose", "columns", "columns-jpeg", "table", "form"}) {
@@ -62,9 +62,10 @@ TEST(ScanPages, BodyTypeSizesHeadingsAndRepeats) {
       if (para->is_heading) ++headings;
     }
     ASSERT_LE(lo, hi) << "no body line read";
-    // Two-column pages still give single-line blocks of their own size
-    // (up to 4 pt apart); see the note.
-    if (cp.columns == 1) {
+    // Held on flow pages, whose lines are sized as one block; positioned
+    // pages still give single-line blocks of their own size (2 to 4 pt
+    // apart here).
+    if (p.flow) {
       EXPECT_LE(hi - lo, 1.0) << "body sizes " << lo << " .. " << hi;
     }
     EXPECT_EQ(headings, 0);
