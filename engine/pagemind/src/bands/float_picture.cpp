@@ -6,6 +6,7 @@
 
 #include "bands/bands.hpp"
 #include "docx/blocks.hpp"
+#include "driver/step_note.hpp"
 #include "orvanta/layout/env.hpp"
 #include "orvanta/layout/helpers.hpp"
 #include "orvanta/layout/text.hpp"
@@ -139,13 +140,15 @@ bool _float_picture(docx::Document& doc, const Picture& el, const LayoutPage& pa
     }
     drawing.remove_child(inl);
     return true;
-  } catch (...) {
-    if (run) {
-      try {
-        para.node().remove_child(run);
-      } catch (...) {
-      }
-    }
+  } catch (const docx::DocxError&) {
+    // A picture the document cannot anchor: the caller places it inline.
+    if (run) para.node().remove_child(run);
+    return false;
+  } catch (const std::exception&) {
+    detail::step_note("writer", "picture at " + std::to_string(el.left) + "," + std::to_string(el.top) +
+                                    " of page " + std::to_string(page.page_number) + " placed inline",
+                      std::current_exception());
+    if (run) para.node().remove_child(run);
     return false;
   }
 }

@@ -99,13 +99,10 @@ void _configure_doc_styles(docx::Document& doc, double body_pt, const std::strin
     if (!doc.has_style(name)) continue;
     auto st = doc.style_node(name);
     set_style_font(st, body_name, _round1(body_pt * k), true);
-    try {
-      auto color = docx::property(docx::property(st, "w:rPr"), "w:color");
-      for (const char* a : {"w:val", "w:themeColor", "w:themeShade", "w:themeTint"}) color.remove_attribute(a);
-      color.append_attribute("w:val") = "000000";
-    } catch (...) {
-      // A colour that cannot be set leaves the theme colour; the rest still applies.
-    }
+    // Headings in black: the template gives them a theme colour.
+    auto color = docx::property(docx::property(st, "w:rPr"), "w:color");
+    for (const char* a : {"w:val", "w:themeColor", "w:themeShade", "w:themeTint"}) color.remove_attribute(a);
+    color.append_attribute("w:val") = "000000";
     set_style_spacing(st, _round1(body_pt * 0.6), _round1(body_pt * 0.3), true);
   }
   for (const char* name : {"List Bullet", "List Number"}) {

@@ -113,5 +113,29 @@ TEST(FloatPicture, BehindNegativeOffsetsAndUnknownPage) {
   EXPECT_NEAR(a.child("wp:extent").attribute("cy").as_double() / 914400, 496.0 / 2480 * 8.27 / 496, 1e-4);
 }
 
+// A picture that cannot be written leaves no half-made run behind, and the
+// reason is noted on standard error (the worker's log) instead of vanishing.
+TEST(FloatPicture, AnUnwritablePictureIsNotedAndLeavesNothing) {
+  struct Case {
+    const char* name;
+    cv::Mat image;
+  };
+  const Case cases[] = {{"empty image", cv::Mat()}, {"two channels", cv::Mat(20, 30, CV_8UC2, cv::Scalar(1, 2))}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    docx::Document doc;
+    auto anchor = _page_float_anchor(doc, {});
+    auto pic = pic_at(120, 340, 30, 20);
+    pic->image = c.image;
+    auto page = page_of(2480, 3508, {});
+    page.page_number = 3;
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(_float_picture(doc, *pic, page, 300, anchor));
+    const std::string noted = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(anchor.runs().empty());
+    EXPECT_EQ(noted.rfind("[writer] picture at 120,340 of page 3 placed inline: ", 0), 0u) << noted;
+  }
+}
+
 }  // namespace
 }  // namespace orvanta::pagemind
