@@ -9,13 +9,13 @@ BUILD="${ORVANTA_BUILD_DIR:-$ROOT/build}"
 
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
-  qt6-base-dev qt6-svg-dev libgl-dev
+  qt6-base-dev qt6-svg-dev qt6-translations-l10n libgl-dev
   libopencv-dev
   libmupdf-dev libopenjp2-7-dev libjbig2dec0-dev libgumbo-dev libmujs-dev libbrotli-dev libharfbuzz-dev
   tesseract-ocr tesseract-ocr-rus tesseract-ocr-eng tesseract-ocr-osd
   libssl-dev zlib1g-dev libcurl4-openssl-dev nlohmann-json3-dev libicu-dev
   libpugixml-dev libzip-dev libxlsxwriter-dev libfreetype-dev libfontconfig-dev
-  fonts-liberation fonts-dejavu-core fonts-dejavu-extra
+  fonts-liberation fonts-dejavu-core fonts-dejavu-extra fonts-noto-color-emoji
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-urw-base35
   libgtest-dev libgmock-dev
   nodejs npm

@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QSaveFile>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -71,6 +72,24 @@ QPushButton* button(const QString& text, QWidget* parent, const QString& object_
 QString error_text(const std::exception& e) {
   const QString msg = QString::fromStdString(e.what());
   return msg.isEmpty() ? QString::fromLatin1(typeid(e).name()) : msg;
+}
+
+// Replaces the whole of `path` at once: the new content goes to a temporary
+// file in the same folder, renamed over the target only when complete, so a
+// failed write (a full disk, a removed stick) leaves the old file as it was.
+void save_replacing(const QString& path, const std::function<bool(QSaveFile&)>& fill) {
+  QSaveFile out(path);
+  // Unbuffered, so that `fill` sees every short write: a buffered save file
+  // flushes on commit, and a write cut short there (a full disk) is not
+  // reported: the cut file would replace the old one.
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    throw std::runtime_error(out.errorString().toStdString());
+  if (!fill(out)) {
+    const QString why = out.errorString();
+    out.cancelWriting();
+    throw std::runtime_error(why.toStdString());
+  }
+  if (!out.commit()) throw std::runtime_error(out.errorString().toStdString());
 }
 
 // Rounds half to even, as every shown estimate does.
@@ -1182,19 +1201,22 @@ void MainWindow::_write_result(const QString& path, const QString& suffix) {
 #ifdef _WIN32
     text.replace("\n", "\r\n");
 #endif
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error(f.errorString().toStdString());
     const QByteArray bytes = text.toUtf8();
-    if (f.write(bytes) != bytes.size()) throw std::runtime_error(f.errorString().toStdString());
-    f.close();
+    save_replacing(path, [&](QSaveFile& out) { return out.write(bytes) == bytes.size(); });
     _notify_saved(path);
   } else if (suffix == ".pdf") {
     if (!_preview_fresh || _preview_pdf_path.isEmpty() || !QFileInfo::exists(_preview_pdf_path)) {
       _box(QMessageBox::Information, "PDF", QString::fromUtf8("Просмотр документа ещё не готов."));
       return;
     }
-    if (QFileInfo::exists(path)) QFile::remove(path);
-    if (!QFile::copy(_preview_pdf_path, path)) throw std::runtime_error("не удалось скопировать PDF");
+    QFile preview(_preview_pdf_path);
+    if (!preview.open(QIODevice::ReadOnly)) throw std::runtime_error("не удалось прочитать PDF просмотра");
+    save_replacing(path, [&](QSaveFile& out) {
+      QByteArray block;
+      while (!(block = preview.read(1 << 20)).isEmpty())
+        if (out.write(block) != block.size()) return false;
+      return preview.error() == QFileDevice::NoError;
+    });
     _notify_saved(path);
   }
 }

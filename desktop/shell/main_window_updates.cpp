@@ -143,9 +143,14 @@ void MainWindow::_show_update_dialog(const updater::Manifest& man) {
   QString notes = text_of(man, "notes").trimmed();
   if (notes.isEmpty()) notes = QString::fromUtf8("Улучшения и исправления.");
   if (crit) notes += QString::fromUtf8("\n\n⚠ Это важное обновление для вашей версии — рекомендуем установить.");
-  notes += QString::fromUtf8("\n\nОбновить сейчас? Программа закроется, установится новая версия и запустится снова.");
+  if (INSTALLER_RUNS_HERE)
+    notes += QString::fromUtf8("\n\nОбновить сейчас? Программа закроется, установится новая версия и запустится снова.");
+  else
+    notes += QString::fromUtf8("\n\nНовая версия устанавливается со страницы загрузки на сайте.");
   box.setInformativeText(notes);
-  auto* now = box.addButton(QString::fromUtf8("Обновить сейчас"), QMessageBox::AcceptRole);
+  auto* now = box.addButton(INSTALLER_RUNS_HERE ? QString::fromUtf8("Обновить сейчас")
+                                                : QString::fromUtf8("Открыть страницу загрузки"),
+                            QMessageBox::AcceptRole);
   box.addButton(QString::fromUtf8("Позже"), QMessageBox::RejectRole);
   QAbstractButton* skip = nullptr;
   if (!crit) skip = box.addButton(QString::fromUtf8("Пропустить эту версию"), QMessageBox::DestructiveRole);
@@ -219,6 +224,14 @@ void MainWindow::_on_update_done(bool ok) {
 }
 
 void MainWindow::_start_app_update(const updater::Manifest& man) {
+  if (!INSTALLER_RUNS_HERE) {
+    // The installer could not run here anyway: the user gets the page it is
+    // offered on, and no hundreds of megabytes are fetched for nothing.
+    _open_url(QUrl(QString::fromUtf8(updater::INSTALLER_PAGE_URL)));
+    statusBar()->showMessage(
+        QString::fromUtf8("Открыта страница загрузки Orvanta %1.").arg(text_of(man, "version")).trimmed(), 8000);
+    return;
+  }
   _app_man = man;
   _app_ready_path.clear();
   update_badge->setEnabled(false);
@@ -303,14 +316,7 @@ void MainWindow::_update_row_ready(const QString& kind) {
                                   .arg(_dl_man ? text_of(*_dl_man, "version") : QString()));
     update_row_info->setText(QString::fromUtf8(
         "Нажмите «Установить и перезапустить»: программа закроется, установится новая версия и запустится снова."));
-#ifdef _WIN32
     update_row_action->setText(QString::fromUtf8("Установить и перезапустить"));
-#else
-    // The installer is a Windows program: here the user gets the download page.
-    update_row_info->setText(QString::fromUtf8(
-        "Установщик проверен. На этой системе его нельзя запустить из программы — откройте страницу загрузки."));
-    update_row_action->setText(QString::fromUtf8("Открыть страницу загрузки"));
-#endif
   } else {
     update_row_title->setText(QString::fromUtf8("Обновление распознавания загружено"));
     update_row_info->setText(
@@ -366,9 +372,9 @@ void MainWindow::on_update_row_close() {
 
 void MainWindow::on_update_row_action() {
   if (_dl_kind == "app" && !_app_ready_path.isEmpty()) {
-#ifdef _WIN32
-    // The file is checked again right before it runs: it sat on disk since
-    // the download and must still be the verified installer.
+    // Only where the installer runs is one downloaded. The file is checked
+    // again right before it runs: it sat on disk since the download and must
+    // still be the verified installer.
     if (!_dl_man || !_installer_still_valid(_app_ready_path, *_dl_man)) {
       _app_ready_path.clear();
       _update_row_error(QString::fromUtf8("Загруженный установщик изменился на диске. Загрузите обновление заново."));
@@ -376,9 +382,6 @@ void MainWindow::on_update_row_action() {
     }
     _start_detached(_app_ready_path, {});
     QApplication::quit();
-#else
-    _open_url(QUrl(QString::fromUtf8(updater::INSTALLER_PAGE_URL)));
-#endif
     return;
   }
   if (_dl_kind == "engine") {

@@ -1,6 +1,7 @@
 #include "updates_ui.hpp"
 
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QFrame>
@@ -128,6 +129,18 @@ UpdatesDialog::UpdatesDialog(MainWindow* win, QWidget* parent)
   };
   value_row(QString::fromUtf8("Версия программы:"), ver_lbl);
   value_row(QString::fromUtf8("Движок распознавания:"), eng_lbl);
+  eng_lbl->setWordWrap(true);
+  eng_note = label({}, "updHint", this);
+  eng_note->setWordWrap(true);
+  eng_note->hide();
+  retry_btn = new QPushButton(QString::fromUtf8("Попробовать снова"), this);
+  retry_btn->setToolTip(QString::fromUtf8("Снова запустить загруженную сборку движка при следующем распознавании."));
+  retry_btn->hide();
+  auto* note_row = new QHBoxLayout;
+  note_row->setSpacing(12);
+  note_row->addWidget(eng_note, 1);
+  note_row->addWidget(retry_btn, 0, Qt::AlignVCenter);
+  col->addLayout(note_row);
   col->addWidget(separator(this));
   auto_cb = new QCheckBox(QString::fromUtf8("Проверять обновления при запуске"), this);
   col->addWidget(auto_cb);
@@ -172,7 +185,7 @@ UpdatesDialog::UpdatesDialog(MainWindow* win, QWidget* parent)
   bottom->addStretch(1);
   bottom->addWidget(close_btn);
   col->addLayout(bottom);
-  for (QWidget* w : std::initializer_list<QWidget*>{check_btn, action_btn, site_btn, revert_btn, close_btn,
+  for (QWidget* w : std::initializer_list<QWidget*>{check_btn, action_btn, site_btn, revert_btn, retry_btn, close_btn,
                                                     perf_combo, auto_cb})
     w->setCursor(Qt::PointingHandCursor);
 
@@ -181,6 +194,7 @@ UpdatesDialog::UpdatesDialog(MainWindow* win, QWidget* parent)
   connect(check_btn, &QPushButton::clicked, this, &UpdatesDialog::_on_check);
   connect(action_btn, &QPushButton::clicked, this, &UpdatesDialog::_on_action);
   connect(revert_btn, &QPushButton::clicked, this, &UpdatesDialog::_on_revert);
+  connect(retry_btn, &QPushButton::clicked, this, &UpdatesDialog::_on_retry);
   connect(site_btn, &QPushButton::clicked, this,
           [] { QDesktopServices::openUrl(QUrl(QString::fromUtf8(updater::INSTALLER_PAGE_URL))); });
   connect(close_btn, &QPushButton::clicked, this, &QWidget::hide);
@@ -193,6 +207,24 @@ void UpdatesDialog::closeEvent(QCloseEvent* e) {
   hide();
 }
 
+void UpdatesDialog::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  _fit_to_content();
+}
+
+// A window's own size comes from its layout's minimum, which gives each
+// word-wrapped label a single line: the notes and hints were cut off. The
+// dialog's minimum height follows what its texts need at its width, and it
+// grows to that height when it is smaller.
+void UpdatesDialog::_fit_to_content() {
+  if (!isVisible()) return;
+  layout()->activate();
+  const int need = heightForWidth(width());
+  if (need <= 0) return;
+  setMinimumHeight(need);
+  if (need > height()) resize(width(), need);
+}
+
 void UpdatesDialog::refresh() { _refresh_state(); }
 
 void UpdatesDialog::_refresh_state() {
@@ -201,7 +233,16 @@ void UpdatesDialog::_refresh_state() {
   const int active = updater::active_build();
   const auto staged = updater::override_build();
   const bool newer = staged && *staged > updater::ENGINE_BUILD;
-  if (newer && active >= *staged) {
+  const auto disabled = updater::disabled_build();
+  if (disabled) {
+    eng_lbl->setText(
+        QString::fromUtf8("сборка %1 · загруженная сборка %2 отключена после сбоя").arg(active).arg(*disabled));
+    eng_note->setText(QString::fromUtf8("При запуске загруженной сборки %1 произошёл сбой, поэтому программа "
+                                        "работает на встроенной сборке %2. Можно попробовать её снова или "
+                                        "вернуть встроенный движок.")
+                          .arg(*disabled)
+                          .arg(updater::ENGINE_BUILD));
+  } else if (newer && active >= *staged) {
     eng_lbl->setText(QString::fromUtf8("сборка %1 (загружено обновление; встроенная — %2)")
                          .arg(active)
                          .arg(updater::ENGINE_BUILD));
@@ -212,6 +253,8 @@ void UpdatesDialog::_refresh_state() {
     eng_lbl->setText(QString::fromUtf8("сборка %1").arg(active));
   }
   revert_btn->setVisible(newer);
+  eng_note->setVisible(disabled.has_value());
+  retry_btn->setVisible(disabled.has_value());
   const bool on = updater::auto_update_enabled();
   {
     QSignalBlocker b(auto_cb);
@@ -229,6 +272,7 @@ void UpdatesDialog::_refresh_state() {
   } else {
     last_lbl->setText(QString::fromUtf8("Обновления ещё не проверялись."));
   }
+  _fit_to_content();
 }
 
 void UpdatesDialog::_refresh_perf() {
@@ -254,6 +298,7 @@ void UpdatesDialog::_refresh_perf() {
           .arg(cores)
           .arg(QString::fromStdString(job::_plural(cores, "ядро", "ядра", "ядер")), ram,
                QString::fromStdString(job::describe(pl))));
+  _fit_to_content();
 }
 
 void UpdatesDialog::_on_perf_changed(int index) {
@@ -278,6 +323,7 @@ void UpdatesDialog::_set_result(const QString& text, const QString& kind, const 
   result_lbl->setVisible(!text.isEmpty());
   notes_lbl->setText(notes);
   notes_lbl->setVisible(!notes.isEmpty());
+  _fit_to_content();
 }
 
 void UpdatesDialog::set_busy(bool busy, const QString& text) {
@@ -317,7 +363,8 @@ void UpdatesDialog::on_check_result(const QString& kind, const std::optional<upd
     if (!skipped.empty() && skipped == text_of(*man, "version").toStdString())
       notes += QString::fromUtf8("\nЭта версия ранее была пропущена — напоминание о ней отключено.");
     _set_result(QString::fromUtf8("Доступна новая версия Orvanta %1.").arg(text_of(*man, "version")), "ok", notes);
-    action_btn->setText(QString::fromUtf8("Обновить программу"));
+    action_btn->setText(INSTALLER_RUNS_HERE ? QString::fromUtf8("Обновить программу")
+                                            : QString::fromUtf8("Открыть страницу загрузки"));
     action_btn->show();
   } else if (kind == "engine" && man) {
     _pending = std::make_pair(QString("engine"), *man);
@@ -338,6 +385,14 @@ void UpdatesDialog::on_check_result(const QString& kind, const std::optional<upd
 
 void UpdatesDialog::_on_action() {
   if (!_pending) return;
+  if (_pending->first == "app" && !INSTALLER_RUNS_HERE) {
+    // Nothing to download here: the main window opens the download page.
+    if (_win) _win->updates_start_download(_pending->first, _pending->second, this);
+    _set_result(QString::fromUtf8("Страница загрузки открыта в браузере."), "ok",
+                QString::fromUtf8("Скачайте новую версию Orvanta %1 оттуда и установите её.")
+                    .arg(text_of(_pending->second, "version")));
+    return;
+  }
   action_btn->setEnabled(false);
   progress->setValue(0);
   progress->show();
@@ -372,6 +427,19 @@ void UpdatesDialog::on_download_done(const QString& kind, bool ok) {
 bool UpdatesDialog::_ask_revert(const QString& text) {
   return QMessageBox::question(this, QString::fromUtf8("Вернуть встроенный движок"), text,
                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
+void UpdatesDialog::_on_retry() {
+  const auto disabled = updater::disabled_build();
+  if (updater::retry_disabled_build()) {
+    _set_result(QString::fromUtf8("Сборка %1 будет запущена снова при следующем распознавании.")
+                    .arg(disabled ? *disabled : 0),
+                "ok",
+                QString::fromUtf8("Если сбой повторится, программа снова вернётся на встроенную сборку."));
+  } else {
+    _set_result(QString::fromUtf8("Не удалось снять отметку о сбое."), "error");
+  }
+  _refresh_state();
 }
 
 void UpdatesDialog::_on_revert() {

@@ -19,6 +19,15 @@ namespace orvanta::shell {
 
 class MainWindow;
 
+// Whether the program can run the application installer itself. The
+// installer is a Windows program; elsewhere a new version is offered as the
+// download page, and nothing is downloaded for it.
+#ifdef _WIN32
+inline constexpr bool INSTALLER_RUNS_HERE = true;
+#else
+inline constexpr bool INSTALLER_RUNS_HERE = false;
+#endif
+
 // "%.0f МБ" from 1 MiB on, else "%.0f КБ"; empty for no size (≤ 0).
 QString _fmt_size(const nlohmann::json& n);
 
@@ -38,19 +47,23 @@ class UpdatesDialog : public QDialog {
   QLabel *perf_hint, *perf_machine;
   QPushButton* check_btn;
   QLabel *ver_lbl, *eng_lbl;
+  // Shown while a downloaded engine is set aside because starting it failed.
+  QLabel* eng_note;
   QCheckBox* auto_cb;
   QLabel *auto_hint, *last_lbl, *result_lbl, *notes_lbl;
   QProgressBar* progress;
-  QPushButton *action_btn, *site_btn, *revert_btn, *close_btn;
+  QPushButton *action_btn, *site_btn, *revert_btn, *retry_btn, *close_btn;
   const std::optional<std::pair<QString, updater::Manifest>>& pending() const { return _pending; }
 
  protected:
   // The one question of the dialog; tests answer it.
   virtual bool _ask_revert(const QString& text);
   void closeEvent(QCloseEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
  private:
   void _refresh_state();
+  void _fit_to_content();
   void _refresh_perf();
   void _on_perf_changed(int index);
   void _on_auto_toggled(bool on);
@@ -58,6 +71,7 @@ class UpdatesDialog : public QDialog {
   void _on_check();
   void _on_action();
   void _on_revert();
+  void _on_retry();
 
   MainWindow* _win;
   std::optional<std::pair<QString, updater::Manifest>> _pending;

@@ -51,11 +51,31 @@ QComboBox { background: {CARD}; border: 1px solid {BORDER_BTN}; border-radius: 8
   font-size: 13px; min-height: 20px; }
 QComboBox:disabled { color: #B0B6BF; border-color: #ECEEF1; background: #F7F8FA; }
 QComboBox::drop-down { border: none; width: 22px; }
+QComboBox::down-arrow { image: url(:/orvanta/look/chevron_down.svg); width: 11px; height: 11px; }
+QComboBox::down-arrow:disabled { image: url(:/orvanta/look/chevron_down_off.svg); }
 QComboBox QAbstractItemView { background: {CARD}; border: 1px solid #E0E3E7; selection-background-color: #EEF3FE;
   selection-color: {ACCENT_HOVER}; }
 QSpinBox, QDoubleSpinBox { background: {CARD}; border: 1px solid {BORDER_BTN}; border-radius: 8px;
   padding: 5px 54px 5px 8px; font-size: 13px; min-height: 20px; }
 QSpinBox:disabled, QDoubleSpinBox:disabled { color: #B0B6BF; border-color: #ECEEF1; background: #F7F8FA; }
+QSpinBox::up-button, QSpinBox::down-button, QDoubleSpinBox::up-button, QDoubleSpinBox::down-button {
+  subcontrol-origin: border; width: 22px; background: #F7F8FA; border: none; border-left: 1px solid {BORDER};
+  margin-right: 1px; }
+QSpinBox::up-button, QDoubleSpinBox::up-button { subcontrol-position: top right; margin-top: 1px;
+  border-top-right-radius: 7px; }
+QSpinBox::down-button, QDoubleSpinBox::down-button { subcontrol-position: bottom right; margin-bottom: 1px;
+  border-bottom-right-radius: 7px; }
+QSpinBox::up-button:hover, QSpinBox::down-button:hover, QDoubleSpinBox::up-button:hover,
+  QDoubleSpinBox::down-button:hover { background: #EEF3FE; }
+QSpinBox::up-button:pressed, QSpinBox::down-button:pressed, QDoubleSpinBox::up-button:pressed,
+  QDoubleSpinBox::down-button:pressed { background: #DEE9FD; }
+QSpinBox::up-arrow, QDoubleSpinBox::up-arrow { image: url(:/orvanta/look/chevron_up.svg); width: 10px; height: 10px; }
+QSpinBox::down-arrow, QDoubleSpinBox::down-arrow { image: url(:/orvanta/look/chevron_down.svg); width: 10px;
+  height: 10px; }
+QSpinBox::up-arrow:disabled, QSpinBox::up-arrow:off, QDoubleSpinBox::up-arrow:disabled,
+  QDoubleSpinBox::up-arrow:off { image: url(:/orvanta/look/chevron_up_off.svg); }
+QSpinBox::down-arrow:disabled, QSpinBox::down-arrow:off, QDoubleSpinBox::down-arrow:disabled,
+  QDoubleSpinBox::down-arrow:off { image: url(:/orvanta/look/chevron_down_off.svg); }
 
 QFrame#toolbar { background: {CARD}; border: none; border-bottom: 1px solid {BORDER}; }
 QLabel#fileLabel { color: {MUTED}; font-size: 13px; }

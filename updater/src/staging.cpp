@@ -269,6 +269,44 @@ int activate_pending() {
 
 int active_build() { return detail::ACTIVE_BUILD.load(); }
 
+void ended_by_supervisor(long pid) noexcept {
+  if (pid <= 0) return;
+  try {
+    const std::string announced = (fs::path(_override_dir()) / (ACTIVATING_PREFIX + std::to_string(pid))).string();
+    detail::remove_file(announced);
+    detail::remove_file(announced + ".tmp");
+  } catch (...) {
+    // No per-user folder to speak of: then there is no announcement either.
+  }
+}
+
+std::optional<int> disabled_build() {
+  try {
+    const std::string dir = _override_dir();
+    const auto signed_manifest = read_signed_manifest(dir);
+    if (!signed_manifest) return std::nullopt;
+    if (!marked_failed(dir, detail::sha256_hex(signed_manifest->bytes))) return std::nullopt;
+    const Manifest man = detail::parse_json(signed_manifest->bytes);
+    if (!man.is_object()) return std::nullopt;
+    const auto bit = man.find("build");
+    const auto build = bit != man.end() ? detail::to_whole(*bit) : std::optional<long long>(0);
+    if (!build || *build <= ENGINE_BUILD) return std::nullopt;
+    return static_cast<int>(std::min<long long>(*build, std::numeric_limits<int>::max()));
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+bool retry_disabled_build() {
+  // Workers started from now on inherit this process's environment: the
+  // restart variable must not keep them off the build either.
+  unsetenv(FAILED_ENV);
+  const std::string mark = (fs::path(_override_dir()) / FAILED_MARK).string();
+  struct stat st {};
+  if (lstat(mark.c_str(), &st) == 0 && unlink(mark.c_str()) != 0) return false;
+  return true;
+}
+
 std::optional<int> override_build() {
   try {
     const auto signed_manifest = read_signed_manifest(_override_dir());
@@ -313,6 +351,14 @@ const void* engine_module(const std::string& name) {
   t.entries[name] = api;
   return api;
 }
+
+}  // namespace orvanta::updater
+
+extern "C" const void* orvanta_updater_engine_module(const char* name) {
+  return orvanta::updater::engine_module(name ? name : "");
+}
+
+namespace orvanta::updater {
 
 void set_engine_dir(const std::filesystem::path& dir) {
   auto& t = table();

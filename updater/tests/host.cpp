@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "orvanta/layout/library_loader.hpp"
 #include "orvanta/updater/updater.hpp"
 
 namespace {
@@ -39,6 +40,8 @@ int main(int argc, char** argv) {
     const auto& api = u::engine_api<TraceApi>(mod);
     std::printf("module %s %d\n", api.name, api.build);
   }
+  // What an engine library reaching another one at run time gets.
+  std::printf("module_api pagemind %d\n", orvanta::module_api<TraceApi>("pagemind").build);
   std::ifstream maps("/proc/self/maps");
   std::string line;
   while (std::getline(maps, line)) {

@@ -1,4 +1,7 @@
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -94,6 +97,7 @@ class Staging : public updtest::UserFolderTest {
   static std::vector<std::string> modules_reported(int build) {
     std::vector<std::string> out{"active " + std::to_string(build)};
     for (const char* m : u::IP_MODULES) out.push_back(std::string("module ") + m + " " + std::to_string(build));
+    out.push_back("module_api pagemind " + std::to_string(build));
     return out;
   }
 
@@ -177,9 +181,59 @@ TEST_F(Staging, BuildThatKillsTheProcessIsNotTriedAgain) {
   expected.insert(expected.end(), BUILTIN_ORDER.begin(), BUILTIN_ORDER.end());
   EXPECT_EQ(later.trace, expected);
 
+  // The settings dialog can tell, and lift the verdict.
+  EXPECT_EQ(u::disabled_build(), 45);
+  EXPECT_TRUE(u::retry_disabled_build());
+  EXPECT_FALSE(u::disabled_build());
+  EXPECT_TRUE(u::_verified_staged());
+  run_host();
+  EXPECT_EQ(u::disabled_build(), 45);
+
   // Downloading that build afresh gives it another try.
   stage("staged45crash");
   EXPECT_TRUE(u::_verified_staged());
+  EXPECT_FALSE(u::disabled_build());
+}
+
+// A process ended on purpose by the program's supervisor (cancel, a skipped
+// page, the memory cap, the window closing) while it loads the staged engine
+// did not die of that engine; one that dies without it being asked did.
+TEST_F(Staging, OnlyAnUnaskedDeathWhileLoadingSetsTheBuildAside) {
+  stage("staged45hang");
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e; ++e) env_text.emplace_back(*e);
+  env_text.push_back("ORVANTA_TEST_TRACE=" + trace_);
+  env_text.push_back("ORVANTA_TEST_PUBKEY=" + updtest::SigningKey::get().public_b64);
+  std::vector<char*> envp;
+  for (auto& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const std::string builtin = std::string(UPDTEST_LIB_DIR) + "/builtin";
+  for (const bool asked : {true, false}) {
+    SCOPED_TRACE(asked ? "ended by the supervisor" : "ended unasked");
+    fs::remove(trace_);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      execle(UPDTEST_HOST, UPDTEST_HOST, builtin.c_str(), "once", static_cast<char*>(nullptr), envp.data());
+      _exit(127);
+    }
+    // The staged pagemind stands still in its initialisation.
+    bool loading = false;
+    for (int i = 0; i < 2000 && !loading; ++i) {
+      const auto lines = lines_of(updtest::read_file(trace_));
+      loading = !lines.empty() && lines.back().rfind("pagemind 45", 0) == 0;
+      if (!loading) usleep(10000);
+    }
+    ASSERT_TRUE(loading);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    if (asked) u::ended_by_supervisor(pid);
+    EXPECT_EQ(u::_verified_staged().has_value(), asked);
+    EXPECT_EQ(u::disabled_build(), asked ? std::nullopt : std::optional<int>(45));
+  }
+  EXPECT_TRUE(u::retry_disabled_build());
+  EXPECT_TRUE(u::_verified_staged());
+  u::ended_by_supervisor(0);  // no process: nothing to do, nothing thrown
 }
 
 TEST_F(Staging, MissingModuleLoadsNothingStaged) {

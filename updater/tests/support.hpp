@@ -97,8 +97,9 @@ namespace updtest {
 
 // The nine stand-in libraries of a build as archive entries, and the
 // manifest's "files" map for them. `pagemind_folder` picks the pagemind:
-// "staged45", "staged45bad" (fails to initialise) or "staged45crash" (kills
-// the process while initialising).
+// "staged45", "staged45bad" (fails to initialise), "staged45hang" (never
+// finishes initialising) or "staged45crash" (kills the process while
+// initialising).
 struct EngineFiles {
   std::vector<ZipEntry> entries;
   nlohmann::ordered_json files = nlohmann::ordered_json::object();

@@ -14,6 +14,7 @@
 #include "orvanta/layout/env.hpp"
 #include "orvanta/layout/page_file.hpp"
 #include "orvanta/layout/spawn.hpp"
+#include "orvanta/updater/updater.hpp"
 
 namespace orvanta::job {
 
@@ -127,18 +128,18 @@ std::optional<double> JobSupervisor::eta_seconds(int done, int total) const {
 
 void JobSupervisor::kill_current() {
   pid_t pid;
-  JobObject* job;
   {
     std::lock_guard lock(mu_);
     pid = child_;
-    job = job_;
+    if (pid > 0) ended_ = pid;
   }
-  (void)job;
   // The worker leads its own process group: ending the group ends its
   // Tesseract and neural-runner children with it.
   if (pid > 0) {
     ::kill(-pid, SIGKILL);
     ::kill(pid, SIGKILL);
+    // Killed while loading a staged engine, it did not die of that engine.
+    updater::ended_by_supervisor(pid);
   }
 }
 
@@ -231,6 +232,7 @@ std::pair<int, ordered_json> JobSupervisor::run_child(const std::vector<std::str
   {
     std::lock_guard lock(mu_);
     child_ = pid;
+    ended_ = 0;
     job_ = &job;
   }
   if (cancel_) kill_current();
@@ -302,24 +304,34 @@ std::pair<int, ordered_json> JobSupervisor::run_child(const std::vector<std::str
         }
       }
     }
-    // The memory cap: the whole group's resident memory, watched here since
+    // The memory cap: the whole group's memory, watched here since
     // an address-space limit would stop the neural runner from starting.
     const long long used = job.group_memory();
     peak_mb_ = std::max(peak_mb_, used / MB);
     if (cap > 0 && used > cap) {
       memory_killed_ = true;
       log("memory cap reached: " + std::to_string(used / MB) + " MB");
+      {
+        std::lock_guard lock(mu_);
+        ended_ = pid;
+      }
       job.terminate(1);
+      updater::ended_by_supervisor(pid);
     }
     std::this_thread::sleep_for(std::chrono::duration<double>(opt_.poll_sec));
   }
   peak_mb_ = std::max(peak_mb_, job.peak_memory() / MB);
   cpu_seconds_ += job.cpu_seconds();
+  bool ended_here = false;
   {
     std::lock_guard lock(mu_);
     child_ = 0;
     job_ = nullptr;
+    ended_here = ended_ == pid;
   }
+  // Once more now that it is gone: an announcement whose writing was under
+  // way when the kill came has landed by now.
+  if (ended_here) updater::ended_by_supervisor(pid);
   job.terminate(1);  // anything the worker left behind in its group
   job.close();
   st = read_json_object(job_dir_ / "status.json");
@@ -389,7 +401,6 @@ JobResult JobSupervisor::run() {
       env["ORVANTA_PAGE_SLOTS"] = "1";
       env["ORVANTA_PAGE_INFLIGHT"] = "1";
     }
-    env["PYTHONUNBUFFERED"] = "1";
     JobSpec spec;
     spec.src = src_;
     spec.lang = lang_;

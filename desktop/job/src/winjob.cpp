@@ -4,8 +4,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace orvanta::job {
@@ -34,6 +36,26 @@ bool read_stat(pid_t pid, ProcStat& out) {
   out.ticks = std::strtoull(f[11].c_str(), nullptr, 10) + std::strtoull(f[12].c_str(), nullptr, 10);
   out.rss_pages = std::atoll(f[21].c_str());
   return true;
+}
+
+// Proportional set size of a process in bytes: its resident pages, each page
+// shared with other processes counted in proportion. Summed over a group it
+// counts shared pages (the Tesseract program and its language data in every
+// child) once, where resident sizes would count them once per process. None
+// when the kernel gives no rollup (before Linux 4.14) or the process is gone.
+std::optional<long long> proportional_bytes(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("Pss:", 0) != 0) continue;
+    long long kb = 0;
+    const char* first = line.c_str() + 4;
+    while (*first == ' ' || *first == '\t') ++first;
+    const auto r = std::from_chars(first, line.c_str() + line.size(), kb);
+    if (r.ec != std::errc() || kb < 0) return std::nullopt;
+    return kb * 1024;
+  }
+  return std::nullopt;
 }
 
 template <class Fn>
@@ -79,7 +101,7 @@ long long JobObject::group_memory() {
   for_each_process([&](pid_t pid) {
     ProcStat st;
     if (read_stat(pid, st) && st.pgrp == pgid_) {
-      total += st.rss_pages * page;
+      total += proportional_bytes(pid).value_or(st.rss_pages * page);
       cpu += hz > 0 ? st.ticks / hz : 0;
     }
   });

@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <thread>
 
 #include "orvanta/job/desktop_job.hpp"
 #include "orvanta/layout/helpers.hpp"
+#include "orvanta/updater/updater.hpp"
 
 using namespace orvanta;
 using namespace orvanta::job;
@@ -204,4 +208,109 @@ TEST_F(Supervisor, MissingWorkerAndAttemptLimit) {
   const auto r = sup.run();
   EXPECT_EQ(r.state, "error");
   EXPECT_EQ(r.error.rfind("Не удалось запустить распознавание: ", 0), 0u) << r.error;
+}
+
+// A worker ended by the supervisor while it loads a staged engine did not die
+// of that engine: its announcement goes, so the next start keeps the build.
+// A worker that dies by itself leaves it, which is how a crash is told.
+TEST_F(Supervisor, OnlyAWorkerThatDiesByItselfLeavesItsLoadingAnnounced) {
+  const fs::path engine_dir = orvanta::updater::_override_dir();
+  auto announcements = [&] {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(engine_dir, ec), end; !ec && it != end; it.increment(ec))
+      if (it->path().filename().string().rfind(".activating-", 0) == 0) names.push_back(it->path().filename());
+    return names;
+  };
+  enum class Act { None, Cancel, Skip };
+  struct Case {
+    const char* name;
+    nlohmann::json script;
+    Act act;
+    long long avail_mb;
+    const char* state;
+    bool left_behind;
+  };
+  const Case cases[] = {
+      {"cancel", {{"pages", 2}, {"announce", {0}}, {"hang", {0}}}, Act::Cancel, 8000, "cancelled", false},
+      {"skipped page", {{"pages", 2}, {"announce", {0}}, {"hang", {0}}}, Act::Skip, 8000, "done", false},
+      {"memory cap", {{"pages", 2}, {"announce", {1}}, {"hog", {1}}}, Act::None, 300, "done", false},
+      {"crash", {{"pages", 2}, {"announce", {1}}, {"segv", {1}}}, Act::None, 8000, "done", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(engine_dir);
+    fs::remove_all(dir / "job");
+    options.profile = MachineProfile{4, 16000, c.avail_mb};
+    JobSupervisor sup(script(c.script), "rus", "tesseract", dir / "job", options);
+    std::thread actor([&] {
+      if (c.act == Act::None) return;
+      for (int i = 0; i < 800 && announcements().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      if (c.act == Act::Cancel) sup.cancel();
+      else sup.skip_current_page();
+    });
+    const auto r = sup.run();
+    actor.join();
+    EXPECT_EQ(r.state, c.state) << r.error;
+    EXPECT_EQ(!announcements().empty(), c.left_behind);
+  }
+}
+
+// Pages the processes of a group share (a Tesseract child shares the
+// program and its language data with its siblings) count once against the
+// memory cap, not once per process.
+TEST(JobObjectMemory, PagesSharedInTheGroupCountOnce) {
+  constexpr std::size_t kBuffer = 96u << 20;
+  constexpr int kChildren = 3;
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t leader = fork();
+  ASSERT_GE(leader, 0);
+  if (leader == 0) {
+    setpgid(0, 0);
+    void* mem = mmap(nullptr, kBuffer, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mem == MAP_FAILED) _exit(1);
+    std::memset(mem, 7, kBuffer);
+    for (int i = 0; i < kChildren; ++i)
+      if (fork() == 0) {
+        // Reads only: the pages stay shared with the leader.
+        volatile unsigned sum = 0;
+        for (std::size_t k = 0; k < kBuffer; k += 4096) sum = sum + static_cast<unsigned char*>(mem)[k];
+        const char c = 'c';
+        (void)!write(ready[1], &c, 1);
+        pause();
+        _exit(0);
+      }
+    const char c = 'l';
+    (void)!write(ready[1], &c, 1);
+    pause();
+    _exit(0);
+  }
+  ::close(ready[1]);
+  setpgid(leader, leader);
+  for (int got = 0; got < kChildren + 1;) {
+    char c;
+    const ssize_t n = read(ready[0], &c, 1);
+    ASSERT_GT(n, 0);
+    got += static_cast<int>(n);
+  }
+  ::close(ready[0]);
+
+  JobObject job(0, 0, true);
+  ASSERT_TRUE(job.assign(leader));
+  long long resident_sum = 0;
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    const std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (getpgid(std::stoi(name)) == leader) resident_sum += process_working_set(std::stoi(name));
+  }
+  const long long group = job.group_memory();
+  job.terminate();
+  waitpid(leader, nullptr, 0);
+
+  const long long buffer = static_cast<long long>(kBuffer);
+  EXPECT_GE(resident_sum, (kChildren + 1) * buffer) << "each process has the buffer resident";
+  EXPECT_GE(group, buffer);
+  EXPECT_LT(group, 2 * buffer) << "counted " << group / 1048576 << " MB for a 96 MB buffer";
 }

@@ -1,10 +1,12 @@
 // A worker whose engine reads its behaviour from the source file (a JSON text
-// named *.pdf): page count, pages that run out of memory, crash, or hang.
+// named *.pdf): page count, pages that run out of memory, crash, or hang, and
+// pages before which it announces the loading of a staged engine.
 #include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <new>
 #include <sstream>
@@ -15,6 +17,7 @@
 
 #include "orvanta/job/desktop_runner.hpp"
 #include "orvanta/layout/helpers.hpp"
+#include "orvanta/updater/updater.hpp"
 
 using namespace orvanta;
 using namespace orvanta::job;
@@ -26,6 +29,14 @@ nlohmann::json read_script(const std::string& path) {
   std::stringstream ss;
   ss << in.rdbuf();
   return nlohmann::json::parse(ss.str());
+}
+
+// What a worker writes while it loads a staged engine: the announcement that
+// tells the next start which process was loading it.
+void announce_loading() {
+  const std::filesystem::path dir = orvanta::updater::_override_dir();
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / (".activating-" + std::to_string(getpid()))) << "staged\n";
 }
 
 bool listed(const nlohmann::json& s, const char* key, int page) {
@@ -59,6 +70,7 @@ int main(int argc, char** argv) {
         continue;
       }
       if (call.stage_cb) call.stage_cb("Поиск таблиц");
+      if (listed(s, "announce", i)) announce_loading();
       if (listed(s, "bad_alloc", i) && call.engine != "tesseract_ok") throw std::bad_alloc();
       if (listed(s, "segv", i)) ::raise(SIGSEGV);
       if (listed(s, "hog", i)) {

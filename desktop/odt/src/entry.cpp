@@ -199,7 +199,7 @@ void layout_to_odt(const std::vector<LayoutPage>& pages_in, const std::string& o
 }
 
 void layout_to_odt(const std::vector<LayoutPage>& pages, const std::string& output_path) {
-  layout_to_odt(pages, output_path, load_api<pagemind::PagemindApi>("pagemind"));
+  layout_to_odt(pages, output_path, module_api<pagemind::PagemindApi>("pagemind"));
 }
 
 }  // namespace orvanta::odt

@@ -4,19 +4,24 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
 #include <QDragEnterEvent>
 #include <QStandardPaths>
 #include <QFileInfo>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QSpinBox>
+#include <QStyleOptionSpinBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -322,13 +327,161 @@ TEST_F(MainWindowTest, WriterFailureAndOverwriteOfAnUnconfirmedName) {
   std::ofstream((dir.path() + "/b.docx").toStdString()) << "old";
   w->save_path = dir.path() + "/b";
   w->boxes.clear();
-  w->answers[QString::fromUtf8("Сохранить как…")] = "&No";
+  w->answers[QString::fromUtf8("Сохранить как…")] = QString::fromUtf8("&Нет");
   w->on_save_as();
   ASSERT_EQ(w->boxes.size(), 1);
   EXPECT_EQ(read_all(dir.path() + "/b.docx"), "old");
-  w->answers[QString::fromUtf8("Сохранить как…")] = "&Yes";
+  w->answers[QString::fromUtf8("Сохранить как…")] = QString::fromUtf8("&Да");
   w->on_save_as();
   EXPECT_EQ(read_all(dir.path() + "/b.docx"), "DOCX 1");
+}
+
+// A save that fails half-way (here: a file size limit, as a full disk would)
+// leaves the file it was to replace as it was, and no temporary file beside it.
+TEST_F(MainWindowTest, AFailedSaveKeepsTheOldFile) {
+  auto w = make_window();
+  const Script doc(dir.path(), R"({"pages": 2})");
+  w->_load_path(doc.path);
+  w->on_run();
+  ASSERT_TRUE(wait_idle(*w));
+  const std::pair<const char*, const char*> formats[] = {{"old.txt", "Текст (*.txt)"},
+                                                         {"old.pdf", "PDF с текстовым слоем (*.pdf)"}};
+  const QByteArray old_bytes(4096, 'o');
+  for (const auto& [name, filter] : formats) {
+    SCOPED_TRACE(name);
+    const QString out = dir.path() + "/keep-" + QString::fromUtf8(name);
+    QDir().mkpath(out);
+    const QString path = out + "/" + QString::fromUtf8(name);
+    {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(old_bytes);
+    }
+    w->boxes.clear();
+    w->save_path = path;
+    w->save_filter = QString::fromUtf8(filter);
+    {
+      // Writes past 8 bytes fail with EFBIG instead of raising SIGXFSZ.
+      struct Limit {
+        rlimit saved{};
+        sighandler_t handler;
+        Limit() : handler(::signal(SIGXFSZ, SIG_IGN)) {
+          getrlimit(RLIMIT_FSIZE, &saved);
+          rlimit small = saved;
+          small.rlim_cur = 8;
+          setrlimit(RLIMIT_FSIZE, &small);
+        }
+        ~Limit() {
+          setrlimit(RLIMIT_FSIZE, &saved);
+          ::signal(SIGXFSZ, handler);
+        }
+      } limit;
+      w->on_save_as();
+    }
+    ASSERT_EQ(w->boxes.size(), 1);
+    EXPECT_TRUE(w->boxes[0].startsWith(QString::fromUtf8("Сохранение|Не удалось сохранить файл"))) << w->boxes[0].toStdString();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), old_bytes);
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), 1) << QDir(out).entryList(QDir::Files | QDir::Hidden).join(", ").toStdString();
+    // Without the limit the same save replaces the file.
+    w->boxes.clear();
+    w->on_save_as();
+    EXPECT_TRUE(w->boxes.isEmpty());
+    EXPECT_NE(read_all(path).toUtf8(), old_bytes);
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), 1);
+  }
+}
+
+// Whether every character of `text` is drawn with a real glyph of some font,
+// none with the empty box of a missing one.
+bool every_glyph_drawn(const QString& text, const QFont& font) {
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  for (const QGlyphRun& run : layout.glyphRuns())
+    for (quint32 glyph : run.glyphIndexes())
+      if (glyph == 0) return false;
+  return true;
+}
+
+QString screenshots_dir() {
+  const QString shots =
+      qEnvironmentVariable("ORVANTA_BIN_DIR", QCoreApplication::applicationDirPath()) + "/../screenshots";
+  QDir().mkpath(shots);
+  return shots;
+}
+
+// What a user of the window sees: Qt's own buttons in Russian, page-range
+// spin boxes whose arrows step, and banner signs drawn as signs. Grabs of the
+// page-range row and the running banners are saved for review.
+TEST_F(MainWindowTest, RussianButtonsWorkingArrowsAndDrawnSigns) {
+  qApp->setStyleSheet(theme::STYLESHEET());
+  struct Unstyle {
+    ~Unstyle() { qApp->setStyleSheet({}); }
+  } unstyle;
+  auto w = make_window();
+
+  // Qt's standard buttons, as the window's questions and dialogs show them.
+  const std::pair<QDialogButtonBox::StandardButton, const char*> buttons[] = {
+      {QDialogButtonBox::Cancel, "Отмена"}, {QDialogButtonBox::Yes, "&Да"},    {QDialogButtonBox::No, "&Нет"},
+      {QDialogButtonBox::Save, "Сохранить"}, {QDialogButtonBox::Close, "Закрыть"}, {QDialogButtonBox::Open, "Открыть"}};
+  for (const auto& [which, text] : buttons) {
+    QDialogButtonBox box(which);
+    EXPECT_EQ(box.button(which)->text(), QString::fromUtf8(text));
+  }
+  const Script big(dir.path(), R"({"pages": 200})");
+  w->_load_path(big.path);
+  w->answers[QString::fromUtf8("Большой документ")] = QString::fromUtf8("Выбрать страницы…");
+  QStringList range_buttons;
+  w->dialog_answer = [&](QDialog& d) {
+    for (auto* b : d.findChild<QDialogButtonBox*>()->buttons()) range_buttons << b->text();
+    return int(QDialog::Rejected);
+  };
+  w->on_run();
+  EXPECT_EQ(range_buttons, (QStringList{"OK", QString::fromUtf8("Отмена")}));
+
+  // The page-range row: each arrow of each spin box steps its value.
+  w->pages_range_btn->click();
+  w->_apply_page_range(std::make_pair(10, 20));
+  QApplication::processEvents();
+  ASSERT_FALSE(w->page_from->isHidden());
+  struct Arrow {
+    QSpinBox* box;
+    QStyle::SubControl part;
+    int expected;
+  };
+  for (const Arrow& a : {Arrow{w->page_to, QStyle::SC_SpinBoxUp, 21}, Arrow{w->page_to, QStyle::SC_SpinBoxDown, 20},
+                         Arrow{w->page_from, QStyle::SC_SpinBoxUp, 11}, Arrow{w->page_from, QStyle::SC_SpinBoxDown, 10}}) {
+    QStyleOptionSpinBox opt;
+    opt.initFrom(a.box);
+    opt.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown | QStyle::SC_SpinBoxEditField;
+    opt.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+    const QRect r = a.box->style()->subControlRect(QStyle::CC_SpinBox, &opt, a.part, a.box);
+    ASSERT_GE(r.width(), 12) << "an arrow a user can hit";
+    ASSERT_GE(r.height(), 8);
+    QTest::mouseClick(a.box, Qt::LeftButton, Qt::NoModifier, r.center());
+    EXPECT_EQ(a.box->value(), a.expected) << (a.part == QStyle::SC_SpinBoxUp ? "up" : "down");
+  }
+  EXPECT_TRUE(w->pages_row->grab().save(screenshots_dir() + "/pages_row.png"));
+
+  // A hung page and a paused run: the banners' signs are real glyphs.
+  const Script doc(dir.path(), R"({"pages": 2, "hang": [0]})", "hang.pdf");
+  w->_load_path(doc.path);
+  w->on_run();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w->stall_banner->isHidden(); }, 20000));
+  w->on_pause_toggle();
+  QApplication::processEvents();
+  for (QLabel* label : {w->stall_label, w->status_banner}) {
+    SCOPED_TRACE(label->text().toStdString());
+    ASSERT_TRUE(label->text().startsWith(QString::fromUtf8("⏳")) || label->text().startsWith(QString::fromUtf8("⏸")));
+    EXPECT_TRUE(every_glyph_drawn(label->text(), label->font()));
+  }
+  EXPECT_FALSE(every_glyph_drawn(QString(QChar(0xE000)), w->status_banner->font())) << "the check can fail";
+  EXPECT_TRUE(w->grab().save(screenshots_dir() + "/running_banners.png"));
+  w->cancel_btn->click();
+  ASSERT_TRUE(wait_idle(*w));
 }
 
 TEST_F(MainWindowTest, StallBannerThenCancelLeavesNoProcess) {

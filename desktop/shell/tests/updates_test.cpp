@@ -10,12 +10,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <fstream>
 #include <thread>
 
 #include "main_window.hpp"
 #include "theme.hpp"
+#include "support.hpp"
 #include "updates_ui.hpp"
 
 using namespace orvanta;
@@ -83,8 +87,9 @@ TEST_F(UpdatesTest, SilentCheckHonoursTheSkippedVersionUnlessCritical) {
   w.update_services = answering({"update", app_manifest("2.0", true), ""});
   w.check_updates_at_startup();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !w.boxes.isEmpty(); }, 5000));
-  EXPECT_EQ(w.boxes[0], QString::fromUtf8("Доступна новая версия Orvanta|Доступна новая версия Orvanta 2.0.|"
-                                          "Обновить сейчас,Позже"));
+  EXPECT_EQ(w.boxes[0], QString::fromUtf8("Доступна новая версия Orvanta|Доступна новая версия Orvanta 2.0.|") +
+                           (INSTALLER_RUNS_HERE ? QString::fromUtf8("Обновить сейчас,Позже")
+                                                : QString::fromUtf8("Открыть страницу загрузки,Позже")));
   EXPECT_EQ(w.update_badge->text(), QString::fromUtf8(" ⬆ Важное обновление "));
 }
 
@@ -119,40 +124,81 @@ TEST_F(UpdatesTest, ManualCheckShowsOnlyInTheDialog) {
   EXPECT_EQ(d->notes_lbl->text(), QString::fromUtf8("нет сети"));
 }
 
-TEST_F(UpdatesTest, AppDownloadRowAndTheDownloadPageOnThisSystem) {
+TEST_F(UpdatesTest, DownloadRowAndClosingDuringADownload) {
   UpdWindow w;
   w.show();
-  const QString installer = dir.path() + "/setup.exe";
-  std::ofstream(installer.toStdString()) << "installer";
   std::atomic<bool> go{false};
-  w.update_services.download_installer = [&](const updater::Manifest&, const updater::Progress& p)
-      -> std::optional<std::string> {
+  w.update_services.download_update = [&](const updater::Manifest&, const updater::Progress& p) {
     p(0.5);
     while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     p(1.0);
-    return installer.toStdString();
+    return true;
   };
-  w._start_app_update(app_manifest("2.1", false, 272629760));
+  w._start_engine_update(updater::Manifest{{"build", 42}, {"size", 2097152}});
   EXPECT_FALSE(w.update_row->isHidden());
-  EXPECT_EQ(w.update_row_title->text(), QString::fromUtf8("Загружается новая версия Orvanta 2.1"));
+  EXPECT_EQ(w.update_row_title->text(), QString::fromUtf8("Загружается обновление распознавания"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return w.update_progress->value() == 50; }, 5000));
-  EXPECT_EQ(w.update_row_info->text(), QString::fromUtf8("Загружено 50 % · 130 МБ из 260 МБ. Не закрывайте программу — "
+  EXPECT_EQ(w.update_row_info->text(), QString::fromUtf8("Загружено 50 % · 1 МБ из 2 МБ. Не закрывайте программу — "
                                                          "работать можно как обычно."));
-  EXPECT_FALSE(w.update_badge->isEnabled());
   // Closing now asks; "No" keeps the window and the download.
-  w.answers[QString::fromUtf8("Идёт загрузка обновления")] = "&No";
+  w.answers[QString::fromUtf8("Идёт загрузка обновления")] = QString::fromUtf8("&Нет");
   EXPECT_FALSE(w.close());
   ASSERT_FALSE(w.boxes.isEmpty());
-  EXPECT_TRUE(w.boxes.last().startsWith(QString::fromUtf8("Идёт загрузка обновления|Обновление загружено на 50 %.")));
+  EXPECT_EQ(w.boxes.last(), QString::fromUtf8("Идёт загрузка обновления|Обновление загружено на 50 %.\n\nЕсли "
+                                              "закрыть программу сейчас, загрузка прервётся и начнётся заново в "
+                                              "следующий раз.\n\nВсё равно закрыть?|&Да,&Нет"));
   go = true;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.app_ready_path().isEmpty(); }, 5000));
-  EXPECT_TRUE(w.update_badge->isEnabled());
-  EXPECT_FALSE(w.update_row_action->isHidden());
-  w.update_row_action->click();
-#ifndef _WIN32
-  ASSERT_EQ(w.opened.size(), 1);
-  EXPECT_EQ(w.opened[0].toString(), QString::fromUtf8(updater::INSTALLER_PAGE_URL));
-#endif
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w._downloading_update() == nullptr; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.update_row_action->isHidden(); }, 5000));
+  EXPECT_EQ(w.update_row_action->text(), QString::fromUtf8("Перезапустить сейчас"));
+}
+
+// The installer is a Windows program: here a new version is offered as the
+// download page, from every place that offers it, and nothing is downloaded.
+TEST_F(UpdatesTest, NewVersionOnThisSystemOpensTheDownloadPage) {
+  if (INSTALLER_RUNS_HERE) GTEST_SKIP() << "the installer runs on this system";
+  UpdWindow w;
+  w.show();
+  int downloads = 0;
+  w.update_services.download_installer = [&](const updater::Manifest&, const updater::Progress&)
+      -> std::optional<std::string> {
+    ++downloads;
+    return std::nullopt;
+  };
+  const auto man = app_manifest("2.1", false, 272629760);
+  w.open_updates_dialog();
+  auto* d = w.updates_dialog();
+  const std::pair<const char*, std::function<void()>> offers[] = {
+      {"the offer at start",
+       [&] {
+         w.answers[QString::fromUtf8("Доступна новая версия Orvanta")] = QString::fromUtf8("Открыть страницу загрузки");
+         w._show_update_dialog(man);
+         ASSERT_EQ(w.boxes.size(), 1);
+         EXPECT_EQ(w.boxes[0], QString::fromUtf8("Доступна новая версия Orvanta|Доступна новая версия Orvanta 2.1.|"
+                                                 "Открыть страницу загрузки,Позже,Пропустить эту версию"));
+       }},
+      {"the settings dialog",
+       [&] {
+         d->on_check_result("app", man);
+         EXPECT_EQ(d->action_btn->text(), QString::fromUtf8("Открыть страницу загрузки"));
+         d->action_btn->click();
+         EXPECT_EQ(d->result_lbl->text(), QString::fromUtf8("Страница загрузки открыта в браузере."));
+         EXPECT_TRUE(d->progress->isHidden());
+       }},
+      {"the update badge", [&] { w._start_app_update(man); }},
+  };
+  for (const auto& [where, offer] : offers) {
+    SCOPED_TRACE(where);
+    w.opened.clear();
+    w.boxes.clear();
+    offer();
+    ASSERT_EQ(w.opened.size(), 1);
+    EXPECT_EQ(w.opened[0].toString(), QString::fromUtf8(updater::INSTALLER_PAGE_URL));
+    EXPECT_TRUE(w.update_row->isHidden());
+    EXPECT_EQ(w._downloading_update(), nullptr);
+  }
+  QTest::qWait(50);
+  EXPECT_EQ(downloads, 0);
 }
 
 TEST_F(UpdatesTest, CancelledDownloadHidesTheRowWithoutAnError) {
@@ -210,16 +256,79 @@ TEST_F(UpdatesTest, DialogTexts) {
   EXPECT_FALSE(d.pending().has_value());
   EXPECT_TRUE(d.action_btn->isHidden());
 
-  // The dialog in the program's look, for review.
+  // The dialog in the program's look, for review: every wrapped text shows
+  // all its lines, and the arrows the stylesheet draws are in the program.
   qApp->setStyleSheet(theme::STYLESHEET());
   d.on_check_result("engine", updater::Manifest{{"build", 42}, {"notes", "Точнее таблицы."}});
   d.show();
   d.adjustSize();
   QApplication::processEvents();
+  for (QLabel* l : d.findChildren<QLabel*>()) {
+    if (!l->wordWrap() || !l->isVisible()) continue;
+    EXPECT_GE(l->height(), l->heightForWidth(l->width())) << l->text().toStdString();
+  }
+  for (const char* arrow : {"chevron_up", "chevron_down", "chevron_up_off", "chevron_down_off"})
+    EXPECT_TRUE(QFile::exists(QString(":/orvanta/look/%1.svg").arg(arrow))) << arrow;
   const QString shots = qEnvironmentVariable("ORVANTA_BIN_DIR", QCoreApplication::applicationDirPath()) + "/../screenshots";
   QDir().mkpath(shots);
   EXPECT_TRUE(d.grab().save(shots + "/updates_dialog.png"));
   qApp->setStyleSheet({});
+}
+
+// A downloaded engine whose loading killed a process is set aside: the
+// dialog says so and offers to try it again; a worker the program ended on
+// purpose sets nothing aside.
+TEST_F(UpdatesTest, AnEngineSetAsideAfterACrashCanBeTriedAgain) {
+  const auto source = updater::update_source();
+  updater::set_update_source({source.base_url, updtest::SigningKey::get().public_b64});
+  struct Restore {
+    updater::UpdateSource s;
+    ~Restore() { updater::set_update_source(s); }
+  } restore{source};
+  const std::string engine = updater::_override_dir();
+  QDir().mkpath(QString::fromStdString(engine));
+  const std::string manifest = R"({"build": 45, "files": {}})";
+  updtest::write_file(engine + "/manifest.json", manifest);
+  updtest::write_file(engine + "/manifest.sig", updtest::SigningKey::get().sign_b64(manifest));
+  // Two processes that were loading it and are gone: one ended by the
+  // program's supervisor, one that died by itself.
+  auto gone = [] {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    waitpid(pid, nullptr, 0);
+    return pid;
+  };
+  const pid_t ended = gone(), crashed = gone();
+  for (pid_t pid : {ended, crashed})
+    updtest::write_file(engine + "/.activating-" + std::to_string(pid), updtest::sha256_hex(manifest) + "\n");
+  updater::ended_by_supervisor(ended);
+
+  UpdWindow w;
+  UpdatesDialog d(&w);
+  EXPECT_EQ(d.eng_lbl->text(), QString::fromUtf8("сборка %1 · загруженная сборка 45 отключена после сбоя")
+                                   .arg(updater::ENGINE_BUILD));
+  EXPECT_FALSE(d.eng_note->isHidden());
+  EXPECT_TRUE(d.eng_note->text().startsWith(QString::fromUtf8("При запуске загруженной сборки 45 произошёл сбой")));
+  EXPECT_FALSE(d.retry_btn->isHidden());
+  EXPECT_FALSE(d.revert_btn->isHidden());
+
+  // The dialog with the note, for review.
+  qApp->setStyleSheet(theme::STYLESHEET());
+  d.show();
+  d.adjustSize();
+  QApplication::processEvents();
+  const QString shots = qEnvironmentVariable("ORVANTA_BIN_DIR", QCoreApplication::applicationDirPath()) + "/../screenshots";
+  QDir().mkpath(shots);
+  EXPECT_TRUE(d.grab().save(shots + "/updates_dialog_set_aside.png"));
+  qApp->setStyleSheet({});
+
+  d.retry_btn->click();
+  EXPECT_EQ(d.result_lbl->text(), QString::fromUtf8("Сборка 45 будет запущена снова при следующем распознавании."));
+  EXPECT_TRUE(d.retry_btn->isHidden());
+  EXPECT_TRUE(d.eng_note->isHidden());
+  EXPECT_EQ(d.eng_lbl->text(), QString::fromUtf8("сборка %1 · загружена сборка 45, применится при перезапуске")
+                                   .arg(updater::ENGINE_BUILD));
+  EXPECT_FALSE(updater::disabled_build());
 }
 
 TEST_F(UpdatesTest, ACheckStillRunningOutlivesTheWindow) {

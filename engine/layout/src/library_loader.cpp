@@ -61,6 +61,14 @@ const void* load_library_api(const std::string& name, const std::filesystem::pat
   return open_library(name, folder / library_file_name(name));
 }
 
+const void* module_table_api(const std::string& name) {
+  using TableEntry = const void* (*)(const char*);
+  // Looked up each time: the program's table is there from the start or not at all.
+  if (auto* table = reinterpret_cast<TableEntry>(dlsym(RTLD_DEFAULT, "orvanta_updater_engine_module")))
+    return table(name.c_str());
+  return load_library_api(name);
+}
+
 const void* load_library_file(const std::string& name, const std::filesystem::path& file) {
   std::lock_guard lock(loader_mutex());
   check_module_name(name);

@@ -144,7 +144,7 @@ pagemind::PoolTask _mk(std::shared_ptr<CallState> state, int i, cv::Mat image, i
 }
 
 void pdf_road(const fs::path& path, docbase::PdfMerger& merger, const TesseractPdfOptions& o) {
-  const auto& api = load_api<pagemind::PagemindApi>("pagemind");
+  const auto& api = module_api<pagemind::PagemindApi>("pagemind");
   const bool pooled = api.page_slots() > 1;
 
   auto state = std::make_shared<CallState>();

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <unistd.h>
+
 #define UPD_CAT3(a, b, c) a##b##c
 #define UPD_XCAT3(a, b, c) UPD_CAT3(a, b, c)
 #define UPD_STR2(x) #x
@@ -67,6 +69,10 @@ extern "C" __attribute__((visibility("default"))) const TraceApi* API_FN(MODULE_
   }
 #ifdef CRASH_INIT
   std::abort();
+#endif
+#ifdef HANG_INIT
+  // Stands still in its initialisation until the process is ended.
+  for (;;) pause();
 #endif
 #ifdef FAIL_INIT
   return nullptr;

@@ -157,6 +157,21 @@ int active_build();
 std::optional<int> override_build();
 bool discard_override();
 
+// A process that the program's own supervisor ended on purpose (cancel, a
+// skipped page, the memory cap, the window closing) did not die of the
+// engine it was loading: its announcement of the loading is withdrawn, so the
+// next start does not take it for a crash. Called with the ended process's
+// id; never throws.
+void ended_by_supervisor(long pid) noexcept;
+// The build of the staged engine that is set aside because its loading
+// failed or killed a process, or none (nothing staged, nothing set aside, or
+// a staged build not above the built-in one).
+std::optional<int> disabled_build();
+// Lifts that verdict: the next process start, and every recognition started
+// from now on, tries the staged build again. False when the mark cannot be
+// removed.
+bool retry_disabled_build();
+
 // The process's table of engine modules: the staged module entered by the
 // activation, otherwise the installed library of that name, loaded from the
 // engine folder on first request and kept. Returns the library's table of
@@ -199,3 +214,8 @@ std::pair<long long, std::uint64_t> cleanup_downloads(const std::string& current
 double _age_days(const std::string& path);
 
 }  // namespace orvanta::updater
+
+// engine_module for engine libraries that reach another engine library at
+// run time (orvanta::module_api): found by name in the process, so that they
+// need not link the updater.
+extern "C" const void* orvanta_updater_engine_module(const char* name);

@@ -105,6 +105,8 @@ class JobSupervisor {
 
   mutable std::mutex mu_;
   pid_t child_ = 0;
+  // The worker this supervisor ended on purpose, 0 when none.
+  pid_t ended_ = 0;
   JobObject* job_ = nullptr;
   std::atomic<bool> cancel_{false};
   std::atomic<bool> skip_{false};

@@ -1,7 +1,7 @@
 // The job object around a worker process. On Windows it is a kernel Job
 // Object; here the worker leads its own process group, which plays the same
 // part: the worker and every process it starts are ended together, and the
-// group's resident memory is what the supervisor watches against the cap.
+// group's memory is what the supervisor watches against the cap.
 #pragma once
 
 #include <sys/types.h>
@@ -24,7 +24,9 @@ class JobObject {
   bool terminate(int code = 1);
   double cpu_seconds() const;
   long long peak_memory() const;
-  // Resident bytes of all processes of the group now; also raises the peak.
+  // Memory of all processes of the group now, pages shared between them
+  // counted once (the sum of their proportional set sizes); also raises the
+  // peak.
   long long group_memory();
   void close();
 

@@ -1,0 +1,15 @@
+// Qt's own texts in Russian: the standard buttons ("OK", "Отмена", "Да",
+// "Нет"), the file dialogs and the context menus of text fields.
+#pragma once
+
+#include <QCoreApplication>
+
+namespace orvanta::shell {
+
+// Loads Qt's Russian translations and installs them on `app`; returns whether
+// they were found. They come from Qt's translations folder, or from a
+// "translations" folder beside the program where a packaged build keeps
+// them. Without them Qt's texts stay English and nothing else changes.
+bool install_qt_translations(QCoreApplication& app);
+
+}  // namespace orvanta::shell
