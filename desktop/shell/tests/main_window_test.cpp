@@ -151,6 +151,20 @@ void drop(TestWindow& target, const QList<QUrl>& urls) {
   target.drop(&ev);
 }
 
+// The window in the program's own look for the length of a test.
+struct ProgramLook {
+  ProgramLook() { qApp->setStyleSheet(theme::STYLESHEET()); }
+  ~ProgramLook() { qApp->setStyleSheet({}); }
+};
+
+// Where grabs for review go.
+QString screenshots_dir() {
+  const QString shots =
+      qEnvironmentVariable("ORVANTA_BIN_DIR", QCoreApplication::applicationDirPath()) + "/../screenshots";
+  QDir().mkpath(shots);
+  return shots;
+}
+
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -184,10 +198,7 @@ class MainWindowTest : public ::testing::Test {
 };
 
 TEST_F(MainWindowTest, WholeRunShowsProgressAndEndsWithTheResult) {
-  qApp->setStyleSheet(theme::STYLESHEET());
-  struct Unstyle {
-    ~Unstyle() { qApp->setStyleSheet({}); }
-  } unstyle;
+  const ProgramLook look;
   auto w = make_window();
   EXPECT_EQ(w->lang, "rus+eng");
   EXPECT_EQ(w->engine, "tesseract");
@@ -226,9 +237,7 @@ TEST_F(MainWindowTest, WholeRunShowsProgressAndEndsWithTheResult) {
   // The screenshot of the window with its recognised document, for review,
   // in the program's own look.
   QApplication::processEvents();
-  const QString shots = qEnvironmentVariable("ORVANTA_BIN_DIR", QCoreApplication::applicationDirPath()) + "/../screenshots";
-  QDir().mkpath(shots);
-  EXPECT_TRUE(w->grab().save(shots + "/main_window.png"));
+  EXPECT_TRUE(w->grab().save(screenshots_dir() + "/main_window.png"));
 
   // A second run replaces the first job directory.
   w->on_run();
@@ -406,21 +415,11 @@ bool every_glyph_drawn(const QString& text, const QFont& font) {
   return true;
 }
 
-QString screenshots_dir() {
-  const QString shots =
-      qEnvironmentVariable("ORVANTA_BIN_DIR", QCoreApplication::applicationDirPath()) + "/../screenshots";
-  QDir().mkpath(shots);
-  return shots;
-}
-
 // What a user of the window sees: Qt's own buttons in Russian, page-range
 // spin boxes whose arrows step, and banner signs drawn as signs. Grabs of the
 // page-range row and the running banners are saved for review.
 TEST_F(MainWindowTest, RussianButtonsWorkingArrowsAndDrawnSigns) {
-  qApp->setStyleSheet(theme::STYLESHEET());
-  struct Unstyle {
-    ~Unstyle() { qApp->setStyleSheet({}); }
-  } unstyle;
+  const ProgramLook look;
   auto w = make_window();
 
   // Qt's standard buttons, as the window's questions and dialogs show them.
