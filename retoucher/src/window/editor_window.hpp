@@ -3,6 +3,7 @@
 // and save work runs in worker threads that only report back by signals.
 #pragma once
 
+#include <QColor>
 #include <QDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -276,6 +277,8 @@ class EditorWindow : public QDialog {
   virtual int _exec_box(QMessageBox& box);
   virtual QString _get_save_file_name(const QString& caption, const QString& proposal, const QString& filter);
   virtual bool _open_url(const QUrl& url);
+  // The colour dialog: the colour chosen, or an invalid colour when cancelled.
+  virtual QColor _get_color(const QColor& initial);
 
   // A message box with the window as parent; answers the button pressed.
   int _message(QMessageBox::Icon icon, const QString& title, const QString& text,
