@@ -39,8 +39,6 @@ std::pair<int, int> apply_edits(const std::filesystem::path& src, const SaveSpec
   if (edited.empty()) throw std::runtime_error("нет ни одной правки");
   refuse_same_file(src, out_pdf);
   if (out_pdf.has_parent_path()) std::filesystem::create_directories(out_pdf.parent_path());
-  std::filesystem::path tmp = out_pdf;
-  tmp += ".tmp";
 
   if (!is_pdf_path(src)) {
     RenderedPage r = _render_page(src, 0, true);
@@ -72,21 +70,16 @@ std::pair<int, int> apply_edits(const std::filesystem::path& src, const SaveSpec
                        return _page_pdf_bytes(img, r.dpi, size);
                      }});
   }
-  try {
-    mupdf::assemble(src, pages, tmp);
-    std::filesystem::rename(tmp, out_pdf);
-  } catch (...) {
-    std::error_code ec;
-    std::filesystem::remove(tmp, ec);
-    throw;
-  }
+  TempBeside tmp(out_pdf);
+  mupdf::assemble(src, pages, tmp.path());
+  tmp.commit();
   return {n, applied};
 }
 
 int cmd_apply(const std::string& src, const std::string& spec_path, const std::string& out_pdf) {
   const SaveSpec spec = _load_spec(spec_path);
   const auto [pages, applied] = apply_edits(src, spec, out_pdf);
-  std::cout << "OK " << pages << " " << applied << '\n';
+  std::cout << "OK " + std::to_string(pages) + " " + std::to_string(applied) + "\n";
   std::cout.flush();
   return 0;
 }

@@ -1,7 +1,7 @@
 // The command line: mode dispatch, argument conversion and usage texts.
-#include <charconv>
 #include <cmath>
 #include <iostream>
+#include <limits>
 #include <stdexcept>
 
 #include "detail.hpp"
@@ -12,31 +12,14 @@ namespace {
 
 // A whole number in decimal, as the command line takes page and max_px.
 long to_int(const std::string& s, const char* what) {
-  std::string t = s;
-  const auto b = t.find_first_not_of(" \t\n\r\f\v");
-  const auto e = t.find_last_not_of(" \t\n\r\f\v");
-  t = b == std::string::npos ? std::string() : t.substr(b, e - b + 1);
-  if (!t.empty() && t[0] == '+') t.erase(0, 1);
-  long v = 0;
-  const auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-  if (t.empty() || t[0] == '+' || ec != std::errc() || p != t.data() + t.size())
+  const auto v = parse_int(s);
+  if (!v || *v < std::numeric_limits<long>::min() || *v > std::numeric_limits<long>::max() ||
+      *v == std::numeric_limits<long long>::min() || *v == std::numeric_limits<long long>::max())
     throw std::invalid_argument(std::string(what) + ": не целое число: '" + s + "'");
-  return v;
+  return static_cast<long>(*v);
 }
 
 int clamp_px(long v) { return static_cast<int>(std::max(320L, std::min(4096L, v))); }
-
-std::optional<double> to_real(const std::string& s) {
-  std::string t = s;
-  const auto b = t.find_first_not_of(" \t\n\r\f\v");
-  if (b == std::string::npos) return std::nullopt;
-  t = t.substr(b, t.find_last_not_of(" \t\n\r\f\v") - b + 1);
-  if (!t.empty() && t[0] == '+') t.erase(0, 1);
-  double v = 0;
-  const auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-  if (t.empty() || t[0] == '+' || ec != std::errc() || p != t.data() + t.size()) return std::nullopt;
-  return v;
-}
 
 }  // namespace
 
@@ -45,7 +28,7 @@ std::optional<std::array<double, 4>> parse_area(const std::string& arg) {
   size_t pos = 0;
   while (true) {
     const size_t comma = arg.find(',', pos);
-    const auto v = to_real(arg.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
+    const auto v = parse_real(arg.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
     if (!v) return std::nullopt;
     vals.push_back(*v);
     if (comma == std::string::npos) break;

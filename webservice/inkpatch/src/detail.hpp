@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -20,6 +21,10 @@ using Tone = std::array<double, 3>;
 // Rounding to `digits` decimals, ties decided on the exact binary value and
 // resolved to the even digit.
 double round_to(double v, int digits);
+// A whole text read as a number in the C form, whatever the process locale:
+// blanks around it and one leading plus sign are accepted, nothing else.
+std::optional<double> parse_real(std::string_view text);
+std::optional<long long> parse_int(std::string_view text);
 // Median and linear-interpolation percentile of a copy of the values.
 double median_of(std::vector<double> v);
 double percentile_of(std::vector<double> v, double p);
@@ -88,6 +93,28 @@ std::optional<double> _bold_position(const std::string& text, const cv::Mat& cro
 double _bold_spread(const std::vector<double>& values);
 bool _is_bold(double pos, const std::string& text, double base, double spread, bool big = false);
 
+// Size measure of a scanned line. `dense_band` is the height, in rows with
+// sub-row edges, between the outermost rows of a row profile that reach half
+// its peak (rows at or above `rule_level` are left out; 0 leaves none out).
+std::optional<double> dense_band(std::vector<double> profile, double rule_level);
+// The size at which the printing font draws the line's text with the same
+// dense band as the scan shows (the x-height of lower-case text), measured on
+// the straightened ink in `box`, and the ink height of the text drawn at that
+// size: the height the line would have standing straight in a tight box.
+// Absent when the line cannot be measured (little text, little contrast, a
+// tiny box).
+struct StraightSize {
+  int px = 0;
+  int ink_h = 0;
+};
+std::optional<StraightSize> _straight_size(const cv::Mat& arr, const Box& box, const std::string& text,
+                                           double paper_l, double ink_l, const std::string& family, bool bold,
+                                           bool italic);
+// Whether the size that the box height gives (`box_px`) lies above the
+// line's own size: tilt or foreign ink made the box taller than the letters.
+// Only then is the line's own size taken; it never raises a size.
+inline bool box_inflated(std::optional<int> box_px, const StraightSize& s) { return box_px && *box_px > s.px; }
+
 // Markup.
 std::pair<std::string, std::vector<LineStyle>> _line_styles(const std::vector<LineFragment>& lines,
                                                             const cv::Mat& img, double OW, double OH,
@@ -98,6 +125,25 @@ Box area_crop_box(const std::array<double, 4>& area, int W, int H);
 std::optional<std::array<double, 4>> parse_area(const std::string& arg);
 
 // Output files.
+// A temporary file beside `target` under a name that no other run or thread
+// uses, created empty; removed when dropped unless it was committed, that is
+// renamed over the target.
+class TempBeside {
+ public:
+  explicit TempBeside(const std::filesystem::path& target);
+  ~TempBeside();
+  TempBeside(const TempBeside&) = delete;
+  TempBeside& operator=(const TempBeside&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  void write(const std::string& bytes);
+  void commit();
+
+ private:
+  void close_fd();
+  std::filesystem::path target_, path_;
+  int fd_ = -1;
+  bool committed_ = false;
+};
 void write_jpeg(const std::filesystem::path& path, const cv::Mat& rgb, int quality);
 void write_file_atomic(const std::filesystem::path& path, const std::string& bytes);
 cv::Mat fit_to(const cv::Mat& rgb, int max_px, bool sharpen);

@@ -1,6 +1,7 @@
 // Text-line fragments from one Tesseract word pass, cut at column gaps, and
 // their room and alignment on the page.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -29,11 +30,8 @@ std::vector<TsvRow> parse_tsv(const std::string& tsv) {
   std::string line;
   bool header = true;
   auto to_int = [](const std::string& s) {
-    try {
-      return std::stoi(s);
-    } catch (...) {
-      return 0;
-    }
+    const auto v = parse_int(s);
+    return v && *v >= INT_MIN && *v <= INT_MAX ? static_cast<int>(*v) : 0;
   };
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -92,14 +90,8 @@ std::vector<LineFragment> lines_from_rows(const std::vector<TsvRow>& rows) {
   std::map<Key, std::pair<std::vector<WordBox>, std::vector<double>>> groups;
   for (const auto& r : rows) {
     const std::string text = orvanta::text::strip(r.text);
-    double c = -1.0;
-    try {
-      size_t used = 0;
-      c = std::stod(r.conf, &used);
-      if (used == 0 || std::isnan(c)) c = -1.0;
-    } catch (...) {
-      c = -1.0;
-    }
+    double c = parse_real(r.conf).value_or(-1.0);
+    if (std::isnan(c)) c = -1.0;
     if (text.empty() || c < WORD_CONF_FLOOR) continue;
     const Key key{r.block, r.par, r.line};
     auto [it, fresh] = groups.try_emplace(key);

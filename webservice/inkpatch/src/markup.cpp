@@ -26,6 +26,15 @@ std::pair<std::string, std::vector<LineStyle>> _line_styles(const std::vector<Li
   cv::cvtColor(img, gray8, cv::COLOR_RGB2GRAY);
   gray8.convertTo(gray_page, CV_32F);
   const std::string family = _page_family(lines, W, H, OW, OH);
+  // Light print on dark ground is measured on the negative of the page, where
+  // it is dark print on light paper like any other line.
+  cv::Mat neg_arr, neg_gray;
+  auto negative = [&]() {
+    if (neg_arr.empty()) {
+      cv::bitwise_not(arr, neg_arr);
+      neg_gray = 255.0f - gray_page;
+    }
+  };
 
   std::map<size_t, double> pos_of;
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -33,8 +42,13 @@ std::pair<std::string, std::vector<LineStyle>> _line_styles(const std::vector<Li
     if (b[2] - b[0] < 24 || b[3] - b[1] < 6) continue;
     const Rgb pr = _paper_color(arr, b, 2);
     const Rgb ik = _ink_color(arr, b, pr);
-    const cv::Mat crop = gray_page(cv::Range(b[1], b[3]), cv::Range(b[0], b[2]));
-    const auto p = _bold_position(lines[i].text, crop, lightness(pr), lightness(ik), family);
+    const bool light = lightness(ik) > lightness(pr);
+    if (light) negative();
+    const cv::Mat& g = light ? neg_gray : gray_page;
+    const cv::Mat crop = g(cv::Range(b[1], b[3]), cv::Range(b[0], b[2]));
+    const double paper_l = light ? 255.0 - lightness(pr) : lightness(pr);
+    const double ink_l = light ? 255.0 - lightness(ik) : lightness(ik);
+    const auto p = _bold_position(lines[i].text, crop, paper_l, ink_l, family);
     if (p) pos_of[i] = *p;
   }
   std::vector<double> positions;
@@ -53,7 +67,15 @@ std::pair<std::string, std::vector<LineStyle>> _line_styles(const std::vector<Li
     const int pad = std::max(1, static_cast<int>(std::nearbyint(ph * 0.1)));
     const Rgb paper = _paper_color(arr, b, pad);
     const Rgb ink = _ink_color(arr, b, paper);
-    const auto tone = _paper_ref(arr, b, pad, lightness(paper)).first;
+    std::optional<Tone> tone;
+    if (lightness(ink) > lightness(paper)) {
+      negative();
+      tone = _paper_ref(neg_arr, b, pad, 255.0 - lightness(paper)).first;
+      if (tone)
+        for (double& c : *tone) c = 255.0 - c;
+    } else {
+      tone = _paper_ref(arr, b, pad, lightness(paper)).first;
+    }
     Tone shown = tone ? *tone : Tone{double(paper[0]), double(paper[1]), double(paper[2])};
     int ch[3];
     for (int k = 0; k < 3; ++k)
@@ -62,7 +84,13 @@ std::pair<std::string, std::vector<LineStyle>> _line_styles(const std::vector<Li
     st.bg = hex_colour(ch[0], ch[1], ch[2]);
     st.ink = hex_colour(ink[0], ink[1], ink[2]);
     st.ff = family;
-    st.pt = _auto_pt(lines[i].text, ph, family, dpi);
+    // A box that tilt or foreign ink made taller than the line is not the
+    // line's size: the size that matches its letters is taken instead.
+    const auto straight = _straight_size(arr, b, lines[i].text, lightness(paper), lightness(ink), family, false, false);
+    const auto box_px =
+        straight ? _size_for_height(lines[i].text, std::max(ph, 1), false, false, family).second : std::nullopt;
+    st.pt = straight && box_inflated(box_px, *straight) ? round_to(straight->px * 72.0 / std::max(dpi, 1), 1)
+                                                         : _auto_pt(lines[i].text, ph, family, dpi);
     const bool big = (lines[i].bbox[3] - lines[i].bbox[1]) > big_h;
     const auto it = pos_of.find(i);
     st.b = it != pos_of.end() && _is_bold(it->second, lines[i].text, base_pos, spread, big);

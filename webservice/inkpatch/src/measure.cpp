@@ -12,13 +12,6 @@
 
 namespace orvanta::inkpatch {
 
-double round_to(double v, int digits) {
-  if (!std::isfinite(v)) return v;
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", digits, v);  // exact value, ties to even
-  return std::strtod(buf, nullptr);
-}
-
 double median_of(std::vector<double> v) { return percentile_of(std::move(v), 50.0); }
 
 double percentile_of(std::vector<double> v, double p) {
@@ -71,6 +64,28 @@ std::array<double, 3> channel_medians(const cv::Mat& win, const std::vector<doub
   return {median_of(ch[0]), median_of(ch[1]), median_of(ch[2])};
 }
 
+// The p-th percentile of values sorted ascending (linear interpolation).
+double sorted_percentile(const std::vector<double>& v, double p) {
+  const double q = p / 100.0 * static_cast<double>(v.size() - 1);
+  const size_t k = static_cast<size_t>(q);
+  return k + 1 >= v.size() ? v.back() : v[k] + (q - double(k)) * (v[k + 1] - v[k]);
+}
+
+std::vector<double> sorted_copy(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+// Light print on dark ground (white text on a black or coloured bar): most
+// of the window sits near its dark end, and its light end lies far above.
+// Dark print on paper gives the opposite picture, and a window without clear
+// contrast counts as paper.
+bool dark_ground(const std::vector<double>& sorted) {
+  const double lo = sorted_percentile(sorted, 2.0), mid = sorted_percentile(sorted, 50.0),
+               hi = sorted_percentile(sorted, 98.0);
+  return hi - lo >= 64.0 && hi - mid > 2.0 * (mid - lo);
+}
+
 }  // namespace
 
 Rgb _paper_color(const cv::Mat& arr, const Box& box, int pad) {
@@ -78,9 +93,17 @@ Rgb _paper_color(const cv::Mat& arr, const Box& box, int pad) {
   if (r.empty()) return {255, 255, 255};
   const cv::Mat win = arr(r);
   const auto bright = brightness_of(win);
-  const double thr = percentile_of(bright, 60.0);
+  const auto sorted = sorted_copy(bright);
   bool empty = false;
-  const auto m = channel_medians(win, bright, [thr](double b) { return b >= thr; }, &empty);
+  std::array<double, 3> m;
+  if (dark_ground(sorted)) {
+    // The ground is the darkest 40 %, the mirror of the paper rule below.
+    const double thr = sorted_percentile(sorted, 40.0);
+    m = channel_medians(win, bright, [thr](double b) { return b <= thr; }, &empty);
+  } else {
+    const double thr = sorted_percentile(sorted, 60.0);
+    m = channel_medians(win, bright, [thr](double b) { return b >= thr; }, &empty);
+  }
   if (empty) return {255, 255, 255};
   return {int(m[0]), int(m[1]), int(m[2])};
 }
@@ -90,11 +113,23 @@ Rgb _ink_color(const cv::Mat& arr, const Box& box, const Rgb& paper) {
   if (r.empty()) return {0, 0, 0};
   const cv::Mat win = arr(r);
   const auto bright = brightness_of(win);
-  const double thr = percentile_of(bright, 8.0);
+  const auto sorted = sorted_copy(bright);
+  const double lo = sorted_percentile(sorted, 8.0), hi = sorted_percentile(sorted, 92.0);
   bool empty = false;
-  const auto m = channel_medians(win, bright, [thr](double b) { return b <= thr; }, &empty);
+  const auto m = channel_medians(win, bright, [lo](double b) { return b <= lo; }, &empty);
   if (empty) return {0, 0, 0};
-  if ((m[0] + m[1] + m[2]) / 3.0 > 0.6 * lightness(paper)) return {0, 0, 0};
+  const double paper_l = lightness(paper), dark_l = (m[0] + m[1] + m[2]) / 3.0;
+  // The ink is the extreme of the box that lies farther from the paper: the
+  // darkest pixels as a rule, the lightest ones for light print on dark ground.
+  bool light_empty = false;
+  const auto l = channel_medians(win, bright, [hi](double b) { return b >= hi; }, &light_empty);
+  const double light_l = (l[0] + l[1] + l[2]) / 3.0;
+  if (!light_empty && light_l - paper_l > paper_l - dark_l) {
+    // Faint light print: less than 40 % of the way from the ground to white.
+    if (light_l < paper_l + 0.4 * (255.0 - paper_l)) return {255, 255, 255};
+    return {int(l[0]), int(l[1]), int(l[2])};
+  }
+  if (dark_l > 0.6 * paper_l) return {0, 0, 0};
   return {int(m[0]), int(m[1]), int(m[2])};
 }
 

@@ -247,11 +247,28 @@ cv::Mat decode_raster(const std::string& bytes, double max_pixels) {
   }
   if (too_big) throw std::runtime_error("изображение слишком велико для обработки");
   cv::Mat out(rgb->h, rgb->w, CV_8UC3);
+  const int n = rgb->n;
+  const bool alpha = rgb->alpha != 0;
   for (int y = 0; y < rgb->h; ++y) {
     const unsigned char* row = rgb->samples + static_cast<size_t>(y) * rgb->stride;
     auto* dst = out.ptr<cv::Vec3b>(y);
-    for (int x = 0; x < rgb->w; ++x)  // alpha, if any, is dropped, not composited
-      dst[x] = cv::Vec3b(row[x * rgb->n], row[x * rgb->n + 1], row[x * rgb->n + 2]);
+    for (int x = 0; x < rgb->w; ++x) {
+      const unsigned char* p = row + x * n;
+      if (!alpha) {
+        dst[x] = cv::Vec3b(p[0], p[1], p[2]);
+        continue;
+      }
+      // The alpha is dropped, not composited over a background: MuPDF holds
+      // the colour multiplied by the alpha, so it is divided back out to give
+      // the colour the file stores. A fully transparent pixel keeps no colour
+      // at all and becomes paper white.
+      const int a = p[n - 1];
+      if (a == 0) {
+        dst[x] = cv::Vec3b(255, 255, 255);
+        continue;
+      }
+      for (int k = 0; k < 3; ++k) dst[x][k] = static_cast<uchar>(std::min(255, (p[k] * 255 + a / 2) / a));
+    }
   }
   fz_drop_pixmap(c, rgb);
   return out;

@@ -1,10 +1,9 @@
 // The tool's settings, the font tables and the Tesseract program choice.
-#include <cerrno>
-#include <charconv>
 #include <cstdlib>
+#include <limits>
 #include <stdexcept>
 
-#include "orvanta/inkpatch/inkpatch.hpp"
+#include "detail.hpp"
 
 namespace orvanta::inkpatch {
 
@@ -16,38 +15,24 @@ std::optional<std::string> env(const char* name) {
   return std::string(v);
 }
 
-std::string trimmed(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t\n\r\f\v");
-  if (b == std::string::npos) return {};
-  const auto e = s.find_last_not_of(" \t\n\r\f\v");
-  return s.substr(b, e - b + 1);
-}
-
 // A whole number in decimal; blanks around it and a sign are accepted.
 long read_int(const char* name, long unset, long empty) {
   const auto v = env(name);
   if (!v) return unset;
   if (v->empty()) return empty;
-  std::string t = trimmed(*v);
-  if (!t.empty() && t[0] == '+') t.erase(0, 1);
-  long out = 0;
-  const auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), out);
-  if (t.empty() || ec != std::errc() || p != t.data() + t.size())
+  const auto n = parse_int(*v);
+  if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max())
     throw std::runtime_error(std::string(name) + ": не целое число: " + *v);
-  return out;
+  return static_cast<long>(*n);
 }
 
 double read_real(const char* name, double unset, double empty) {
   const auto v = env(name);
   if (!v) return unset;
   if (v->empty()) return empty;
-  std::string t = trimmed(*v);
-  if (!t.empty() && t[0] == '+') t.erase(0, 1);
-  double out = 0;
-  const auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), out);
-  if (t.empty() || ec != std::errc() || p != t.data() + t.size())
-    throw std::runtime_error(std::string(name) + ": не число: " + *v);
-  return out;
+  const auto n = parse_real(*v);
+  if (!n) throw std::runtime_error(std::string(name) + ": не число: " + *v);
+  return *n;
 }
 
 Settings read_settings() {

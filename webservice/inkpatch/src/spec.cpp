@@ -1,8 +1,6 @@
 // Reading the edit spec file into the in-memory edits of a document.
 #include <unicode/ustring.h>
 
-#include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -14,25 +12,6 @@
 namespace orvanta::inkpatch {
 
 namespace {
-
-std::string trim_blanks(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t\n\r\f\v");
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(" \t\n\r\f\v") - b + 1);
-}
-
-// A decimal integer with optional blanks around it and a sign.
-std::optional<long long> parse_int(const std::string& raw) {
-  std::string t = trim_blanks(raw);
-  if (!t.empty() && t[0] == '+') t.erase(0, 1);
-  if (t.empty() || t[0] == '+') return std::nullopt;
-  long long v = 0;
-  const auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-  if (ec == std::errc::result_out_of_range && p == t.data() + t.size())
-    return t[0] == '-' ? std::numeric_limits<long long>::min() : std::numeric_limits<long long>::max();
-  if (ec != std::errc() || p != t.data() + t.size()) return std::nullopt;
-  return v;
-}
 
 bool falsy(const Json& v) {
   if (v.is_null()) return true;

@@ -153,10 +153,11 @@ OsdReport parse_osd(const std::string& text) {
   while (std::getline(in, line)) {
     if (line.rfind("Rotate:", 0) == 0) {
       const std::string v = value(line);
-      r.rotate = v.empty() ? 0 : std::stoi(v);
+      const auto n = parse_int(v);
+      r.rotate = n && *n >= -360 && *n <= 360 ? static_cast<int>(*n) : 0;
     } else if (line.rfind("Orientation confidence:", 0) == 0) {
       const std::string v = value(line);
-      r.confidence = v.empty() ? 0.0 : std::stod(v);
+      r.confidence = parse_real(v).value_or(0.0);
     }
   }
   return r;

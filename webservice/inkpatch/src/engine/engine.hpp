@@ -11,6 +11,12 @@
 
 namespace orvanta::inkpatch {
 
+// The most glyph area (characters times the square of the font size in
+// pixels) that the edits of one page may ask to fit and draw; an edit set
+// above it is refused. About a minute of drawing on a desktop processor,
+// while a page retyped in full at its own sizes needs a small fraction.
+inline constexpr double DRAW_BUDGET = 2e9;
+
 // One styled stretch of an edit's new text.
 struct StyleRun {
   std::u32string t;
@@ -67,6 +73,9 @@ cv::Mat _paper_noise(int w, int h, const Tone& color, double sigma);
 std::pair<FontPtr, std::optional<int>> _fit_size(const std::u32string& orig, const std::u32string& text,
                                                  long long w_px, int h_px, bool bold, bool italic,
                                                  const std::string& family = "serif");
+// The width reduction of `_fit_size`, from a font already sized at `px`.
+std::pair<FontPtr, std::optional<int>> _narrow_to(FontPtr font, int px, const std::u32string& text, long long w_px,
+                                                  bool bold, bool italic, const std::string& family);
 
 // The point edit: which scanned words stay, where redrawing starts, and the
 // kept tail with its room, shifting the tail right into free paper when the

@@ -17,6 +17,8 @@ namespace {
 std::atomic<bool> g_page_sized_masks{false};
 
 constexpr const char* NO_FONT = "в системе нет шрифта для печати правки";
+constexpr const char* TOO_MUCH =
+    "правки страницы слишком велики для отрисовки: уменьшите размер или объём нового текста";
 
 std::string utf8(const std::u32string& s) { return orvanta::text::to_utf8(s); }
 
@@ -43,6 +45,39 @@ std::optional<double> wds_edge(const Json& wds, long long entry, int edge) {
   const Json& pair = wds[static_cast<size_t>(entry)];
   if (!pair.is_array() || pair.size() <= static_cast<size_t>(edge)) return std::nullopt;
   return as_number(pair[static_cast<size_t>(edge)]);
+}
+
+// What drawing an edit costs, counted as the glyph area (characters times the
+// square of the font size in pixels) that fitting and drawing ask of the
+// rasteriser: the new text and the text that sizes it, at the size that the
+// box or the block's line height, the size factors and the page allow.
+double draw_cost(const Json& e, int H) {
+  if (!e.is_object()) return 0.0;
+  const Json* text = field(e, "text");
+  const auto new_len = orvanta::text::to_u32(text_form(text)).size();
+  size_t drawn = std::min(new_len, static_cast<size_t>(MAX_TEXT_LEN));
+  double k = 1.0;
+  if (truthy(field(e, "size_k"))) k = as_number(*field(e, "size_k")).value_or(1.0);
+  if (const Json* runs = field(e, "runs"); runs && runs->is_array()) {
+    for (const Json& r : *runs) {
+      if (!r.is_object()) continue;
+      const Json* t = field(r, "t");
+      drawn += std::min(orvanta::text::to_u32(t && t->is_string() ? t->get<std::string>() : std::string()).size(),
+                        static_cast<size_t>(MAX_TEXT_LEN));
+      if (truthy(field(r, "k"))) k = std::max(k, as_number(*field(r, "k")).value_or(1.0));
+    }
+  }
+  if (drawn == 0) return 0.0;
+  k = std::clamp(k, 0.4, 3.0);
+  const auto h = px_of(field(e, "h"), H);
+  if (!h) return 0.0;
+  int fit_h = std::clamp(*h, 1, H);
+  if (truthy(field(e, "block")) && truthy(field(e, "lh")))
+    if (const auto lh = px_of(field(e, "lh"), H); lh && *lh >= 4) fit_h = std::min(*lh, H);
+  const double px = std::clamp(fit_h / 0.72 * k, double(MIN_FONT_PX), double(std::max(H, MIN_FONT_PX)));
+  const size_t probe = std::min(orvanta::text::to_u32(text_form(field(e, "orig"))).size(),
+                                static_cast<size_t>(MAX_TEXT_LEN));
+  return static_cast<double>(drawn + probe) * px * px;
 }
 
 // One piece of text to draw into the ink masks.
@@ -116,6 +151,28 @@ cv::Mat rotate_mask(const cv::Mat& m, cv::Point origin, cv::Point2d centre, doub
   }
   return out;
 }
+
+Rgb inverse(const Rgb& c) { return {255 - c[0], 255 - c[1], 255 - c[2]}; }
+
+// Turns the page and its measuring copy into their negatives for one edit and
+// back when the edit ends, on every way out.
+struct Negative {
+  cv::Mat& img;
+  cv::Mat& arr;
+  bool on;
+  Negative(cv::Mat& i, cv::Mat& a, bool turn) : img(i), arr(a), on(turn) {
+    if (on) flip();
+  }
+  ~Negative() {
+    if (on) flip();
+  }
+  Negative(const Negative&) = delete;
+  Negative& operator=(const Negative&) = delete;
+  void flip() {
+    cv::bitwise_not(img, img);
+    cv::bitwise_not(arr, arr);
+  }
+};
 
 }  // namespace
 
@@ -270,9 +327,14 @@ std::pair<FontPtr, std::optional<int>> _fit_size(const std::u32string& orig, con
   std::u32string probe = strip_ws(orig);
   if (probe.empty()) probe = strip_ws(text);
   if (probe.empty()) probe = U"Ag";
-  auto [font, size] = _size_for_height(utf8(probe), h_px, bold, italic, family);
+  const auto [font, size] = _size_for_height(utf8(probe), h_px, bold, italic, family);
   if (!font || !size) return {nullptr, std::nullopt};
-  int px = *size;
+  return _narrow_to(font, *size, text, w_px, bold, italic, family);
+}
+
+std::pair<FontPtr, std::optional<int>> _narrow_to(FontPtr font, int px, const std::u32string& text, long long w_px,
+                                                  bool bold, bool italic, const std::string& family) {
+  if (!font) return {nullptr, std::nullopt};
   std::u32string longest;
   {
     size_t start = 0;
@@ -305,6 +367,11 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
   cv::Mat arr = img.clone();
   int done = 0;
   const size_t count = std::min(edits.size(), static_cast<size_t>(MAX_EDITS));
+  // An edit set whose glyphs would keep the rasteriser busy for minutes is
+  // refused before anything is painted.
+  double cost = 0;
+  for (size_t ei = 0; ei < count; ++ei) cost += draw_cost(edits[ei], H);
+  if (cost > DRAW_BUDGET) throw std::runtime_error(TOO_MUCH);
   for (size_t ei = 0; ei < count; ++ei) {
     const Json& e = edits[ei];
     if (!e.is_object()) continue;
@@ -342,10 +409,7 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
       const auto stv = as_number(*st);
       std::optional<long long> rv;
       if (rw->is_string()) {
-        const std::string s = orvanta::text::strip(rw->get<std::string>());
-        char* end = nullptr;
-        const long long v = std::strtoll(s.c_str(), &end, 10);
-        if (!s.empty() && end == s.c_str() + s.size()) rv = v;
+        rv = parse_int(orvanta::text::strip(rw->get<std::string>()));
       } else if (const auto d = as_number(*rw)) {
         rv = static_cast<long long>(std::trunc(*d));
       }
@@ -397,8 +461,22 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
     const int pad_y = std::max(1, rnd(bh * 0.1));
 
     // ---- colours and shared choices
-    const Rgb paper = _paper_color(arr, box, pad_y);
-    const Rgb ink = _ink_color(arr, box, paper);
+    Rgb paper = _paper_color(arr, box, pad_y);
+    Rgb ink = _ink_color(arr, box, paper);
+    // Light print on dark ground is edited on the negative of the page, where
+    // it is dark print on light paper; every colour of the edit is turned with
+    // it, and the page is turned back however the edit ends.
+    const Negative negative(img, arr, lightness(ink) > lightness(paper));
+    if (negative.on) {
+      paper = _paper_color(arr, box, pad_y);
+      ink = _ink_color(arr, box, paper);
+    }
+    auto in_space = [&](Runs runs) {
+      if (negative.on)
+        for (auto& r : runs) r.c = inverse(r.c);
+      return runs;
+    };
+    const Rgb default_ink = negative.on ? inverse(ink) : ink;
     const double paper_l = lightness(paper), ink_l = lightness(ink);
     const int band_y1 = std::max(y1 - pad_y, 0), band_y2 = std::min(y2 + pad_y, H);
     int free_right = 0;
@@ -410,16 +488,30 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
     std::string fam;
     if (const Json* f = field(e, "family"); f && f->is_string() && is_family(f->get<std::string>()))
       fam = f->get<std::string>();
-    if (fam.empty()) fam = _pick_family(utf8(orig), bw, bh, bold, italic);
+    // The size of a point edit's text comes from the letters of the line
+    // when its box is taller than they are: a slightly turned scan or a box
+    // that OCR made too tall would make the new text larger than the old.
+    const std::string orig8 = utf8(orig);
+    const Json* ob = field(e, "obold");
+    const bool obold = ob && !ob->is_null() ? truthy(ob) : bold;
+    auto straight_of = [&](const std::string& family) -> std::optional<StraightSize> {
+      if (is_block || blank(new_text)) return std::nullopt;
+      const auto s = _straight_size(arr, box, orig8, paper_l, ink_l, family, obold, false);
+      if (s && box_inflated(_size_for_height(orig8, bh, obold, false, family).second, *s)) return s;
+      return std::nullopt;
+    };
+    std::optional<StraightSize> straight = straight_of(fam.empty() ? "serif" : fam);
+    if (fam.empty()) {
+      fam = _pick_family(orig8, bw, straight ? straight->ink_h : bh, bold, italic);
+      if (fam != "serif") straight = straight_of(fam);
+    }
     double pre_k = 1.0;
     if (truthy(field(e, "size_k"))) pre_k = as_number(*field(e, "size_k")).value_or(1.0);
     const auto given_colour = _parse_color(field(e, "color"));
-    const Runs pre_runs = _runs_of(e, new_text, bold, italic, fam, pre_k, given_colour.value_or(ink));
+    const Runs pre_runs = in_space(_runs_of(e, new_text, bold, italic, fam, pre_k, given_colour.value_or(default_ink)));
     static const Json empty_list = Json::array();
     const Json* wds_field = field(e, "wds");
     const Json& wds = wds_field && wds_field->is_array() ? *wds_field : empty_list;
-    const Json* ob = field(e, "obold");
-    const bool obold = ob && !ob->is_null() ? truthy(ob) : bold;
 
     // ---- point edit: kept words and tail shift
     FontPtr fprobe;
@@ -428,7 +520,8 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
       if (!fprobe_loaded) {
         std::u32string probe = strip_ws(orig);
         if (probe.empty()) probe = U"Ag";
-        fprobe = _size_for_height(utf8(probe), bh, bold, italic, fam).first;
+        fprobe = straight ? _font(bold, italic, straight->px, fam)
+                          : _size_for_height(utf8(probe), bh, bold, italic, fam).first;
         fprobe_loaded = true;
       }
       if (!fprobe) return std::nullopt;
@@ -496,20 +589,26 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
     }
     const long long fit_w = (suf_n > 0 || is_block) ? 1000000000LL : room;
     const int fit_h = is_block && lh_px != 0 ? lh_px : bh;
-    auto [f, fitted_opt] = _fit_size(probe_src, suf_n > 0 ? mid_flat : new_text, fit_w, fit_h, bold, italic, fam);
+    auto [f, fitted_opt] =
+        straight ? _narrow_to(_font(bold, italic, straight->px, fam), straight->px, suf_n > 0 ? mid_flat : new_text,
+                              fit_w, bold, italic, fam)
+                 : _fit_size(probe_src, suf_n > 0 ? mid_flat : new_text, fit_w, fit_h, bold, italic, fam);
     if (!f || !fitted_opt) throw std::runtime_error(NO_FONT);
     const int fitted = *fitted_opt;
     int size = fitted;
     double size_k = 1.0;
     if (truthy(field(e, "size_k"))) size_k = as_number(*field(e, "size_k")).value_or(1.0);
     size_k = size_k < 3.0 ? std::max(size_k, 0.4) : 3.0;
-    if (std::abs(size_k - 1.0) > 0.01) {
-      size = std::max(rnd(fitted * size_k), MIN_FONT_PX);
+    if (std::abs(size_k - 1.0) > 0.01) size = std::max(rnd(fitted * size_k), MIN_FONT_PX);
+    // No glyph is drawn taller than the page.
+    const int max_px = std::max(H, MIN_FONT_PX);
+    size = std::min(size, max_px);
+    if (size != fitted) {
       f = _font(bold, italic, size, fam);
       if (!f) throw std::runtime_error(NO_FONT);
     }
     const auto manual_color = _parse_color(field(e, "color"));
-    Runs runs = _runs_of(e, new_text, bold, italic, fam, size_k, manual_color.value_or(ink));
+    Runs runs = in_space(_runs_of(e, new_text, bold, italic, fam, size_k, manual_color.value_or(default_ink)));
     if (keep_n > 0) {
       runs = _runs_tail(runs, static_cast<long long>(skip_chars));
       if (runs.empty()) continue;
@@ -540,7 +639,7 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
       }
     }
     auto run_font = [&](const StyleRun& r, double scale) {
-      const int px = std::max(rnd(fitted * r.k * scale), MIN_FONT_PX);
+      const int px = std::min(std::max(rnd(fitted * r.k * scale), MIN_FONT_PX), max_px);
       FontPtr font = _font(r.b, r.i, px, r.f);
       if (!font) throw std::runtime_error(NO_FONT);
       return font;

@@ -36,12 +36,9 @@ std::optional<double> as_number(const Json& v) {
   if (v.is_boolean()) d = v.get<bool>() ? 1.0 : 0.0;
   else if (v.is_number()) d = v.get<double>();
   else if (v.is_string()) {
-    std::string s = orvanta::text::strip(v.get<std::string>());
-    if (!s.empty() && s[0] == '+') s.erase(0, 1);
-    if (s.empty()) return std::nullopt;
-    char* end = nullptr;
-    d = std::strtod(s.c_str(), &end);
-    if (end != s.c_str() + s.size()) return std::nullopt;
+    const auto r = parse_real(orvanta::text::strip(v.get<std::string>()));
+    if (!r) return std::nullopt;
+    d = *r;
   } else {
     return std::nullopt;
   }

@@ -1,0 +1,201 @@
+// The ink height that sizes a line's text, measured so that a slightly turned
+// scan or an OCR box taller than the ink does not inflate it.
+//
+// The OCR box of a line turned by a fraction of a degree is taller than its
+// letters by the rise over its length (a 1500-pixel line turned 0.35° rises
+// 9 pixels), and one word box that took in a speck or a rule makes the whole
+// line's box taller. Both would size new text too large. The line's own ink
+// is measured instead: its tilt is found by shearing the ink until its row
+// profile is sharpest, and the dense middle band of the letters (the x-height
+// of lower-case text, the cap height of capitals) is measured on the straight
+// profile. The line's text is then drawn in the font that will print it at
+// the size whose band matches; the ink height of that drawing is the height
+// the line would have if it stood straight with a tight box.
+#include <algorithm>
+#include <cmath>
+
+#include "detail.hpp"
+#include "orvanta/layout/text.hpp"
+
+namespace orvanta::inkpatch {
+
+namespace {
+
+// Whether a grey level is ink: nearer to the ink than to the paper. The cut
+// at half way keeps the edges of blurred strokes where they were printed, so
+// the scan and the drawn text are measured alike.
+bool is_ink(double g, double paper_l, double contrast) { return (paper_l - g) / contrast >= 0.5; }
+
+struct InkPoint {
+  float x, y;
+};
+
+// Row profile of the ink points sheared by `slope` (y - slope * x), each
+// point shared between its two nearest rows.
+std::vector<double> profile(const std::vector<InkPoint>& pts, double slope, double y_min, size_t rows) {
+  std::vector<double> p(rows, 0.0);
+  for (const auto& q : pts) {
+    const double y = q.y - slope * q.x - y_min;
+    const double f = std::floor(y);
+    const long k = static_cast<long>(f);
+    const double t = y - f;
+    if (k >= 0 && static_cast<size_t>(k) < rows) p[static_cast<size_t>(k)] += 1 - t;
+    if (k + 1 >= 0 && static_cast<size_t>(k + 1) < rows) p[static_cast<size_t>(k + 1)] += t;
+  }
+  return p;
+}
+
+double sharpness(const std::vector<double>& p) {
+  double s = 0;
+  for (double v : p) s += v * v;
+  return s;
+}
+
+}  // namespace
+
+std::optional<double> dense_band(std::vector<double> p, double rule_level) {
+  // Rows that a rule fills (an underline, a strike-through) are no letters.
+  for (double& v : p)
+    if (rule_level > 0 && v >= rule_level) v = 0;
+  if (p.empty()) return std::nullopt;
+  const double top = *std::max_element(p.begin(), p.end());
+  if (!(top > 0)) return std::nullopt;
+  // Serifs and bowls crowd the top and bottom rows of the band, so its middle
+  // rows hold half as much ink as its edges; ascenders and descenders stay
+  // far below a quarter of the peak.
+  const double dense = top / 4;
+  // Runs of dense rows; a run joins the one before it across a gap of at most
+  // a tenth of their joint height. The group holding the most ink is the
+  // letters' band: a rule under part of the line or a neighbour's letters in
+  // a corner of the box stand apart from it.
+  struct Group {
+    size_t first, last;
+    double mass;
+  };
+  std::vector<Group> groups;
+  for (size_t k = 0; k < p.size();) {
+    if (p[k] < dense) {
+      ++k;
+      continue;
+    }
+    size_t e = k;
+    double mass = 0;
+    while (e < p.size() && p[e] >= dense) mass += p[e++];
+    if (!groups.empty() && (k - groups.back().last - 1) * 10.0 <= static_cast<double>(e - groups.back().first)) {
+      for (size_t g = groups.back().last + 1; g < k; ++g) mass += p[g];
+      groups.back().last = e - 1;
+      groups.back().mass += mass;
+    } else {
+      groups.push_back({k, e - 1, mass});
+    }
+    k = e;
+  }
+  Group g = *std::max_element(groups.begin(), groups.end(),
+                               [](const Group& a, const Group& b) { return a.mass < b.mass; });
+  // The edges are taken at half the band's typical row, not at a share of its
+  // peak: a blurred scan lowers and widens the crowded edge rows, while the
+  // rows between them, crossed by upright strokes only, keep their ink.
+  std::vector<double> inner(p.begin() + static_cast<long>(g.first), p.begin() + static_cast<long>(g.last) + 1);
+  std::nth_element(inner.begin(), inner.begin() + static_cast<long>(inner.size() / 2), inner.end());
+  const double edge = inner[inner.size() / 2] / 2;
+  while (g.first > 0 && p[g.first - 1] >= edge) --g.first;
+  while (g.last + 1 < p.size() && p[g.last + 1] >= edge) ++g.last;
+  while (g.first < g.last && p[g.first] < edge) ++g.first;
+  while (g.last > g.first && p[g.last] < edge) --g.last;
+  const double level = edge;
+  // Sub-row edges: where the profile crosses that level.
+  double up = static_cast<double>(g.first), down = static_cast<double>(g.last) + 1;
+  if (g.first > 0) up -= (p[g.first] - level) / (p[g.first] - p[g.first - 1]) - 0.5;
+  else up -= 0.5;
+  if (g.last + 1 < p.size()) down += (p[g.last] - level) / (p[g.last] - p[g.last + 1]) - 0.5;
+  else down += 0.5;
+  return down - up;
+}
+
+std::optional<StraightSize> _straight_size(const cv::Mat& arr, const Box& box, const std::string& text,
+                                           double paper_l, double ink_l, const std::string& family, bool bold,
+                                           bool italic) {
+  const std::u32string u = orvanta::text::to_u32(orvanta::text::strip(text));
+  size_t alnum = 0;
+  for (char32_t c : u) alnum += orvanta::text::is_alnum(c) ? 1 : 0;
+  if (alnum < 3) return std::nullopt;
+  const int x0 = std::max(0, box[0]), y0 = std::max(0, box[1]);
+  const int x1 = std::min(arr.cols, box[2]), y1 = std::min(arr.rows, box[3]);
+  const int w = x1 - x0, h = y1 - y0;
+  const double contrast = paper_l - ink_l;
+  if (w < 12 || h < 6 || std::abs(contrast) < 32) return std::nullopt;
+
+  std::vector<InkPoint> pts;
+  const float cx = w / 2.0f;
+  for (int y = y0; y < y1; ++y) {
+    const auto* row = arr.ptr<cv::Vec3b>(y);
+    for (int x = x0; x < x1; ++x)
+      if (is_ink((row[x][0] + row[x][1] + row[x][2]) / 3.0, paper_l, contrast))
+        pts.push_back({float(x - x0) - cx, float(y - y0)});
+  }
+  if (pts.size() < 30) return std::nullopt;
+
+  // The tilt: slopes up to 2° either way, coarse then fine; a tie keeps the
+  // slope nearer to level.
+  const double max_rise = 0.035 * cx;
+  const double y_min = -max_rise - 1;
+  const size_t rows = static_cast<size_t>(std::ceil(h + 2 * max_rise + 3));
+  auto best_of = [&](double from, double to, double step, double start) {
+    double best = start, best_s = sharpness(profile(pts, start, y_min, rows));
+    for (double s = from; s <= to + 1e-12; s += step) {
+      const double v = sharpness(profile(pts, s, y_min, rows));
+      if (v > best_s * (1 + 1e-9) || (v >= best_s * (1 - 1e-9) && std::abs(s) < std::abs(best))) best = s, best_s = v;
+    }
+    return best;
+  };
+  double slope = best_of(-0.035, 0.035, 0.002, 0.0);
+  slope = best_of(slope - 0.002, slope + 0.002, 0.00025, slope);
+  const auto scan_band = dense_band(profile(pts, slope, y_min, rows), 0.75 * w);
+  if (!scan_band || *scan_band < 2) return std::nullopt;
+
+  // The same band on the text drawn in the printing font: first at a size
+  // large enough for a fair estimate, then at the whole sizes around that
+  // estimate, since the font's outlines are fitted to the pixel grid at each
+  // size and the new text is drawn at one of them. The size whose band comes
+  // nearest wins; between equals, the one nearer the estimate.
+  const std::string probe = orvanta::text::to_utf8(u.substr(0, 200));
+  struct Drawn {
+    double band;
+    int ink_h;
+  };
+  auto band_at = [&](int px) -> std::optional<Drawn> {
+    const FontPtr font = _font(bold, italic, px, family);
+    if (!font) return std::nullopt;
+    const InkBox ib = font->text_box(probe);
+    const int rw = ib.right - ib.left, rh = ib.bottom - ib.top;
+    if (rw <= 0 || rh <= 0) return std::nullopt;
+    cv::Mat canvas(rh, rw, CV_32F, cv::Scalar(0.0));
+    font->draw(canvas, -ib.left, -ib.top, probe, cv::Scalar(1.0));
+    std::vector<double> ref(static_cast<size_t>(rh), 0.0);
+    for (int y = 0; y < rh; ++y) {
+      const float* r = canvas.ptr<float>(y);
+      for (int x = 0; x < rw; ++x) ref[static_cast<size_t>(y)] += r[x] >= 0.5f ? 1.0 : 0.0;
+    }
+    const auto band = dense_band(ref, 0.0);
+    if (!band || *band < 1) return std::nullopt;
+    return Drawn{*band, rh};
+  };
+  const int ref_px = 64;
+  const auto ref = band_at(ref_px);
+  if (!ref) return std::nullopt;
+  const double estimate = ref_px * *scan_band / ref->band;
+  const int guess = std::max(MIN_FONT_PX, static_cast<int>(std::nearbyint(estimate)));
+  std::optional<StraightSize> best;
+  double best_miss = 0;
+  for (int px = std::max(MIN_FONT_PX, guess - 1); px <= guess + 1; ++px) {
+    const auto d = band_at(px);
+    if (!d) continue;
+    const double miss = std::abs(d->band - *scan_band);
+    if (!best || miss < best_miss - 1e-9 ||
+        (miss <= best_miss + 1e-9 && std::abs(px - estimate) < std::abs(best->px - estimate)))
+      best = StraightSize{px, d->ink_h}, best_miss = miss;
+  }
+  return best;
+}
+
+}  // namespace orvanta::inkpatch
