@@ -93,19 +93,28 @@ std::optional<double> _bold_position(const std::string& text, const cv::Mat& cro
 double _bold_spread(const std::vector<double>& values);
 bool _is_bold(double pos, const std::string& text, double base, double spread, bool big = false);
 
-// Size measure of a scanned line. `dense_band` is the height, in rows with
-// sub-row edges, between the outermost rows of a row profile that reach half
-// its peak (rows at or above `rule_level` are left out; 0 leaves none out).
-std::optional<double> dense_band(std::vector<double> profile, double rule_level);
+// Size measure of a scanned line. `dense_band` finds the letters' band in a
+// row profile: the rows around the peak that hold at least half the band's
+// typical row, with edges to a fraction of a row (row k spans k to k + 1);
+// rows at or above `rule_level` are left out (0 leaves none out).
+struct Band {
+  double top = 0, bottom = 0;
+  double height() const { return bottom - top; }
+};
+std::optional<Band> dense_band(std::vector<double> profile, double rule_level);
 // The size at which the printing font draws the line's text with the same
 // dense band as the scan shows (the x-height of lower-case text), measured on
-// the straightened ink in `box`, and the ink height of the text drawn at that
-// size: the height the line would have standing straight in a tight box.
-// Absent when the line cannot be measured (little text, little contrast, a
-// tiny box).
+// the straightened ink in `box`; the ink height of the text drawn at that
+// size, the height the line would have standing straight in a tight box; and
+// the line's baseline: at column `mid_x` it lies at row `base_y`, and it
+// rises by `slope` rows per column to the left; the drawn text's ink reaches
+// `ink_above` rows above its baseline. Absent when the line cannot be
+// measured (little text, little contrast, a tiny box).
 struct StraightSize {
   int px = 0;
   int ink_h = 0;
+  double slope = 0, mid_x = 0, base_y = 0, ink_above = 0;
+  double baseline_at(double x) const { return base_y + slope * (x - mid_x); }
 };
 std::optional<StraightSize> _straight_size(const cv::Mat& arr, const Box& box, const std::string& text,
                                            double paper_l, double ink_l, const std::string& family, bool bold,

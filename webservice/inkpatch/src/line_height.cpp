@@ -53,21 +53,21 @@ double sharpness(const std::vector<double>& p) {
 
 }  // namespace
 
-std::optional<double> dense_band(std::vector<double> p, double rule_level) {
+std::optional<Band> dense_band(std::vector<double> p, double rule_level) {
   // Rows that a rule fills (an underline, a strike-through) are no letters.
   for (double& v : p)
     if (rule_level > 0 && v >= rule_level) v = 0;
   if (p.empty()) return std::nullopt;
   const double top = *std::max_element(p.begin(), p.end());
   if (!(top > 0)) return std::nullopt;
-  // Serifs and bowls crowd the top and bottom rows of the band, so its middle
-  // rows hold half as much ink as its edges; ascenders and descenders stay
-  // far below a quarter of the peak.
-  const double dense = top / 4;
-  // Runs of dense rows; a run joins the one before it across a gap of at most
-  // a tenth of their joint height. The group holding the most ink is the
-  // letters' band: a rule under part of the line or a neighbour's letters in
-  // a corner of the box stand apart from it.
+  // The rows where serifs and bowls crowd (the top and the foot of the
+  // letters) hold the most ink, the rows between them, crossed by upright
+  // strokes only, about half as much; ascenders, descenders and the tops of
+  // capitals in lower-case text stay below a third of the peak. Runs of rows
+  // above that share are candidates, and the one holding the most ink is
+  // the letters' band: a rule under part of the line, or a neighbour's
+  // letters in a corner of the box, stand apart from it.
+  const double dense = top * 0.35;
   struct Group {
     size_t first, last;
     double mass;
@@ -78,17 +78,9 @@ std::optional<double> dense_band(std::vector<double> p, double rule_level) {
       ++k;
       continue;
     }
-    size_t e = k;
-    double mass = 0;
-    while (e < p.size() && p[e] >= dense) mass += p[e++];
-    if (!groups.empty() && (k - groups.back().last - 1) * 10.0 <= static_cast<double>(e - groups.back().first)) {
-      for (size_t g = groups.back().last + 1; g < k; ++g) mass += p[g];
-      groups.back().last = e - 1;
-      groups.back().mass += mass;
-    } else {
-      groups.push_back({k, e - 1, mass});
-    }
-    k = e;
+    Group g{k, k, 0.0};
+    while (k < p.size() && p[k] >= dense) g.mass += p[k], g.last = k++;
+    groups.push_back(g);
   }
   Group g = *std::max_element(groups.begin(), groups.end(),
                                [](const Group& a, const Group& b) { return a.mass < b.mass; });
@@ -109,7 +101,7 @@ std::optional<double> dense_band(std::vector<double> p, double rule_level) {
   else up -= 0.5;
   if (g.last + 1 < p.size()) down += (p[g.last] - level) / (p[g.last] - p[g.last + 1]) - 0.5;
   else down += 0.5;
-  return down - up;
+  return Band{up, down};
 }
 
 std::optional<StraightSize> _straight_size(const cv::Mat& arr, const Box& box, const std::string& text,
@@ -135,9 +127,10 @@ std::optional<StraightSize> _straight_size(const cv::Mat& arr, const Box& box, c
   }
   if (pts.size() < 30) return std::nullopt;
 
-  // The tilt: slopes up to 2° either way, coarse then fine; a tie keeps the
+  // The tilt: slopes up to 3° either way, coarse then fine; a tie keeps the
   // slope nearer to level.
-  const double max_rise = 0.035 * cx;
+  constexpr double MAX_SLOPE = 0.0524;
+  const double max_rise = MAX_SLOPE * cx;
   const double y_min = -max_rise - 1;
   const size_t rows = static_cast<size_t>(std::ceil(h + 2 * max_rise + 3));
   auto best_of = [&](double from, double to, double step, double start) {
@@ -148,10 +141,10 @@ std::optional<StraightSize> _straight_size(const cv::Mat& arr, const Box& box, c
     }
     return best;
   };
-  double slope = best_of(-0.035, 0.035, 0.002, 0.0);
+  double slope = best_of(-MAX_SLOPE, MAX_SLOPE, 0.002, 0.0);
   slope = best_of(slope - 0.002, slope + 0.002, 0.00025, slope);
-  const auto scan_band = dense_band(profile(pts, slope, y_min, rows), 0.75 * w);
-  if (!scan_band || *scan_band < 2) return std::nullopt;
+  const auto scan = dense_band(profile(pts, slope, y_min, rows), 0.75 * w);
+  if (!scan || scan->height() < 2) return std::nullopt;
 
   // The same band on the text drawn in the printing font: first at a size
   // large enough for a fair estimate, then at the whole sizes around that
@@ -160,8 +153,9 @@ std::optional<StraightSize> _straight_size(const cv::Mat& arr, const Box& box, c
   // nearest wins; between equals, the one nearer the estimate.
   const std::string probe = orvanta::text::to_utf8(u.substr(0, 200));
   struct Drawn {
-    double band;
+    Band band;
     int ink_h;
+    double baseline;  // below the top of the ink
   };
   auto band_at = [&](int px) -> std::optional<Drawn> {
     const FontPtr font = _font(bold, italic, px, family);
@@ -177,25 +171,36 @@ std::optional<StraightSize> _straight_size(const cv::Mat& arr, const Box& box, c
       for (int x = 0; x < rw; ++x) ref[static_cast<size_t>(y)] += r[x] >= 0.5f ? 1.0 : 0.0;
     }
     const auto band = dense_band(ref, 0.0);
-    if (!band || *band < 1) return std::nullopt;
-    return Drawn{*band, rh};
+    if (!band || band->height() < 1) return std::nullopt;
+    return Drawn{*band, rh, static_cast<double>(font->ascent() - ib.top)};
   };
   const int ref_px = 64;
   const auto ref = band_at(ref_px);
   if (!ref) return std::nullopt;
-  const double estimate = ref_px * *scan_band / ref->band;
+  const double estimate = ref_px * scan->height() / ref->band.height();
   const int guess = std::max(MIN_FONT_PX, static_cast<int>(std::nearbyint(estimate)));
-  std::optional<StraightSize> best;
-  double best_miss = 0;
+  std::optional<Drawn> best;
+  int best_px = 0;
   for (int px = std::max(MIN_FONT_PX, guess - 1); px <= guess + 1; ++px) {
     const auto d = band_at(px);
     if (!d) continue;
-    const double miss = std::abs(d->band - *scan_band);
+    const double miss = std::abs(d->band.height() - scan->height());
+    const double best_miss = best ? std::abs(best->band.height() - scan->height()) : 0.0;
     if (!best || miss < best_miss - 1e-9 ||
-        (miss <= best_miss + 1e-9 && std::abs(px - estimate) < std::abs(best->px - estimate)))
-      best = StraightSize{px, d->ink_h}, best_miss = miss;
+        (miss <= best_miss + 1e-9 && std::abs(px - estimate) < std::abs(best_px - estimate)))
+      best = d, best_px = px;
   }
-  return best;
+  if (!best) return std::nullopt;
+  // The baseline lies as far above the band's lower edge on the scan as it
+  // does in the drawing.
+  StraightSize out;
+  out.px = best_px;
+  out.ink_h = best->ink_h;
+  out.slope = slope;
+  out.mid_x = x0 + cx;
+  out.ink_above = best->baseline;
+  out.base_y = y0 + y_min + scan->bottom - (best->band.bottom - best->baseline);
+  return out;
 }
 
 }  // namespace orvanta::inkpatch

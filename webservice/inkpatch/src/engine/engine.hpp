@@ -65,6 +65,10 @@ std::pair<int, std::optional<size_t>> _kept_suffix(const std::u32string& orig, c
 
 int _free_right_px(const cv::Mat& arr, int y1, int y2, int x2, int limit, double paper_l, double ink_l);
 bool _shift_tail_right(cv::Mat& img, int x_from, int x_to, int y1, int y2, int dx);
+// The same move, column by column in the rows `rows` gives for each column
+// (the rows of a turned line).
+bool shift_tail_in_rows(cv::Mat& img, int x_from, int x_to, int dx,
+                        const std::function<std::pair<int, int>(int)>& rows);
 cv::Mat _ring_light(const cv::Mat& arr, const Box& box, int pad, double paper_l);
 std::optional<cv::Mat> _paper_donor(const cv::Mat& arr, const Box& box, int pad_x, int pad_y,
                                     double paper_l, double ink_l);
@@ -94,6 +98,9 @@ struct PointEdit {
   int x2 = 0;          // in: the box's right edge; out: moved by a shift
   int free_right = 0;  // in: free pixels right of x2; out: less a shift
   bool shifted = false;
+  // in: the rows of a turned line at each column, when its box reaches over
+  // its neighbours; a tail shift then moves those rows only.
+  std::function<std::pair<int, int>(int)> line_rows;
 };
 void point_edit(PointEdit& pe, cv::Mat& img, int x1, int pad_x, int band_y1, int band_y2,
                 const std::u32string& orig, const std::u32string& new_text, bool is_block, bool obold,

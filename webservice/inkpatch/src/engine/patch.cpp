@@ -178,6 +178,18 @@ struct Negative {
 
 void set_page_sized_masks(bool on) { g_page_sized_masks = on; }
 
+bool shift_tail_in_rows(cv::Mat& img, int x_from, int x_to, int dx,
+                        const std::function<std::pair<int, int>(int)>& rows) {
+  if (dx <= 0 || x_to <= x_from || x_from < 0) return false;
+  if (x_to + dx > img.cols) return false;
+  // Right to left, so that no column is read after it was written.
+  for (int x = x_to - 1; x >= x_from; --x) {
+    const auto [r1, r2] = rows(x);
+    for (int y = std::max(0, r1); y < std::min(img.rows, r2); ++y) img.at<cv::Vec3b>(y, x + dx) = img.at<cv::Vec3b>(y, x);
+  }
+  return true;
+}
+
 void point_edit(PointEdit& pe, cv::Mat& img, int x1, int pad_x, int band_y1, int band_y2,
                 const std::u32string& orig, const std::u32string& new_text, bool is_block, bool obold,
                 const std::string& fam, const Rgb& ink, const Runs& pre_runs, const Json& wds,
@@ -252,7 +264,11 @@ void point_edit(PointEdit& pe, cv::Mat& img, int x1, int pad_x, int band_y1, int
         }
         if (allow_shift && gap >= 4 && free_right > 0) {
           const int need = static_cast<int>(std::trunc(mid_w * detail::COND_MIN - gap)) + 2;
-          if (need > 0 && need <= free_right && _shift_tail_right(img, sxc - 1, x2, band_y1, band_y2, need)) {
+          auto shift = [&] {
+            return pe.line_rows ? shift_tail_in_rows(img, sxc - 1, x2, need, pe.line_rows)
+                                : _shift_tail_right(img, sxc - 1, x2, band_y1, band_y2, need);
+          };
+          if (need > 0 && need <= free_right && shift()) {
             pe.shifted = true;
             suf_x = sxc + need, end_chars = end_c, mid_flat = mid;
             avail_suf = static_cast<int>(std::trunc(gap + need));
@@ -479,12 +495,6 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
     const Rgb default_ink = negative.on ? inverse(ink) : ink;
     const double paper_l = lightness(paper), ink_l = lightness(ink);
     const int band_y1 = std::max(y1 - pad_y, 0), band_y2 = std::min(y2 + pad_y, H);
-    int free_right = 0;
-    if (!is_block && !is_new) {
-      const int limit = std::max(0, std::min(W - x2, room - bw));
-      free_right = _free_right_px(arr, band_y1, band_y2, x2, limit, paper_l, ink_l);
-      room = std::min(bw + free_right, room);
-    }
     std::string fam;
     if (const Json* f = field(e, "family"); f && f->is_string() && is_family(f->get<std::string>()))
       fam = f->get<std::string>();
@@ -495,7 +505,7 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
     const Json* ob = field(e, "obold");
     const bool obold = ob && !ob->is_null() ? truthy(ob) : bold;
     auto straight_of = [&](const std::string& family) -> std::optional<StraightSize> {
-      if (is_block || blank(new_text)) return std::nullopt;
+      if (is_block) return std::nullopt;
       const auto s = _straight_size(arr, box, orig8, paper_l, ink_l, family, obold, false);
       if (s && box_inflated(_size_for_height(orig8, bh, obold, false, family).second, *s)) return s;
       return std::nullopt;
@@ -504,6 +514,23 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
     if (fam.empty()) {
       fam = _pick_family(orig8, bw, straight ? straight->ink_h : bh, bold, italic);
       if (fam != "serif") straight = straight_of(fam);
+    }
+    // The rows of the line itself at a column: on a turned line the box's
+    // ends reach over the neighbouring lines, whose ink is no business of
+    // this edit; otherwise the box's rows widened by the margin.
+    auto line_rows = [&](int x) {
+      if (!straight) return std::pair{band_y1, band_y2};
+      const double margin = pad_y + 0.15 * straight->ink_h;
+      const double top = straight->baseline_at(x) - straight->ink_above;
+      return std::pair{std::max(0, static_cast<int>(std::floor(top - margin))),
+                       std::min(H, static_cast<int>(std::ceil(top + straight->ink_h + margin)))};
+    };
+    int free_right = 0;
+    if (!is_block && !is_new) {
+      const int limit = std::max(0, std::min(W - x2, room - bw));
+      const auto [r1, r2] = line_rows(x2);
+      free_right = _free_right_px(arr, r1, r2, x2, limit, paper_l, ink_l);
+      room = std::min(bw + free_right, room);
     }
     double pre_k = 1.0;
     if (truthy(field(e, "size_k"))) pre_k = as_number(*field(e, "size_k")).value_or(1.0);
@@ -529,6 +556,7 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
     };
     PointEdit pe;
     pe.x2 = x2, pe.free_right = free_right;
+    if (straight) pe.line_rows = line_rows;
     point_edit(pe, img, x1, pad_x, band_y1, band_y2, orig, new_text, is_block, obold, fam, ink, pre_runs, wds,
                advance, settings().SHIFT_TAIL);
     if (pe.shifted) arr = img.clone();
@@ -550,12 +578,15 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
     const int crop_x1 = std::max(0, std::min(cut_x1, meas_x2 - 1));
     double mass_orig = 0.0;
     if (meas_x2 > crop_x1) {
-      cv::Mat crop_gray(y2 - y1, meas_x2 - crop_x1, CV_64F);
-      for (int y = y1; y < y2; ++y)
-        for (int x = crop_x1; x < meas_x2; ++x) {
+      // Pixels outside the line's own rows count as paper.
+      cv::Mat crop_gray(y2 - y1, meas_x2 - crop_x1, CV_64F, cv::Scalar(paper_l));
+      for (int x = crop_x1; x < meas_x2; ++x) {
+        const auto [r1, r2] = line_rows(x);
+        for (int y = std::max(y1, r1); y < std::min(y2, r2); ++y) {
           const auto& p = arr.at<cv::Vec3b>(y, x);
           crop_gray.at<double>(y - y1, x - crop_x1) = (p[0] + p[1] + p[2]) / 3.0;
         }
+      }
       mass_orig = _ink_mass(crop_gray, paper_l, ink_l);
     }
     const int crop_w = std::max(1, meas_x2 - crop_x1);
@@ -567,12 +598,22 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
       std::optional<cv::Mat> donor;
       if (ex2 - ex1 >= 3) donor = _paper_donor(arr, erase_box, pad_x, pad_y, paper_l, ink_l);
       const cv::Rect er(ex1, ey1, ex2 - ex1, ey2 - ey1);
+      cv::Mat fill;
       if (donor && donor->rows == er.height && donor->cols == er.width) {
-        donor->copyTo(img(er));
+        fill = *donor;
       } else {
         const auto [ref, sigma] = _paper_ref(arr, box, pad_y, paper_l);
         const Tone c = ref ? *ref : Tone{double(paper[0]), double(paper[1]), double(paper[2])};
-        _paper_noise(er.width, er.height, c, std::min(sigma, 8.0)).copyTo(img(er));
+        fill = _paper_noise(er.width, er.height, c, std::min(sigma, 8.0));
+      }
+      if (!straight) {
+        fill.copyTo(img(er));
+      } else {
+        for (int x = 0; x < er.width; ++x) {
+          const auto [r1, r2] = line_rows(er.x + x);
+          for (int y = std::max(r1, er.y); y < std::min(r2, er.y + er.height); ++y)
+            img.at<cv::Vec3b>(y, er.x + x) = fill.at<cv::Vec3b>(y - er.y, x);
+        }
       }
     }
     ++done;
@@ -627,7 +668,10 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
     if (probe.empty()) probe = U"Ag";
     const InkBox pb = f->text_box(utf8(probe));
     const int top = is_block ? fy1b : y1;
-    const int base_line = top - pb.top + f->ascent();
+    int base_line = top - pb.top + f->ascent();
+    // On a line whose box is taller than its letters the box's top is no
+    // guide: the new text sits on the line's own baseline where it is drawn.
+    if (straight) base_line = rnd(straight->baseline_at((draw_x + (suf_n > 0 && suf_x ? *suf_x : x2)) / 2.0));
     const double step_f = is_block && blk_step > 4 ? blk_step : size * 1.16;
     const int step = rnd(step_f);
     int ax1 = x1, ax2 = x2, a_bw = bw;
