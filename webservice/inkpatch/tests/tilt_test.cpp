@@ -19,7 +19,8 @@ const std::vector<std::string> kLines = {
 struct Case {
   const char* name;
   double angle;
-  bool stroke;  // a pen stroke rising from the word "товаров"
+  bool stroke;    // a pen stroke rising from the word "товаров"
+  int step = 0;   // baseline to baseline; 0: 1.6 times the font size
 };
 
 struct Edited {
@@ -67,11 +68,13 @@ TEST(TiltedScan, NewWordMatchesItsNeighboursAndKeptWordsStay) {
   const std::vector<Case> cases = {
       {"turned 0.3", 0.3, false},  {"turned 0.6", 0.6, false},  {"turned 1.0", 1.0, false},
       {"turned -0.5", -0.5, false}, {"straight, stroke in one box", 0.0, true},
+      {"turned 1.0, lines set close", 1.0, false, 60},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     real_scan::Options opt;
     opt.angle = c.angle;
+    opt.step = c.step;
     real_scan::Page page = real_scan::make(kLines, opt);
     if (c.stroke) {
       // A pen stroke touching the top of "товаров": OCR takes it into the word's box.
@@ -115,6 +118,21 @@ TEST(TiltedScan, NewWordMatchesItsNeighboursAndKeptWordsStay) {
       const int b = static_cast<int>(wds[k][1].get<double>() * W) - (k == 0 ? 16 : 0);
       EXPECT_EQ(cv::countNonZero(changed(cv::Rect(a, y, b - a, h))), 0) << texts[k];
     }
+
+    // The lines above and below keep every letter: on a turned page the
+    // line's box reaches over them at its ends (a JPEG's own noise stays far
+    // below the change that an erased letter makes).
+    for (size_t l : {size_t(0), size_t(2)})
+      for (const auto& w : page.lines[l]) {
+        std::vector<cv::Point2f> corners{cv::Point2f(w.straight.tl()), cv::Point2f(w.straight.br()),
+                                         cv::Point2f(float(w.straight.x), float(w.straight.br().y)),
+                                         cv::Point2f(float(w.straight.br().x), float(w.straight.y))};
+        cv::Mat turn;
+        cv::invertAffineTransform(page.to_straight, turn);
+        cv::transform(corners, corners, turn);
+        const cv::Rect on_page = cv::boundingRect(corners) & cv::Rect(0, 0, W, H);
+        EXPECT_EQ(cv::countNonZero(changed(on_page) > 48), 0) << w.text;
+      }
 
     // The new word's letters stand as high as those of the words around it,
     // on the same baseline.
