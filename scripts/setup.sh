@@ -20,8 +20,10 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   nodejs npm
 )
-# man-db and gnupg-l10n hold the Russian prose of the scan-like test corpus.
-TEST_PACKAGES=(libreoffice-writer-nogui libreoffice-calc-nogui poppler-utils qpdf libxml2-utils xvfb man-db gnupg-l10n)
+# man-db and gnupg-l10n hold the Russian prose of the scan-like test corpus; locales holds the
+# locale sources from which inkpatch's tests build a decimal-comma locale.
+TEST_PACKAGES=(libreoffice-writer-nogui libreoffice-calc-nogui poppler-utils qpdf libxml2-utils xvfb man-db gnupg-l10n
+  locales)
 
 want=("${PACKAGES[@]}")
 if [[ "${1:-}" == "--tests" ]]; then want+=("${TEST_PACKAGES[@]}"); fi
