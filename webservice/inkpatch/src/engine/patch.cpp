@@ -517,10 +517,12 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
     }
     // The rows of the line itself at a column: on a turned line the box's
     // ends reach over the neighbouring lines, whose ink is no business of
-    // this edit; otherwise the box's rows widened by the margin.
+    // this edit; otherwise the box's rows widened by the margin. The margin
+    // of a turned line is a tenth of its straight height, as the box's is of
+    // the box's, and a pixel for the soft edge of the print.
     auto line_rows = [&](int x) {
       if (!straight) return std::pair{band_y1, band_y2};
-      const double margin = pad_y + 0.15 * straight->ink_h;
+      const double margin = std::max(1.0, 0.1 * straight->ink_h) + 1.0;
       const double top = straight->baseline_at(x) - straight->ink_above;
       return std::pair{std::max(0, static_cast<int>(std::floor(top - margin))),
                        std::min(H, static_cast<int>(std::ceil(top + straight->ink_h + margin)))};
