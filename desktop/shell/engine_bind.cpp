@@ -103,7 +103,13 @@ WindowEngine real_window_engine() {
     odt::layout_to_odt(pages, path, pagemind_api());
   };
   e.layout_tables_to_xlsx = [](const std::vector<LayoutPage>& pages, const std::string& path) {
-    return require(pagemind_api().layout_tables_to_xlsx, "записи таблиц в Excel (XLSX)")(pages, path);
+    const auto& api = pagemind_api();
+    // An engine of an older build tells only the number of tables.
+    if (api.abi_version >= 3 && api.layout_tables_to_xlsx_report) {
+      const auto r = api.layout_tables_to_xlsx_report(pages, path);
+      return TablesSaved{r.tables, r.cut_cells};
+    }
+    return TablesSaved{require(api.layout_tables_to_xlsx, "записи таблиц в Excel (XLSX)")(pages, path), 0};
   };
   e.layout_to_preview_text = [](const std::vector<LayoutPage>& pages) {
     return require(pagemind_api().layout_to_preview_text, "записи в текст (TXT)")(pages);

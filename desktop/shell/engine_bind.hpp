@@ -22,6 +22,13 @@ class NotInBuild : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What saving the tables as a workbook wrote: the tables, and the cells whose
+// text was too long for a worksheet cell and was cut.
+struct TablesSaved {
+  int tables = 0;
+  int cut_cells = 0;
+};
+
 struct WindowEngine {
   std::function<void()> configure_tesseract;
   std::function<std::vector<std::string>()> available_languages;
@@ -29,7 +36,7 @@ struct WindowEngine {
   // Writers; each throws NotInBuild when its entry is missing from this build.
   std::function<void(const std::vector<LayoutPage>&, const std::string&)> layout_to_docx;
   std::function<void(const std::vector<LayoutPage>&, const std::string&)> layout_to_odt;
-  std::function<int(const std::vector<LayoutPage>&, const std::string&)> layout_tables_to_xlsx;
+  std::function<TablesSaved(const std::vector<LayoutPage>&, const std::string&)> layout_tables_to_xlsx;
   std::function<std::string(const std::vector<LayoutPage>&)> layout_to_preview_text;
 };
 

@@ -1189,12 +1189,18 @@ void MainWindow::_write_result(const QString& path, const QString& suffix) {
     _eng.layout_to_odt(*result, p);
     _notify_saved(path);
   } else if (suffix == ".xlsx") {
-    const int n = _eng.layout_tables_to_xlsx(*result, p);
+    const auto saved = _eng.layout_tables_to_xlsx(*result, p);
+    const int n = saved.tables;
     if (n == 0) {
       _box(QMessageBox::Information, QString::fromUtf8("Таблицы"), QString::fromUtf8("Таблиц в документе не найдено."));
       statusBar()->showMessage(QString::fromUtf8("Сохранено: ") + path, 5000);
     } else {
       _notify_saved(path, QString::fromUtf8("Таблиц сохранено: %1").arg(n));
+      if (saved.cut_cells > 0)
+        _box(QMessageBox::Information, QString::fromUtf8("Таблицы"),
+             QString::fromUtf8("В ячейке Excel помещается не больше 32 767 знаков. Текст длиннее обрезан "
+                               "и кончается знаком «…»; таких ячеек: %1.")
+                 .arg(saved.cut_cells));
     }
   } else if (suffix == ".txt") {
     QString text = QString::fromStdString(_eng.layout_to_preview_text(*result));

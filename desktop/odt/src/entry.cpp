@@ -48,57 +48,17 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
   const double text_w_cm =
       (api._band_text_width_in ? api._band_text_width_in(page) : (8.27 - 2 * 0.79)) * 2.54;
   const double med_h = median_line_h(page);
-  // The bottom the next paragraph's gap is measured from, while known.
-  bool has_ref = false;
-  int ref_bottom = 0;
 
   auto write_picture = [&](const Picture& pic, bool floating) {
     if (floating && _emit_floating_picture(ex, doc, pic, page)) return;
     doc.add_picture_inline(pic.image, pic.dpi, pic.align.empty() ? "left" : pic.align, text_w_cm);
   };
 
-  std::vector<pagemind::Band> bands;
-  if (api._page_bands) {
-    bands = api._page_bands(page);
-  } else {
-    // Without the band analysis the page is one flow band in reading order.
-    pagemind::Band b{"flow", {}};
-    for (const auto& el : page.elements) b.rows.push_back({pagemind::BandItem{{}, el}});
-    bands.push_back(std::move(b));
-  }
-
-  for (const auto& band : bands) {
-    std::vector<Element> els;
-    for (const auto& row : band.rows)
-      for (const auto& it : row) els.push_back(it.element);
-
-    if (band.mode == "grid") {
-      _emit_grid_band(ex, doc, page, band.rows, dpi, text_w_cm);
-      has_ref = false;
-      continue;
-    }
-    if (band.mode == "table") {
-      for (const auto& el : els) {
-        if (auto ft = element_as<FormTable>(el))
-          _emit_form_table(doc, *ft, text_w_cm);
-        else if (auto t = element_as<Table>(el))
-          _emit_table(ex, doc, *t, page, text_w_cm);
-        else if (auto pic = element_as<Picture>(el)) {
-          if (keep_picture(ex, *pic, page)) write_picture(*pic, false);
-        } else if (auto p = element_as<Paragraph>(el))
-          doc.add_paragraph(p->text, _para_kwargs(*p, dpi));
-      }
-      has_ref = false;
-      continue;
-    }
-    if (band.mode == "picture") {
-      for (const auto& el : els)
-        if (auto pic = element_as<Picture>(el); pic && keep_picture(ex, *pic, page)) write_picture(*pic, true);
-      has_ref = false;
-      continue;
-    }
-
-    // A flow band: recognised lines become paragraphs, then styles.
+  // One flowing stretch: recognised lines become paragraphs, then styles; a
+  // blank paragraph stands for each large gap. Into the body (`out` null,
+  // pictures floating) or into the fragments of a table cell (pictures
+  // inline, at most `width_cm` wide).
+  auto write_flow = [&](std::vector<Element> els, Fragments* out, double width_cm) {
     if (!switch_set("ORVANTA_NOFLOWPARA") && api._flow_merge_paragraphs) {
       std::vector<Element> merged;
       std::vector<ParagraphPtr> run;
@@ -124,19 +84,27 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
     if (api._apply_styles && ex.ctx) api._apply_styles(*ex.ctx, paras);
     if (api._merge_heading_runs) els = api._merge_heading_runs(els);
 
+    // The bottom the next paragraph's gap is measured from, while known.
+    bool has_ref = false;
+    int ref_bottom = 0;
     for (const auto& el : els) {
       if (auto p = element_as<Paragraph>(el)) {
         if (has_ref) {
           const double gap = (p->top - ref_bottom) / std::max(1.0, 1.5 * med_h);
-          if (std::trunc(gap) > 0) doc.add_paragraph("");
+          if (std::trunc(gap) > 0) doc.add_paragraph("", {}, out);
         }
-        doc.add_paragraph(p->text, _para_kwargs(*p, dpi));
+        doc.add_paragraph(p->text, _para_kwargs(*p, dpi), out);
         has_ref = true;
         ref_bottom = p->bottom;
         continue;
       }
       if (auto pic = element_as<Picture>(el)) {
-        if (keep_picture(ex, *pic, page)) write_picture(*pic, true);
+        if (!keep_picture(ex, *pic, page)) {
+        } else if (out) {
+          doc.add_picture_inline(pic->image, pic->dpi, pic->align.empty() ? "left" : pic->align, width_cm, out);
+        } else {
+          write_picture(*pic, true);
+        }
       } else if (auto ft = element_as<FormTable>(el)) {
         _emit_form_table(doc, *ft, text_w_cm);
       } else if (auto t = element_as<Table>(el)) {
@@ -144,6 +112,56 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
       }
       has_ref = bottom_of(el, ref_bottom);
     }
+  };
+
+  std::vector<pagemind::Band> bands;
+  if (api._page_bands) {
+    bands = api._page_bands(page);
+  } else {
+    // Without the band analysis the page is one flow band in reading order.
+    pagemind::Band b{"flow", {}};
+    for (const auto& el : page.elements) b.rows.push_back({pagemind::BandItem{{}, el}});
+    bands.push_back(std::move(b));
+  }
+
+  for (const auto& band : bands) {
+    std::vector<Element> els;
+    for (const auto& row : band.rows)
+      for (const auto& it : row) els.push_back(it.element);
+
+    if (band.mode == "grid") {
+      _emit_grid_band(ex, doc, page, band.rows, dpi, text_w_cm);
+      continue;
+    }
+    if (band.mode == "table") {
+      for (const auto& el : els) {
+        if (auto ft = element_as<FormTable>(el))
+          _emit_form_table(doc, *ft, text_w_cm);
+        else if (auto t = element_as<Table>(el))
+          _emit_table(ex, doc, *t, page, text_w_cm);
+        else if (auto pic = element_as<Picture>(el)) {
+          if (keep_picture(ex, *pic, page)) write_picture(*pic, false);
+        } else if (auto p = element_as<Paragraph>(el))
+          doc.add_paragraph(p->text, _para_kwargs(*p, dpi));
+      }
+      continue;
+    }
+    if (band.mode == "picture") {
+      for (const auto& el : els)
+        if (auto pic = element_as<Picture>(el); pic && keep_picture(ex, *pic, page)) write_picture(*pic, true);
+      continue;
+    }
+    if (band.mode == "columns" && api.abi_version >= 3 && api._band_text_columns) {
+      const auto cols = api._band_text_columns(band.rows, page_w);
+      if (!cols.empty()) {
+        _emit_columns_band(doc, cols, band.rows, text_w_cm,
+                           [&](const std::vector<Element>& col_els, Fragments& frags, double width_cm) {
+                             write_flow(col_els, &frags, width_cm);
+                           });
+        continue;
+      }
+    }
+    write_flow(els, nullptr, text_w_cm);
   }
 }
 

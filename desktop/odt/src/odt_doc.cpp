@@ -168,9 +168,11 @@ std::string OdtDoc::_styles_xml(double body_pt, const std::string& body_font_in)
   x += heading_style(1, body_pt * 1.5);
   x += heading_style(2, body_pt * 1.3);
   x += heading_style(3, body_pt * 1.15);
-  x += "<style:style style:name=\"List_20_Bullet\" style:display-name=\"List Bullet\" style:family=\"paragraph\""
+  x += std::string("<style:style style:name=\"") + LIST_BULLET +
+       "\" style:display-name=\"List Bullet\" style:family=\"paragraph\""
        " style:parent-style-name=\"Standard\" style:class=\"list\" style:list-style-name=\"L_Bullet\">"
-       "<style:paragraph-properties fo:margin-left=\"0.6cm\" fo:text-indent=\"-0.3cm\"/></style:style>";
+       "<style:paragraph-properties fo:margin-left=\"" +
+       _num(LIST_LEFT_CM) + "cm\" fo:text-indent=\"" + _num(-LIST_HANG_CM) + "cm\"/></style:style>";
   x += "<style:style style:name=\"Table_20_Contents\" style:display-name=\"Table Contents\""
        " style:family=\"paragraph\" style:parent-style-name=\"Standard\" style:class=\"extra\">"
        "<style:paragraph-properties fo:margin-top=\"0cm\" fo:margin-bottom=\"0cm\"/></style:style>";

@@ -30,6 +30,11 @@ inline constexpr double MARGIN_SIDE = 2.0;
 inline constexpr double MARGIN_TOP = 2.0;
 inline constexpr double MARGIN_TOP_LAND = 1.5;
 inline constexpr double PT_PER_CM = 28.3465;
+// The bulleted list paragraph style and its indent: the text at
+// LIST_LEFT_CM, the marker LIST_HANG_CM further left.
+inline constexpr const char* LIST_BULLET = "List_20_Bullet";
+inline constexpr double LIST_LEFT_CM = 0.6;
+inline constexpr double LIST_HANG_CM = 0.3;
 
 // Record alignment to fo:text-align; empty for an alignment not listed.
 std::string ALIGN(const std::string& align);
@@ -126,10 +131,14 @@ class OdtDoc {
                           double max_width_cm = 17.0, Fragments* out = nullptr);
   void add_picture_floating(const cv::Mat& image, double dpi, double x_cm, double y_cm, double w_cm, double h_cm,
                             const std::string& wrap = "parallel");
+  // `gutters_cm`, when given (one value per column), makes the cells of each
+  // column padded on the right by that much and nowhere else: the columns of
+  // running text set side by side.
   void add_table(const std::vector<std::vector<CellContent>>& rows,
                  const std::optional<std::vector<double>>& col_widths_cm, bool borderless = false,
                  const std::optional<std::vector<Span>>& h_spans = std::nullopt,
-                 const std::optional<std::vector<Span>>& v_spans = std::nullopt);
+                 const std::optional<std::vector<Span>>& v_spans = std::nullopt,
+                 const std::vector<double>& gutters_cm = {});
   int table_count() const { return table_no_; }
 
   // --- Parts and package ---
@@ -177,6 +186,12 @@ void _emit_table(const OdtExport& ex, detail::OdtDoc& doc, const Table& el, cons
 void _emit_form_table(detail::OdtDoc& doc, const FormTable& ft, double text_width_cm);
 void _emit_grid_band(const OdtExport& ex, detail::OdtDoc& doc, const LayoutPage& page,
                      const std::vector<pagemind::BandItemRow>& rows, double dpi, double text_width_cm);
+// A band of text columns as one borderless row, a cell per column; each
+// column's elements (top to bottom) go through `write_flow` into its cell,
+// which gets the column's width in cm for its pictures.
+void _emit_columns_band(detail::OdtDoc& doc, const std::vector<std::pair<int, int>>& cols,
+                        const std::vector<pagemind::BandItemRow>& rows, double text_width_cm,
+                        const std::function<void(const std::vector<Element>&, Fragments&, double)>& write_flow);
 
 // --- Page emission ----------------------------------------------------------------
 

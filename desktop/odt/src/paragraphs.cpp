@@ -38,7 +38,11 @@ void OdtDoc::add_paragraph(const std::string& text, const ParaKwargs& kw, Fragme
     props += _text_props(0.0, false, true);
   const std::string name = para_styles.get("paragraph", props, parent, master_attr(master));
   if (out == &header || out == &footer) note_running_style(name);
-  (out ? *out : body).push_back("<text:p text:style-name=" + _quote_attr(name) + ">" + _esc_text(text) + "</text:p>");
+  std::string para = "<text:p text:style-name=" + _quote_attr(name) + ">" + _esc_text(text) + "</text:p>";
+  // A list paragraph shows its marker only inside a list.
+  if (kw.style_name == LIST_BULLET)
+    para = "<text:list text:style-name=\"L_Bullet\"><text:list-item>" + para + "</text:list-item></text:list>";
+  (out ? *out : body).push_back(std::move(para));
 }
 
 std::tuple<std::string, double, double> OdtDoc::add_image(const cv::Mat& image, double dpi) {
@@ -120,6 +124,13 @@ ParaKwargs _para_kwargs(const Paragraph& el, double dpi) {
   kw.style_name = _odf_style_name(el.style);
   kw.margin_left_cm = el.indent_px ? _cm_from_px(el.indent_px, dpi) : 0.0;
   kw.text_indent_cm = el.first_indent_px ? _cm_from_px(el.first_indent_px, dpi) : 0.0;
+  if (kw.style_name == detail::LIST_BULLET) {
+    // The list style's hanging indent stays; a list set in from the text's
+    // left edge moves as a whole.
+    const int shift = std::max(0, el.indent_px) + std::max(0, el.first_indent_px);
+    kw.margin_left_cm = shift > 0 ? detail::LIST_LEFT_CM + _cm_from_px(shift, dpi) : 0.0;
+    kw.text_indent_cm = shift > 0 ? -detail::LIST_HANG_CM : 0.0;
+  }
   return kw;
 }
 

@@ -2,6 +2,7 @@
 // recognised tables, ruled forms and side-by-side (grid) bands.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -11,10 +12,14 @@ namespace orvanta::odt {
 
 namespace detail {
 
+namespace {
+const std::string EMPTY_PARA = "<text:p text:style-name=\"Standard\"/>";
+}  // namespace
+
 void OdtDoc::add_table(const std::vector<std::vector<CellContent>>& rows,
                        const std::optional<std::vector<double>>& col_widths_cm, bool borderless,
                        const std::optional<std::vector<Span>>& h_spans,
-                       const std::optional<std::vector<Span>>& v_spans) {
+                       const std::optional<std::vector<Span>>& v_spans, const std::vector<double>& gutters_cm) {
   ++table_no_;
   size_t ncols = 0;
   for (const auto& r : rows) ncols = std::max(ncols, r.size());
@@ -42,30 +47,89 @@ void OdtDoc::add_table(const std::vector<std::vector<CellContent>>& rows,
       "table-cell", std::string("<style:table-cell-properties fo:border=\"") +
                         (borderless ? "none" : "0.05pt solid #000000") +
                         "\" fo:padding=\"0.08cm\" style:vertical-align=\"top\"/>");
+  std::vector<std::string> col_cell_styles(ncols, cell_style);
+  for (size_t c = 0; c < ncols && c < gutters_cm.size(); ++c)
+    col_cell_styles[c] = table_styles.get(
+        "table-cell", std::string("<style:table-cell-properties fo:border=\"") +
+                          (borderless ? "none" : "0.05pt solid #000000") +
+                          "\" fo:padding=\"0cm\" fo:padding-right=\"" + _num(gutters_cm[c]) +
+                          "cm\" style:vertical-align=\"top\"/>");
 
-  // (columns spanned, rows spanned) of every anchor.
-  std::map<std::pair<int, int>, std::pair<int, int>> span;
-  auto at = [&](int r, int c) -> std::pair<int, int>& {
-    auto it = span.find({r, c});
-    if (it == span.end()) it = span.emplace(std::make_pair(r, c), std::make_pair(1, 1)).first;
-    return it->second;
+  // Merged cells as the Word writer makes them: spans in range only, the
+  // horizontal ones first; a span whose block would cut through a block
+  // merged before is left out, and the text of the cells a block swallows
+  // moves into its first cell.
+  const int nr = static_cast<int>(rows.size()), nc = static_cast<int>(ncols);
+  std::vector<std::vector<CellContent>> content(rows.size());
+  for (size_t r = 0; r < rows.size(); ++r) {
+    content[r] = rows[r];
+    content[r].resize(ncols, std::string());
+  }
+  struct Block {
+    int r0, c0, r1, c1;
+  };
+  std::vector<Block> blocks;
+  std::vector<std::vector<int>> owner(rows.size(), std::vector<int>(ncols, -1));
+  auto block_at = [&](int r, int c) -> Block {
+    const int b = owner[r][c];
+    return b < 0 ? Block{r, c, r, c} : blocks[b];
+  };
+  std::string text_style;  // made on first use
+  auto as_fragments = [&](const CellContent& cell) -> Fragments {
+    if (const auto* f = std::get_if<Fragments>(&cell)) {
+      for (const auto& frag : *f)
+        if (frag != EMPTY_PARA) return *f;
+      return {};
+    }
+    const auto& t = std::get<std::string>(cell);
+    if (t.empty()) return {};
+    if (text_style.empty()) text_style = para_styles.get("paragraph", _para_props(), "Table_20_Contents");
+    return {"<text:p text:style-name=" + _quote_attr(text_style) + ">" + _esc_text(t) + "</text:p>"};
+  };
+  auto merge = [&](const Block& a, const Block& b) {
+    const Block m{std::min(a.r0, b.r0), std::min(a.c0, b.c0), std::max(a.r1, b.r1), std::max(a.c1, b.c1)};
+    for (int r = m.r0; r <= m.r1; ++r)
+      for (int c = m.c0; c <= m.c1; ++c) {
+        const Block e = block_at(r, c);
+        if (e.r0 < m.r0 || e.c0 < m.c0 || e.r1 > m.r1 || e.c1 > m.c1) return;
+      }
+    Fragments joined;
+    bool moved = false;
+    for (int r = m.r0; r <= m.r1; ++r)
+      for (int c = m.c0; c <= m.c1; ++c) {
+        const Block e = block_at(r, c);
+        if (e.r0 != r || e.c0 != c) continue;  // inside another block: its first cell speaks for it
+        auto f = as_fragments(content[r][c]);
+        if (f.empty()) continue;
+        moved = moved || r != m.r0 || c != m.c0;
+        joined.insert(joined.end(), f.begin(), f.end());
+      }
+    if (moved) content[m.r0][m.c0] = std::move(joined);
+    blocks.push_back(m);
+    for (int r = m.r0; r <= m.r1; ++r)
+      for (int c = m.c0; c <= m.c1; ++c) owner[r][c] = static_cast<int>(blocks.size()) - 1;
   };
   if (h_spans)
-    for (const auto& s : *h_spans)
-      if (s[2] > s[1]) at(s[0], s[1]).first = s[2] - s[1] + 1;
+    for (const auto& [r, c0, c1] : *h_spans)
+      if (0 <= r && r < nr && 0 <= c0 && c0 < c1 && c1 < nc) merge(block_at(r, c0), block_at(r, c1));
   if (v_spans)
-    for (const auto& s : *v_spans)
-      if (s[2] > s[1]) at(s[1], s[0]).second = s[2] - s[1] + 1;
+    for (const auto& [c, r0, r1] : *v_spans)
+      if (0 <= c && c < nc && 0 <= r0 && r0 < r1 && r1 < nr) merge(block_at(r0, c), block_at(r1, c));
+  // (columns spanned, rows spanned) of every anchor, and the covered positions.
+  std::map<std::pair<int, int>, std::pair<int, int>> span;
   std::set<std::pair<int, int>> covered;
-  for (const auto& [pos, cs_rs] : span)
-    for (int dr = 0; dr < cs_rs.second; ++dr)
-      for (int dc = 0; dc < cs_rs.first; ++dc)
-        if (dr || dc) covered.insert({pos.first + dr, pos.second + dc});
+  for (int r = 0; r < nr; ++r)
+    for (int c = 0; c < nc; ++c) {
+      const Block e = block_at(r, c);
+      if (e.r0 == r && e.c0 == c)
+        span[{r, c}] = {e.c1 - e.c0 + 1, e.r1 - e.r0 + 1};
+      else
+        covered.insert({r, c});
+    }
 
   std::string x = "<table:table table:name=" + _quote_attr("Table" + std::to_string(table_no_)) +
                   " table:style-name=" + _quote_attr(tstyle) + ">";
   for (const auto& cs : col_styles) x += "<table:table-column table:style-name=" + _quote_attr(cs) + "/>";
-  std::string text_style;  // made on first use
   for (size_t r = 0; r < rows.size(); ++r) {
     x += "<table:table-row>";
     for (size_t c = 0; c < ncols; ++c) {
@@ -74,14 +138,13 @@ void OdtDoc::add_table(const std::vector<std::vector<CellContent>>& rows,
         x += "<table:covered-table-cell/>";
         continue;
       }
-      x += "<table:table-cell table:style-name=" + _quote_attr(cell_style) + " office:value-type=\"string\"";
+      x += "<table:table-cell table:style-name=" + _quote_attr(col_cell_styles[c]) + " office:value-type=\"string\"";
       if (auto it = span.find(pos); it != span.end()) {
         if (it->second.first > 1) x += " table:number-columns-spanned=\"" + std::to_string(it->second.first) + "\"";
         if (it->second.second > 1) x += " table:number-rows-spanned=\"" + std::to_string(it->second.second) + "\"";
       }
       x += ">";
-      const CellContent empty_text = std::string();
-      const CellContent& cell = c < rows[r].size() ? rows[r][c] : empty_text;
+      const CellContent& cell = content[r][c];
       if (const auto* frags = std::get_if<Fragments>(&cell)) {
         if (frags->empty())
           x += "<text:p text:style-name=\"Standard\"/>";
@@ -200,14 +263,19 @@ void _emit_form_table(detail::OdtDoc& doc, const FormTable& ft, double text_widt
 
   std::vector<std::vector<CellContent>> grid(nrow, std::vector<CellContent>(ncol, std::string()));
   std::vector<Span> hs, vs;
+  // Which placed cell holds each position (its first row and column); a cell
+  // that overlaps one placed before it gets no span, as in the Word writer,
+  // and its text goes to its first position or to the cell that holds it.
+  std::vector<std::vector<std::pair<int, int>>> owner(nrow, std::vector<std::pair<int, int>>(ncol, {-1, -1}));
   for (const auto& cell : ft.cells) {
     const int r0 = std::max(0, cell.r0), c0 = std::max(0, cell.c0);
     const int r1 = std::min(nrow - 1, cell.r1), c1 = std::min(ncol - 1, cell.c1);
     if (r0 > r1 || c0 > c1) continue;
     const std::string align = cell.align.empty() ? "left" : cell.align;
+    Fragments frag;
     if (!cell.lines.empty()) {
       std::vector<CellLine> lines(cell.lines.begin(), cell.lines.end());
-      grid[r0][c0] = _cell_paragraphs(doc, lines, dpi, align);
+      frag = _cell_paragraphs(doc, lines, dpi, align);
     } else if (!cell.text.empty()) {
       ParaKwargs kw;
       kw.align = align;
@@ -215,15 +283,46 @@ void _emit_form_table(detail::OdtDoc& doc, const FormTable& ft, double text_widt
       kw.bold = cell.bold;
       kw.italic = cell.italic;
       kw.font_name = cell.font_name;
-      Fragments frag;
       doc.add_paragraph(cell.text, kw, &frag);
-      grid[r0][c0] = std::move(frag);
     }
-    if (c1 > c0) hs.push_back({r0, c0, c1});
-    if (r1 > r0) vs.push_back({c0, r0, r1});
+    bool free = true;
+    for (int r = r0; r <= r1 && free; ++r)
+      for (int c = c0; c <= c1 && free; ++c) free = owner[r][c].first < 0;
+    if (free) {
+      for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c) owner[r][c] = {r0, c0};
+      if (c1 > c0) hs.push_back({r0, c0, c1});
+      if (r1 > r0) vs.push_back({c0, r0, r1});
+    } else if (owner[r0][c0].first < 0) {
+      owner[r0][c0] = {r0, c0};
+    }
+    if (frag.empty()) continue;
+    const auto [ar, ac] = owner[r0][c0];
+    auto& at = grid[ar][ac];
+    if (auto* have = std::get_if<Fragments>(&at))
+      have->insert(have->end(), frag.begin(), frag.end());
+    else
+      at = std::move(frag);
   }
   doc.add_table(grid, widths, false, hs, vs);
 }
+
+namespace {
+
+// Column widths (cm) over the text width, each column reaching to the next
+// one's left edge, so that it starts where it starts on the scan.
+std::vector<double> scan_widths(const std::vector<std::pair<int, int>>& cols, double text_width_cm) {
+  std::vector<double> widths;
+  if (cols.empty()) return widths;
+  const double span = std::max(1, cols.back().second - cols.front().first);
+  for (size_t k = 0; k < cols.size(); ++k) {
+    const int right = k + 1 < cols.size() ? cols[k + 1].first : cols[k].second;
+    widths.push_back(std::max(0.5, (right - cols[k].first) / span * text_width_cm));
+  }
+  return widths;
+}
+
+}  // namespace
 
 void _emit_grid_band(const OdtExport& ex, detail::OdtDoc& doc, const LayoutPage& page,
                      const std::vector<pagemind::BandItemRow>& rows, double dpi, double text_width_cm) {
@@ -241,11 +340,7 @@ void _emit_grid_band(const OdtExport& ex, detail::OdtDoc& doc, const LayoutPage&
       }
     cols = {{lo, hi}};
   }
-  double span = 0.0;
-  for (const auto& [l, r] : cols) span += r - l;
-  span = std::max(1.0, span);
-  std::vector<double> widths;
-  for (const auto& [l, r] : cols) widths.push_back(std::max(0.5, (r - l) / span * text_width_cm));
+  const std::vector<double> widths = scan_widths(cols, text_width_cm);
 
   std::vector<std::vector<CellContent>> grid(rows.size(), std::vector<CellContent>(cols.size(), Fragments{}));
   for (size_t ri = 0; ri < rows.size(); ++ri) {
@@ -277,6 +372,36 @@ void _emit_grid_band(const OdtExport& ex, detail::OdtDoc& doc, const LayoutPage&
     }
   }
   doc.add_table(grid, widths, true);
+}
+
+}  // namespace orvanta::odt
+
+namespace orvanta::odt {
+
+void _emit_columns_band(detail::OdtDoc& doc, const std::vector<std::pair<int, int>>& cols,
+                        const std::vector<pagemind::BandItemRow>& rows, double text_width_cm,
+                        const std::function<void(const std::vector<Element>&, Fragments&, double)>& write_flow) {
+  std::vector<std::vector<Element>> per_col(cols.size());
+  for (const auto& row : rows)
+    for (const auto& it : row) {
+      const double cx = (it.box[0] + it.box[2]) / 2.0;
+      size_t k = 0;
+      while (k + 1 < cols.size() && cx > cols[k].second) ++k;
+      per_col[k].push_back(it.element);
+    }
+  // The gutter is each cell's right padding, scaled like the columns.
+  const double scale = text_width_cm / std::max(1, cols.back().second - cols.front().first);
+  const std::vector<double> widths = scan_widths(cols, text_width_cm);
+  std::vector<double> gutters;
+  for (size_t k = 0; k < cols.size(); ++k)
+    gutters.push_back(k + 1 == cols.size() ? 0.0 : (cols[k + 1].first - cols[k].second) * scale);
+  std::vector<CellContent> cells;
+  for (size_t k = 0; k < cols.size(); ++k) {
+    Fragments frags;
+    write_flow(per_col[k], frags, std::max(0.5, widths[k] - gutters[k]));
+    cells.emplace_back(std::move(frags));
+  }
+  doc.add_table({cells}, widths, true, std::nullopt, std::nullopt, gutters);
 }
 
 }  // namespace orvanta::odt

@@ -68,6 +68,12 @@ TEST(OdtTable, SpansAndCoveredCells) {
       {{{0, 1, 2}}, {}, {"c", "cw2", "x", "c", "c", "c", "c", "c", "c"}},
       {{{0, 2, 2}}, {}, {"c", "c", "c", "c", "c", "c", "c", "c", "c"}},
       {{{1, 0, 1}}, {{0, 1, 2}}, {"c", "c", "c", "cw2h2", "x", "c", "x", "x", "c"}},
+      // Spans reaching past the table, or starting outside it, are left out
+      // (they made an invalid table, and LibreOffice dropped the text of the
+      // cells they claimed).
+      {{{1, 1, 4}, {-1, 0, 1}, {3, 0, 1}}, {{2, 0, 5}, {5, 0, 1}}, {"c", "c", "c", "c", "c", "c", "c", "c", "c"}},
+      // A span that would cut through a block merged before is left out.
+      {{{1, 0, 2}}, {{1, 0, 2}}, {"c", "c", "c", "cw3", "x", "x", "c", "c", "c"}},
   };
   for (const auto& c : cases) {
     OdtDoc doc;
@@ -75,6 +81,19 @@ TEST(OdtTable, SpansAndCoveredCells) {
     doc.add_table(g, std::nullopt, false, c.h, c.v);
     EXPECT_EQ(cells_of(doc.body[0]), c.want);
   }
+}
+
+TEST(OdtTable, MergedCellKeepsTheTextOfTheCellsItCovers) {
+  OdtDoc doc;
+  doc.add_table(Grid{{std::string("Итого"), std::string("примечание"), std::string("100")}}, std::nullopt, false,
+                std::vector<Span>{{0, 0, 1}});
+  const auto& t = doc.body[0];
+  EXPECT_EQ(cells_of(t), (std::vector<std::string>{"cw2", "x", "c"}));
+  const auto anchor = t.find("number-columns-spanned");
+  const auto covered = t.find("<table:covered-table-cell/>");
+  ASSERT_NE(anchor, std::string::npos);
+  EXPECT_LT(t.find("Итого", anchor), covered);
+  EXPECT_LT(t.find("примечание", anchor), covered);
 }
 
 TEST(OdtTable, CellContentAndWidths) {
@@ -137,7 +156,10 @@ TEST(OdtTable, FormGridSpansClampedAndStretched) {
   ft.cells = {a, b};
   OdtDoc doc;
   _emit_form_table(doc, ft, 17.0);
-  EXPECT_EQ(cells_of(doc.body[0]), (std::vector<std::string>{"c", "ch3", "cw2h2", "x", "x", "x"}));
+  // The second cell, cut at the last row, overlaps the first: it keeps its
+  // first position and its lines, without a span.
+  EXPECT_EQ(cells_of(doc.body[0]), (std::vector<std::string>{"c", "c", "cw2h2", "x", "x", "x"}));
+  EXPECT_NE(doc.body[0].find("строка 2"), std::string::npos);
   const auto ts = doc.table_styles.xml();
   EXPECT_NE(ts.find("style:column-width=\"6.8cm\""), std::string::npos);
   EXPECT_NE(ts.find("style:column-width=\"10.2cm\""), std::string::npos);
@@ -172,7 +194,10 @@ TEST(OdtTable, GridBandColumnsAndRejectedPictures) {
   EXPECT_EQ(cells_of(doc.body[0]).size(), 4u);
   EXPECT_EQ(doc.images.size(), 0u);
   EXPECT_NE(doc.body[0].find("<text:p text:style-name=\"Standard\"/>"), std::string::npos);
-  EXPECT_NE(doc.table_styles.xml().find("style:column-width=\"9.7143cm\""), std::string::npos);
+  // Each column reaches to the next one's left edge: 1100 and 600 of the
+  // band's 1700 px.
+  EXPECT_NE(doc.table_styles.xml().find("style:column-width=\"11cm\""), std::string::npos);
+  EXPECT_NE(doc.table_styles.xml().find("style:column-width=\"6cm\""), std::string::npos);
   EXPECT_NE(doc.table_styles.xml().find("fo:border=\"none\""), std::string::npos);
 
   api._band_columns = [](const std::vector<pagemind::BandItemRow>&, int) {

@@ -13,7 +13,7 @@ namespace {
 
 std::string style_of(const OdtDoc& doc, size_t i) {
   const auto& f = doc.body[i];
-  const auto a = f.find("text:style-name=\"") + 17;
+  const auto a = f.find("<text:p text:style-name=\"") + 25;
   return doc.para_styles.element(f.substr(a, f.find('"', a) - a));
 }
 
@@ -71,6 +71,33 @@ TEST(OdtParagraph, SettingsFromTheRecord) {
   EXPECT_EQ(s.find("fo:font-size"), std::string::npos);  // size 0: the body size of Standard
   EXPECT_NE(s.find("fo:margin-left=\"2.54cm\""), std::string::npos);
   EXPECT_NE(s.find("fo:text-indent=\"-1.27cm\""), std::string::npos);
+}
+
+TEST(OdtParagraph, ListItemsStandInAListWithTheListIndent) {
+  // A bulleted paragraph shows its marker only inside a list; its indent is
+  // the list style's, moved right as a whole when the list was set in.
+  OdtDoc doc;
+  auto item = para("первый пункт");
+  item.style = "List Bullet";
+  item.first_indent_px = 300;  // a first line 1 in from the text's edge
+  doc.add_paragraph(item.text, _para_kwargs(item, 300));
+  auto flat = para("второй пункт");
+  flat.style = "List Bullet";
+  doc.add_paragraph(flat.text, _para_kwargs(flat, 300));
+  ASSERT_EQ(doc.body.size(), 2u);
+  for (const auto& x : doc.body) {
+    EXPECT_EQ(x.rfind("<text:list text:style-name=\"L_Bullet\"><text:list-item><text:p ", 0), 0u) << x;
+    EXPECT_NE(x.find("</text:p></text:list-item></text:list>"), std::string::npos) << x;
+  }
+  const auto s = style_of(doc, 0);
+  EXPECT_NE(s.find("fo:margin-left=\"3.14cm\""), std::string::npos) << s;  // 0.6 + 2.54
+  EXPECT_NE(s.find("fo:text-indent=\"-0.3cm\""), std::string::npos) << s;
+  const auto s2 = style_of(doc, 1);
+  EXPECT_EQ(s2.find("fo:margin-left"), std::string::npos) << s2;
+  EXPECT_EQ(s2.find("fo:text-indent"), std::string::npos) << s2;
+  // Other paragraphs stand alone.
+  doc.add_paragraph("текст", _para_kwargs(para("текст"), 300));
+  EXPECT_EQ(doc.body[2].rfind("<text:p ", 0), 0u);
 }
 
 TEST(OdtPicture, InlineSizesAndSharedFrameStyle) {

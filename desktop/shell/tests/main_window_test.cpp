@@ -129,7 +129,7 @@ WindowEngine fake_engine(int* docx_calls = nullptr) {
   };
   e.layout_tables_to_xlsx = [](const std::vector<LayoutPage>& pages, const std::string& path) {
     std::ofstream(path) << "XLSX " << pages.size();
-    return 0;
+    return TablesSaved{};
   };
   e.layout_to_preview_text = [](const std::vector<LayoutPage>& pages) { return layout_to_preview_text(pages); };
   return e;
@@ -307,6 +307,28 @@ TEST_F(MainWindowTest, SavesEachFormatByFilterAndByTypedSuffix) {
   w->save_open_btn->click();
   ASSERT_FALSE(w->opened.isEmpty());
   EXPECT_EQ(w->opened.last().toLocalFile(), out + "/final.docx");
+}
+
+TEST_F(MainWindowTest, WorkbookWithCutCellsSaysSo) {
+  WindowEngine e = fake_engine();
+  e.layout_tables_to_xlsx = [](const std::vector<LayoutPage>&, const std::string& path) {
+    std::ofstream(path) << "XLSX";
+    return TablesSaved{2, 3};
+  };
+  auto w = make_window(e);
+  const Script doc(dir.path(), R"({"pages": 1})");
+  w->_load_path(doc.path);
+  w->on_run();
+  ASSERT_TRUE(wait_idle(*w));
+  w->save_filter = "Excel (*.xlsx)";
+  w->save_path = dir.path() + "/t.xlsx";
+  w->boxes.clear();
+  w->on_save_as();
+  // Saved (the banner counts the tables), and the user learns that cells were cut.
+  EXPECT_TRUE(w->save_banner_label->text().contains(QString::fromUtf8("Таблиц сохранено: 2")));
+  ASSERT_EQ(w->boxes.size(), 1);
+  EXPECT_TRUE(w->boxes[0].contains(QString::fromUtf8("32 767"))) << w->boxes[0].toStdString();
+  EXPECT_TRUE(w->boxes[0].contains(QString::fromUtf8("таких ячеек: 3"))) << w->boxes[0].toStdString();
 }
 
 TEST_F(MainWindowTest, WriterFailureAndOverwriteOfAnUnconfirmedName) {

@@ -34,6 +34,12 @@ int tables_to_xlsx(const std::vector<LayoutPage>& pages, const std::string& path
   return layout_tables_to_xlsx(pages, path);
 }
 
+XlsxReport tables_to_xlsx_report(const std::vector<LayoutPage>& pages, const std::string& path) {
+  XlsxReport r;
+  r.tables = layout_tables_to_xlsx(pages, path, &r.cut_cells);
+  return r;
+}
+
 std::string preview_text(const std::vector<LayoutPage>& pages) { return orvanta::layout_to_preview_text(pages); }
 
 // --- The writers' format-neutral analysis ----------------------------------------
@@ -62,10 +68,18 @@ std::vector<Band> page_bands_entry(const LayoutPage& page) {
   return out;
 }
 
-std::vector<std::pair<int, int>> band_columns_entry(const std::vector<BandItemRow>& rows, int page_w) {
+std::vector<BandRow> from_item_rows(const std::vector<BandItemRow>& rows) {
   std::vector<BandRow> in;
   for (const auto& r : rows) in.push_back(from_item_row(r));
-  return _band_columns(in, page_w);
+  return in;
+}
+
+std::vector<std::pair<int, int>> band_columns_entry(const std::vector<BandItemRow>& rows, int page_w) {
+  return _band_columns(from_item_rows(rows), page_w);
+}
+
+std::vector<std::pair<int, int>> band_text_columns_entry(const std::vector<BandItemRow>& rows, int page_w) {
+  return _band_text_columns(from_item_rows(rows), page_w);
 }
 
 RunningBlocks running_blocks_entry(std::vector<LayoutPage>& pages) {
@@ -93,7 +107,7 @@ std::vector<ParagraphPtr> flow_merge_entry(const std::vector<ParagraphPtr>& para
 extern "C" const orvanta::pagemind::PagemindApi* orvanta_pagemind_api() {
   using namespace orvanta::pagemind;
   static const PagemindApi api{
-      2,
+      3,
       &page_slots_entry,
       &page_pool_submit_entry,
       &inflight_acquire_entry,
@@ -125,6 +139,8 @@ extern "C" const orvanta::pagemind::PagemindApi* orvanta_pagemind_api() {
       &apply_styles_entry,
       &_merge_heading_runs,
       &_table_widths_in,
+      &tables_to_xlsx_report,
+      &band_text_columns_entry,
   };
   return &api;
 }

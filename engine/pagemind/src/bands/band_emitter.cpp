@@ -1,7 +1,8 @@
 // The default page emitter: the page band by band, from top to bottom.
 #include <algorithm>
-#include <limits>
 #include <cstring>
+#include <functional>
+#include <limits>
 
 #include "bands/bands.hpp"
 #include "bands/emit_util.hpp"
@@ -46,7 +47,68 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
   };
 
   constexpr int NO_BOTTOM = std::numeric_limits<int>::min();
-  int prev_bottom = NO_BOTTOM;  // bottom of the last element written, if any
+  // One flowing stretch into `box`: lines merged into paragraphs, styled,
+  // a blank paragraph for each large gap; pictures go to `picture`.
+  auto write_flow = [&](docx::Container box, const std::vector<Element>& els,
+                        const std::function<void(docx::Container, const Picture&)>& picture) -> void {
+    std::vector<Element> flow;
+    if (switch_set("ORVANTA_NOFLOWPARA")) {
+      flow = els;
+    } else {
+      std::vector<ParagraphPtr> run;
+      auto close = [&]() {
+        if (run.empty()) return;
+        for (auto& p : _flow_merge_paragraphs(run, page_w)) flow.push_back(p);
+        run.clear();
+      };
+      for (const auto& el : els) {
+        if (kind_of(el) == "paragraph") {
+          run.push_back(element_as<Paragraph>(el));
+        } else {
+          close();
+          flow.push_back(el);
+        }
+      }
+      close();
+    }
+    std::vector<ParagraphPtr> paras;
+    for (const auto& el : flow)
+      if (kind_of(el) == "paragraph") paras.push_back(element_as<Paragraph>(el));
+    _apply_styles(paras, ctx.body_pt_for_styles);
+    // A table cell starts with an empty paragraph of its own: the first
+    // paragraph written goes there.
+    bool reuse = box.element() != body.element();
+    int bottom = NO_BOTTOM;
+    for (const auto& el : _merge_heading_runs(flow)) {
+      const auto& k = kind_of(el);
+      if (k != "paragraph") {
+        if (k == "picture") {
+          picture(box, *element_as<Picture>(el));
+          bottom = element_as<Picture>(el)->bottom();
+        } else if (k == "form_table") {
+          _render_form_table(box, *element_as<FormTable>(el));
+          bottom = element_as<FormTable>(el)->bottom();
+        } else if (k == "table") {
+          _render_table(ctx, box, *element_as<Table>(el), _band_text_width_in(page));
+          bottom = NO_BOTTOM;  // a table has no bottom of its own
+        }
+        reuse = false;
+        continue;
+      }
+      auto p = element_as<Paragraph>(el);
+      if (bottom != NO_BOTTOM) {
+        const int n = static_cast<int>((p->top - bottom) / std::max(1.0, 1.5 * med_h));
+        if (n > 0) box.add_paragraph();
+      }
+      auto written = _render_paragraph(box, *p, reuse);
+      reuse = false;
+      detail::flow_paragraph_format(written, *p, dpi);
+      bottom = p->bottom;
+    }
+  };
+
+  // Every band starts a new gap measure: the gap rule works inside one flow.
+  std::vector<ColumnInterval> cols;
   for (const auto& band : _page_bands(page)) {
     std::vector<Element> els;
     for (const auto& row : band.rows)
@@ -54,7 +116,6 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
     if (band.mode == "grid") {
       _render_grid_band(ctx, doc, page, band.rows, dpi);
       doc.add_paragraph();
-      prev_bottom = NO_BOTTOM;
     } else if (band.mode == "table") {
       for (const auto& el : els) {
         const auto& k = kind_of(el);
@@ -70,60 +131,47 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
         }
       }
       doc.add_paragraph();
-      prev_bottom = NO_BOTTOM;
     } else if (band.mode == "picture") {
       for (const auto& el : els)
         if (auto pic = element_as<Picture>(el)) place_picture(*pic);
-      prev_bottom = NO_BOTTOM;
+    } else if (band.mode == "columns" && !(cols = _band_text_columns(band.rows, page_w)).empty()) {
+      // One borderless row, a cell per column, each column its own flow.
+      std::vector<std::vector<Element>> per_col(cols.size());
+      for (const auto& row : band.rows)
+        for (const auto& en : row) {
+          const double cx = (en.box[0] + en.box[2]) / 2.0;
+          size_t k = 0;
+          while (k + 1 < cols.size() && cx > cols[k].second) ++k;
+          per_col[k].push_back(en.element);
+        }
+      auto table = doc.add_table(1, static_cast<int>(cols.size()));
+      _set_table_borderless(table);
+      _set_form_cell_margins(table, 0, 0);
+      // Each cell reaches to the next column's left edge; the gutter is its
+      // right margin, scaled like the columns.
+      const double scale = _band_text_width_in(page) / std::max(1, cols.back().second - cols.front().first);
+      std::vector<double> widths;
+      for (double w : _band_col_widths(cols, _band_text_width_in(page))) widths.push_back(std::max(w, 0.2));
+      _apply_fixed_col_widths(table, widths);
+      auto cells = table.row(0).cells();
+      for (size_t k = 0; k < cols.size(); ++k) {
+        if (k + 1 < cols.size()) {
+          auto mar = docx::property(docx::property(cells[k].tcPr(), "w:tcMar"), "w:right");
+          mar.append_attribute("w:w") =
+              std::to_string(docx::in_to_twips((cols[k + 1].first - cols[k].second) * scale)).c_str();
+          mar.append_attribute("w:type") = "dxa";
+        }
+        const double limit = std::max(0.4, (cols[k].second - cols[k].first) * scale);
+        write_flow(cells[k], per_col[k], [&](docx::Container box, const Picture& pic) {
+          if (!_band_keep_picture(pic, page)) return;
+          const auto paras = box.paragraphs();
+          const bool fresh = paras.size() == 1 && !paras.front().has_runs() && paras.front().text().empty();
+          _render_picture(box, pic, fresh, limit);
+        });
+      }
+      doc.add_paragraph();
     } else {
-      std::vector<Element> flow;
-      if (switch_set("ORVANTA_NOFLOWPARA")) {
-        flow = els;
-      } else {
-        std::vector<ParagraphPtr> run;
-        auto close = [&]() {
-          if (run.empty()) return;
-          for (auto& p : _flow_merge_paragraphs(run, page_w)) flow.push_back(p);
-          run.clear();
-        };
-        for (const auto& el : els) {
-          if (kind_of(el) == "paragraph") {
-            run.push_back(element_as<Paragraph>(el));
-          } else {
-            close();
-            flow.push_back(el);
-          }
-        }
-        close();
-      }
-      std::vector<ParagraphPtr> paras;
-      for (const auto& el : flow)
-        if (kind_of(el) == "paragraph") paras.push_back(element_as<Paragraph>(el));
-      _apply_styles(paras, ctx.body_pt_for_styles);
-      for (const auto& el : _merge_heading_runs(flow)) {
-        const auto& k = kind_of(el);
-        if (k != "paragraph") {
-          if (k == "picture") {
-            place_picture(*element_as<Picture>(el));
-            prev_bottom = element_as<Picture>(el)->bottom();
-          } else if (k == "form_table") {
-            _render_form_table(body, *element_as<FormTable>(el));
-            prev_bottom = element_as<FormTable>(el)->bottom();
-          } else if (k == "table") {
-            _render_table(ctx, body, *element_as<Table>(el), _band_text_width_in(page));
-            prev_bottom = NO_BOTTOM;  // a table has no bottom of its own
-          }
-          continue;
-        }
-        auto p = element_as<Paragraph>(el);
-        if (prev_bottom != NO_BOTTOM) {
-          const int n = static_cast<int>((p->top - prev_bottom) / std::max(1.0, 1.5 * med_h));
-          if (n > 0) doc.add_paragraph();
-        }
-        auto written = _render_paragraph(body, *p);
-        detail::flow_paragraph_format(written, *p, dpi);
-        prev_bottom = p->bottom;
-      }
+      write_flow(body, els, [&](docx::Container, const Picture& pic) { place_picture(pic); });
     }
   }
   if (anchor && !anchor.has_runs()) anchor.node().parent().remove_child(anchor.node());

@@ -26,6 +26,18 @@ inline constexpr double BAND_COL_TOL = 0.06;
 inline constexpr int BAND_MAX_COLS = 4;
 inline constexpr int BAND_MAX_IN_ROW = 3;
 
+// Text columns: the least gutter (in median line heights, and as a share of
+// the page width; the larger counts), the least column width (share of the
+// page width), the lines and median words per line every column holds, and
+// how far short of a column's right edge (share of its width) a line may end
+// and still count as a full line (at least half of them are).
+inline constexpr double TEXT_GUTTER_H = 0.6;
+inline constexpr double TEXT_GUTTER_W = 0.008;
+inline constexpr double TEXT_COL_MIN_W = 0.15;
+inline constexpr int TEXT_COL_MIN_LINES = 3;
+inline constexpr double TEXT_COL_MIN_WORDS = 4.0;
+inline constexpr double TEXT_COL_FULL = 0.2;
+
 inline constexpr double BAND_MIN_PIC = 0.001;
 inline constexpr int BAND_PIC_MAX_LINES = 2;
 
@@ -50,7 +62,7 @@ struct RowEntry {
 };
 using BandRow = std::vector<RowEntry>;
 struct PageBand {
-  std::string mode;  // "table", "picture", "grid" or "flow"
+  std::string mode;  // "table", "picture", "grid", "columns" or "flow"
   std::vector<BandRow> rows;
 };
 using ColumnInterval = std::pair<int, int>;
@@ -61,6 +73,13 @@ std::string _row_kind(const BandRow& row, int page_w);
 bool _stable_column(const std::vector<BandRow>& rows, int page_w);
 std::vector<PageBand> _page_bands(const LayoutPage& page);
 std::vector<ColumnInterval> _band_columns(const std::vector<BandRow>& rows, int page_w);
+// The text columns of a band, left to right, split at the gutters that no box
+// crosses; empty unless every column holds running text.
+std::vector<ColumnInterval> _band_text_columns(const std::vector<BandRow>& rows, int page_w);
+// Runs [first, last) of rows (of modes "flow" and "grid", given per row) that
+// form text columns, top to bottom.
+std::vector<std::pair<size_t, size_t>> _text_column_runs(const std::vector<BandRow>& rows,
+                                                         const std::vector<std::string>& modes, int page_w);
 
 // --- Pictures: keeping, attaching, slabs ------------------------------------------
 
@@ -85,6 +104,10 @@ bool _float_picture(docx::Document& doc, const Picture& el, const LayoutPage& pa
 
 void _render_grid_band(const ExportContext& ctx, docx::Document& doc, const LayoutPage& page,
                        const std::vector<BandRow>& rows, int dpi);
+// Widths of the columns of a band laid across `text_w`, each column reaching
+// to the next one's left edge, so that every column starts at its place on
+// the scan (the band's left to right edge spread over the width).
+std::vector<double> _band_col_widths(const std::vector<ColumnInterval>& cols, double text_w);
 
 // Each emitter appends one page at the end of the document body and writes no
 // page or section break. They change the page's records (font sizes, pictures

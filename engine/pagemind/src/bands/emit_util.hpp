@@ -17,12 +17,28 @@ inline double median_of(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
 }
 
+// The indent of the list styles: the text at LIST_LEFT_TW, the marker that
+// much further left (a hanging indent).
+inline constexpr long LIST_LEFT_TW = 360;
+inline constexpr long LIST_HANG_TW = 360;
+
 // A flowing paragraph: no space before or after, single spacing, and the
 // positive left and first-line indents of its record (never a hanging one).
+// A list paragraph keeps its style's hanging indent, moved right as a whole
+// by the record's indents.
 inline void flow_paragraph_format(docx::Paragraph p, const Paragraph& el, int dpi) {
   p.set_spacing(0.0, 0.0);
   p.set_line_spacing(1.0);
   const double d = std::max(1, dpi);
+  if (el.style == "List Bullet" || el.style == "List Number") {
+    const int shift = std::max(0, el.indent_px) + std::max(0, el.first_indent_px);
+    if (shift <= 0) return;
+    auto ind = docx::property(p.pPr(), "w:ind");
+    for (const char* a : {"w:left", "w:hanging", "w:firstLine"}) ind.remove_attribute(a);
+    ind.append_attribute("w:left") = std::to_string(LIST_LEFT_TW + docx::in_to_twips(shift / d)).c_str();
+    ind.append_attribute("w:hanging") = std::to_string(LIST_HANG_TW).c_str();
+    return;
+  }
   if (el.indent_px <= 0 && el.first_indent_px <= 0) return;
   auto ind = docx::property(p.pPr(), "w:ind");
   if (el.indent_px > 0) {

@@ -1,4 +1,5 @@
-// A side-by-side grid band as a borderless table across the text width.
+// A side-by-side grid band as a borderless table across the text width,
+// each column starting where it starts on the scan.
 #include <algorithm>
 #include <cmath>
 
@@ -10,6 +11,17 @@ namespace orvanta::pagemind {
 
 double _band_text_width_in(const LayoutPage& page) {
   return _page_is_landscape(page) ? detail::BAND_TEXT_WIDTH_LAND_IN : detail::BAND_TEXT_WIDTH_IN;
+}
+
+std::vector<double> _band_col_widths(const std::vector<ColumnInterval>& cols, double text_w) {
+  std::vector<double> widths;
+  if (cols.empty()) return widths;
+  const double span = std::max(1, cols.back().second - cols.front().first);
+  for (size_t k = 0; k < cols.size(); ++k) {
+    const int right = k + 1 < cols.size() ? cols[k + 1].first : cols[k].second;
+    widths.push_back((right - cols[k].first) / span * text_w);
+  }
+  return widths;
 }
 
 void _render_grid_band(const ExportContext&, docx::Document& doc, const LayoutPage& page,
@@ -29,17 +41,12 @@ void _render_grid_band(const ExportContext&, docx::Document& doc, const LayoutPa
   }
   auto table = doc.add_table(static_cast<int>(rows.size()), static_cast<int>(cols.size()));
   _set_table_borderless(table);
-  table.set_autofit(false);
   _set_form_cell_margins(table, 0, 0);
-  double total = 0;
-  for (const auto& [l, r] : cols) total += r - l;
-  total = std::max(total, 1.0);
   const double text_w = _band_text_width_in(page);
+  std::vector<double> widths;
+  for (double w : _band_col_widths(cols, text_w)) widths.push_back(std::max(w, 0.2));
+  _apply_fixed_col_widths(table, widths);
   auto grid = table.cell_grid();
-  for (size_t i = 0; i < cols.size(); ++i) {
-    const double w = std::max((cols[i].second - cols[i].first) / total * text_w, 0.2);
-    for (auto& row : grid) row[i].set_width_in(w);
-  }
   for (size_t ri = 0; ri < rows.size(); ++ri)
     for (const auto& en : rows[ri]) {
       const double cx = (en.box[0] + en.box[2]) / 2.0;
@@ -59,7 +66,7 @@ void _render_grid_band(const ExportContext&, docx::Document& doc, const LayoutPa
       if (kind_of(en.element) == "picture") {
         auto pic = element_as<Picture>(en.element);
         if (!_band_keep_picture(*pic, page)) continue;
-        const double limit = std::max((cols[best].second - cols[best].first) / total * text_w, 0.4);
+        const double limit = std::max(widths[best], 0.4);
         _render_picture(cell, *pic, fresh, limit);
       } else if (auto p = element_as<Paragraph>(en.element)) {
         auto para = _render_paragraph(cell, *p, fresh);

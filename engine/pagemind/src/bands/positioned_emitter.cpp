@@ -35,6 +35,10 @@ void _emit_page_positioned(ExportContext& ctx, docx::Document& doc, LayoutPage& 
     const BoxI box = _elem_box(el);
     const int left = box[0], top = box[1], right = box[2], bottom = box[3];
     const auto& k = kind_of(el);
+    // A table right after framed lines takes them with it in LibreOffice
+    // (they vanish, and the table loses its place): an empty paragraph
+    // without a frame stands between them.
+    if (k == "form_table" || k == "table") doc.add_paragraph();
     if (k == "form_table") {
       auto ft = element_as<FormTable>(el);
       auto table = _render_form_table(body, *ft);

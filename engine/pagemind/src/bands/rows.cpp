@@ -132,9 +132,21 @@ std::vector<PageBand> _page_bands(const LayoutPage& page) {
     if (a == modes[i + 1] && (a == "flow" || a == "grid") && modes[i] == (a == "flow" ? "grid" : "flow"))
       modes[i] = a;
   }
+  // Running text set in columns: each column is written as a flow of its
+  // own, so the lines of neighbouring columns never join.
+  // Two runs of columns that touch stay two bands.
+  std::vector<int> run_of(rows.size(), -1);
+  int run_no = 0;
+  for (const auto& [a, b] : _text_column_runs(rows, modes, page_w)) {
+    for (size_t k = a; k < b; ++k) {
+      modes[k] = "columns";
+      run_of[k] = run_no;
+    }
+    ++run_no;
+  }
   std::vector<PageBand> bands;
   for (size_t i = 0; i < rows.size(); ++i) {
-    if (bands.empty() || bands.back().mode != modes[i])
+    if (bands.empty() || bands.back().mode != modes[i] || (i > 0 && run_of[i] != run_of[i - 1]))
       bands.push_back({modes[i], {rows[i]}});
     else
       bands.back().rows.push_back(rows[i]);

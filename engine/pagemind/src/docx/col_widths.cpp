@@ -18,16 +18,22 @@ void fixed_layout(docx::Table& table) {
   docx::add_property(pr, "w:tblLayout").append_attribute("w:type") = "fixed";
 }
 
-}  // namespace
-
-void _apply_fixed_col_widths(docx::Table table, const std::vector<double>& widths_in) {
-  fixed_layout(table);
+// In fixed layout the word processors size the columns from the grid, not
+// from the cells: the grid must carry the widths.
+void grid_widths(docx::Table& table, const std::vector<double>& widths_in) {
   auto grid = table.tblGrid();
   docx::remove_children(grid, "w:gridCol");
   for (double w : widths_in) {
     const long tw = static_cast<long>(std::nearbyint(usable(w) * 1440.0));
     grid.append_child("w:gridCol").append_attribute("w:w") = std::to_string(tw).c_str();
   }
+}
+
+}  // namespace
+
+void _apply_fixed_col_widths(docx::Table table, const std::vector<double>& widths_in) {
+  fixed_layout(table);
+  grid_widths(table, widths_in);
   auto cells = table.cell_grid();
   for (size_t i = 0; i < widths_in.size(); ++i) {
     for (auto& row : cells) {
@@ -39,6 +45,7 @@ void _apply_fixed_col_widths(docx::Table table, const std::vector<double>& width
 
 void _set_col_widths(docx::Table table, const std::vector<double>& widths_in) {
   fixed_layout(table);
+  if (static_cast<int>(widths_in.size()) == table.column_count()) grid_widths(table, widths_in);
   for (size_t i = 0; i < widths_in.size(); ++i) {
     auto cells = table.column_cells(static_cast<int>(i));
     if (cells.empty()) throw docx::DocxError("the table has no column " + std::to_string(i));

@@ -38,11 +38,9 @@ void geometry_widths(docx::Table& table, const Table& el) {
   std::vector<double> x(n);
   for (int c = 0; c < n; ++c) x[c] = std::max(((*E)[c + 1] - (*E)[c]) / span * U - M, 0.0);
   const double X = std::max(std::accumulate(x.begin(), x.end(), 0.0), 0.000001);
-  table.set_autofit(false);
-  for (int c = 0; c < n; ++c) {
-    const double w = M + x[c] / X * R;
-    for (auto& cell : table.column_cells(c)) cell.set_width_in(w);
-  }
+  std::vector<double> widths;
+  for (int c = 0; c < n; ++c) widths.push_back(M + x[c] / X * R);
+  _set_col_widths(table, widths);
 }
 
 bool blank(const std::string& t) {

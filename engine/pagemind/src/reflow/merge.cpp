@@ -87,9 +87,14 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
   const double indent_tol = std::max(0.6 * med_h, 0.02 * width);
   const double short_tol = 0.1 * width;
 
+  // The first line of the paragraph being built, when it opens a list item.
+  const FlowLine* item = nullptr;
   auto cuts = [&](const FlowLine& p, const FlowLine& l) {
     if (_starts_new_item(l.text)) return true;
-    if (l.left > body_left + indent_tol) return true;
+    // A list item's next line set under the item's text (a hanging indent)
+    // continues the item; cut there, the list would lose its next items.
+    const bool hanging = item && l.left > item->left && l.left <= item->left + detail::FLOW_HANG_MAX * med_h;
+    if (l.left > body_left + indent_tol && !hanging) return true;
     if (p.right < body_right - short_tol) return true;
     if (l.top - p.top > 1.6 * med_step) return true;
     if (_is_toc_line(l.text) || _is_toc_line(p.text)) return true;
@@ -99,9 +104,11 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
   };
 
   std::vector<std::vector<const FlowLine*>> groups{{&lines.front()}};
+  item = _starts_new_item(lines.front().text) ? &lines.front() : nullptr;
   for (size_t k = 1; k < lines.size(); ++k) {
     if (cuts(lines[k - 1], lines[k])) {
       groups.push_back({&lines[k]});
+      item = _starts_new_item(lines[k].text) ? &lines[k] : nullptr;
     } else {
       groups.back().push_back(&lines[k]);
     }
@@ -134,7 +141,15 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
     para->italic = src->italic;
     para->font_name = src->font_name;
     para->is_heading = src->is_heading;
+    // The left indent is what every line of the paragraph shares: the
+    // first line of a paragraph of several lines carries its first-line
+    // indent on top of it, so its own mark does not count.
     para->indent_px = src->indent_px;
+    if (multi) {
+      para->indent_px = g[1]->items.front()->indent_px;
+      for (size_t k = 1; k < g.size(); ++k)
+        for (const auto& el : g[k]->items) para->indent_px = std::min(para->indent_px, el->indent_px);
+    }
     para->first_indent_px = multi ? std::max(g.front()->left - body_left, 0) : 0;
     out.push_back(std::move(para));
   }

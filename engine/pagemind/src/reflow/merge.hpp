@@ -8,6 +8,12 @@
 
 namespace orvanta::pagemind {
 
+namespace detail {
+// How far right of a list item's first line (in median line heights) its
+// next lines may start and still continue it: the widest item marker.
+inline constexpr double FLOW_HANG_MAX = 4.0;
+}  // namespace detail
+
 // One non-blank visual line of a stretch.
 struct FlowLine {
   std::string text;                 // the items' trimmed texts, joined
@@ -20,7 +26,8 @@ struct FlowLine {
 };
 
 // Joins the lines of `paras` (one flowing stretch in reading order) into
-// paragraphs, cutting before a list item, an indented line, after a short
+// paragraphs, cutting before a list item, an indented line (but not a list
+// item's line under the item's text), after a short
 // line, at a larger pitch, around contents lines and where size, weight or
 // the heading mark change. Paragraphs of two or more lines are justified and
 // carry their first-line indent. Returns new records; the input is only

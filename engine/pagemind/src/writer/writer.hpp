@@ -93,7 +93,12 @@ std::vector<LayoutPage> _copy_pages(const std::vector<LayoutPage>& pages);
 // Writes the pages as a DOCX file; the records given are not changed.
 void layout_to_docx(const std::vector<LayoutPage>& pages, const std::string& output_path);
 // One sheet per table ("p<page>_t<n>"), or one empty sheet "empty"; returns
-// the number of table sheets.
-int layout_tables_to_xlsx(const std::vector<LayoutPage>& pages, const std::string& output_path);
+// the number of table sheets. A cell text longer than a worksheet cell holds
+// is cut, ending in "…"; `cut_cells`, when given, receives how many were.
+int layout_tables_to_xlsx(const std::vector<LayoutPage>& pages, const std::string& output_path,
+                          int* cut_cells = nullptr);
+// The text as it fits a worksheet cell (at most XLSX_CELL_MAX UTF-16 units):
+// unchanged when it fits, else cut at a character and ended with "…".
+std::string _xlsx_cell_text(const std::string& text, bool* cut = nullptr);
 
 }  // namespace orvanta::pagemind

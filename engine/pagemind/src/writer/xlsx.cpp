@@ -5,10 +5,14 @@
 
 #include <xlsxwriter.h>
 
+#include "orvanta/layout/text.hpp"
 #include "writer/writer.hpp"
 
 namespace orvanta::pagemind {
 namespace {
+
+// The most characters (UTF-16 units) a worksheet cell holds.
+constexpr size_t XLSX_CELL_MAX = 32767;
 
 void check(lxw_error err, const char* what) {
   if (err != LXW_NO_ERROR)
@@ -17,7 +21,28 @@ void check(lxw_error err, const char* what) {
 
 }  // namespace
 
-int layout_tables_to_xlsx(const std::vector<LayoutPage>& pages, const std::string& output_path) {
+std::string _xlsx_cell_text(const std::string& text, bool* cut) {
+  if (cut) *cut = false;
+  if (text.size() <= XLSX_CELL_MAX) return text;  // never more units than bytes
+  const std::u32string cps = text::to_u32(text);
+  size_t units = 0;
+  for (char32_t c : cps) units += c > 0xFFFF ? 2 : 1;
+  if (units <= XLSX_CELL_MAX) return text;
+  std::u32string kept;
+  units = 1;  // the ellipsis
+  for (char32_t c : cps) {
+    const size_t u = c > 0xFFFF ? 2 : 1;
+    if (units + u > XLSX_CELL_MAX) break;
+    units += u;
+    kept.push_back(c);
+  }
+  kept.push_back(U'\u2026');
+  if (cut) *cut = true;
+  return text::to_utf8(kept);
+}
+
+int layout_tables_to_xlsx(const std::vector<LayoutPage>& pages, const std::string& output_path, int* cut_cells) {
+  if (cut_cells) *cut_cells = 0;
   const std::string tmp = output_path + ".tmp";
   lxw_workbook_options opts{};
   opts.constant_memory = LXW_FALSE;
@@ -37,8 +62,11 @@ int layout_tables_to_xlsx(const std::vector<LayoutPage>& pages, const std::strin
         if (!ws) throw std::runtime_error("XLSX: cannot add sheet " + name);
         for (size_t r = 0; r < t->rows.size(); ++r)
           for (size_t c = 0; c < t->rows[r].size(); ++c) {
-            const std::string& v = t->rows[r][c];
-            if (v.empty()) continue;  // an empty string cell is no cell
+            if (t->rows[r][c].empty()) continue;  // an empty string cell is no cell
+            // A text longer than a cell holds would fail the whole workbook.
+            bool cut = false;
+            const std::string v = _xlsx_cell_text(t->rows[r][c], &cut);
+            if (cut && cut_cells) ++*cut_cells;
             // Always a string cell: a text starting with "=" stays text.
             check(worksheet_write_string(ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
                                          v.c_str(), nullptr),

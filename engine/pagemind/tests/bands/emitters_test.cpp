@@ -4,6 +4,7 @@
 #include "../docx/test_support.hpp"
 #include "bands/bands.hpp"
 #include "docx/blocks.hpp"
+#include "orvanta/layout/text.hpp"
 #include "support.hpp"
 
 namespace orvanta::pagemind {
@@ -69,6 +70,60 @@ TEST(BandEmitter, IndentsAndStyles) {
   EXPECT_FALSE(ind.attribute("w:firstLine"));
 }
 
+TEST(BandEmitter, ListParagraphsKeepTheirHangingIndent) {
+  ScopedEnv merge("ORVANTA_NOFLOWPARA", "1");
+  ExportContext ctx;
+  docx::Document doc;
+  // A list set 60 px in from the text: the items move right as a whole and
+  // keep the style's marker place (a hanging indent), never a first-line one.
+  auto a = line(100, 40, "• один"), b = line(150, 40, "• два");
+  a->indent_px = b->indent_px = 60;
+  auto c = line(200, 40, "• три"), d = line(250, 40, "• четыре");
+  auto page = page_of(2480, 3508, {a, b, c, d}, 300);
+  _emit_page_bands(ctx, doc, page);
+  auto paras = doc.body().paragraphs();
+  ASSERT_EQ(paras.size(), 4u);
+  EXPECT_EQ(paras[0].style_id(), doc.style_id("List Bullet"));
+  auto ind = paras[0].node().child("w:pPr").child("w:ind");
+  EXPECT_EQ(ind.attribute("w:left").as_int(), 360 + docx::in_to_twips(60.0 / 300));
+  EXPECT_EQ(ind.attribute("w:hanging").as_int(), 360);
+  EXPECT_FALSE(ind.attribute("w:firstLine"));
+  // Items at the text's edge leave the indent to the style.
+  EXPECT_FALSE(paras[2].node().child("w:pPr").child("w:ind"));
+}
+
+TEST(BandEmitter, TextColumnsSideBySideColumnByColumn) {
+  ExportContext ctx;
+  docx::Document doc;
+  const auto t = two_columns();
+  auto page = page_of(2480, 3508, t.els);
+  _emit_page_bands(ctx, doc, page);
+  // The intro, the columns as one borderless row and a blank paragraph, then
+  // the heading and, after the blank standing for its gap, the last line.
+  EXPECT_EQ(shape(doc), "pt_p_p");
+  auto tables = doc.body().tables();
+  ASSERT_EQ(tables.size(), 1u);
+  auto tb = tables[0];
+  EXPECT_EQ(tb.row_count(), 1);
+  ASSERT_EQ(tb.column_count(), 2);
+  EXPECT_STREQ(tb.tblPr().child("w:tblBorders").child("w:top").attribute("w:val").value(), "nil");
+  // The grid holds the columns' places: the left cell reaches to the right
+  // column's left edge (1266 of 236..2244), the gutter is its right margin.
+  const double tw = 8.27 - 2 * 0.79, scale = tw / (2244 - 236);
+  std::vector<long> grid;
+  for (auto g : tb.tblGrid().children("w:gridCol")) grid.push_back(g.attribute("w:w").as_int());
+  EXPECT_EQ(grid, (std::vector<long>{docx::in_to_twips((1266 - 236) * scale), docx::in_to_twips((2244 - 1266) * scale)}));
+  auto mar = tb.cell(0, 0).tcPr().child("w:tcMar").child("w:right");
+  EXPECT_EQ(mar.attribute("w:w").as_int(), docx::in_to_twips(53 * scale));
+  // Each cell holds its own column's lines, merged into paragraphs: the left
+  // one starts with its heading, the right one holds nothing of the left.
+  const auto left = tb.cell(0, 0).text(), right = tb.cell(0, 1).text();
+  EXPECT_EQ(left.rfind("Приёмка товара", 0), 0u) << left;
+  EXPECT_EQ(right.find("Приёмка"), std::string::npos);
+  EXPECT_EQ(text::split_ws(left).size(), 2 + 11 * 7u);
+  EXPECT_EQ(text::split_ws(right).size(), 10 * 7u);
+}
+
 TEST(BandEmitter, PicturesFloatFromOneAnchorOrFallBackInline) {
   ScopedEnv merge("ORVANTA_NOFLOWPARA", "1");
   ScopedEnv wrap("ORVANTA_PICWRAP", nullptr);
@@ -128,7 +183,15 @@ TEST(PositionedEmitter, FramesTablesAndPictures) {
   auto pic = pic_at(300, 1500, 1, 300);
   auto page = page_of(2480, 3508, {l, t, pic});
   _emit_page_positioned(ctx, doc, page);
-  EXPECT_EQ(shape(doc), "pt_i");
+  // An empty paragraph without a frame stands between the framed line and the
+  // table, and the table's grid holds its columns' widths (an even split of
+  // its 1200 px box: 2 in each).
+  EXPECT_EQ(shape(doc), "p_t_i");
+  EXPECT_FALSE(doc.body().paragraphs()[1].node().child("w:pPr").child("w:framePr"));
+  std::vector<long> grid;
+  for (auto g : doc.body_element().child("w:tbl").child("w:tblGrid").children("w:gridCol"))
+    grid.push_back(g.attribute("w:w").as_int());
+  EXPECT_EQ(grid, (std::vector<long>{2880, 2880}));
   auto frame = doc.body().paragraphs()[0].node().child("w:pPr").child("w:framePr");
   ASSERT_TRUE(frame);
   EXPECT_EQ(frame.attribute("w:y").as_int(), 2880);  // 600 px at 300 dpi

@@ -43,9 +43,15 @@ TEST(GridBand, ColumnsShareTheTextWidthAndCellsFill) {
   auto t = tables[0];
   EXPECT_EQ(t.row_count(), 3);
   EXPECT_EQ(t.column_count(), 2);
+  // Each column starts where it starts on the scan: the band's 1800 px
+  // (100..1900) spread over the text width puts the second column at 50 %.
+  // The grid holds the same widths as the cells.
   const double tw = 8.27 - 2 * 0.79;
-  EXPECT_EQ(*t.cell(0, 0).width_twips(), docx::in_to_twips(0.25 * tw));
-  EXPECT_EQ(*t.cell(0, 1).width_twips(), docx::in_to_twips(0.75 * tw));
+  EXPECT_EQ(*t.cell(0, 0).width_twips(), docx::in_to_twips(0.5 * tw));
+  EXPECT_EQ(*t.cell(0, 1).width_twips(), docx::in_to_twips(0.5 * tw));
+  std::vector<long> grid;
+  for (auto g : t.tblGrid().children("w:gridCol")) grid.push_back(g.attribute("w:w").as_int());
+  EXPECT_EQ(grid, (std::vector<long>{docx::in_to_twips(0.5 * tw), docx::in_to_twips(0.5 * tw)}));
   EXPECT_EQ(t.cell(1, 1).paragraphs().size(), 2u);  // two elements share one cell, each its paragraph
   EXPECT_EQ(t.cell(1, 1).text(), "ООО\nЛютик");
   EXPECT_EQ(t.cell(2, 0).paragraphs().size(), 1u);  // the speck is dropped
@@ -69,13 +75,18 @@ TEST(GridBand, OneColumnAndNearestColumn) {
   auto t = doc.body().tables().back();
   EXPECT_EQ(t.column_count(), 1);
   EXPECT_EQ(*t.cell(0, 0).width_twips(), docx::in_to_twips(8.27 - 2 * 0.79));
-  // A zero-span column gets the 0.2 in floor.
+  // A column reaches to the next one's left edge, so a zero-span column
+  // still gets its place; a column squeezed below 0.2 in gets that floor.
   docx::Document doc2;
   auto a = para_at(100, 0, 100, 40, "узкий"), b = para_at(1000, 0, 1900, 40, "широкий");
   _render_grid_band(ctx, doc2, page, rows_of({{a, b}}), 300);
   auto t2 = doc2.body().tables().back();
-  EXPECT_EQ(*t2.cell(0, 0).width_twips(), docx::in_to_twips(0.2));
+  EXPECT_EQ(*t2.cell(0, 0).width_twips(), docx::in_to_twips(0.5 * (8.27 - 2 * 0.79)));
   EXPECT_EQ(t2.cell(0, 0).text(), "узкий");
+  docx::Document doc3;
+  auto c = para_at(100, 0, 105, 40, "у"), d = para_at(155, 0, 2400, 40, "широкий");
+  _render_grid_band(ctx, doc3, page, rows_of({{c, d}}), 300);
+  EXPECT_EQ(*doc3.body().tables().back().cell(0, 0).width_twips(), docx::in_to_twips(0.2));
 }
 
 }  // namespace

@@ -128,5 +128,50 @@ TEST(PageBands, GridConfirmationAndSmoothing) {
             "table:1 flow:1 table:1");
 }
 
+TEST(PageBands, TextColumnsAreABandOfTheirOwn) {
+  const auto t = two_columns();
+  const auto bands = _page_bands(page_of(2480, 3508, t.els));
+  // The intro and its short last line, the columns, the heading and the
+  // last line.
+  EXPECT_EQ(modes(bands), "flow:3 columns:12 flow:2");
+  ASSERT_EQ(bands.size(), 3u);
+  std::vector<BandRow> rows = bands[1].rows;
+  EXPECT_EQ(_band_text_columns(rows, 2480), (std::vector<ColumnInterval>{{236, 1213}, {1266, 2244}}));
+  // Stored order makes no difference: the rows come from the geometry.
+  auto shuffled = t.els;
+  std::reverse(shuffled.begin(), shuffled.end());
+  EXPECT_EQ(modes(_page_bands(page_of(2480, 3508, shuffled))), "flow:3 columns:12 flow:2");
+}
+
+TEST(PageBands, BlocksThatAreNoTextColumns) {
+  // Labels and values, with a gap too narrow for a grid: the labels are a
+  // word or two, no running text. The same with a wide gap stays a grid.
+  auto labels = [](int value_x) {
+    std::vector<Element> els;
+    for (int i = 0; i < 6; ++i) {
+      els.push_back(para_at(236, 62 * i, 700, 62 * i + 42, "Поставщик:"));
+      els.push_back(para_at(value_x, 62 * i, 2200, 62 * i + 42, "ООО «Северный ветер», ИНН 7701234567"));
+    }
+    return els;
+  };
+  EXPECT_EQ(modes(_page_bands(page_of(2480, 3508, labels(800)))), "flow:6");
+  EXPECT_EQ(modes(_page_bands(page_of(2480, 3508, labels(1100)))), "grid:6");
+  // Two lines a side are too few; a column narrower than 15 % of the page
+  // is no text column either.
+  const std::string words = "строка текста колонки из нескольких слов";
+  std::vector<Element> few, slim;
+  for (int i = 0; i < 2; ++i) {
+    few.push_back(para_at(236, 62 * i, 1213, 62 * i + 42, words));
+    few.push_back(para_at(1266, 62 * i, 2244, 62 * i + 42, words));
+  }
+  few.push_back(para_at(236, 124, 1213, 166, words));
+  EXPECT_EQ(modes(_page_bands(page_of(2480, 3508, few))), "flow:3");
+  for (int i = 0; i < 5; ++i) {
+    slim.push_back(para_at(236, 62 * i, 500, 62 * i + 42, words));
+    slim.push_back(para_at(560, 62 * i, 2244, 62 * i + 42, words));
+  }
+  EXPECT_EQ(modes(_page_bands(page_of(2480, 3508, slim))), "flow:5");
+}
+
 }  // namespace
 }  // namespace orvanta::pagemind

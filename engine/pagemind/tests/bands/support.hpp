@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <opencv2/core.hpp>
 
@@ -47,6 +48,35 @@ inline LayoutPage page_of(int w, int h, std::vector<Element> els, int dpi = 300)
   p.dpi = dpi;
   p.elements = std::move(els);
   return p;
+}
+
+// A page set in two columns of running text (53 px gutter at 1213..1266)
+// between full-width text: the intro's last line is short and ends well
+// inside the left column, the left column runs two lines longer, and a
+// heading set off by a blank line follows the columns.
+struct TwoColumns {
+  std::vector<Element> els;
+  std::vector<ParagraphPtr> left, right;
+  ParagraphPtr intro_end, heading;
+};
+
+inline TwoColumns two_columns() {
+  const std::string words = "строка текста колонки из нескольких слов подряд";
+  TwoColumns t;
+  for (int i = 0; i < 2; ++i) t.els.push_back(para_at(236, 100 + 62 * i, 2244, 142 + 62 * i, words + " и дальше"));
+  t.intro_end = para_at(236, 224, 1000, 266, words);
+  t.els.push_back(t.intro_end);
+  for (int i = 0; i < 12; ++i) {
+    const int y = 330 + 62 * i;
+    t.left.push_back(para_at(236, y, i == 0 ? 700 : 1213, y + 42, i == 0 ? "Приёмка товара" : words));
+    if (i < 10) t.right.push_back(para_at(1266, y, i == 9 ? 1800 : 2244, y + 42, words));
+  }
+  for (auto& p : t.left) t.els.push_back(p);
+  for (auto& p : t.right) t.els.push_back(p);
+  t.heading = para_at(236, 330 + 62 * 12 + 70, 800, 330 + 62 * 12 + 112, "Заключение");
+  t.els.push_back(t.heading);
+  t.els.push_back(para_at(236, 330 + 62 * 14 + 70, 2244, 330 + 62 * 14 + 112, words + " и конец"));
+  return t;
 }
 
 }  // namespace orvanta::pagemind::testing

@@ -48,13 +48,13 @@ TEST(DocxColumnWidths, GridCellsAndOneFixedLayout) {
     EXPECT_EQ(t.cell(r, 2).width_twips(), 720);
   }
 
-  // _set_col_widths leaves the grid alone; a cell over columns 1 and 2 ends
+  // _set_col_widths writes the grid too (in fixed layout the word
+  // processors size the columns by it); a cell over columns 1 and 2 ends
   // with the width of the right-most.
   auto u = doc.add_table(2, 3);
-  const auto before = grid_of(u);
   u.merge(u.cell(0, 1), u.cell(0, 2));
   _set_col_widths(u, {1.0, 2.0, 0.5});
-  EXPECT_EQ(grid_of(u), before);
+  EXPECT_EQ(grid_of(u), (std::vector<long>{1440, 2880, 720}));
   EXPECT_EQ(u.cell(1, 1).width_twips(), 2880);
   EXPECT_EQ(u.cell(0, 1).width_twips(), 720);
   EXPECT_STREQ(u.tblPr().child("w:tblLayout").attribute("w:type").value(), "fixed");

@@ -47,7 +47,8 @@ TEST(FlowMerge, TwoBodyLinesBecomeOneJustifiedParagraph) {
   auto first = row_line(0, "Поставщик обязуется передать товар в", 100, 1900);
   auto second = row_line(1, "установленный срок.", 100, 900);
   first->font_name = "Times New Roman";
-  first->indent_px = 15;
+  first->indent_px = 15;  // the whole paragraph is set in: both lines carry the mark
+  second->indent_px = 15;
   first->align = "left";
   first->font_pt0 = 14.0;
   first->font_unified = true;
@@ -124,11 +125,43 @@ TEST(FlowMerge, ContentsLinesAndListItemsStandApart) {
        row_line(6, "— Покупатель оплачивает"), row_line(7, "поставку полностью;", 100, 900),
        row_line(8, "а) Первый подпункт"), row_line(9, "с продолжением", 140, 800)},
       2480);
+  // The last item's second line hangs under the item's text (40 px in, more
+  // than the indent tolerance of 36): it continues the item.
   EXPECT_EQ(texts(out),
             (Texts{"Порядок расчётов определён", "Введение.............3", "Глава 1 …… 12",
                    "Заключение и далее текст", "1. Стороны подписывают акт приёма-передачи товара.",
-                   "— Покупатель оплачивает поставку полностью;", "а) Первый подпункт",
-                   "с продолжением"}));
+                   "— Покупатель оплачивает поставку полностью;", "а) Первый подпункт с продолжением"}));
+}
+
+TEST(FlowMerge, HangingIndentKeepsAListTogether) {
+  // Bulleted items whose second lines hang under the text: each item is one
+  // paragraph, so the items stay one run; a line set in that far without an
+  // item above it still opens a paragraph, and so does one set in further
+  // than the widest marker.
+  const auto out = _flow_merge_paragraphs(
+      {row_line(0, "• Первый пункт списка, длинный и доходящий"), row_line(1, "до правого края", 145, 900),
+       row_line(2, "• Второй пункт"), row_line(3, "с продолжением", 145, 900),
+       row_line(4, "Обычная строка текста абзаца", 100, 900), row_line(5, "с отступом", 145, 900),
+       row_line(6, "• Третий пункт"), row_line(7, "далеко справа", 100 + 4 * 40 + 10, 900)},
+      2480);
+  EXPECT_EQ(texts(out), (Texts{"• Первый пункт списка, длинный и доходящий до правого края",
+                               "• Второй пункт с продолжением", "Обычная строка текста абзаца", "с отступом",
+                               "• Третий пункт", "далеко справа"}));
+  EXPECT_EQ(out[0]->first_indent_px, 0);
+}
+
+TEST(FlowMerge, FirstLineIndentIsNoLeftIndent) {
+  // Recognition marks an indented first line with indent_px; the paragraph
+  // made from it gets that as its first-line indent only, whichever line
+  // speaks for it.
+  auto first = row_line(0, "Первая строка абзаца с отступом, самая длинная из всех", 250);
+  first->indent_px = 150;
+  const auto out =
+      _flow_merge_paragraphs({first, row_line(1, "и его продолжение"), row_line(2, "конец.", 100, 800)}, 2480);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0]->first_indent_px, 150);
+  EXPECT_EQ(out[0]->indent_px, 0);
+  EXPECT_EQ(out[0]->left, 250);
 }
 
 TEST(FlowMerge, StyleChangesCut) {

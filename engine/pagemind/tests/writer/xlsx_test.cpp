@@ -6,6 +6,7 @@
 
 #include "../../../docx/tests/office_check.hpp"
 #include "orvanta/docbase/process.hpp"
+#include "orvanta/layout/text.hpp"
 #include "writer/writer.hpp"
 
 namespace orvanta::pagemind {
@@ -88,6 +89,52 @@ TEST(TablesWorkbook, OneSheetPerTableInDocumentOrder) {
   std::stringstream ss;
   ss << csv.rdbuf();
   EXPECT_EQ(ss.str(), "a,b\nc,\n");
+}
+
+TEST(TablesWorkbook, OverlongCellIsCutAndTheRestWritten) {
+  // A worksheet cell holds 32,767 characters (UTF-16 units): a longer text
+  // is cut there, ending in "…", and the export goes on.
+  const std::string note = text::to_utf8(std::u32string(40000, U'я'));
+  docbase::TempDir tmp;
+  const fs::path out = tmp.path() / "long.xlsx";
+  LayoutPage p1, p2;
+  p1.page_number = 1;
+  p2.page_number = 2;
+  p1.elements = {table({{"Номер", "Примечание"}, {"1", note}})};
+  p2.elements = {table({{"после", "длинной"}})};
+  int cut = -1;
+  EXPECT_EQ(layout_tables_to_xlsx({p1, p2}, out.string(), &cut), 2);
+  EXPECT_EQ(cut, 1);
+  const auto cells = sheet_cells(out, 1);
+  const auto kept = text::to_u32(cells.at("B2"));
+  ASSERT_EQ(kept.size(), 32767u);
+  EXPECT_EQ(kept.back(), U'…');
+  EXPECT_EQ(kept.substr(0, 32766), std::u32string(32766, U'я'));
+  EXPECT_EQ(sheet_cells(out, 2), (std::map<std::string, std::string>{{"A1", "после"}, {"B1", "длинной"}}));
+
+  // Characters outside the basic plane count twice; what fits stays whole.
+  struct Case {
+    std::u32string in;
+    size_t want_cps;  // code points kept before the ellipsis; 0: unchanged
+  };
+  const Case cases[] = {
+      {std::u32string(32767, U'a'), 0},
+      {std::u32string(32768, U'a'), 32766},
+      {std::u32string(16383, U'\U0001F600'), 0},          // 32,766 units
+      {std::u32string(16384, U'\U0001F600'), 16383},      // 32,768 units: 16,383 pairs and "…"
+  };
+  for (const auto& c : cases) {
+    bool was_cut = false;
+    const auto got = text::to_u32(_xlsx_cell_text(text::to_utf8(c.in), &was_cut));
+    if (c.want_cps == 0) {
+      EXPECT_FALSE(was_cut);
+      EXPECT_EQ(got, c.in);
+    } else {
+      EXPECT_TRUE(was_cut);
+      EXPECT_EQ(got.size(), c.want_cps + 1);
+      EXPECT_EQ(got.back(), U'…');
+    }
+  }
 }
 
 TEST(TablesWorkbook, NoTablesGivesOneEmptySheet) {

@@ -59,6 +59,13 @@ struct RecognizeOptions {
   std::function<void(const std::string&)> stage_cb;
 };
 
+// What a workbook export wrote: the tables, and the cells whose text was
+// longer than a worksheet cell holds and was cut.
+struct XlsxReport {
+  int tables = 0;
+  int cut_cells = 0;
+};
+
 struct PagemindApi {
   int abi_version;
   // The page pool's thread count (ORVANTA_PAGE_SLOTS, at least 1).
@@ -110,6 +117,10 @@ struct PagemindApi {
   void (*_apply_styles)(const ExportContext& ctx, const std::vector<ParagraphPtr>& paras);
   std::vector<Element> (*_merge_heading_runs)(const std::vector<Element>& els);
   std::vector<double> (*_table_widths_in)(const ExportContext& ctx, const Table& el, double text_width_in);
+
+  // From ABI version 3 on.
+  XlsxReport (*layout_tables_to_xlsx_report)(const std::vector<LayoutPage>& pages, const std::string& path);
+  std::vector<std::pair<int, int>> (*_band_text_columns)(const std::vector<BandItemRow>& rows, int page_w);
 };
 
 }  // namespace orvanta::pagemind

@@ -1,0 +1,198 @@
+// Text columns: a stretch of running text whose lines leave a vertical
+// gutter that no line crosses. Each column is one flow of its own; writing
+// the stretch row by row would interleave the lines of the columns.
+#include <algorithm>
+#include <limits>
+
+#include "bands/bands.hpp"
+#include "bands/emit_util.hpp"
+#include "orvanta/layout/text.hpp"
+
+namespace orvanta::pagemind {
+namespace {
+
+constexpr int BIG = std::numeric_limits<int>::max();
+constexpr int SMALL = std::numeric_limits<int>::min();
+
+bool text_kind(const Element& e) {
+  const auto& k = kind_of(e);
+  return k == "paragraph" || k == "picture";
+}
+
+double median_line_h(const std::vector<BandRow>& rows) {
+  std::vector<double> hs;
+  for (const auto& r : rows)
+    for (const auto& e : r)
+      if (kind_of(e.element) == "paragraph") hs.push_back(std::max(1, e.box[3] - e.box[1]));
+  return hs.empty() ? 10.0 : detail::median_of(hs);
+}
+
+// The horizontal extents of all boxes merged wherever the space between two
+// of them is narrower than a gutter.
+std::vector<ColumnInterval> covered_runs(const std::vector<BandRow>& rows, double min_gutter) {
+  std::vector<ColumnInterval> ext;
+  for (const auto& r : rows)
+    for (const auto& e : r) ext.emplace_back(e.box[0], std::max(e.box[0], e.box[2]));
+  std::sort(ext.begin(), ext.end());
+  std::vector<ColumnInterval> runs;
+  for (const auto& [l, r] : ext) {
+    if (!runs.empty() && l - runs.back().second < min_gutter)
+      runs.back().second = std::max(runs.back().second, r);
+    else
+      runs.emplace_back(l, r);
+  }
+  return runs;
+}
+
+double min_gutter(const std::vector<BandRow>& rows, int page_w) {
+  return std::max(detail::TEXT_GUTTER_H * median_line_h(rows), detail::TEXT_GUTTER_W * page_w);
+}
+
+// Index of the column holding the box's centre; columns never overlap.
+size_t column_of(const std::vector<ColumnInterval>& cols, const BoxI& box) {
+  const double cx = (box[0] + box[2]) / 2.0;
+  for (size_t k = 0; k < cols.size(); ++k)
+    if (cx <= cols[k].second) return k;
+  return cols.size() - 1;
+}
+
+// The set of columns a row has entries in, as a bit mask.
+unsigned sides_of(const std::vector<ColumnInterval>& cols, const BandRow& row) {
+  unsigned m = 0;
+  for (const auto& e : row) m |= 1u << column_of(cols, e.box);
+  return m;
+}
+
+bool one_side(unsigned mask) { return mask != 0 && (mask & (mask - 1)) == 0; }
+
+}  // namespace
+
+std::vector<ColumnInterval> _band_text_columns(const std::vector<BandRow>& rows, int page_w) {
+  if (rows.empty()) return {};
+  for (const auto& r : rows)
+    for (const auto& e : r)
+      if (!text_kind(e.element)) return {};
+  const auto cols = covered_runs(rows, min_gutter(rows, page_w));
+  if (cols.size() < 2 || cols.size() > static_cast<size_t>(detail::BAND_MAX_COLS)) return {};
+  for (const auto& [l, r] : cols)
+    if (r - l < detail::TEXT_COL_MIN_W * page_w) return {};
+  // Every column holds running text: several lines of several words each,
+  // most of them reaching the column's right edge. Label and value blocks
+  // fail here: their labels are a word or two, of uneven lengths.
+  for (size_t k = 0; k < cols.size(); ++k) {
+    std::vector<double> words;
+    size_t full = 0;
+    const double reach = cols[k].second - detail::TEXT_COL_FULL * (cols[k].second - cols[k].first);
+    for (const auto& r : rows) {
+      size_t n = 0;
+      int right = 0;
+      for (const auto& e : r)
+        if (column_of(cols, e.box) == k)
+          if (auto p = element_as<Paragraph>(e.element)) {
+            n += text::split_ws(p->text).size();
+            right = std::max(right, e.box[2]);
+          }
+      if (n == 0) continue;
+      words.push_back(static_cast<double>(n));
+      full += right >= reach;
+    }
+    if (words.size() < static_cast<size_t>(detail::TEXT_COL_MIN_LINES)) return {};
+    if (detail::median_of(words) < detail::TEXT_COL_MIN_WORDS) return {};
+    if (2 * full < words.size()) return {};
+  }
+  return cols;
+}
+
+std::vector<std::pair<size_t, size_t>> _text_column_runs(const std::vector<BandRow>& rows,
+                                                         const std::vector<std::string>& modes, int page_w) {
+  std::vector<std::pair<size_t, size_t>> out;
+  auto text_row = [&](size_t i) {
+    if (modes[i] != "flow" && modes[i] != "grid") return false;
+    for (const auto& e : rows[i])
+      if (!text_kind(e.element)) return false;
+    return true;
+  };
+  size_t i = 0;
+  while (i < rows.size()) {
+    if (!text_row(i)) {
+      ++i;
+      continue;
+    }
+    // The longest run from row i whose boxes still leave a gutter; rows of
+    // one side only may open it before the other side starts.
+    size_t end = i;  // exclusive; i means none
+    for (size_t j = i; j < rows.size() && text_row(j); ++j) {
+      const std::vector<BandRow> run(rows.begin() + static_cast<long>(i), rows.begin() + static_cast<long>(j) + 1);
+      if (covered_runs(run, min_gutter(run, page_w)).size() >= 2)
+        end = j + 1;
+      else if (end > i)
+        break;
+    }
+    size_t a = i, b = end;
+    if (b - a >= 3) {
+      std::vector<BandRow> run(rows.begin() + static_cast<long>(a), rows.begin() + static_cast<long>(b));
+      const auto cols = covered_runs(run, min_gutter(run, page_w));
+      if (cols.size() >= 2) {
+        std::vector<unsigned> sides;
+        for (const auto& r : run) sides.push_back(sides_of(cols, r));
+        // Top and bottom of each column's text.
+        std::vector<int> col_top(cols.size(), BIG), col_bottom(cols.size(), SMALL);
+        for (const auto& r : run)
+          for (const auto& e : r) {
+            const size_t k = column_of(cols, e.box);
+            col_top[k] = std::min(col_top[k], e.box[1]);
+            col_bottom[k] = std::max(col_bottom[k], e.box[3]);
+          }
+        auto others = [&](unsigned mask, bool top) {
+          int v = top ? BIG : SMALL;
+          for (size_t k = 0; k < cols.size(); ++k)
+            if (!(mask & (1u << k))) v = top ? std::min(v, col_top[k]) : std::max(v, col_bottom[k]);
+          return v;
+        };
+        auto row_top = [](const BandRow& r) {
+          int v = BIG;
+          for (const auto& e : r) v = std::min(v, e.box[1]);
+          return v;
+        };
+        auto row_bottom = [](const BandRow& r) {
+          int v = SMALL;
+          for (const auto& e : r) v = std::max(v, e.box[3]);
+          return v;
+        };
+        // A line of one side standing wholly above the other columns (the
+        // end of the text above them) is no part of the columns.
+        size_t lo = 0, hi = run.size();
+        while (lo < hi && one_side(sides[lo]) && row_bottom(run[lo]) <= others(sides[lo], true)) ++lo;
+        // Below the end of the other columns, a line of one side that keeps
+        // the column's line pitch continues it (a longer column); one set off
+        // by a blank line (a heading under the columns) ends the band.
+        const double med_h = median_line_h(run);
+        for (size_t k = lo + 1; k < hi; ++k) {
+          if (!one_side(sides[k]) || row_top(run[k]) < others(sides[k], false)) continue;
+          int prev_bottom = SMALL;
+          for (size_t q = lo; q < k; ++q)
+            for (const auto& e : run[q])
+              if ((1u << column_of(cols, e.box)) == sides[k]) prev_bottom = std::max(prev_bottom, e.box[3]);
+          if (prev_bottom != SMALL && row_top(run[k]) - prev_bottom > med_h) {
+            hi = k;
+            break;
+          }
+        }
+        a += lo;
+        b = a + (hi - lo);
+        if (b - a >= 3) {
+          run.assign(rows.begin() + static_cast<long>(a), rows.begin() + static_cast<long>(b));
+          if (!_band_text_columns(run, page_w).empty()) {
+            out.emplace_back(a, b);
+            i = b;
+            continue;
+          }
+        }
+      }
+    }
+    ++i;
+  }
+  return out;
+}
+
+}  // namespace orvanta::pagemind
