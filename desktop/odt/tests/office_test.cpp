@@ -1,0 +1,46 @@
+// What LibreOffice shows of the OpenDocument text written from a document of
+// line records (two text columns, a label/value grid, first-line indents, a
+// list, merged cells with spans out of range, a table among many lines),
+// measured on the PDF it makes, as the Word writer's tests measure theirs.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "../../../engine/pagemind/tests/support/office_pdf.hpp"
+#include "../../../engine/pagemind/tests/support/writers_check.hpp"
+#include "odt_test_util.hpp"
+#include "orvanta/docbase/process.hpp"
+#include "orvanta/layout/library_loader.hpp"
+#include "orvanta/odt/odt.hpp"
+
+using namespace orvanta;
+namespace fs = std::filesystem;
+
+namespace {
+
+const pagemind::PagemindApi& real_api() {
+  const char* bin = std::getenv("ORVANTA_BIN_DIR");
+  return load_api<pagemind::PagemindApi>("pagemind", bin ? fs::path(bin) : fs::path());
+}
+
+}  // namespace
+
+TEST(OdtOffice, RecordsDocumentAsLibreOfficeShowsIt) {
+  using namespace pagemind::testing;
+  const auto doc = make_writers_document();
+  const std::vector<LayoutPage> pages(doc.pages.begin(), doc.pages.end() - 1);  // no over-long cell
+  docbase::TempDir tmp("odt-layout");
+  const auto odt = tmp.path() / "records.odt";
+  odt::layout_to_odt(pages, odt.string(), real_api());
+
+  // The three list items stand in lists; no span reaches past its table.
+  const auto c = odt_test::read_member(odt.string(), "content.xml");
+  EXPECT_EQ(odt_test::count(c, "<text:list "), 3u);
+  EXPECT_EQ(odt_test::count(c, "number-rows-spanned"), 0u);
+  EXPECT_EQ(odt_test::count(c, "number-columns-spanned=\"2\""), 1u);
+
+  ASSERT_FALSE(office_to_pdf_in(tmp.path(), {}, {"records.odt"}));
+  ASSERT_TRUE(fs::exists(tmp.path() / "records.pdf")) << "LibreOffice did not convert the document";
+  EXPECT_TRUE(band_figures_hold(measure_pdf(real_api(), pages, truth_of(doc), tmp.path() / "records.pdf", tmp.path())));
+}
