@@ -187,10 +187,12 @@ inline Alignment align_words(const std::vector<std::string>& want, const std::ve
   auto account = [&](size_t i0, size_t i1, size_t j0, size_t j1) {
     const size_t cost = gap_cost(i0, i1, j0, j1);
     if (debug && cost) {
-      std::string a, b;
+      std::string a, b, before;
       for (size_t i = i0; i < i1; ++i) a += want[i] + " ";
       for (size_t j = j0; j < j1; ++j) b += got[j] + " ";
-      std::fprintf(stderr, "  [%zu] records: %s\n       document: %s\n", cost, a.c_str(), b.c_str());
+      for (size_t i = i0 >= 4 ? i0 - 4 : 0; i < i0; ++i) before += want[i] + " ";
+      std::fprintf(stderr, "  [%zu] after \"%s\"\n       records: %s\n       document: %s\n", cost, before.c_str(),
+                   a.c_str(), b.c_str());
     }
     al.char_errors += cost;
   };
