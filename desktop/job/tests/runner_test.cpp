@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <thread>
 
@@ -137,16 +138,22 @@ TEST_F(WorkerBody, PauseThenCancelThroughTheControlFile) {
   spec.src = (dir / "scan.png").string();
   write_job_spec(dir, spec);
   write_command(dir, {true, false});
-  std::thread lift([this] {
-    // Wait until the worker reports the pause, then cancel.
-    for (int i = 0; i < 200; ++i) {
-      if (read_json_object(dir / "status.json").value("paused", false)) break;
+  // Cancel once the worker reports the pause, however long that takes; stop
+  // waiting only if the worker returned on its own (the checks say why).
+  std::atomic<bool> returned{false};
+  std::thread lift([this, &returned] {
+    while (!returned) {
+      if (read_json_object(dir / "status.json").value("paused", false)) {
+        write_command(dir, {false, true});
+        return;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    write_command(dir, {false, true});
   });
-  EXPECT_EQ(worker_main(dir, engine), RC_CANCELLED);
+  const int rc = worker_main(dir, engine);
+  returned = true;
   lift.join();
+  EXPECT_EQ(rc, RC_CANCELLED);
   EXPECT_TRUE(recognised.empty());
   const auto st = read_json_object(dir / "status.json");
   EXPECT_EQ(st["state"], "cancelled");

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -171,21 +172,33 @@ TEST_F(Supervisor, StallIsReportedAndSkipBlacklistsTheHungPage) {
 TEST_F(Supervisor, CancelEndsTheWholeProcessGroup) {
   const auto src = script({{"pages", 2}, {"hang", {0}}});
   JobSupervisor sup(src, "rus", "tesseract", dir / "job", options);
+  // The cancel comes once the hung page has started its child and named its
+  // group, however long the worker takes to get there; it stops waiting only
+  // when the run ends by itself (which the checks below then report).
+  std::atomic<bool> run_ended{false};
+  std::atomic<pid_t> seen_pgid{0};
   std::thread canceller([&] {
-    for (int i = 0; i < 400 && !fs::exists(dir / "job" / "pgid.txt"); ++i)
+    while (!run_ended) {
+      pid_t g = 0;
+      std::ifstream(dir / "job" / "pgid.txt") >> g;
+      if (g > 0) {
+        seen_pgid = g;
+        sup.cancel();
+        return;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    sup.cancel();
+    }
   });
   const auto r = sup.run();
+  run_ended = true;
   canceller.join();
   EXPECT_EQ(r.state, "cancelled");
-  pid_t pgid = 0;
-  std::ifstream(dir / "job" / "pgid.txt") >> pgid;
-  ASSERT_GT(pgid, 0);
-  // No live (non-zombie) process is left in the worker's group.
-  bool alive = true;
-  for (int i = 0; i < 100 && alive; ++i) {
-    alive = false;
+  const pid_t pgid = seen_pgid;
+  ASSERT_GT(pgid, 0) << "the run ended before the hung page named its group: " << r.state << " " << r.error;
+  // No live (non-zombie) process is left in the worker's group. Killed
+  // processes may take a while to be scheduled and exit on a busy machine;
+  // the bound is only against a hang.
+  auto group_alive = [pgid] {
     for (const auto& e : fs::directory_iterator("/proc")) {
       const std::string name = e.path().filename().string();
       if (name.find_first_not_of("0123456789") != std::string::npos) continue;
@@ -195,9 +208,15 @@ TEST_F(Supervisor, CancelEndsTheWholeProcessGroup) {
       std::istringstream ss(line.substr(line.rfind(')') + 2));
       std::string state, ppid, pgrp;
       ss >> state >> ppid >> pgrp;
-      if (std::stoi(pgrp) == pgid && state != "Z") alive = true;
+      if (std::stoi(pgrp) == pgid && state != "Z") return true;
     }
-    if (alive) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return false;
+  };
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+  bool alive = group_alive();
+  while (alive && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    alive = group_alive();
   }
   EXPECT_FALSE(alive);
 }

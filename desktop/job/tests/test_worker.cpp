@@ -85,7 +85,12 @@ int main(int argc, char** argv) {
           execlp("sleep", "sleep", "120", static_cast<char*>(nullptr));
           _exit(127);
         }
-        std::ofstream(job_dir + "/pgid.txt") << getpgrp();
+        // Written whole and then renamed: a reader never sees the file
+        // empty or half written.
+        {
+          std::ofstream(job_dir + "/pgid.txt.tmp") << getpgrp() << "\n";
+        }
+        std::rename((job_dir + "/pgid.txt.tmp").c_str(), (job_dir + "/pgid.txt").c_str());
         std::this_thread::sleep_for(std::chrono::seconds(120));
       }
       LayoutPage page = placeholder_page(i + 1, "страница " + std::to_string(i + 1) + " " + call.engine);

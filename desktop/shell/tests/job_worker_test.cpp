@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "event_wait.hpp"
 #include "job_worker.hpp"
 
 using namespace orvanta;
@@ -25,7 +26,7 @@ TEST(JobWorker, SignalsReachTheGuiThread) {
   QSignalSpy ok(&w, &JobWorker::finished_ok);
   QSignalSpy prog(&w, &JobWorker::progress);
   w.start();
-  ASSERT_TRUE(ok.wait(20000));
+  ASSERT_TRUE(ok.wait(tests::EVENT_WAIT_MS));
   w.wait();
   EXPECT_GE(prog.count(), 1);
   const auto pages = ok.at(0).at(0).value<std::vector<LayoutPage>>();

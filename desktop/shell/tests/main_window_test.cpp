@@ -30,10 +30,12 @@
 
 #include "main_window.hpp"
 #include "orvanta/layout/helpers.hpp"
+#include "event_wait.hpp"
 #include "theme.hpp"
 
 using namespace orvanta;
 using namespace orvanta::shell;
+using orvanta::shell::tests::EVENT_WAIT_MS;
 
 namespace {
 
@@ -191,7 +193,7 @@ class MainWindowTest : public ::testing::Test {
     w->show();
     return w;
   }
-  static bool wait_idle(MainWindow& w, int ms = 30000) {
+  static bool wait_idle(MainWindow& w, int ms = EVENT_WAIT_MS) {
     return QTest::qWaitFor([&] { return !w.busy() && !(w.worker && w.worker->isRunning()); }, ms);
   }
   QTemporaryDir dir;
@@ -510,7 +512,7 @@ TEST_F(MainWindowTest, StallBannerThenCancelLeavesNoProcess) {
   const Script doc(dir.path(), R"({"pages": 2, "hang": [0]})");
   w->_load_path(doc.path);
   w->on_run();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !w->stall_banner->isHidden(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w->stall_banner->isHidden(); }, EVENT_WAIT_MS));
   EXPECT_TRUE(w->stall_label->text().startsWith(QString::fromUtf8("⏳ Страница 1 обрабатывается уже 1 мин")))
       << w->stall_label->text().toStdString();
 
@@ -530,7 +532,7 @@ TEST_F(MainWindowTest, StallBannerThenCancelLeavesNoProcess) {
   EXPECT_EQ(w->status_banner->text(), QString::fromUtf8("Распознавание продолжается…"));
 
   const QString pgid_file = w->tmpdir() + "/job1/pgid.txt";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(pgid_file) && !read_all(pgid_file).isEmpty(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(pgid_file) && !read_all(pgid_file).isEmpty(); }, EVENT_WAIT_MS));
   const pid_t pgid = read_all(pgid_file).trimmed().toInt();
   ASSERT_GT(pgid, 1);
   w->cancel_btn->click();
@@ -540,7 +542,7 @@ TEST_F(MainWindowTest, StallBannerThenCancelLeavesNoProcess) {
   EXPECT_EQ(w->status_banner->text(), QString::fromUtf8("Распознавание отменено. Можно запустить заново."));
   EXPECT_TRUE(w->stall_banner->isHidden());
   EXPECT_FALSE(w->save_btn->isEnabled());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ::kill(-pgid, 0) != 0; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ::kill(-pgid, 0) != 0; }, EVENT_WAIT_MS));
   EXPECT_EQ(errno, ESRCH);
 }
 
@@ -551,11 +553,11 @@ TEST_F(MainWindowTest, ClosingDuringARunEndsTheWorkerAndRemovesTheFolder) {
   w->on_run();
   const QString tmp = w->tmpdir();
   const QString pgid_file = tmp + "/job1/pgid.txt";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(pgid_file) && !read_all(pgid_file).isEmpty(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(pgid_file) && !read_all(pgid_file).isEmpty(); }, EVENT_WAIT_MS));
   const pid_t pgid = read_all(pgid_file).trimmed().toInt();
   EXPECT_TRUE(w->close());
   EXPECT_FALSE(QFileInfo::exists(tmp));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(-pgid, 0) != 0; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(-pgid, 0) != 0; }, EVENT_WAIT_MS));
 }
 
 TEST_F(MainWindowTest, BigDocumentQuestionAndRanges) {

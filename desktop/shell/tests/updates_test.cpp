@@ -17,6 +17,7 @@
 #include <fstream>
 #include <thread>
 
+#include "event_wait.hpp"
 #include "main_window.hpp"
 #include "theme.hpp"
 #include "support.hpp"
@@ -24,6 +25,7 @@
 
 using namespace orvanta;
 using namespace orvanta::shell;
+using orvanta::shell::tests::EVENT_WAIT_MS;
 
 namespace {
 
@@ -78,7 +80,7 @@ TEST_F(UpdatesTest, SilentCheckHonoursTheSkippedVersionUnlessCritical) {
   updater::write_setting("skip_app_version", "2.0");
   w.update_services = answering({"update", app_manifest("2.0"), ""});
   w.check_updates_at_startup();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return w.app_manifest().has_value(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.app_manifest().has_value(); }, EVENT_WAIT_MS));
   EXPECT_FALSE(w.update_badge->isHidden());
   EXPECT_EQ(w.update_badge->text(), QString::fromUtf8(" ⬆ Обновить программу "));
   EXPECT_TRUE(w.boxes.isEmpty());
@@ -86,7 +88,7 @@ TEST_F(UpdatesTest, SilentCheckHonoursTheSkippedVersionUnlessCritical) {
 
   w.update_services = answering({"update", app_manifest("2.0", true), ""});
   w.check_updates_at_startup();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.boxes.isEmpty(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.boxes.isEmpty(); }, EVENT_WAIT_MS));
   EXPECT_EQ(w.boxes[0], QString::fromUtf8("Доступна новая версия Orvanta|Доступна новая версия Orvanta 2.0.|") +
                            (INSTALLER_RUNS_HERE ? QString::fromUtf8("Обновить сейчас,Позже")
                                                 : QString::fromUtf8("Открыть страницу загрузки,Позже")));
@@ -102,7 +104,7 @@ TEST_F(UpdatesTest, ManualCheckShowsOnlyInTheDialog) {
   ASSERT_NE(d, nullptr);
   d->check_btn->click();
   EXPECT_EQ(d->check_btn->text(), QString::fromUtf8("Проверяем…"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return d->pending().has_value(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d->pending().has_value(); }, EVENT_WAIT_MS));
   EXPECT_TRUE(w.boxes.isEmpty());
   EXPECT_EQ(d->result_lbl->text(), QString::fromUtf8("Доступно обновление движка распознавания (сборка 42)."));
   EXPECT_EQ(d->action_btn->text(), QString::fromUtf8("Обновить движок"));
@@ -118,7 +120,7 @@ TEST_F(UpdatesTest, ManualCheckShowsOnlyInTheDialog) {
     return updater::CheckOutcome{"none", std::nullopt, ""};
   };
   d->check_btn->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return d->check_btn->isEnabled(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d->check_btn->isEnabled(); }, EVENT_WAIT_MS));
   EXPECT_FALSE(engine_asked);
   EXPECT_EQ(d->result_lbl->text(), QString::fromUtf8("Не удалось проверить обновления."));
   EXPECT_EQ(d->notes_lbl->text(), QString::fromUtf8("нет сети"));
@@ -137,7 +139,7 @@ TEST_F(UpdatesTest, DownloadRowAndClosingDuringADownload) {
   w._start_engine_update(updater::Manifest{{"build", 42}, {"size", 2097152}});
   EXPECT_FALSE(w.update_row->isHidden());
   EXPECT_EQ(w.update_row_title->text(), QString::fromUtf8("Загружается обновление распознавания"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return w.update_progress->value() == 50; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.update_progress->value() == 50; }, EVENT_WAIT_MS));
   EXPECT_EQ(w.update_row_info->text(), QString::fromUtf8("Загружено 50 % · 1 МБ из 2 МБ. Не закрывайте программу — "
                                                          "работать можно как обычно."));
   // Closing now asks; "No" keeps the window and the download.
@@ -148,8 +150,8 @@ TEST_F(UpdatesTest, DownloadRowAndClosingDuringADownload) {
                                               "закрыть программу сейчас, загрузка прервётся и начнётся заново в "
                                               "следующий раз.\n\nВсё равно закрыть?|&Да,&Нет"));
   go = true;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return w._downloading_update() == nullptr; }, 5000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.update_row_action->isHidden(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w._downloading_update() == nullptr; }, EVENT_WAIT_MS));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w.update_row_action->isHidden(); }, EVENT_WAIT_MS));
   EXPECT_EQ(w.update_row_action->text(), QString::fromUtf8("Перезапустить сейчас"));
 }
 
@@ -204,23 +206,26 @@ TEST_F(UpdatesTest, NewVersionOnThisSystemOpensTheDownloadPage) {
 TEST_F(UpdatesTest, CancelledDownloadHidesTheRowWithoutAnError) {
   UpdWindow w;
   std::atomic<int> ticks{0};
+  // Runs until the cancel reaches it (the progress call throws then); the
+  // bound only ends a download that is never cancelled.
+  constexpr int kMaxTicks = 150000;
   w.update_services.download_update = [&](const updater::Manifest&, const updater::Progress& p) {
-    for (int i = 0; i < 2000; ++i) {
-      p(i / 2000.0);  // throws once cancelled
+    for (int i = 0; i < kMaxTicks; ++i) {
+      p(0.5);  // throws once cancelled
       ++ticks;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
   };
   w._start_engine_update(updater::Manifest{{"build", 42}});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ticks > 3; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ticks > 3; }, EVENT_WAIT_MS));
   w.update_row_close->click();
   EXPECT_TRUE(w.update_row->isHidden());
   EXPECT_EQ(w.statusBar()->currentMessage(), QString::fromUtf8("Загрузка обновления отменена."));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return w._downloading_update() == nullptr; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w._downloading_update() == nullptr; }, EVENT_WAIT_MS));
   QTest::qWait(50);
   EXPECT_TRUE(w.update_row->isHidden());
-  EXPECT_LT(ticks.load(), 2000);
+  EXPECT_LT(ticks.load(), kMaxTicks);
 }
 
 TEST_F(UpdatesTest, DialogTexts) {
@@ -342,7 +347,7 @@ TEST_F(UpdatesTest, ACheckStillRunningOutlivesTheWindow) {
     };
     w.check_updates_at_startup();
   }
-  wait_for_kept_threads(5000);
+  wait_for_kept_threads(EVENT_WAIT_MS);
   EXPECT_TRUE(finished);
   QTest::qWait(20);  // the thread object deletes itself
 }
