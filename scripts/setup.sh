@@ -17,6 +17,8 @@ PACKAGES=(
   libpugixml-dev libzip-dev libxlsxwriter-dev libfreetype-dev libfontconfig-dev
   fonts-liberation fonts-dejavu-core fonts-dejavu-extra fonts-noto-color-emoji
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-urw-base35
+  # the only font here with U+FF0B, the editor's "＋ Текст"
+  fonts-droid-fallback
   libgtest-dev libgmock-dev
   nodejs npm
 )

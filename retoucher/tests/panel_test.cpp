@@ -5,11 +5,16 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFrame>
+#include <QGlyphRun>
 #include <QLabel>
 #include <QPushButton>
+#include <QRawFont>
+#include <QTextLayout>
 
 #include "commands_support.hpp"
 #include "model/styles.hpp"
+#include "theme.hpp"
 
 using namespace editor_test;
 using orvanta::retoucher::StyleChange;
@@ -113,6 +118,37 @@ TEST(SidePanel, FollowsTheSelection) {
   w._select(1);
   w._select(0);
   EXPECT_EQ(ed.steps(), before);
+}
+
+TEST(SidePanel, LabelsFitWithTheProgramsLook) {
+  // The program's style sheet pads buttons widely; every panel button, the
+  // colour row's three included, must still show its whole label.
+  qApp->setStyleSheet(orvanta::theme::STYLESHEET());
+  {
+    Editor ed(lines_page({{"Договор поставки", 11.0, true}}));
+    ed.w._select(0);
+    QApplication::processEvents();
+    const auto* panel = ed.w.findChild<QFrame*>("sidePanel");
+    ASSERT_NE(panel, nullptr);
+    for (const QPushButton* b : panel->findChildren<QPushButton*>()) {
+      if (b->text().isEmpty()) continue;
+      EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+    }
+    // The add button's fullwidth plus comes from a fallback font, not a
+    // missing-glyph box.
+    QTextLayout layout(ed.w.add_btn->text(), ed.w.add_btn->font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    int glyphs = 0;
+    for (const QGlyphRun& run : layout.glyphRuns())
+      for (const quint32 g : run.glyphIndexes()) {
+        EXPECT_NE(g, 0u) << run.rawFont().familyName().toStdString();
+        ++glyphs;
+      }
+    EXPECT_EQ(glyphs, ed.w.add_btn->text().size());
+  }
+  qApp->setStyleSheet(QString());
 }
 
 TEST(SidePanel, EscLeavesModesThenTheSelection) {

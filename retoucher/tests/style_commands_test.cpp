@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QDoubleSpinBox>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRawFont>
 
 #include <cmath>
+#include <filesystem>
 
 #include "commands_support.hpp"
 #include "model/styles.hpp"
@@ -170,4 +173,38 @@ TEST(StyleCommands, FamilyKeysAreInkpatchs) {
     EXPECT_STREQ(orvanta::retoucher::detail::FAMILY_ITEMS[k + 1].first, ink[k]);
   }
   EXPECT_STREQ(orvanta::retoucher::detail::FAMILY_ITEMS[0].first, "");
+}
+
+TEST(StyleCommands, FieldShowsTheFacesThePageIsDrawnWith) {
+  // The field asks for the Windows family; where that is missing it must
+  // get the face inkpatch draws the page with, not whatever the platform
+  // offers for an unknown name.
+  Editor ed(lines_page({{"Строка", 12.0, false}}));
+  namespace ink = orvanta::inkpatch::detail;
+  int checked = 0;
+  for (const auto& [key, family] : orvanta::retoucher::detail::QT_FAMILY) {
+    CharStyle s;
+    s.f = key;
+    const QFont f = ed.w._char_font(s, ed.box(0));
+    EXPECT_EQ(f.family().toStdString(), family) << key;
+    std::string file;
+    for (const auto& set : ink::FAMILY_FILES(key)) {
+      for (const char* dir : ink::FONT_DIRS) {
+        std::error_code ec;
+        const auto p = std::filesystem::path(dir) / set[0];
+        if (std::filesystem::is_regular_file(p, ec)) {
+          file = p.string();
+          break;
+        }
+      }
+      if (!file.empty()) break;
+    }
+    if (file.empty()) continue;  // inkpatch has no face for it here either
+    const QString page_face = QRawFont(QString::fromStdString(file), 20).familyName();
+    QString shown = QFontInfo(f).family();
+    shown = shown.left(shown.indexOf(" [") < 0 ? shown.size() : shown.indexOf(" ["));  // foundry
+    EXPECT_EQ(shown.toStdString(), page_face.toStdString()) << key << " " << file;
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
 }

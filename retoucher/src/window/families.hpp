@@ -2,7 +2,9 @@
 // that shows each of inkpatch's family keys in the in-place field.
 #pragma once
 
+#include <QFont>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <string>
@@ -45,6 +47,41 @@ inline constexpr std::array<std::pair<const char*, const char*>, 13> QT_FAMILY =
     {"narrow", "Arial Narrow"},
     {"script", "Monotype Corsiva"},
 }};
+
+// Where a Windows family is missing, the faces inkpatch draws the page with in
+// its place, in inkpatch's order. Left to the platform, Qt would pick others
+// (a sans face for the script family), and the field would not show the
+// letters the page gets.
+inline constexpr std::array<std::pair<const char*, std::array<const char*, 2>>, 13> QT_FAMILY_STANDINS = {{
+    {"Times New Roman", {"Liberation Serif", "DejaVu Serif"}},
+    {"Arial", {"Liberation Sans", "DejaVu Sans"}},
+    {"Calibri", {"Carlito", nullptr}},
+    {"Verdana", {"DejaVu Sans", "Liberation Sans"}},
+    {"Georgia", {"DejaVu Serif", "Liberation Serif"}},
+    {"Cambria", {"Caladea", nullptr}},
+    {"Courier New", {"Liberation Mono", "DejaVu Sans Mono"}},
+    {"Consolas", {"DejaVu Sans Mono", nullptr}},
+    {"Palatino Linotype", {"P052", nullptr}},
+    {"Century Gothic", {"URW Gothic", nullptr}},
+    {"Bookman Old Style", {"URW Bookman", nullptr}},
+    {"Arial Narrow", {"Nimbus Sans Narrow", nullptr}},
+    {"Monotype Corsiva", {"Z003", nullptr}},
+}};
+
+// Tells Qt the stand-ins once per process; Qt consults them only when a
+// family itself is not installed.
+inline void install_family_standins() {
+  static const bool done = [] {
+    for (const auto& [family, faces] : QT_FAMILY_STANDINS) {
+      QStringList subs;
+      for (const char* face : faces)
+        if (face) subs << QString::fromUtf8(face);
+      QFont::insertSubstitutions(QString::fromUtf8(family), subs);
+    }
+    return true;
+  }();
+  (void)done;
+}
 
 // One of inkpatch's 13 family keys.
 inline bool is_family_key(const std::string& key) {

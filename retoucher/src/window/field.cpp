@@ -310,6 +310,7 @@ QFont EditorWindow::_char_font(const CharStyle& style, const LineBox& b) {
   std::string key = style.f;
   if (key.empty()) key = b.ff;
   if (key.empty()) key = "serif";
+  detail::install_family_standins();
   QFont f(detail::qt_family(key));
   f.setPixelSize(_field_px(b, style.k != 0.0 ? style.k : 1.0));
   f.setBold(style.b);

@@ -103,8 +103,12 @@ QFrame* EditorWindow::_build_panel() {
     ch.c = std::string();
     _apply_style(ch);
   });
-  // The swatch names the colour button; it yields room first when the
-  // platform's font makes the three labels wider than the panel.
+  // The theme's wide button padding leaves the three labels of this row no
+  // room in the panel with wider fonts (the colour button's "…" was cut): the
+  // two text buttons get narrower sides. Should a font still be too wide, the
+  // swatch, which names the colour button, yields room first.
+  for (QPushButton* b : {color_btn, pick_btn})
+    b->setStyleSheet(QStringLiteral("QPushButton { padding-left: 9px; padding-right: 9px; }"));
   color_btn->setMinimumWidth(1);
   colour_row->addWidget(color_btn, 1);
   colour_row->addWidget(pick_btn);
