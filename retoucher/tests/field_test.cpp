@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <cmath>
+
 #include "commands_support.hpp"
 
 using namespace editor_test;
@@ -25,6 +27,20 @@ TEST(InPlaceField, FontPixelSizes) {
   for (const Row& r : {Row{10, 1.0, 14}, Row{9, 1.0, 12}, Row{10, 5.0, 42}, Row{10, 0.1, 9}, Row{20, 0.1, 11},
                        Row{2, 1.0, 9}}) {
     EXPECT_EQ(w._field_px(line(r.high), r.k), r.px) << r.high << " " << r.k;
+  }
+  // A tilted line's box is taller than its letters: the letters' measured
+  // size wins when it is the smaller (12 pt at 150 dpi = 25 px), never when
+  // it is the larger, and only where the page's resolution is known.
+  struct Sized {
+    double high, pt;
+    int dpi, px;
+  };
+  for (const Sized& r : {Sized{40, 12.0, 150, 25}, Sized{10, 12.0, 150, 14}, Sized{40, 12.0, 0, 56},
+                         Sized{40, 0.0, 150, 56}, Sized{40, std::nan(""), 150, 56}}) {
+    w._st()->meta->dpi = r.dpi;
+    LineBox b = line(r.high);
+    b.pt = r.pt;
+    EXPECT_EQ(w._field_px(b, 1.0), r.px) << r.high << " " << r.pt << " " << r.dpi;
   }
 }
 

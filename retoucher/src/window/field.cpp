@@ -167,7 +167,14 @@ void EditorWindow::_place_field() {
 int EditorWindow::_field_px(const LineBox& b, double k) {
   const PageState* st = _st();
   const double H = (st && !st->base.empty()) ? st->base.rows : 1000.0;
-  const double on_screen = b.h * H * canvas->scale();
+  double on_screen = b.h * H * canvas->scale();
+  // The box of a tilted line is taller than its letters, and its height would
+  // give the field text far larger than the line (covering its neighbours).
+  // The markup measures the letters' own size in points; where that is the
+  // smaller size, the field takes it, as the page's new text does.
+  const int dpi = (st && st->meta) ? st->meta->dpi : 0;
+  if (dpi > 0 && std::isfinite(b.pt) && b.pt > 0)
+    on_screen = std::min(on_screen, b.pt * dpi / 72.0 * 0.72 * canvas->scale());
   const double kk = std::clamp(std::isfinite(k) ? k : 1.0, 0.4, 3.0);
   const double px = std::nearbyint(on_screen / 0.72 * kk);
   if (!(px > 9)) return 9;  // NaN included
