@@ -109,12 +109,16 @@ TEST(LivePreview, CoalescedRequestsAndLateResults) {
   v.pages[0] = real.st;
   v.pages[1] = PageState{};
   v._ensure_edit(1).text = "Покупатель обязуется вернуть товар";
-  v._schedule_preview();
-  ASSERT_TRUE(wait_until([&] { return v._patchw && v._patchw->isRunning(); }));
+  // The request is started here rather than by its timer, and the page is left
+  // before the event loop runs again: the worker's result is queued to this
+  // thread, so however soon it ends, it can only arrive after the page change.
+  v._preview_dirty = true;
+  v._kick_preview();
+  ASSERT_TRUE(v._patchw && (v._patchw->isRunning() || v._patchw->isFinished()));
   v.cur = 1;
   v._others.reset();
   v._schedule_preview();  // pending for page 1, which has no markup yet
-  ASSERT_TRUE(wait_until([&] { return idle(v); }));
+  ASSERT_TRUE(wait_until([&] { return idle(v); }));  // idle: the late result has come in
   EXPECT_TRUE(v.pages[0].shown.empty());
   EXPECT_FALSE(v._others);
 }
