@@ -2,6 +2,7 @@
 // the edits painted in and written back as JPEG pages of the same sheet size.
 #include <iostream>
 #include <stdexcept>
+#include <tuple>
 
 #include "detail.hpp"
 #include "mupdf.hpp"
@@ -15,10 +16,16 @@ double _pdf_resolution(const cv::Mat& img, int dpi, const std::optional<std::pai
   return static_cast<double>(std::max(dpi, 1));
 }
 
+// A page of a PDF keeps its sheet exactly: the rendered pixel rows are a
+// rounding of the sheet's height, so the height is taken from the sheet, not
+// scaled back from the rows (the image is stretched by that fraction of a
+// pixel). Without a sheet the page is the image at its resolution.
 std::string _page_pdf_bytes(const cv::Mat& img, int dpi, const std::optional<std::pair<double, double>>& size_pt) {
   const double r = _pdf_resolution(img, dpi, size_pt);
+  double w_pt = img.cols * 72.0 / r, h_pt = img.rows * 72.0 / r;
+  if (size_pt && size_pt->first > 0 && size_pt->second > 0) std::tie(w_pt, h_pt) = *size_pt;
   const std::string jpeg = encode_jpeg(img, settings().JPEG_QUALITY);
-  return mupdf::jpeg_page_pdf(jpeg, img.cols, img.rows, img.cols * 72.0 / r, img.rows * 72.0 / r);
+  return mupdf::jpeg_page_pdf(jpeg, img.cols, img.rows, w_pt, h_pt);
 }
 
 namespace {

@@ -237,7 +237,44 @@ TEST(Cli, ApplyCopiesUneditedPagesAndReplacesTheEditedOne) {
   // The page keeps its sheet size.
   const auto size = page_size(out, 2);
   EXPECT_NEAR(size.first, 595, 0.01);
-  EXPECT_NEAR(size.second, 842, 0.5);
+  EXPECT_NEAR(size.second, 842, 0.01);
+}
+
+// A re-rendered page is as large as its source page to the hundredth of a
+// point, whether or not its sheet is a whole number of pixels at the render
+// resolution, turned or not.
+TEST(Cli, ApplyKeepsEachEditedPageSizeExactly) {
+  TempDir tmp;
+  struct Case { std::pair<double, double> sheet; const char* entry; std::pair<double, double> out; };
+  const std::vector<Case> cases = {
+      {{384, 470.88}, R"({"rot": 0, "edits": [{}]})", {384, 470.88}},
+      {{595.3, 841.9}, R"({"rot": 90, "edits": [{}]})", {841.9, 595.3}},
+      {{300.35, 200.17}, R"({"rot": 180, "edits": [{}]})", {300.35, 200.17}},
+      {{123.45, 678.91}, R"({"rot": 270, "edits": [{}]})", {678.91, 123.45}},
+      {{250.5, 100.25}, R"({"rot": 90, "edits": []})", {250.5, 100.25}},  // unedited: copied
+  };
+  std::vector<std::vector<std::string>> pages;
+  std::vector<std::pair<double, double>> sheets;
+  std::string entries;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    pages.push_back({"Page " + std::to_string(i)});
+    sheets.push_back(cases[i].sheet);
+    entries += (i ? ", \"" : "\"") + std::to_string(i) + "\": " + cases[i].entry;
+  }
+  write_text(tmp.path / "doc.pdf", make_text_pdf(pages, sheets));
+  write_text(tmp.path / "e.json", "{\"pages\": {" + entries + "}}");
+  const fs::path out = tmp.path / "out.pdf";
+  const RunResult r = inkpatch({"apply", (tmp.path / "doc.pdf").string(), (tmp.path / "e.json").string(), out.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "OK 5 0\n");
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const auto in = page_size(tmp.path / "doc.pdf", int(i) + 1);
+    EXPECT_NEAR(in.first, cases[i].sheet.first, 1e-3) << i;
+    EXPECT_NEAR(in.second, cases[i].sheet.second, 1e-3) << i;
+    const auto size = page_size(out, int(i) + 1);
+    EXPECT_NEAR(size.first, cases[i].out.first, 1e-3) << i;
+    EXPECT_NEAR(size.second, cases[i].out.second, 1e-3) << i;
+  }
 }
 
 TEST(Cli, ApplyTurnsAnEditedPageAndSwapsItsSheet) {
@@ -247,8 +284,8 @@ TEST(Cli, ApplyTurnsAnEditedPageAndSwapsItsSheet) {
   const fs::path out = tmp.path / "out.pdf";
   ASSERT_EQ(inkpatch({"apply", (tmp.path / "doc.pdf").string(), (tmp.path / "e.json").string(), out.string()}).out,
             "OK 2 0\n");
-  EXPECT_NEAR(page_size(out, 1).first, 842, 0.5);
-  EXPECT_NEAR(page_size(out, 1).second, 595, 0.5);
+  EXPECT_NEAR(page_size(out, 1).first, 842, 0.01);
+  EXPECT_NEAR(page_size(out, 1).second, 595, 0.01);
   EXPECT_NEAR(page_size(out, 2).first, 595, 0.01);
   EXPECT_NEAR(page_size(out, 2).second, 842, 0.01);
 }

@@ -6,6 +6,7 @@
 
 #include <stdlib.h>
 
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -96,7 +97,7 @@ inline ScanPage make_scan_page(const std::vector<ScanLine>& lines, cv::Vec3b pap
 // of offsets; each page holds the lines given for it. Pages are A4 unless
 // `sizes` gives a width and height in points for each.
 inline std::string make_text_pdf(const std::vector<std::vector<std::string>>& pages,
-                                 const std::vector<std::pair<int, int>>& sizes = {}) {
+                                 const std::vector<std::pair<double, double>>& sizes = {}) {
   std::vector<std::string> objs;
   const size_t n = pages.size();
   // 1 catalog, 2 pages, 3 font, then page + content per page.
@@ -109,8 +110,13 @@ inline std::string make_text_pdf(const std::vector<std::vector<std::string>>& pa
     std::string content = "BT /F1 14 Tf 72 760 Td 18 TL\n";
     for (const auto& line : pages[i]) content += "(" + line + ") Tj T*\n";
     content += "ET";
-    const auto [w, h] = i < sizes.size() ? sizes[i] : std::make_pair(595, 842);
-    objs.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(w) + " " + std::to_string(h) +
+    const auto [w, h] = i < sizes.size() ? sizes[i] : std::make_pair(595.0, 842.0);
+    auto num = [](double v) {
+      char buf[32];
+      const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+      return std::string(buf, end);
+    };
+    objs.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + num(w) + " " + num(h) +
                    "] /Resources << /Font << /F1 3 0 R >> >> "
                    "/Contents " + std::to_string(5 + 2 * i) + " 0 R >>");
     objs.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
