@@ -169,6 +169,36 @@ TEST(PatchPage, GrownWordMovesTheTailAsScanPixels) {
   EXPECT_NE(ocr(img).find("сорок-сорок-сорок два"), std::string::npos);
 }
 
+// Words added to a line that already fills the page's width: the room right of
+// the kept words is a few pixels, too little for any squeeze, so the line is
+// set anew within its own room. Nothing is drawn past the room, off the page,
+// and the added words can be read.
+TEST(PatchPage, WordsAddedToAFullLineStayWithinItsRoom) {
+  const InkBox ink = _font(false, false, 36, "serif")->text_box(kLine);
+  const int W = static_cast<int>(std::lround((150 + ink.right - ink.left) / 0.965));
+  const ScanPage page = make_scan_page({{kLine, false}, {"Настоящий договор", false}}, kPaper, kInk, W, 500, 36, 0.7);
+  TempDir tmp;
+  save_rgb(tmp.path / "scan.png", page.rgb);
+  const auto [meta, marked] = build_boxes(tmp.path / "scan.png", 0, "rus");
+  ASSERT_FALSE(meta.boxes.empty());
+  const LineBox& b = meta.boxes[0];
+  ASSERT_EQ(b.text, kLine);
+  cv::Mat img = page.rgb.clone();
+  EXPECT_EQ(_patch_page(img, {edit_of(b, kLine + " и пять")}), 1);
+  const int H = img.rows;
+  const int top = static_cast<int>(std::lround(b.y * H)), bottom = static_cast<int>(std::lround((b.y + b.h) * H));
+  save_crop("append-full-line", page.rgb, img, cv::Rect(0, top - 30, W, bottom - top + 60));
+
+  // The room ends where the markup says (98 % of the page here); the blur of
+  // the new ink may reach a few pixels further.
+  const int room_end = static_cast<int>(std::ceil((b.x + b.mw) * W));
+  ASSERT_LT(room_end + 4, W);
+  cv::Mat diff;
+  cv::absdiff(img, page.rgb, diff);
+  EXPECT_EQ(cv::countNonZero(diff.colRange(room_end + 4, W).reshape(1)), 0);
+  EXPECT_NE(ocr(img).find("сорок два и пять"), std::string::npos) << ocr(img);
+}
+
 TEST(PatchPage, BandMasksEqualPageMasksOnARotatedBlock) {
   cv::Mat page(600, 800, CV_8UC3, cv::Scalar(236, 233, 226));
   const Json e = Json::parse(R"({"x": 0.2, "y": 0.3, "w": 0.4, "h": 0.05, "block": 1, "new": 1,

@@ -17,6 +17,8 @@ namespace {
 std::atomic<bool> g_page_sized_masks{false};
 
 constexpr const char* NO_FONT = "в системе нет шрифта для печати правки";
+// The layout squeezes a too wide text at most to this share of its width.
+constexpr double MIN_SQUEEZE = 0.4;
 constexpr const char* TOO_MUCH =
     "правки страницы слишком велики для отрисовки: уменьшите размер или объём нового текста";
 
@@ -562,10 +564,10 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
     point_edit(pe, img, x1, pad_x, band_y1, band_y2, orig, new_text, is_block, obold, fam, ink, pre_runs, wds,
                advance, settings().SHIFT_TAIL);
     if (pe.shifted) arr = img.clone();
-    const int keep_n = pe.keep_n;
-    const size_t skip_chars = pe.skip_chars;
-    const int draw_x = pe.draw_x;
-    const bool append_tail = pe.append_tail;
+    int keep_n = pe.keep_n;
+    size_t skip_chars = pe.skip_chars;
+    int draw_x = pe.draw_x;
+    bool append_tail = pe.append_tail;
     const int suf_n = pe.suf_n;
     const std::optional<size_t> end_chars = pe.end_chars;
     const std::optional<int> suf_x = pe.suf_x;
@@ -573,6 +575,55 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
     const std::u32string mid_flat = pe.mid_flat;
     x2 = pe.x2;
     free_right = pe.free_right;
+
+    // ---- sizing shared by the layout and the check of the kept words
+    std::u32string probe_src;
+    if (!is_block) {
+      probe_src = orig;
+    } else {
+      probe_src = strip_ws(orig.substr(0, orig.find(U'\n')));
+      if (probe_src.empty()) probe_src = strip_ws(orig);
+      if (is_new && probe_src.empty()) probe_src = strip_ws(new_text.substr(0, new_text.find(U'\n')));
+    }
+    const long long fit_w = (suf_n > 0 || is_block) ? 1000000000LL : room;
+    const int fit_h = is_block && lh_px != 0 ? lh_px : bh;
+    auto fit_font = [&] {
+      return straight ? _narrow_to(_font(bold, italic, straight->px, fam), straight->px,
+                                   suf_n > 0 ? mid_flat : new_text, fit_w, bold, italic, fam)
+                      : _fit_size(probe_src, suf_n > 0 ? mid_flat : new_text, fit_w, fit_h, bold, italic, fam);
+    };
+    double size_k = 1.0;
+    if (truthy(field(e, "size_k"))) size_k = as_number(*field(e, "size_k")).value_or(1.0);
+    size_k = size_k < 3.0 ? std::max(size_k, 0.4) : 3.0;
+    // No glyph is drawn taller than the page.
+    const int max_px = std::max(H, MIN_FONT_PX);
+    auto run_px = [&](int fitted, const StyleRun& r, double scale) {
+      return std::min(std::max(rnd(fitted * r.k * scale), MIN_FONT_PX), max_px);
+    };
+    // The point-mode room for what is drawn from `from_x` on.
+    auto point_avail = [&](int from_x) { return std::max(bh, room - (from_x - x1)); };
+
+    // Words kept at the start of the line leave the new text only the room to
+    // their right. When even the narrowest squeeze of the layout cannot bring
+    // the rest into it (words added to a full line), it would be drawn past
+    // the room and off the page: the whole line is set anew instead, fitted
+    // into the room of the line.
+    if (keep_n > 0 && suf_n == 0 && !blank(new_text)) {
+      const auto [f0, fitted0] = fit_font();
+      Runs rest = _runs_tail(_runs_of(e, new_text, bold, italic, fam, size_k, default_ink),
+                             static_cast<long long>(skip_chars));
+      bool fits = true;
+      if (f0 && fitted0)
+        for (const auto& row : _split_runs_lines(rest)) {
+          double wsum = 0;
+          for (const auto& r : row) {
+            const FontPtr rf = _font(r.b, r.i, run_px(*fitted0, r, 1.0), r.f);
+            if (rf) wsum += rf->advance(utf8(r.t));
+          }
+          if (wsum * MIN_SQUEEZE > point_avail(draw_x) * 1.02) fits = false;
+        }
+      if (!fits) keep_n = 0, skip_chars = 0, draw_x = x1, append_tail = false;
+    }
 
     // ---- measure the old ink, then cover it with paper
     const int cut_x1 = keep_n > 0 ? draw_x : x1;
@@ -622,29 +673,11 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
     if (blank(new_text)) continue;
 
     // ---- text layout
-    std::u32string probe_src;
-    if (!is_block) {
-      probe_src = orig;
-    } else {
-      probe_src = strip_ws(orig.substr(0, orig.find(U'\n')));
-      if (probe_src.empty()) probe_src = strip_ws(orig);
-      if (is_new && probe_src.empty()) probe_src = strip_ws(new_text.substr(0, new_text.find(U'\n')));
-    }
-    const long long fit_w = (suf_n > 0 || is_block) ? 1000000000LL : room;
-    const int fit_h = is_block && lh_px != 0 ? lh_px : bh;
-    auto [f, fitted_opt] =
-        straight ? _narrow_to(_font(bold, italic, straight->px, fam), straight->px, suf_n > 0 ? mid_flat : new_text,
-                              fit_w, bold, italic, fam)
-                 : _fit_size(probe_src, suf_n > 0 ? mid_flat : new_text, fit_w, fit_h, bold, italic, fam);
+    auto [f, fitted_opt] = fit_font();
     if (!f || !fitted_opt) throw std::runtime_error(NO_FONT);
     const int fitted = *fitted_opt;
     int size = fitted;
-    double size_k = 1.0;
-    if (truthy(field(e, "size_k"))) size_k = as_number(*field(e, "size_k")).value_or(1.0);
-    size_k = size_k < 3.0 ? std::max(size_k, 0.4) : 3.0;
     if (std::abs(size_k - 1.0) > 0.01) size = std::max(rnd(fitted * size_k), MIN_FONT_PX);
-    // No glyph is drawn taller than the page.
-    const int max_px = std::max(H, MIN_FONT_PX);
     size = std::min(size, max_px);
     if (size != fitted) {
       f = _font(bold, italic, size, fam);
@@ -685,15 +718,14 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
       }
     }
     auto run_font = [&](const StyleRun& r, double scale) {
-      const int px = std::min(std::max(rnd(fitted * r.k * scale), MIN_FONT_PX), max_px);
-      FontPtr font = _font(r.b, r.i, px, r.f);
+      FontPtr font = _font(r.b, r.i, run_px(fitted, r, scale), r.f);
       if (!font) throw std::runtime_error(NO_FONT);
       return font;
     };
     int avail;
     if (suf_n > 0) avail = std::max(6, avail_suf);
     else if (is_block) avail = std::max(8, a_bw);
-    else avail = std::max(bh, room - (keep_n > 0 ? draw_x - x1 : 0));
+    else avail = point_avail(keep_n > 0 ? draw_x : x1);
     double scale = 1.0;
     if (suf_n == 0) {
       for (const auto& row : rows_runs) {
@@ -701,7 +733,7 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
         for (const auto& r : row) wsum += run_font(r, 1.0)->advance(utf8(r.t));
         if (wsum > avail * 1.02 && wsum > 0) scale = std::min(scale, avail / wsum);
       }
-      scale = std::max(0.4, scale);
+      scale = std::max(MIN_SQUEEZE, scale);
     }
 
     // ---- line rendering: the pieces to draw, then the masks
