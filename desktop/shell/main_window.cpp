@@ -36,6 +36,7 @@
 
 #include "orvanta/job/orvanta_log.hpp"
 #include "orvanta/job/perf.hpp"
+#include "orvanta/layout/source_file.hpp"
 #include "screen_capture.hpp"
 #include "theme.hpp"
 #include "updates_ui.hpp"
@@ -668,7 +669,13 @@ void MainWindow::_show_source_preview(const QString& path) {
   _remove_file(old_preview);
   _remove_file(old_src);
   QString show = path;
-  if (QFileInfo(path).suffix().toLower() != "pdf") {
+  bool pdf = false;
+  try {
+    pdf = source_is_pdf(path.toStdString());  // the contents decide, not the name
+  } catch (const std::exception&) {
+    pdf = false;
+  }
+  if (!pdf) {
     try {
       _src_preview_tmp = _image_to_preview_pdf(path);
       show = _src_preview_tmp;
@@ -1042,15 +1049,23 @@ void MainWindow::on_recognized(const QVariant& pages_v, const QVariant& preview_
   } catch (...) {
   }
   on_preview_ready(shown);
+  QString warning;
   if (!info.blacklist.empty()) {
     QStringList nums;
     for (size_t i = 0; i < info.blacklist.size() && i < 10; ++i) nums << QString::number(info.blacklist[i] + 1);
     const long k = static_cast<long>(info.blacklist.size());
-    _set_status(QString::fromUtf8("✓ Документ распознан, но %1 %2 пропущено (см. пометки в документе): %3.")
-                    .arg(k)
-                    .arg(_plural_pages(k), nums.join(", ")),
-                "warning");
+    warning = QString::fromUtf8("✓ Документ распознан, но %1 %2 пропущено (см. пометки в документе): %3.")
+                  .arg(k)
+                  .arg(_plural_pages(k), nums.join(", "));
   }
+  // What the worker found wrong with the file stays on screen after the run.
+  if (!info.notices.empty()) {
+    QStringList texts;
+    for (const auto& t : info.notices) texts << QString::fromStdString(t);
+    if (warning.isEmpty()) warning = QString::fromUtf8("✓ Документ распознан, но обратите внимание:");
+    warning += " " + texts.join(" ");
+  }
+  if (!warning.isEmpty()) _set_status(warning, "warning");
 }
 
 void MainWindow::on_preview_ready(const QString& path) {

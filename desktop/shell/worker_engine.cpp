@@ -28,6 +28,7 @@ textpass::LayoutPdfOptions pdf_options(const job::PreviewCall& pc) {
   o.progress = pc.progress;
   o.omit = pc.omit;
   o.lang = pc.lang;
+  o.source_is_pdf = pc.source_is_pdf;
   return o;
 }
 
@@ -53,6 +54,8 @@ job::WorkerEngine real_worker_engine() {
     o.skip = call.skip;
     o.skip_doc_norm = call.skip_doc_norm;
     o.stage_cb = call.stage_cb;
+    o.source_is_pdf = call.source_is_pdf;
+    o.notice = call.notice;
     return need(pagemind_api().recognize_layout, "распознавания страниц (recognize_layout)")(call.src, o);
   };
   e.normalize_document = [](std::vector<LayoutPage>& pages) {
@@ -63,6 +66,7 @@ job::WorkerEngine real_worker_engine() {
     o.lang = pc.lang;
     o.progress = pc.progress;
     o.omit = pc.omit;
+    o.source_is_pdf = pc.source_is_pdf;
     need(textpass_api().make_searchable_pdf, "записи PDF с текстовым слоем")(pc.src, pc.out, o);
   };
   // Chosen when the job runs, after the engine switch-over: a text-layer

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "orvanta/job/orvanta_log.hpp"
 #include "orvanta/layout/env.hpp"
 #include "orvanta/layout/page_file.hpp"
+#include "orvanta/layout/source_file.hpp"
 #include "orvanta/layout/spawn.hpp"
 #include "orvanta/updater/updater.hpp"
 
@@ -66,10 +68,11 @@ std::optional<std::vector<std::string>> worker_command(const fs::path& job_dir) 
 }
 
 int pdf_page_count(const std::string& path) {
-  if (path.size() < 4) return 1;
-  std::string ext = path.substr(path.size() - 4);
-  for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (ext != ".pdf") return 1;
+  try {
+    if (!source_is_pdf(path)) return 1;
+  } catch (const std::exception&) {
+    return 0;
+  }
   std::function<int(const std::string&)> counter;
   {
     std::lock_guard lock(g_counter_mu);
@@ -112,6 +115,20 @@ void JobSupervisor::notice(const std::string& text) {
       opt_.on_notice(text, "warning");
     } catch (...) {
     }
+  }
+}
+
+void JobSupervisor::take_worker_notices(const ordered_json& status) {
+  const auto it = status.find("notices");
+  if (it == status.end() || !it->is_array()) return;
+  for (const auto& v : *it) {
+    if (!v.is_string()) continue;
+    const std::string text = v.get<std::string>();
+    // A retried worker reports the same file again: one notice per run.
+    if (text.empty() || std::find(worker_notices_.begin(), worker_notices_.end(), text) != worker_notices_.end())
+      continue;
+    worker_notices_.push_back(text);
+    notice(text);
   }
 }
 
@@ -251,6 +268,7 @@ std::pair<int, ordered_json> JobSupervisor::run_child(const std::vector<std::str
     const bool ended = w == pid;
     if (ended) exit_code = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     st = read_json_object(job_dir_ / "status.json");
+    take_worker_notices(st);
     const auto now = clock::now();
     const std::string sig = st.value("progress", ordered_json()).dump() + "|" +
                             st.value("updated", ordered_json()).dump() + "|" + status_str(st, "stage") +
@@ -335,6 +353,7 @@ std::pair<int, ordered_json> JobSupervisor::run_child(const std::vector<std::str
   job.terminate(1);  // anything the worker left behind in its group
   job.close();
   st = read_json_object(job_dir_ / "status.json");
+  take_worker_notices(st);
   log("child exit rc=" + std::to_string(exit_code) + " state=" + status_str(st, "state") +
       " kind=" + status_str(st, "kind") + " peak=" + std::to_string(peak_mb_) + " MB");
   return {exit_code, st};
@@ -346,6 +365,7 @@ JobResult JobSupervisor::finish(JobResult r) {
   r.elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
   r.cpu_seconds = cpu_seconds_;
   r.blacklist.assign(blacklist_.begin(), blacklist_.end());
+  r.notices = worker_notices_;
   {
     std::lock_guard lock(mu_);
     r.sec_per_page = speed_;

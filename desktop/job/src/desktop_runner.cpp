@@ -17,6 +17,7 @@
 #include "orvanta/job/perf.hpp"
 #include "orvanta/layout/helpers.hpp"
 #include "orvanta/layout/page_file.hpp"
+#include "orvanta/layout/source_file.hpp"
 #include "orvanta/layout/text.hpp"
 
 namespace orvanta::job {
@@ -39,10 +40,6 @@ std::string fixed(double v, int digits) {
 std::string lower_ascii(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
-}
-
-bool ends_with_pdf(const std::string& path) {
-  return path.size() >= 4 && lower_ascii(path.substr(path.size() - 4)) == ".pdf";
 }
 
 std::string error_text(const std::exception_ptr& e, std::string* type_name = nullptr) {
@@ -237,6 +234,21 @@ class Worker {
     push(ordered_json::object());
   }
 
+  // Each text once per worker: kept in the status (the supervisor shows it)
+  // and written to the log.
+  void notice_cb(const std::string& text) {
+    if (text.empty()) return;
+    ordered_json k;
+    {
+      std::lock_guard lock(notice_mu_);
+      if (std::find(notices_.begin(), notices_.end(), text) != notices_.end()) return;
+      notices_.push_back(text);
+      k["notices"] = notices_;
+    }
+    status_->write(k);
+    log_.info("notice: " + text);
+  }
+
   void save_cb(int index, const LayoutPage& page) {
     {
       std::lock_guard lock(saved_mu_);
@@ -266,10 +278,16 @@ class Worker {
   std::chrono::steady_clock::time_point last_page_ = std::chrono::steady_clock::now();
   std::mutex saved_mu_;
   std::map<int, LayoutPage> saved_;
+  // The kind of the source, judged once from its first bytes; every step
+  // below uses it.
+  bool is_pdf_ = false;
+  std::exception_ptr kind_error_;
+  std::mutex notice_mu_;
+  std::vector<std::string> notices_;
 };
 
 std::vector<LayoutPage> Worker::recognise() {
-  const bool is_pdf = ends_with_pdf(spec_.src);
+  const bool is_pdf = is_pdf_;
   const int total = is_pdf ? engine_.pdf_page_count(spec_.src) : 1;
   const int lo = spec_.first ? std::max(1, spec_.first) : 1;
   const int hi = spec_.last ? std::min(total, spec_.last) : total;
@@ -283,6 +301,8 @@ std::vector<LayoutPage> Worker::recognise() {
   call.engine = spec_.engine;
   call.progress = [this](int i, int n) { layout_cb(i, n); };
   call.stage_cb = [this](const std::string& t) { stage_cb(t); };
+  call.source_is_pdf = is_pdf;
+  call.notice = [this](const std::string& t) { notice_cb(t); };
 
   if (is_pdf && total > 1) {
     std::map<int, LayoutPage> read_back;
@@ -331,9 +351,13 @@ int Worker::run() {
   spec_ = read_job_spec(dir_);
   status_ = std::make_unique<detail::Status>(dir_);
 
-  const bool is_pdf0 = ends_with_pdf(spec_.src);
+  try {
+    is_pdf_ = source_is_pdf(spec_.src);
+  } catch (...) {
+    kind_error_ = std::current_exception();  // reported as the job's failure below
+  }
   int total_pages = 1;
-  if (is_pdf0) {
+  if (is_pdf_) {
     try {
       total_pages = engine_.pdf_page_count ? engine_.pdf_page_count(spec_.src) : 0;
     } catch (...) {
@@ -392,6 +416,7 @@ int Worker::run() {
   }
 
   try {
+    if (kind_error_) std::rethrow_exception(kind_error_);
     control();
     {
       ordered_json k;
@@ -400,6 +425,9 @@ int Worker::run() {
       push(k);
     }
     std::vector<LayoutPage> result = recognise();
+    // A file in which not one page was found is a failure, never an empty
+    // success.
+    if (result.empty()) throw std::runtime_error("Файл повреждён: в нём не найдено ни одной страницы");
     control();
     {
       std::lock_guard lock(disp_mu_);
@@ -430,7 +458,8 @@ int Worker::run() {
       pc.out = dir_ / "preview.pdf";
       pc.lang = spec_.lang;
       pc.progress = [this](int i, int n) { pdf_cb(i, n); };
-      if (ends_with_pdf(spec_.src)) {
+      pc.source_is_pdf = is_pdf_;
+      if (is_pdf_) {
         const int total = engine_.pdf_page_count(spec_.src);
         const int lo = spec_.first ? std::max(1, spec_.first) : 1;
         const int hi = spec_.last ? std::min(total, spec_.last) : total;

@@ -2,12 +2,14 @@
 
 #include <atomic>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include <unistd.h>
 
 #include "orvanta/job/desktop_runner.hpp"
 #include "orvanta/job/job_dir.hpp"
+#include "orvanta/job/orvanta_log.hpp"
 #include "orvanta/layout/helpers.hpp"
 #include "orvanta/layout/page_file.hpp"
 #include "orvanta/layout/text.hpp"
@@ -70,6 +72,7 @@ TEST_F(WorkerBody, RangeResumeBlacklistAndCorruptCheckpoint) {
   pages = 10;
   JobSpec spec;
   spec.src = (dir / "doc.PDF").string();
+  std::ofstream(spec.src) << "%PDF-1.4\n";
   spec.first = 3;
   spec.last = 7;
   spec.blacklist = {5};
@@ -108,6 +111,7 @@ TEST_F(WorkerBody, FailuresMapToStatusAndExitCodes) {
   pages = 1;
   JobSpec spec;
   spec.src = (dir / "scan.png").string();
+  std::ofstream(spec.src) << "\x89PNG\r\n\x1A\n";
   write_job_spec(dir, spec);
 
   on_recognise = [](int, const RecognizeCall&) { throw std::runtime_error("CANNOT ALLOCATE buffer"); };
@@ -136,6 +140,7 @@ TEST_F(WorkerBody, PauseThenCancelThroughTheControlFile) {
   pages = 1;
   JobSpec spec;
   spec.src = (dir / "scan.png").string();
+  std::ofstream(spec.src) << "\x89PNG\r\n\x1A\n";
   write_job_spec(dir, spec);
   write_command(dir, {true, false});
   // Cancel once the worker reports the pause, however long that takes; stop
@@ -158,6 +163,74 @@ TEST_F(WorkerBody, PauseThenCancelThroughTheControlFile) {
   const auto st = read_json_object(dir / "status.json");
   EXPECT_EQ(st["state"], "cancelled");
   EXPECT_EQ(st["stage"], "Отменено");
+}
+
+// The kind of the source is judged once, from its first bytes, and every step
+// is told: a PDF named .png is a multi-page PDF, a picture named .pdf one page.
+TEST_F(WorkerBody, SourceKindComesFromTheContents) {
+  std::optional<bool> recognised_as, previewed_as;
+  engine.layout_to_searchable_pdf = [&](const PreviewCall& pc) {
+    previewed_as = pc.source_is_pdf;
+    omit = pc.omit;
+    std::ofstream(pc.out) << "%PDF";
+  };
+  on_recognise = [&](int, const RecognizeCall& call) { recognised_as = call.source_is_pdf; };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool pdf;
+  };
+  for (const Case& c : {Case{"scan.png", "%PDF-1.4\n", true}, Case{"photo.pdf", "\x89PNG\r\n\x1A\n", false}}) {
+    pages = c.pdf ? 3 : 1;
+    recognised.clear();
+    omit.reset();
+    JobSpec spec;
+    spec.src = (dir / c.name).string();
+    std::ofstream(spec.src) << c.bytes;
+    write_job_spec(dir, spec);
+    EXPECT_EQ(worker_main(dir, engine), RC_OK) << c.name;
+    EXPECT_EQ(recognised_as, c.pdf) << c.name;
+    EXPECT_EQ(previewed_as, c.pdf) << c.name;
+    EXPECT_EQ(omit.has_value(), c.pdf) << c.name;
+    EXPECT_EQ(read_json_object(dir / "status.json")["total"], c.pdf ? 3 : 1) << c.name;
+    fs::remove_all(pages_dir(dir));
+  }
+  // A file that cannot be read, and one in which no page was found, fail.
+  JobSpec spec;
+  spec.src = (dir / "missing.pdf").string();
+  write_job_spec(dir, spec);
+  EXPECT_EQ(worker_main(dir, engine), RC_ERROR);
+  EXPECT_NE(read_json_object(dir / "status.json")["error"].get<std::string>().find("missing.pdf"), std::string::npos);
+  pages = 0;
+  spec.src = (dir / "scan.png").string();
+  write_job_spec(dir, spec);
+  EXPECT_EQ(worker_main(dir, engine), RC_ERROR);
+  EXPECT_EQ(read_json_object(dir / "status.json")["error"], "Файл повреждён: в нём не найдено ни одной страницы");
+}
+
+// What the engine tells the user is kept once in the status, in order, and
+// written to the worker's log.
+TEST_F(WorkerBody, NoticesAreKeptOnceInTheStatusAndTheLog) {
+  pages = 2;
+  JobSpec spec;
+  spec.src = (dir / "scan.png").string();
+  std::ofstream(spec.src) << "\x89PNG\r\n\x1A\n";
+  write_job_spec(dir, spec);
+  on_recognise = [](int, const RecognizeCall& call) {
+    call.notice("Файл повреждён: первое");
+    call.notice("Нейросетевой движок недоступен");
+  };
+  EXPECT_EQ(worker_main(dir, engine), RC_OK);
+  const auto st = read_json_object(dir / "status.json");
+  EXPECT_EQ(st["state"], "done");
+  EXPECT_EQ(st["notices"], nlohmann::ordered_json::parse(R"(["Файл повреждён: первое", "Нейросетевой движок недоступен"])"));
+  std::ifstream in(log_path("worker"));
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t count = 0;
+  for (size_t at = log.find("notice: Файл повреждён: первое"); at != std::string::npos;
+       at = log.find("notice: Файл повреждён: первое", at + 1))
+    ++count;
+  EXPECT_EQ(count, 1u);
 }
 
 TEST(WorkerHelpers, ShortErrorsAndMemoryErrors) {

@@ -33,6 +33,8 @@ class Supervisor : public ::testing::Test {
     // The test engine's "PDF" is a script; its page count comes from it.
     set_pdf_page_counter([](const std::string& path) {
       std::ifstream in(path);
+      std::string head;
+      std::getline(in, head);  // "%PDF-1.4"
       return nlohmann::json::parse(in).value("pages", 1);
     });
     options.worker_cmd = std::vector<std::string>{JOB_TEST_WORKER, (dir / "job").string()};
@@ -47,7 +49,7 @@ class Supervisor : public ::testing::Test {
 
   std::string script(const nlohmann::json& s) {
     const fs::path p = dir / "doc.pdf";
-    std::ofstream(p) << s.dump();
+    std::ofstream(p) << "%PDF-1.4\n" << s.dump();
     return p.string();
   }
   // How many times each page was recognised, over all attempts.
@@ -117,13 +119,19 @@ TEST_F(Supervisor, GroupMemoryAboveTheCapCountsAsMemoryFailure) {
 }
 
 TEST_F(Supervisor, TwoCrashesOnOnePageBlacklistIt) {
-  const auto src = script({{"pages", 3}, {"segv", {1}}});
+  // Every attempt's worker also reports the same thing about the file: the
+  // user hears it once.
+  const std::string damaged = "Файл повреждён: тест";
+  const auto src = script({{"pages", 3}, {"segv", {1}}, {"notice", damaged}});
   JobSupervisor sup(src, "rus", "tesseract", dir / "job", options);
   const auto r = sup.run();
   EXPECT_EQ(r.state, "done") << r.error;
-  ASSERT_EQ(notices.size(), 2u);
-  EXPECT_EQ(notices[0].rfind("Сбой распознавания (код 139)", 0), 0u) << notices[0];
-  EXPECT_EQ(notices[1], "Страница 2 вызывает сбой — пропускаю её, продолжаю с остальными.");
+  EXPECT_EQ(r.attempts, 3);
+  ASSERT_EQ(notices.size(), 3u);
+  EXPECT_EQ(notices[0], damaged);
+  EXPECT_EQ(notices[1].rfind("Сбой распознавания (код 139)", 0), 0u) << notices[1];
+  EXPECT_EQ(notices[2], "Страница 2 вызывает сбой — пропускаю её, продолжаю с остальными.");
+  EXPECT_EQ(r.notices, std::vector<std::string>{damaged});
   EXPECT_EQ(r.blacklist, (std::vector<int>{1}));
   EXPECT_EQ(recognitions(), (std::map<int, int>{{0, 1}, {2, 1}}));
 }

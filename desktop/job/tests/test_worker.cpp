@@ -24,11 +24,15 @@ using namespace orvanta::job;
 
 namespace {
 
+// The script follows a first line "%PDF-…", which makes the file a PDF to
+// the program, whatever its name.
 nlohmann::json read_script(const std::string& path) {
   std::ifstream in(path);
+  std::string head;
+  std::getline(in, head);
   std::stringstream ss;
   ss << in.rdbuf();
-  return nlohmann::json::parse(ss.str());
+  return nlohmann::json::parse(head.rfind("%PDF-", 0) == 0 ? ss.str() : head + "\n" + ss.str());
 }
 
 // What a worker writes while it loads a staged engine: the announcement that
@@ -60,6 +64,8 @@ int main(int argc, char** argv) {
   engine.recognize_layout = [job_dir](const RecognizeCall& call) {
     const auto s = read_script(call.src);
     const int n = s.value("pages", 1);
+    // Said by every attempt, as a damaged file would be.
+    if (s.contains("notice") && call.notice) call.notice(s["notice"].get<std::string>());
     // Every recognised page is appended here, so a test can tell how often
     // each page was recognised across attempts.
     std::ofstream trace(job_dir + "/trace.txt", std::ios::app);

@@ -16,7 +16,7 @@ TEST(JobWorker, SignalsReachTheGuiThread) {
   QTemporaryDir dir;
   qputenv("LOCALAPPDATA", dir.path().toUtf8());
   const std::string src = (dir.path() + "/doc.pdf").toStdString();
-  std::ofstream(src) << R"({"pages": 2})";
+  std::ofstream(src) << "%PDF-1.4\n" << R"({"pages": 2})";
   job::set_pdf_page_counter([](const std::string&) { return 2; });
   job::JobOptions opt;
   opt.worker_cmd = std::vector<std::string>{JOB_TEST_WORKER, (dir.path() + "/job").toStdString()};

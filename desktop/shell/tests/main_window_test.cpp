@@ -75,7 +75,7 @@ struct Script {
   QString path;
   explicit Script(const QString& dir, const std::string& json, const QString& name = "doc.pdf")
       : path(dir + "/" + name) {
-    std::ofstream(path.toStdString()) << json;
+    std::ofstream(path.toStdString()) << "%PDF-1.4\n" << json;
   }
 };
 
@@ -178,6 +178,8 @@ class MainWindowTest : public ::testing::Test {
     });
     job::set_pdf_page_counter([](const std::string& path) {
       std::ifstream in(path);
+      std::string head;
+      std::getline(in, head);  // "%PDF-1.4"
       const auto j = nlohmann::json::parse(in, nullptr, false);
       return j.is_object() ? j.value("pages", 1) : 0;
     });
@@ -331,6 +333,23 @@ TEST_F(MainWindowTest, WorkbookWithCutCellsSaysSo) {
   ASSERT_EQ(w->boxes.size(), 1);
   EXPECT_TRUE(w->boxes[0].contains(QString::fromUtf8("32 767"))) << w->boxes[0].toStdString();
   EXPECT_TRUE(w->boxes[0].contains(QString::fromUtf8("таких ячеек: 3"))) << w->boxes[0].toStdString();
+}
+
+// What the worker says about the file is shown while the run goes on and
+// stays on screen when it has ended.
+TEST_F(MainWindowTest, WorkerNoticeIsShownAndStaysAfterTheRun) {
+  auto w = make_window();
+  const Script doc(dir.path(), R"({"pages": 2, "notice": "Файл повреждён: PDF пришлось восстанавливать."})");
+  w->_load_path(doc.path);
+  QStringList statuses;
+  QObject::connect(w->statusBar(), &QStatusBar::messageChanged, [&](const QString& t) { statuses << t; });
+  w->on_run();
+  ASSERT_TRUE(wait_idle(*w));
+  EXPECT_TRUE(statuses.contains(QString::fromUtf8("Файл повреждён: PDF пришлось восстанавливать.")));
+  EXPECT_EQ(w->status_banner->text(), QString::fromUtf8("✓ Документ распознан, но обратите внимание: Файл "
+                                                        "повреждён: PDF пришлось восстанавливать."));
+  EXPECT_EQ(w->status_banner->property("kind").toString(), "warning");
+  EXPECT_TRUE(w->save_btn->isEnabled());
 }
 
 TEST_F(MainWindowTest, WriterFailureAndOverwriteOfAnUnconfirmedName) {

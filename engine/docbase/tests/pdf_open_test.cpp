@@ -157,6 +157,44 @@ TEST(PdfOpen, DamagedFilesAreRepairedOrRefusedNeverCrash) {
   }
 }
 
+// A whole file is not repaired and draws without problems; a file cut short
+// or with broken references is repaired, and a page whose content is gone
+// draws blank and says it was damaged.
+TEST(PdfOpen, RepairedFilesAndDamagedPages) {
+  const std::string pdf = three_pages();
+  {
+    auto doc = open_pdf_bytes(pdf, "whole");
+    EXPECT_FALSE(doc->was_repaired());
+    for (int i = 0; i < 3; ++i) {
+      (void)doc->page(i).render_image(36);
+      EXPECT_FALSE(doc->page(i).damaged()) << i;
+    }
+  }
+  {
+    std::string broken = pdf;
+    broken.replace(broken.rfind("startxref"), std::string::npos, "startxref\n99999\n%%EOF\n");
+    auto doc = open_pdf_bytes(broken, "broken");
+    EXPECT_TRUE(doc->was_repaired());
+    (void)doc->page(0).render_image(36);
+    EXPECT_FALSE(doc->page(0).damaged());  // repaired, but nothing of it is lost
+  }
+  {
+    // The first page's content now names an object that is not there.
+    std::string lost = pdf;
+    const size_t at = lost.find("/Contents ");
+    ASSERT_NE(at, std::string::npos);
+    const size_t num = at + std::string("/Contents ").size();
+    const size_t end = lost.find(' ', num);
+    lost.replace(num, end - num, std::string(end - num, '9'));
+    auto doc = open_pdf_bytes(lost, "lost");
+    const cv::Mat page = doc->page(0).render_image(36);
+    EXPECT_TRUE(doc->page(0).damaged());
+    EXPECT_EQ(cv::countNonZero(page.reshape(1) < 250), 0);  // nothing drawn
+    (void)doc->page(1).render_image(36);
+    EXPECT_FALSE(doc->page(1).damaged());
+  }
+}
+
 TEST(PdfOpen, PasswordsAndEmptyDocuments) {
   TempDir dir;
   // A user password locks the document.

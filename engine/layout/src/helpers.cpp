@@ -28,8 +28,10 @@ int _fit_render_dpi(double width_pt, double height_pt, int base_dpi, double max_
   if (max_mpx <= 0) return base_dpi;
   const double mpx = (width_pt / 72.0 * base_dpi) * (height_pt / 72.0 * base_dpi) / 1e6;
   if (mpx <= max_mpx) return base_dpi;
-  const int dpi = static_cast<int>(base_dpi * std::sqrt(max_mpx / mpx));
-  return std::max(dpi, 72);
+  // No floor of 72 dpi: a page that needs less is one that 72 dpi would not
+  // fit (a poster, a page with a large UserUnit), and it is still drawn, at
+  // whatever resolution the cap allows.
+  return std::max(1, static_cast<int>(base_dpi * std::sqrt(max_mpx / mpx)));
 }
 
 std::string _tess_config(int dpi) {

@@ -50,7 +50,10 @@ TEST(FitRenderDpi, CapsMegapixels) {
   EXPECT_EQ(_fit_render_dpi(595, 842, 300, 0), 300);   // no cap
   const int dpi = _fit_render_dpi(595 * 3, 842 * 3, 300, 16);
   EXPECT_EQ(dpi, static_cast<int>(300 * std::sqrt(16 / (8.70046 * 9))));
-  EXPECT_EQ(_fit_render_dpi(100000, 100000, 300, 1), 72);
+  // A page that even 72 dpi would not fit is drawn at what the cap allows:
+  // 250 x 500 inches (UserUnit 10) is 648 MP at 72 dpi.
+  EXPECT_EQ(_fit_render_dpi(18000, 36000, 300, 16), 11);
+  EXPECT_EQ(_fit_render_dpi(100000, 100000, 300, 1), 1);
 }
 
 TEST(TessConfig, Text) {

@@ -86,6 +86,11 @@ std::string hex_codes(const std::u32string& u) {
   return out;
 }
 
+// Lines tilted by more than this (degrees) keep their tilted text matrix: a
+// level word would stray too far from the scan, and text extraction reads
+// such steep text by its own rules.
+constexpr double MAX_LEVEL_WORD_DEG = 10.0;
+
 }  // namespace
 
 Bytes _pdf_obj(int n, const Bytes& body) { return integer(n) + " 0 obj\n" + body + "\nendobj\n"; }
@@ -123,8 +128,29 @@ Bytes _build_textlayer_page_pdf(const Bytes& jpeg, int w_px, int h_px, double w_
     const double ux = std::cos(theta), uy = -std::sin(theta);
     const double vx = std::sin(theta), vy = std::cos(theta);
     const double kx = (2.0 * L) / n;
-    content += "BT 3 Tr /F1 1 Tf " + fixed(kx * ux, 4) + " " + fixed(kx * uy, 4) + " " + fixed(H * vx, 4) + " " +
-               fixed(H * vy, 4) + " " + fixed(e, 3) + " " + fixed(f, 3) + " Tm <" + hex_codes(t) + "> Tj ET\n";
+    if (theta == 0.0 || std::fabs(line.deg) > MAX_LEVEL_WORD_DEG) {
+      content += "BT 3 Tr /F1 1 Tf " + fixed(kx * ux, 4) + " " + fixed(kx * uy, 4) + " " + fixed(H * vx, 4) + " " +
+                 fixed(H * vy, 4) + " " + fixed(e, 3) + " " + fixed(f, 3) + " Tm <" + hex_codes(t) + "> Tj ET\n";
+      continue;
+    }
+    // A slightly tilted line is written word by word: each word level, from
+    // its own place on the tilted baseline. Text extraction takes a glyph
+    // whose baseline has moved by half a point for the start of a new word,
+    // so a whole tilted line would come apart inside its words; a level word
+    // strays from the scan by a pixel or two at most.
+    for (size_t s = 0; s < t.size();) {
+      if (layer_space(t[s])) {
+        ++s;
+        continue;
+      }
+      size_t end = s;
+      while (end < t.size() && !layer_space(t[end])) ++end;
+      const double along = 0.5 * kx * static_cast<double>(s);
+      content += "BT 3 Tr /F1 1 Tf " + fixed(kx, 4) + " 0.0000 0.0000 " + fixed(H, 4) + " " +
+                 fixed(e + along * ux, 3) + " " + fixed(f + along * uy, 3) + " Tm <" +
+                 hex_codes(t.substr(s, end - s)) + "> Tj ET\n";
+      s = end;
+    }
   }
 
   const Bytes& font = _glyphless_font();

@@ -165,15 +165,6 @@ Bytes read_file_bytes(const std::filesystem::path& path) {
   return bytes;
 }
 
-bool has_pdf_extension(const std::filesystem::path& path) {
-  const std::string name = path.filename().string();
-  const size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) return false;
-  std::string ext = name.substr(dot);
-  for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".pdf";
-}
-
 PictureFile open_picture(const std::filesystem::path& path) {
   const Bytes data = read_file_bytes(path);
   PictureFile pic;

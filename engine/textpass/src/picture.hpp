@@ -32,8 +32,5 @@ cv::Mat to_rgb(const cv::Mat& image);
 Bytes encode_jpeg(const cv::Mat& image, int quality);
 // The whole file.
 Bytes read_file_bytes(const std::filesystem::path& path);
-// True for "x.pdf", "x.PDF": the last dot of the name, not its first or last
-// character, starts ".pdf" in any letter case.
-bool has_pdf_extension(const std::filesystem::path& path);
 
 }  // namespace orvanta::textpass

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "orvanta/docbase/pdf.hpp"
+#include "orvanta/layout/source_file.hpp"
 #include "orvanta/layout/text.hpp"
 #include "orvanta/preprocess/preprocess.hpp"
 #include "orvanta/textpass/textpass.hpp"
@@ -54,7 +55,7 @@ std::vector<PageResult> recognize_pdf(const fs::path& path, const std::string& l
 
 std::vector<PageResult> recognize_any(const fs::path& path, const std::string& lang, const Progress& progress,
                                       bool do_preprocess) {
-  if (has_pdf_extension(path)) return recognize_pdf(path, lang, progress, do_preprocess);
+  if (source_is_pdf(path)) return recognize_pdf(path, lang, progress, do_preprocess);
   std::string text = recognize_image_file(path, lang, do_preprocess);
   if (progress) progress(1, 1);
   return {PageResult{1, std::move(text)}};

@@ -1,10 +1,13 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include <opencv2/imgproc.hpp>
 
 #include "orvanta/docbase/pdf.hpp"
+#include "orvanta/layout/source_file.hpp"
 #include "orvanta/textpass/textpass.hpp"
 #include "page_rules.hpp"
 #include "picture.hpp"
@@ -52,6 +55,36 @@ struct DocGuard {
   }
 };
 
+bool copies_own_text(docbase::Page& page, const LayoutPage* lp) {
+  if (lp && !lp->text_layer) return false;
+  try {
+    return page.has_text();
+  } catch (const docbase::PdfError&) {
+    return false;
+  }
+}
+
+// The page and the resolution it was drawn at; nothing when it cannot be
+// drawn (a damaged file) and `may_fail`, else the failure goes on.
+std::optional<std::pair<cv::Mat, int>> rendered(docbase::Page& page, bool may_fail) {
+  try {
+    const auto rect = page.rect();
+    const int eff = _fit_render_dpi(rect.width(), rect.height());
+    return std::make_pair(_render_pdf_page(page, eff), eff);
+  } catch (const docbase::PdfError&) {
+    if (!may_fail) throw;
+    return std::nullopt;
+  }
+}
+
+// A white page of the record's size with the record's text over it.
+Bytes blank_page_bytes(const LayoutPage& lp, int jpeg_quality) {
+  const int dpi = lp.dpi > 0 ? lp.dpi : PDF_RENDER_DPI;
+  const int w = std::max(1, lp.width_px), h = std::max(1, lp.height_px);
+  const cv::Mat white(h, w, CV_8UC1, cv::Scalar(255));
+  return _textlayer_page_bytes(white, lp, w * 72.0 / dpi, h * 72.0 / dpi, jpeg_quality);
+}
+
 void pdf_road(const fs::path& path, const std::map<int, const LayoutPage*>& index, docbase::PdfMerger& merger,
               const LayoutPdfOptions& o) {
   DocGuard guard{docbase::open_pdf(path)};
@@ -59,7 +92,7 @@ void pdf_road(const fs::path& path, const std::map<int, const LayoutPage*>& inde
   int n = doc.page_count();
   if (o.max_pages > 0) n = std::min(n, o.max_pages);
   int i = 0;
-  for (auto& page : doc) {
+  for (int k = 0; k < doc.page_count(); ++k) {
     ++i;
     if (o.max_pages != 0 && i > o.max_pages) break;
     if (o.omit && !o.omit->empty() && o.omit->count(i)) {
@@ -68,23 +101,36 @@ void pdf_road(const fs::path& path, const std::map<int, const LayoutPage*>& inde
     }
     const auto it = index.find(i);
     const LayoutPage* lp = it == index.end() ? nullptr : it->second;
-    if (page.has_text()) {
-      merger.append_page(page);
-    } else {
-      const auto rect = page.rect();
-      const int eff = _fit_render_dpi(rect.width(), rect.height());
-      cv::Mat image = _render_pdf_page(page, eff);
+    // A page that cannot be loaded or drawn (a damaged file) keeps its place
+    // with the record's text when recognition made one; without a record the
+    // failure goes to the caller.
+    docbase::Page* page = nullptr;
+    try {
+      page = &doc[k];
+    } catch (const docbase::PdfError&) {
+      if (!lp) throw;
+    }
+    std::optional<std::pair<cv::Mat, int>> image;
+    // A page is copied with its own text only when recognition trusted that
+    // text; a page read from its image gets the recognised text instead.
+    if (page && copies_own_text(*page, lp)) {
+      merger.append_page(*page);
+    } else if (page && (image = rendered(*page, lp != nullptr))) {
       if (!lp) {
-        merger.append_pdf_bytes(tesseract_pdf(image, o.lang, eff));
+        merger.append_pdf_bytes(tesseract_pdf(image->first, o.lang, image->second));
       } else {
+        const auto rect = page->rect();
         const int rot = lp->rotation;
         double w_pt = rect.width(), h_pt = rect.height();
+        cv::Mat turned = image->first;
         if (rot == 90 || rot == 180 || rot == 270) {
-          image = quarter_turn(image, rot);
+          turned = quarter_turn(turned, rot);
           if (rot != 180) std::swap(w_pt, h_pt);
         }
-        merger.append_pdf_bytes(_textlayer_page_bytes(image, *lp, w_pt, h_pt, o.jpeg_quality));
+        merger.append_pdf_bytes(_textlayer_page_bytes(turned, *lp, w_pt, h_pt, o.jpeg_quality));
       }
+    } else {
+      merger.append_pdf_bytes(blank_page_bytes(*lp, o.jpeg_quality));
     }
     if (o.progress) o.progress(i, n);
   }
@@ -117,9 +163,13 @@ void picture_road(const fs::path& path, const std::vector<LayoutPage>& pages,
   } else {
     std::optional<Bytes> own;
     // A baseline JPEG that needs no change goes in as the file's own bytes:
-    // no second lossy encoding.
-    if (pic.format == "JPEG" && rot == 0 && !resized && !pic.progressive && (pic.mode == "RGB" || pic.mode == "L"))
-      own = read_file_bytes(path);
+    // no second lossy encoding. A file that does not decode to its end (cut
+    // short, broken data) is encoded anew from what was decoded, so the
+    // preview never carries broken image data.
+    if (pic.format == "JPEG" && rot == 0 && !resized && !pic.progressive && (pic.mode == "RGB" || pic.mode == "L")) {
+      Bytes bytes = read_file_bytes(path);
+      if (jpeg_decodes_completely(bytes)) own = std::move(bytes);
+    }
     merger.append_pdf_bytes(_textlayer_page_bytes(im, *lp, w_pt, h_pt, o.jpeg_quality, own));
   }
   if (o.progress) o.progress(1, 1);
@@ -132,7 +182,8 @@ void layout_to_searchable_pdf(const fs::path& path, const std::vector<LayoutPage
   std::map<int, const LayoutPage*> index;
   for (const auto& p : pages) index[p.page_number] = &p;
   MergerGuard guard;
-  if (has_pdf_extension(path)) pdf_road(path, index, guard.merger, options);
+  const bool pdf = options.source_is_pdf ? *options.source_is_pdf : source_is_pdf(path);
+  if (pdf) pdf_road(path, index, guard.merger, options);
   else picture_road(path, pages, index, guard.merger, options);
   guard.merger.save(out_path);
 }

@@ -6,6 +6,7 @@
 
 #include "orvanta/docbase/pdf.hpp"
 #include "orvanta/layout/library_loader.hpp"
+#include "orvanta/layout/source_file.hpp"
 #include "orvanta/pagemind/pagemind.hpp"
 #include "orvanta/textpass/textpass.hpp"
 #include "page_rules.hpp"
@@ -229,7 +230,8 @@ void picture_road(const fs::path& path, docbase::PdfMerger& merger, const Tesser
 
 void make_searchable_pdf(const fs::path& path, const fs::path& out_path, const TesseractPdfOptions& options) {
   MergerGuard guard;
-  if (has_pdf_extension(path)) pdf_road(path, guard.merger, options);
+  const bool pdf = options.source_is_pdf ? *options.source_is_pdf : source_is_pdf(path);
+  if (pdf) pdf_road(path, guard.merger, options);
   else picture_road(path, guard.merger, options);
   guard.merger.save(out_path);
 }

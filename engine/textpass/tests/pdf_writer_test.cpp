@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <locale>
 #include <map>
+#include <set>
 
 #include "glyphless_font.hpp"
 #include "orvanta/docbase/process.hpp"
+#include "orvanta/layout/text.hpp"
 #include "orvanta/textpass/textpass.hpp"
 #include "support.hpp"
 
@@ -209,8 +211,16 @@ TEST(PageWriter, TextLinesOfTheWorkedExamples) {
   const std::vector<Case> cases = {
       {{50, 100, 450, 130, " Привет\n", 0.0},
        "BT 3 Tr /F1 1 Tf 96.0000 -0.0000 0.0000 21.6000 36.000 482.400 Tm <041F04400438043204350442> Tj ET\n"},
+      // A slightly tilted line: its words level, each from its own place on
+      // the tilted baseline.
       {{50, 100, 450, 130, "Ab", 2.5},
-       "BT 3 Tr /F1 1 Tf 287.7259 -12.5624 0.9422 21.5794 36.000 482.400 Tm <00410062> Tj ET\n"},
+       "BT 3 Tr /F1 1 Tf 288.0000 0.0000 0.0000 21.6000 36.000 482.400 Tm <00410062> Tj ET\n"},
+      {{50, 100, 450, 130, "Ab cd", 2.5},
+       "BT 3 Tr /F1 1 Tf 115.2000 0.0000 0.0000 21.6000 36.000 482.400 Tm <00410062> Tj ET\n"
+       "BT 3 Tr /F1 1 Tf 115.2000 0.0000 0.0000 21.6000 208.636 474.863 Tm <00630064> Tj ET\n"},
+      // A steep one keeps its tilted matrix.
+      {{50, 100, 450, 130, "Ab", 12.0},
+       "BT 3 Tr /F1 1 Tf 281.7065 -59.8786 4.4909 21.1280 36.000 482.400 Tm <00410062> Tj ET\n"},
       {{50, 100, 50, 100, "x\xF0\x9F\x98\x80", 0.0},
        "BT 3 Tr /F1 1 Tf 0.5000 -0.0000 0.0000 0.5000 36.000 504.000 Tm <0078003F> Tj ET\n"},
       {{0, 0, 300, 10, "a\nb", 0.0}, "<006100200062>"},
@@ -260,8 +270,30 @@ TEST(PageWriter, NumbersStayInTheCFormUnderACommaLocale) {
   std::locale::global(saved);
   std::setlocale(LC_ALL, saved_c.c_str());
   EXPECT_NE(pdf.find("/MediaBox [0 0 432.000 576.000]"), std::string::npos);
-  EXPECT_NE(content_of(pdf).find("287.7259 -12.5624 0.9422 21.5794 36.000 482.400"), std::string::npos);
+  EXPECT_NE(content_of(pdf).find("288.0000 0.0000 0.0000 21.6000 36.000 482.400"), std::string::npos);
   if (!c_comma) std::printf("note: no comma locale installed for the C library; streams checked only\n");
+}
+
+// A long line of a page deskewed by 1.3 degrees reads back word for word:
+// written as one tilted line, text extraction cut it inside its words.
+TEST(PageWriter, ATiltedLineReadsBackWordForWord) {
+  docbase::TempDir dir("textpass-tilt");
+  const std::string line = "Ответственный за проведение занятий: старший тренер Васильев Андрей Петрович.";
+  const fs::path jpg = dir.path() / "white.jpg";
+  write_jpeg(jpg, cv::Mat(800, 600, CV_8UC3, cv::Scalar(255, 255, 255)), 0, false);
+  const Bytes pdf = page({{20, 300, 580, 316, line, 1.3}, {20, 400, 300, 416, "Образование специальность", -1.3}},
+                         false, read_bytes(jpg));
+  const fs::path out = dir.path() / "tilted.pdf";
+  write_bytes(out, pdf);
+  EXPECT_TRUE(qpdf_clean(out));
+  const auto pages = pdftotext_bbox(out);
+  ASSERT_EQ(pages.size(), 1u);
+  // Every word whole, once (the order of the pieces of a drifting line is the
+  // extractor's own).
+  std::multiset<std::string> got, want;
+  for (const auto& w : pages[0].words) got.insert(w.text);
+  for (const auto& w : text::split_ws(line + " Образование специальность")) want.insert(w);
+  EXPECT_EQ(got, want);
 }
 
 TEST(PageWriter, ARealPageIsAcceptedAndReadsBack) {

@@ -26,12 +26,6 @@ TEST(PlainOcr, JoinPages) {
             "--- Страница 2 ---\nпервая\n\n--- Страница 5 ---\nвторая\n\n\n--- Страница 7 ---\nx");
 }
 
-TEST(PlainOcr, PdfExtensionDecidesTheRoad) {
-  for (const char* yes : {"scan.pdf", "scan.PDF", "dir.x/scan.Pdf"}) EXPECT_TRUE(has_pdf_extension(yes)) << yes;
-  for (const char* no : {"scan.pdf.png", "scan", ".pdf", "scan.", "dir.pdf/scan"})
-    EXPECT_FALSE(has_pdf_extension(no)) << no;
-}
-
 // A stand-in Tesseract that answers with its own arguments, so the options a
 // run was given can be read back.
 class EchoTesseract : public ::testing::Test {

@@ -37,7 +37,7 @@ TEST(Settings, FitRenderDpiAndTesseractOptions) {
   EXPECT_EQ(_fit_render_dpi(595, 842, 300, 6.0), 249);
   EXPECT_EQ(_fit_render_dpi(595, 842, 300, 0.0), 300);
   EXPECT_EQ(_fit_render_dpi(595, 842, 300, -2.0), 300);
-  EXPECT_EQ(_fit_render_dpi(14400, 14400, 300, 0.01), 72);  // never below 72
+  EXPECT_EQ(_fit_render_dpi(14400, 14400, 300, 0.01), 1);  // below 72 only when 72 would not fit
   EXPECT_EQ(_tess_config(), "--dpi 300 -c preserve_interword_spaces=1");
   EXPECT_EQ(_tess_config(300), _tess_config());
   EXPECT_EQ(_tess_config(static_cast<int>(299.7)), "--dpi 299 -c preserve_interword_spaces=1");

@@ -2,6 +2,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include "orvanta/layout/text.hpp"
 #include "orvanta/textpass/textpass.hpp"
 #include "support.hpp"
 
@@ -72,23 +73,97 @@ TablePtr table(std::vector<std::vector<std::string>> rows, std::optional<BoxI> b
   return t;
 }
 
+// A cell's line keeps clear of the cell's sides by 0.15 of its height, at
+// most 0.05 of the cell's width, so that neighbouring cells never touch.
 TEST(TextLayerLines, TableCellsFromEdgesOrAnEvenSplit) {
   EXPECT_EQ(_layout_text_lines(page_of({table({{"a", "b", "c"}, {"d", "e"}}, BoxI{0, 0, 300, 100})})),
-            (Lines{{0, 0, 100, 50, "a"}, {100, 0, 200, 50, "b"}, {200, 0, 300, 50, "c"},
-                   {0, 50, 150, 100, "d"}, {150, 50, 300, 100, "e"}}));
+            (Lines{{5, 0, 95, 50, "a"}, {105, 0, 195, 50, "b"}, {205, 0, 295, 50, "c"},
+                   {7.5, 50, 142.5, 100, "d"}, {157.5, 50, 292.5, 100, "e"}}));
   EXPECT_EQ(_layout_text_lines(page_of({table({{"a", "b", "c"}}, BoxI{0, 0, 360, 100}, std::vector<double>{0, 120, 300})})),
-            (Lines{{0, 0, 120, 100, "a"}, {120, 0, 300, 100, "b"}, {240, 0, 360, 100, "c"}}));
+            (Lines{{6, 0, 114, 100, "a"}, {129, 0, 291, 100, "b"}, {246, 0, 354, 100, "c"}}));
   // A blank cell keeps its neighbours in place.
   EXPECT_EQ(_layout_text_lines(page_of({table({{"a", " ", "c"}}, BoxI{0, 0, 300, 100})})),
-            (Lines{{0, 0, 100, 100, "a"}, {200, 0, 300, 100, "c"}}));
+            (Lines{{5, 0, 95, 100, "a"}, {205, 0, 295, 100, "c"}}));
   // Row edges used vertically, even split horizontally.
   EXPECT_EQ(_layout_text_lines(page_of({table({{"a"}, {"b"}}, BoxI{0, 0, 100, 100}, std::nullopt,
                                               std::vector<double>{0, 10, 90})})),
-            (Lines{{0, 0, 100, 10, "a"}, {0, 10, 100, 90, "b"}}));
+            (Lines{{1.5, 0, 98.5, 10, "a"}, {5, 10, 95, 90, "b"}}));
   EXPECT_TRUE(_layout_text_lines(page_of({table({{"a"}}, std::nullopt, std::vector<double>{0, 5},
                                                 std::vector<double>{0, 5})})).empty());
   EXPECT_TRUE(_layout_text_lines(page_of({table({{"a", "b"}}, BoxI{0, 0, 100, 100}, std::vector<double>{0, 50, 50})}))
                   .size() == 1u);  // a column of no width gives nothing
+}
+
+// Recognition keeps the visual lines of a cell, or of a flowing paragraph, as
+// one text: the line step lays it into the lines it took on the page, judged
+// from the page's own lines, every word once and in order, instead of one
+// line as tall as the box.
+TEST(TextLayerLines, LongTextIsLaidIntoTheLinesItTookOnThePage) {
+  // 12-pt type at 300 dpi: characters advance 23.3 px, a line stands 46 px.
+  constexpr double ADV = 23.3;
+  auto body = [&](const std::string& t, int top) {
+    return para(t, 240, top, 240 + int(std::lround(ADV * double(text::length(t)))), top + 46);
+  };
+  const std::vector<std::string> prose = {
+      "Поставщик обязуется передать покупателю товар в количестве и ассортименте,",
+      "указанных в спецификации, а покупатель обязуется принять этот товар и оплатить",
+      "его в сроки, установленные настоящим договором, на условиях и в порядке,",
+      "предусмотренных разделом четвёртым договора, если стороны не договорятся",
+      "иначе в письменной форме путём подписания дополнительного соглашения."};
+  std::vector<Element> elements = {body(prose[0], 300), body(prose[1], 357), body(prose[2], 414)};
+  ASSERT_TRUE(page_line_size(page_of(elements)));
+  EXPECT_NEAR(page_line_size(page_of(elements))->advance, ADV, 0.1);
+  EXPECT_EQ(page_line_size(page_of(elements))->height, 46);
+
+  std::string flowing;
+  for (const auto& l : prose) flowing += (flowing.empty() ? "" : " ") + l;
+  struct Case {
+    Element element;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      // Cells of a ruled table whose text ran over two lines on the paper...
+      {table({{"Разминка и упражнения на координацию движений"}}, BoxI{543, 567, 1380, 713}),
+       {"Разминка и упражнения на", "координацию движений"}},
+      {table({{"Младшая группа"}}, BoxI{236, 567, 543, 713}), {"Младшая", "группа"}},
+      // ...and one that fits its cell.
+      {table({{"Техника игры"}}, BoxI{1380, 713, 1921, 860}), {"Техника игры"}},
+      // A flowing paragraph of the five lines above.
+      {para(flowing, 240, 1000, 240 + int(ADV * 80), 1000 + 5 * 57), {}},
+  };
+  for (const auto& c : cases) {
+    auto els = elements;
+    els.push_back(c.element);
+    Lines lines = _layout_text_lines(page_of(els));
+    lines.erase(lines.begin(), lines.begin() + 3);  // the body lines themselves
+    std::vector<std::string> texts;
+    std::string joined;
+    for (const auto& l : lines) {
+      texts.push_back(l.text);
+      joined += (joined.empty() ? "" : " ") + l.text;
+    }
+    if (!c.want.empty()) {
+      EXPECT_EQ(texts, c.want);
+    } else {
+      // Where a line breaks is a guess; how many lines, and every word in
+      // order, are not.
+      EXPECT_EQ(texts.size(), prose.size());
+      EXPECT_EQ(joined, flowing);
+    }
+    // Lines one under another, inside the box, about as tall as a line of
+    // the page.
+    for (size_t j = 0; j + 1 < lines.size(); ++j) EXPECT_LE(lines[j].y2, lines[j + 1].y1 + 1e-9);
+    if (lines.size() > 1) {
+      for (const auto& l : lines) EXPECT_LE(l.y2 - l.y1, 1.2 * 46 + 1e-9) << l.text;
+    }
+  }
+  // Without lines of its own the page gives no measure; a short text in a
+  // tall box still does not stand as tall as the box.
+  EXPECT_FALSE(page_line_size(page_of({body(prose[0], 300)})));
+  const Lines alone = _layout_text_lines(page_of({table({{"Разминка и упражнения на координацию движений"}},
+                                                        BoxI{543, 567, 1380, 713})}));
+  ASSERT_EQ(alone.size(), 2u);
+  EXPECT_LT(alone[0].y2 - alone[0].y1, 146.0 / 1.5);
 }
 
 FormLine line_of(const std::string& text) {
@@ -115,8 +190,8 @@ TEST(TextLayerLines, FormCellsOnTheGridAndElementOrder) {
   own_text.c0 = 1, own_text.c1 = 1, own_text.r0 = 1, own_text.r1 = 1;
   own_text.text = "x\ny";
   form->cells = {tall, past, empty_lines, own_text};
-  EXPECT_EQ(_layout_text_lines(page_of({form})),
-            (Lines{{10, 5, 60, 25, "first"}, {10, 25, 60, 45, "second"}, {60, 25, 110, 35, "x"}, {60, 35, 110, 45, "y"}}));
+  EXPECT_EQ(_layout_text_lines(page_of({form})), (Lines{{12.5, 5, 57.5, 25, "first"}, {12.5, 25, 57.5, 45, "second"},
+                                                        {61.5, 25, 108.5, 35, "x"}, {61.5, 35, 108.5, 45, "y"}}));
 
   const auto lines = _layout_text_lines(page_of(
       {para("P", 0, 0, 10, 10), table({{"t1"}, {"t2"}}, BoxI{0, 20, 10, 40}), para("Q", 0, 50, 10, 60)}));

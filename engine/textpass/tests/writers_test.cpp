@@ -142,7 +142,10 @@ TEST_F(Writers, LayoutWriterKeepsDigitalPagesAndLaysTextOverScans) {
   LayoutPdfOptions o;
   o.progress = [&](int d, int t) { calls.emplace_back(d, t); };
   auto records = doc_->records;
-  records.push_back(doc_->record(2, 0));  // a record for a text page is not used
+  // Recognition trusted the text page's own text: its record is not used.
+  LayoutPage trusted = doc_->record(2, 0);
+  trusted.text_layer = true;
+  records.push_back(trusted);
   layout_to_searchable_pdf(doc_->pdf, records, out, o);
   EXPECT_TRUE(qpdf_clean(doc_->pdf));
   EXPECT_TRUE(qpdf_clean(out));
@@ -171,6 +174,25 @@ TEST_F(Writers, LayoutWriterKeepsDigitalPagesAndLaysTextOverScans) {
   cv::absdiff(p3, doc_->scan, diff);
   EXPECT_LT(cv::mean(diff)[0], 8.0);
   odoc->close();
+}
+
+// A page whose own text recognition did not trust was read from its image:
+// the preview shows that image with the recognised text, not the old text.
+TEST_F(Writers, LayoutWriterLaysRecognisedTextOverAnUntrustedPage) {
+  const fs::path out = out_.path() / "preview.pdf";
+  auto records = doc_->records;
+  records.push_back(doc_->record(2, 0));  // text_layer false: the image road
+  layout_to_searchable_pdf(doc_->pdf, records, out, {});
+  EXPECT_TRUE(qpdf_clean(out));
+  const auto pages = pdftotext_bbox(out);
+  ASSERT_EQ(pages.size(), 3u);
+  expect_words_in_place(pages[1], doc_->truth);
+  // The page is the drawing of the source page.
+  auto src = docbase::open_pdf(doc_->pdf);
+  auto odoc = docbase::open_pdf(out);
+  cv::Mat diff;
+  cv::absdiff(odoc->page(1).render_image(SCAN_DPI), src->page(1).render_image(SCAN_DPI), diff);
+  EXPECT_LT(cv::mean(diff)[0], 8.0);
 }
 
 TEST_F(Writers, LayoutWriterLeavesOutPagesAndStopsWhenProgressFails) {

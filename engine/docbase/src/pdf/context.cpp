@@ -16,10 +16,13 @@ std::mutex* lock_set() {
 void lock_fn(void*, int lock) { lock_set()[lock].lock(); }
 void unlock_fn(void*, int lock) { lock_set()[lock].unlock(); }
 
-// MuPDF writes warnings and errors to standard error by default; its errors
-// reach callers as exceptions instead, and warnings about repaired files are
-// of no use to anyone.
-void quiet(void*, const char*) {}
+thread_local long t_problems = 0;
+
+// MuPDF writes warnings and errors to standard error by default. Its errors
+// reach callers as exceptions instead; what it only reports (a content stream
+// that is missing, data cut short) is counted per thread, so that a page drawn
+// from damaged data can be told apart from a whole one.
+void quiet(void*, const char*) { ++t_problems; }
 
 void silence(fz_context* ctx) {
   fz_set_warning_callback(ctx, quiet, nullptr);
@@ -74,6 +77,11 @@ fz_context* mu_ctx() {
   thread_local ThreadCtx tc;
   if (!tc.ctx) tc.ctx = new_clone();
   return tc.ctx;
+}
+
+long mu_problems(fz_context* ctx) {
+  fz_flush_warnings(ctx);
+  return t_problems;
 }
 
 void throw_caught(fz_context* ctx, const std::string& what) {

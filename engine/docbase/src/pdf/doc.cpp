@@ -157,6 +157,7 @@ Page& Doc::page(int index) {
   if (slot) return *slot;
 
   fz_context* ctx = mu_ctx();
+  const long problems = detail::mu_problems(ctx);
   fz_page* pg = nullptr;
   fz_rect b{};
   volatile bool failed = false;
@@ -185,8 +186,15 @@ Page& Doc::page(int index) {
   auto st = std::make_unique<Page::State>();
   st->page = pg;
   st->bounds = b;
+  st->damaged = detail::mu_problems(ctx) > problems;
   slot.reset(new Page(*this, i, w, h, std::move(st)));
   return *slot;
+}
+
+bool Doc::was_repaired() {
+  std::lock_guard lock(impl_->mutex);
+  if (!impl_->pdf) throw PdfError("Документ " + in_quotes(name_) + " закрыт");
+  return pdf_was_repaired(mu_ctx(), impl_->pdf) != 0;
 }
 
 // ---------------------------------------------------------------- Page
@@ -247,6 +255,7 @@ cv::Mat Page::render_image(double dpi, const std::optional<detail::Rect>& clip, 
   fz_device* dev = nullptr;
   volatile bool failed = false;
   Caught err;
+  const long problems = detail::mu_problems(ctx);
   fz_var(pix);
   fz_var(dev);
   fz_try(ctx) {
@@ -267,6 +276,7 @@ cv::Mat Page::render_image(double dpi, const std::optional<detail::Rect>& clip, 
     failed = true;
     err = catch_now(ctx);
   }
+  if (detail::mu_problems(ctx) > problems) state_->damaged = true;
   if (failed) raise(err, what);
 
   if (alpha) {
@@ -285,6 +295,11 @@ cv::Mat Page::render_image(double dpi, const std::optional<detail::Rect>& clip, 
     }
   }
   return out;
+}
+
+bool Page::damaged() const {
+  std::lock_guard lock(doc_.impl_->mutex);
+  return state_->damaged;
 }
 
 std::string Page::get_text() {

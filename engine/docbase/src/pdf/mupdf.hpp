@@ -23,6 +23,10 @@ namespace orvanta::docbase::detail {
 // the resource store and fonts safely.
 fz_context* mu_ctx();
 
+// How many warnings and reported errors MuPDF has given on this thread so far
+// (its pending, not yet repeated warning included).
+long mu_problems(fz_context* ctx);
+
 // Throws the error MuPDF has just caught on `ctx`: std::bad_alloc for an
 // out-of-memory error, otherwise PdfError with "<what>: <MuPDF's message>".
 [[noreturn]] void throw_caught(fz_context* ctx, const std::string& what);
@@ -41,6 +45,7 @@ struct Page::State {
   fz_page* page = nullptr;  // null once the document is closed
   fz_rect bounds{};         // MuPDF's page box (its origin is moved to 0, 0)
   std::optional<TextDict> text_dict;
+  bool damaged = false;     // MuPDF reported problems loading or drawing it
 };
 
 namespace detail {

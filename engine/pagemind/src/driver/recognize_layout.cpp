@@ -2,9 +2,12 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 
 #include <opencv2/imgcodecs.hpp>
@@ -12,7 +15,9 @@
 
 #include "orvanta/docbase/pdf.hpp"
 #include "orvanta/layout/helpers.hpp"
+#include "orvanta/layout/source_file.hpp"
 #include "orvanta/neuroread/neuroread.hpp"
+#include "driver/damage_notice.hpp"
 #include "driver/engine_setup.hpp"
 #include "driver/page_pool.hpp"
 #include "driver/text_layer_choice.hpp"
@@ -88,12 +93,35 @@ RecognizeOptions with_stage_guard(const std::shared_ptr<CallState>& st) {
   return o;
 }
 
-cv::Mat read_picture(const std::string& path) {
-  cv::Mat bgr = cv::imread(path, cv::IMREAD_COLOR);
+// Tells the caller, whose callback may fail like any other.
+void tell(const RecognizeOptions& o, const std::string& text) {
+  if (o.notice) o.notice(text);
+}
+
+// The picture in RGB. A JPEG that does not decode to its end is still read
+// (what is missing comes out grey), and the caller is told the file is damaged.
+cv::Mat read_picture(const std::string& path, const RecognizeOptions& o) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in && !in.eof()) throw std::runtime_error("Не удалось прочитать файл: " + path);
+  cv::Mat bgr;
+  if (!bytes.empty()) {
+    const cv::Mat raw(1, static_cast<int>(bytes.size()), CV_8UC1, bytes.data());
+    bgr = cv::imdecode(raw, cv::IMREAD_COLOR);
+  }
   if (bgr.empty()) throw std::runtime_error("Не удалось открыть изображение: " + path);
+  if (looks_like_jpeg(bytes) && !jpeg_decodes_completely(bytes)) tell(o, damaged_picture_notice(path));
   cv::Mat rgb;
   cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
   return rgb;
+}
+
+// Said once per call when the neural engine asked for is not there: every
+// page is then read by Tesseract alone.
+void tell_engine_fallback(const RecognizeOptions& o) {
+  if (o.engine != "onnx" && o.engine != "hybrid") return;
+  if (neuroread::is_available()) return;
+  tell(o, "Нейросетевой движок недоступен — документ распознаётся только движком Tesseract.");
 }
 
 void warm_up_neural_engine(const std::string& engine) {
@@ -147,35 +175,70 @@ std::vector<LayoutPage> recognize_pdf(const std::string& path, const std::shared
   // those pages are built here, on the thread that owns the document.
   std::unique_ptr<TableOcrSource> layer_ocr;
 
+  // Pages drawn from damaged data, and pages that could not be read at all
+  // (each stands in the result as a placeholder page).
+  DamageReport damage;
+  auto keep = [&st](int i, const LayoutPage& p) {
+    {
+      std::lock_guard lk(st->mu);
+      st->pages[i] = p;
+    }
+    report(*st, i, &p);
+  };
   EndGuard guard{st, {}};
   for (int i = 0; i < limit; ++i) {
     if (o.skip.count(i)) {
       report(*st, i, nullptr);
       continue;
     }
-    docbase::Page& page = (*doc)[i];
-    if (_use_text_layer_path(page, o.use_text_layer, doc_garbled)) {
-      if (!doc_ocr && !layer_ocr) layer_ocr = std::make_unique<TesseractTableOcr>(o.lang);
-      LayoutPage p = detail::textlayer_page_record(
-          page, _process_pdf_page_textlayer(page, doc_ocr ? doc_ocr.get() : layer_ocr.get()));
-      {
-        std::lock_guard lk(st->mu);
-        st->pages[i] = p;
-      }
-      report(*st, i, &p);
+    docbase::Page* page = nullptr;
+    try {
+      page = &(*doc)[i];
+    } catch (const docbase::PdfError& e) {
+      damage.unreadable.push_back(i + 1);
+      std::fprintf(stderr, "page %d not read: %s\n", i + 1, e.what());
+      keep(i, unreadable_page(i + 1));
       continue;
+    }
+    bool layer = false;
+    try {
+      layer = _use_text_layer_path(*page, o.use_text_layer, doc_garbled);
+    } catch (const docbase::PdfError& e) {
+      std::fprintf(stderr, "text layer of page %d not read: %s\n", i + 1, e.what());
+    }
+    if (layer) {
+      if (!doc_ocr && !layer_ocr) layer_ocr = std::make_unique<TesseractTableOcr>(o.lang);
+      std::optional<std::vector<Element>> elements;
+      try {
+        elements = _process_pdf_page_textlayer(*page, doc_ocr ? doc_ocr.get() : layer_ocr.get());
+      } catch (const docbase::PdfError& e) {
+        // The layer's road draws the page at full resolution: a page too
+        // large for that, or one whose drawing fails, is read from its image.
+        std::fprintf(stderr, "text layer of page %d not used: %s\n", i + 1, e.what());
+      }
+      if (elements) {
+        keep(i, detail::textlayer_page_record(*page, std::move(*elements)));
+        continue;
+      }
     }
     if (!acquire_permit(*st)) break;
     cv::Mat image;
     int dpi = 0;
     try {
-      const auto r = page.rect();
+      const auto r = page->rect();
       dpi = _fit_render_dpi(r.width(), r.height(), PDF_RENDER_DPI, engine_settings().MAX_RENDER_MPX);
-      image = page.render_image(dpi);
+      image = page->render_image(dpi);
+    } catch (const docbase::PdfError& e) {
+      detail::INFLIGHT().release();
+      damage.unreadable.push_back(i + 1);
+      std::fprintf(stderr, "page %d not drawn: %s\n", i + 1, e.what());
+      keep(i, unreadable_page(i + 1, page->rect().width(), page->rect().height()));
+      continue;
     } catch (...) {
       detail::INFLIGHT().release();
       throw;
     }
+    if (page->damaged()) damage.damaged.push_back(i + 1);
     if (!pooled) {
       PermitGuard permit;
       LayoutPage p = _ocr_page(image, dpi, i, doc_ocr.get(), task_opts);
@@ -219,6 +282,9 @@ std::vector<LayoutPage> recognize_pdf(const std::string& path, const std::shared
     st->cv.wait(lk, [&] { return st->outstanding == 0 || st->error; });
     if (st->error) std::rethrow_exception(st->error);
   }
+  // Repair may happen while the pages are read, so the file is asked last.
+  damage.repaired = doc->was_repaired();
+  if (auto text = damage_notice(damage)) tell(o, *text);
   std::vector<LayoutPage> out;
   std::lock_guard lk(st->mu);
   for (auto& [i, p] : st->pages) out.push_back(std::move(p));
@@ -233,7 +299,7 @@ std::vector<LayoutPage> recognize_picture(const std::string& path, const std::sh
     report(*st, 0, nullptr);
     return {};
   }
-  cv::Mat image = read_picture(path);
+  cv::Mat image = read_picture(path, o);
   int dpi = PDF_RENDER_DPI;
   std::tie(image, dpi) = _cap_image_mpx(image, dpi);
   std::tie(image, dpi) = _upscale_small_image(image, dpi);
@@ -244,14 +310,6 @@ std::vector<LayoutPage> recognize_picture(const std::string& path, const std::sh
 }
 
 }  // namespace
-
-bool is_pdf_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("Не удалось открыть файл: " + path);
-  char head[5] = {};
-  in.read(head, sizeof head);
-  return in.gcount() == 5 && std::string(head, 5) == "%PDF-";
-}
 
 LayoutPage _ocr_page(const cv::Mat& image, int dpi, int index, TableOcrSource* ocr, const RecognizeOptions& o) {
   const GatedOrientation g = _auto_orient_gated(image);
@@ -275,8 +333,9 @@ std::vector<LayoutPage> recognize_layout(const std::string& path, const Recogniz
   auto st = std::make_shared<CallState>();
   st->opts = options;
   warm_up_neural_engine(options.engine);
-  std::vector<LayoutPage> pages =
-      is_pdf_file(path) ? recognize_pdf(path, st) : recognize_picture(path, st);
+  tell_engine_fallback(options);
+  const bool pdf = options.source_is_pdf ? *options.source_is_pdf : source_is_pdf(path);
+  std::vector<LayoutPage> pages = pdf ? recognize_pdf(path, st) : recognize_picture(path, st);
   if (!options.skip_doc_norm) _normalize_document(pages);
   return pages;
 }

@@ -21,7 +21,4 @@ std::vector<LayoutPage> recognize_layout(const std::string& path, const Recogniz
 // Tesseract's orientation detection), then through the image pipeline.
 LayoutPage _ocr_page(const cv::Mat& image, int dpi, int index, TableOcrSource* ocr, const RecognizeOptions& options);
 
-// Whether the file starts like a PDF.
-bool is_pdf_file(const std::string& path);
-
 }  // namespace orvanta::pagemind

@@ -138,10 +138,20 @@ bool _textlayer_looks_garbled(std::string_view text_utf8) {
     if ((c >= 0xE000 && c <= 0xF8FF) || c == 0xFFFD) ++priv;
     if (c == U'|') ++bars;
   }
+  // Replacement and private-use glyphs are what an unmapped font leaves, and a
+  // short layer ("Phone" read as "\"7+%-" and two of them) is as broken as a
+  // long one: their share counts whatever the length.
+  if (priv > 0 && priv / static_cast<double>(std::max(letters, 1L)) >= 0.02) return true;
+  // A font without a Unicode map can also give plain ASCII codes ("Phone" as
+  // "\"7+%-"): a layer that holds text but not one letter tells nothing a
+  // reader could use, and the page is read from its image.
+  if (letters == 0) {
+    for (char32_t c : t)
+      if (!_layer_is_space(c)) return true;
+  }
   if (letters < 50) return false;
   const double nl = static_cast<double>(letters);
   if (phonetic / nl >= 0.02) return true;
-  if (priv / nl >= 0.02) return true;
   if (bars > 7 && bars / nl >= 0.02) return true;
 
   long words = 0, junk = 0, mixed = 0, case_break = 0, digit_break = 0;

@@ -33,8 +33,15 @@ TEST(GarbledLayer, CharacterShares) {
   const std::string a50 = repeat("a", 50);
   const Case cases[] = {
       {"", false, "empty"},
-      {repeat("a", 49) + repeat("\uFFFD", 20), false, "fewer than 50 letters"},
-      {repeat("\uE000", 80), false, "private code points only: no letters"},
+      {repeat("a", 49), false, "fewer than 50 letters"},
+      // An unmapped font's traces count whatever the length of the layer.
+      {"\"7+%-\uFFFD\uFFFD", true, "a short page of unmapped glyphs"},
+      {repeat("a", 49) + "\uFFFD", true, "one replacement among 49 letters"},
+      {repeat("\uE000", 80), true, "private code points only"},
+      {"\"7+%-\n\n", true, "text without a single letter"},
+      {" \n\t", false, "white space only"},
+      {"Итого: 5\uF0B7", true, "one private-use glyph on a short page"},
+      {repeat("a", 29) + repeat("\u0250", 20), false, "phonetic letters need 50 letters in all"},
       {a50 + "\uFFFD", true, "one replacement per 50 letters is 0.02"},
       {repeat("a", 51) + "\uFFFD", false, "1/51 is below 0.02"},
       {repeat("a", 49) + "\u0250", true, "one phonetic letter among 50 letters"},

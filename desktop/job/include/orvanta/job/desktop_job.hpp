@@ -42,13 +42,17 @@ struct JobResult {
   double cpu_seconds = 0.0;
   std::vector<int> blacklist;
   std::optional<double> sec_per_page;
+  // What the workers reported about the file or the run (a damaged file, a
+  // stand-in engine), each text once, in the order first reported.
+  std::vector<std::string> notices;
 };
 
 // [this program, "--worker", job_dir], or nothing when the program file is gone.
 std::optional<std::vector<std::string>> worker_command(const std::filesystem::path& job_dir);
 
-// Page count of a PDF (1 for other files, 0 on failure). The desktop binds the
-// counter of the PDF library; without one, PDFs count 0.
+// Page count of a PDF, judged from the file's first bytes whatever its name
+// (1 for other files, 0 on failure). The desktop binds the counter of the PDF
+// library; without one, PDFs count 0.
 int pdf_page_count(const std::string& path);
 void set_pdf_page_counter(std::function<int(const std::string&)> counter);
 
@@ -92,6 +96,8 @@ class JobSupervisor {
                                                    const std::map<std::string, std::string>& env);
   std::optional<int> current_page(int total_pages) const;
   void notice(const std::string& text);
+  // Passes on the status's worker notices not seen before in this run.
+  void take_worker_notices(const nlohmann::ordered_json& status);
   void log(const std::string& text) const;
   JobResult finish(JobResult r);
   void kill_current();
@@ -120,6 +126,7 @@ class JobSupervisor {
   long long peak_mb_ = 0;
   double cpu_seconds_ = 0.0;
   std::optional<double> speed_;
+  std::vector<std::string> worker_notices_;
   bool memory_killed_ = false;
   std::chrono::steady_clock::time_point started_;
 };

@@ -34,6 +34,10 @@ struct RecognizeCall {
   std::set<int> skip;                                        // 0-based indices
   bool skip_doc_norm = false;
   std::function<void(const std::string&)> stage_cb;
+  std::optional<bool> source_is_pdf;  // decided once by the worker
+  // What the engine tells the user about the file or the run (a damaged file,
+  // a stand-in engine); the worker keeps each text once.
+  std::function<void(const std::string&)> notice;
 };
 
 struct PreviewCall {
@@ -43,6 +47,7 @@ struct PreviewCall {
   std::string lang;
   std::function<void(int, int)> progress;
   std::optional<std::set<int>> omit;  // 1-based page numbers; PDF sources only
+  std::optional<bool> source_is_pdf;  // decided once by the worker
 };
 
 // What the worker needs of the engine libraries. The program binds it to the

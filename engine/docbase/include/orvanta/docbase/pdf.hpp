@@ -175,6 +175,12 @@ class Page {
   // hold at least one Bezier segment. 0 when the page cannot be read.
   int curve_count();
 
+  // Whether the PDF library met missing or broken data (a content stream that
+  // is not there, an image cut short) while loading or drawing this page; the
+  // page then draws only what was left of it. Healthy files can give such
+  // reports too, so this weighs most in a file that had to be repaired.
+  bool damaged() const;
+
   struct State;
 
  private:
@@ -209,6 +215,10 @@ class Doc {
 
   void close();
   bool is_closed() const;
+
+  // Whether the PDF library had to rebuild the file's cross-reference table
+  // (a file cut short or otherwise damaged) to open it or one of its pages.
+  bool was_repaired();
 
   class iterator {
    public:

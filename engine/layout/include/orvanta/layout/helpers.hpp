@@ -42,7 +42,7 @@ double _boxes_overlap_frac(const A& a, const B& b) {
 }
 
 // The resolution at which a PDF page of this size (points) is rendered so that
-// it stays within max_mpx megapixels; never below 72.
+// it stays within max_mpx megapixels (never below 1 dpi).
 int _fit_render_dpi(double width_pt, double height_pt, int base_dpi = PDF_RENDER_DPI,
                     double max_mpx = 16.0);
 

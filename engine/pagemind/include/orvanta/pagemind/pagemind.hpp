@@ -6,6 +6,7 @@
 #include <any>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -57,6 +58,13 @@ struct RecognizeOptions {
   bool skip_doc_norm = false;
   // The short sub-step texts of the page in work.
   std::function<void(const std::string&)> stage_cb;
+  // Whether the file is a PDF, as the caller judged it from its first bytes
+  // (source_is_pdf); unset: judged here the same way.
+  std::optional<bool> source_is_pdf;
+  // What the user should be told about the file or the run without it
+  // failing (a damaged file, an engine that stands in for the one asked for):
+  // Russian sentences, each given once per call.
+  std::function<void(const std::string&)> notice;
 };
 
 // What a workbook export wrote: the tables, and the cells whose text was

@@ -78,8 +78,8 @@ using PageSet = std::set<int>;
 // ------------------------------------------------------- Tesseract set-up
 
 // The raster resolution for a PDF page of this size in points: base_dpi unless
-// that raster exceeds max_mpx megapixels (max_mpx > 0), then lowered to fit,
-// never below 72.
+// that raster exceeds max_mpx megapixels (max_mpx > 0), then lowered to fit
+// (never below 1 dpi).
 int _fit_render_dpi(double width_pt, double height_pt, int base_dpi = PDF_RENDER_DPI,
                     std::optional<double> max_mpx = std::nullopt);
 // "--dpi <dpi> -c preserve_interword_spaces=1".
@@ -121,8 +121,17 @@ Bytes _build_textlayer_page_pdf(const Bytes& jpeg, int w_px, int h_px, double w_
 // (x, y) turned about (cx, cy) by deg degrees, counter-clockwise as seen.
 std::pair<double, double> _rot_pt(double x, double y, double cx, double cy, double deg);
 // The page's text-layer lines: paragraphs line by line, table and form cells
-// inside their boxes, in element order.
+// inside their boxes, in element order. A text that ran over several lines of
+// its box on the page is laid into that many lines, every word kept.
 std::vector<TextLayerLine> _layout_text_lines(const LayoutPage& lp);
+// What one line of the page's type measures in layout pixels: the advance of
+// a character and the height of a line, the medians over the paragraphs that
+// hold one visual line; nothing when fewer than three do.
+struct LineSize {
+  double advance = 0;
+  double height = 0;
+};
+std::optional<LineSize> page_line_size(const LayoutPage& lp);
 // The placed lines of a page on a raster of raster_w x raster_h pixels.
 std::vector<PlacedTextLine> place_text_lines(const LayoutPage& lp, int raster_w, int raster_h);
 // One searchable page: the raster (RGB or grey; other forms become RGB) as
@@ -138,10 +147,14 @@ struct LayoutPdfOptions {
   std::optional<PageSet> omit;    // PDF only: 1-based pages left out
   int jpeg_quality = 85;
   std::string lang = "rus";       // of the Tesseract runs for pages without a record
+  // Whether the source is a PDF, as the caller judged it from the file's
+  // first bytes (source_is_pdf); unset: judged here the same way.
+  std::optional<bool> source_is_pdf;
 };
 
-// The searchable PDF of a recognised document: pages with text of their own
-// copied, recognised pages as text-layer pages, others made by Tesseract.
+// The searchable PDF of a recognised document: pages whose own text
+// recognition trusted are copied, recognised pages become text-layer pages,
+// pages without a record are made by Tesseract.
 void layout_to_searchable_pdf(const std::filesystem::path& path, const std::vector<LayoutPage>& pages,
                               const std::filesystem::path& out_path, const LayoutPdfOptions& options = {});
 
@@ -154,6 +167,7 @@ struct TesseractPdfOptions {
   std::function<Bytes(int page)> load_cached;
   std::function<void(int page, const Bytes& pdf)> on_page;
   std::optional<PageSet> omit;
+  std::optional<bool> source_is_pdf;  // as for LayoutPdfOptions
 };
 
 // The searchable PDF made by Tesseract page by page; for a PDF spread over

@@ -1,0 +1,23 @@
+// What a source document is, judged from its contents rather than its name,
+// and whether a JPEG picture holds all of its image.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace orvanta {
+
+// True when the file begins with "%PDF-", whatever its name; any other file is
+// taken for a picture. A file that cannot be read throws std::runtime_error
+// naming it.
+bool source_is_pdf(const std::filesystem::path& path);
+
+// True for bytes that begin like a JPEG file (FF D8 FF).
+bool looks_like_jpeg(std::string_view bytes);
+
+// True when the JPEG decodes to its last row without an error or a warning. A
+// file cut short, or with damaged data, decodes with the rest made up (grey
+// rows) and a warning, and gives false; so does anything that is not a JPEG.
+bool jpeg_decodes_completely(std::string_view bytes);
+
+}  // namespace orvanta

@@ -1,0 +1,66 @@
+#include "orvanta/layout/source_file.hpp"
+
+#include <csetjmp>
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+
+#include <jpeglib.h>
+
+namespace orvanta {
+
+bool source_is_pdf(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("Не удалось открыть файл «" + path.string() + "»");
+  char head[5] = {};
+  in.read(head, sizeof head);
+  if (in.bad()) throw std::runtime_error("Не удалось прочитать файл «" + path.string() + "»");
+  return in.gcount() == 5 && std::string_view(head, 5) == "%PDF-";
+}
+
+bool looks_like_jpeg(std::string_view bytes) { return bytes.size() >= 3 && bytes.substr(0, 3) == "\xFF\xD8\xFF"; }
+
+namespace {
+
+struct JpegCheck {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+  int warnings = 0;
+};
+
+void check_fail(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegCheck*>(cinfo->err)->jump, 1); }
+
+// Level -1 is a warning (cut data, bad Huffman codes, missing markers); the
+// other levels are trace messages.
+void check_message(j_common_ptr cinfo, int level) {
+  if (level < 0) ++reinterpret_cast<JpegCheck*>(cinfo->err)->warnings;
+}
+
+}  // namespace
+
+bool jpeg_decodes_completely(std::string_view bytes) {
+  if (!looks_like_jpeg(bytes)) return false;
+  jpeg_decompress_struct cinfo;
+  JpegCheck err;
+  cinfo.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = check_fail;
+  err.mgr.emit_message = check_message;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&cinfo, TRUE);
+  jpeg_start_decompress(&cinfo);
+  // The row lives in the decoder's own pool, so a jump out of it leaks nothing.
+  JSAMPARRAY rows = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                               cinfo.output_width * cinfo.output_components, 1);
+  while (cinfo.output_scanline < cinfo.output_height) jpeg_read_scanlines(&cinfo, rows, 1);
+  jpeg_finish_decompress(&cinfo);
+  const bool clean = err.warnings == 0;
+  jpeg_destroy_decompress(&cinfo);
+  return clean;
+}
+
+}  // namespace orvanta

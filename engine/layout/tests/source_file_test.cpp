@@ -1,0 +1,75 @@
+// The kind of a source file from its first bytes, and whether a JPEG is whole.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "orvanta/layout/source_file.hpp"
+
+using namespace orvanta;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string jpeg_of_text() {
+  cv::Mat page(400, 300, CV_8UC3, cv::Scalar(255, 255, 255));
+  for (int y = 20; y < 380; y += 30) cv::putText(page, "Text line", {20, y}, cv::FONT_HERSHEY_SIMPLEX, 0.8, {0, 0, 0}, 2);
+  std::vector<unsigned char> buf;
+  cv::imencode(".jpg", page, buf, {cv::IMWRITE_JPEG_QUALITY, 90});
+  return std::string(buf.begin(), buf.end());
+}
+
+std::string png_bytes() {
+  std::vector<unsigned char> buf;
+  cv::imencode(".png", cv::Mat(10, 10, CV_8UC3, cv::Scalar(1, 2, 3)), buf);
+  return std::string(buf.begin(), buf.end());
+}
+
+}  // namespace
+
+TEST(SourceFile, KindComesFromTheContentsNotTheName) {
+  const fs::path dir = fs::temp_directory_path() / ("orvanta-source-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool pdf;
+  };
+  const Case cases[] = {
+      {"scan.png", "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n1 0 obj\n", true},  // a PDF named like a picture
+      {"photo.pdf", png_bytes(), false},                             // a picture named like a PDF
+      {"plain", "%PDF-1.4", true},
+      {"empty.pdf", "", false},
+      {"short.pdf", "%PDF", false},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(dir / c.name, std::ios::binary) << c.bytes;
+    EXPECT_EQ(source_is_pdf(dir / c.name), c.pdf) << c.name;
+  }
+  EXPECT_THROW(source_is_pdf(dir / "missing.pdf"), std::runtime_error);
+  fs::remove_all(dir);
+}
+
+TEST(SourceFile, JpegIsWholeOnlyWhenItDecodesToTheEnd) {
+  const std::string whole = jpeg_of_text();
+  EXPECT_TRUE(looks_like_jpeg(whole));
+  EXPECT_TRUE(jpeg_decodes_completely(whole));
+  // Cut anywhere past the header, the picture still decodes (grey below the
+  // cut), but not completely.
+  for (double frac : {0.3, 0.5, 0.9}) {
+    const std::string cut = whole.substr(0, size_t(double(whole.size()) * frac));
+    EXPECT_FALSE(jpeg_decodes_completely(cut)) << frac;
+  }
+  // Cut inside the header: not a picture at all.
+  EXPECT_FALSE(jpeg_decodes_completely(whole.substr(0, 40)));
+  EXPECT_FALSE(jpeg_decodes_completely(png_bytes()));
+  EXPECT_FALSE(looks_like_jpeg(png_bytes()));
+  EXPECT_FALSE(jpeg_decodes_completely(""));
+}

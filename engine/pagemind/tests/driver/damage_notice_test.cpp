@@ -1,0 +1,51 @@
+// The sentences that tell the user about a damaged source file.
+#include <gtest/gtest.h>
+
+#include "driver/damage_notice.hpp"
+#include "orvanta/layout/records.hpp"
+
+namespace orvanta::pagemind {
+namespace {
+
+TEST(DamageNotice, OneSentencePerFile) {
+  struct Case {
+    DamageReport report;
+    const char* want;  // nullptr: nothing to say
+  };
+  const Case cases[] = {
+      {{false, {}, {}}, nullptr},
+      // Problems while drawing a page of a file that was not repaired are the
+      // noise of healthy files (an odd font): nothing to say.
+      {{false, {2}, {}}, nullptr},
+      {{true, {}, {}}, "Файл повреждён: PDF пришлось восстанавливать, часть его содержимого может быть потеряна."},
+      {{true, {2}, {}},
+       "Файл повреждён: PDF пришлось восстанавливать, часть его содержимого может быть потеряна; страница 2 "
+       "прочитана не полностью и может быть пустой."},
+      {{true, {2, 3, 6}, {4}},
+       "Файл повреждён: PDF пришлось восстанавливать, часть его содержимого может быть потеряна; страницы 2, 3, 6 "
+       "прочитаны не полностью и могут быть пустыми; страница 4 не читается — вместо неё пустая страница."},
+      {{false, {}, {1, 5}}, "Файл повреждён: страницы 1, 5 не читаются — вместо них пустые страницы."},
+  };
+  for (const auto& c : cases) {
+    const auto got = damage_notice(c.report);
+    if (!c.want) {
+      EXPECT_FALSE(got) << *got;
+    } else {
+      ASSERT_TRUE(got) << c.want;
+      EXPECT_EQ(*got, c.want);
+    }
+  }
+}
+
+TEST(DamageNotice, UnreadablePageKeepsItsPlaceAndSize) {
+  const LayoutPage p = unreadable_page(4, 612, 792);
+  EXPECT_EQ(p.page_number, 4);
+  EXPECT_EQ(p.width_px, 2550);
+  EXPECT_EQ(p.height_px, 3300);
+  ASSERT_EQ(p.elements.size(), 1u);
+  EXPECT_EQ(element_as<Paragraph>(p.elements[0])->text, "[Страница 4 не читается: файл повреждён]");
+  EXPECT_EQ(unreadable_page(1).width_px, 2480);  // size unknown: an A4 sheet
+}
+
+}  // namespace
+}  // namespace orvanta::pagemind
