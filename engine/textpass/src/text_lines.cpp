@@ -131,7 +131,23 @@ void _cell_lines(std::vector<TextLayerLine>& out, double cx1, double cy1, double
       takes[k] = std::max<size_t>(1, static_cast<size_t>(std::ceil(need - 0.05)));
       lines += takes[k];
     }
-    if (lines > np) pitch = std::min(h / double(lines), 1.2 * size->height);
+    if (lines > np) {
+      pitch = std::min(h / double(lines), 1.2 * size->height);
+    } else {
+      // Text of one line per part in a box taller than its type (a line that
+      // climbs across a photographed page, a cell of a row that a neighbour
+      // made tall) is laid as tall as its characters, in the middle of the
+      // box: as tall as the box it reaches into the lines above and below,
+      // and text extraction glues their words to its own. A paragraph's box
+      // is as wide as its text, so its own characters tell a larger type.
+      double type_h = size->height;
+      if (!cell) {
+        size_t longest = 0;
+        for (const auto& p : parts) longest = std::max(longest, p.length);
+        if (longest > 0) type_h = std::max(type_h, w / double(longest) * size->height / size->advance);
+      }
+      if (h / double(np) > 1.25 * type_h) pitch = type_h;
+    }
   } else {
     // The fewest lines m such that, cut into m lines, the box holds them.
     auto fits = [&](size_t m, size_t n) {
