@@ -11,8 +11,9 @@
 //     scan's, in % of the band width (target at most 2 %);
 //   - indent: paragraphs with only a first-line indent on the scan whose
 //     following line starts at the text's left edge (no left indent);
-//   - table: on the positioned page (ORVANTA_NOBANDS), the distance of the
-//     table from its scan position, in % of the page size.
+//   - table: on the positioned page (ORVANTA_NOBANDS, written for every
+//     document), the distance of its first table from its scan position, in %
+//     of the page size.
 // The documents, their PDFs and the pages rendered as PNG stay in the output
 // folder beside a picture of the source, for review.
 //
@@ -251,7 +252,7 @@ int main(int argc, char** argv) {
       else
         fs::copy_file(in, dir / (name + "-source" + in.extension().string()), fs::copy_options::overwrite_existing);
       save_pages(dir / (name + ".pages"), {pages[i]});
-      auto r = check_document(name, {pages[i]}, truth_of(api(), pages[i]), out, false);
+      auto r = check_document(name, {pages[i]}, truth_of(api(), pages[i]), out, true);
       print_table(r);
       rows.insert(rows.end(), r.begin(), r.end());
     }

@@ -29,6 +29,11 @@ void _emit_page_positioned(ExportContext& ctx, docx::Document& doc, LayoutPage& 
   const double tbl_pt = _table_font_pt(_unify_page_fonts(page, dpi, room));
   auto tw = [dpi](double v) { return _px_to_twips(v, dpi); };
   auto body = doc.body();
+  // Tables are placed from the top margin, which on a positioned page is the
+  // page's top edge: LibreOffice leaves a table placed from the page's top
+  // edge in the text flow, at the top of the page, when it stands in the
+  // lower half of the page.
+  constexpr const char* TABLE_V_ANCHOR = "margin";
 
   for (size_t idx = 0; idx < page.elements.size(); ++idx) {
     const Element& el = page.elements[idx];
@@ -43,7 +48,7 @@ void _emit_page_positioned(ExportContext& ctx, docx::Document& doc, LayoutPage& 
       auto ft = element_as<FormTable>(el);
       auto table = _render_form_table(body, *ft);
       if (!table) continue;
-      _set_table_position(*table, tw(left), tw(top));
+      _set_table_position(*table, tw(left), tw(top), TABLE_V_ANCHOR);
       doc.add_paragraph();
     } else if (k == "table") {
       auto t = element_as<Table>(el);
@@ -51,7 +56,7 @@ void _emit_page_positioned(ExportContext& ctx, docx::Document& doc, LayoutPage& 
       if (!table) continue;
       _apply_table_widths(*table, *t, dpi);
       _compact_positioned_table(*table, *t, dpi, tbl_pt);
-      _set_table_position(*table, tw(left), tw(top));
+      _set_table_position(*table, tw(left), tw(top), TABLE_V_ANCHOR);
       doc.add_paragraph();
     } else if (k == "picture") {
       auto pic = element_as<Picture>(el);

@@ -28,10 +28,10 @@ void _set_frame(docx::Paragraph p, long x_tw, long y_tw, long w_tw) {
   frame.append_attribute("w:wrap") = "none";
 }
 
-void _set_table_position(docx::Table table, long x_tw, long y_tw) {
+void _set_table_position(docx::Table table, long x_tw, long y_tw, const char* vert_anchor) {
   auto pr = table.tblPr();
   auto pos = docx::add_property(pr, "w:tblpPr");
-  pos.append_attribute("w:vertAnchor") = "page";
+  pos.append_attribute("w:vertAnchor") = vert_anchor;
   pos.append_attribute("w:horzAnchor") = "page";
   attr(pos, "w:tblpX", x_tw);
   attr(pos, "w:tblpY", y_tw);

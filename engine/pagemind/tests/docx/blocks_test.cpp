@@ -238,9 +238,10 @@ TEST(DocxFrames, FrameAndFloatingTableAttributes) {
                                              "w:topFromText=0", "w:bottomFromText=0"}));
   EXPECT_STREQ(t.tblPr().child("w:tblOverlap").attribute("w:val").value(), "never");
   auto plain = doc.add_table(1, 1);
-  _set_table_position(plain, 0, 0);
+  _set_table_position(plain, 0, 0, "margin");
   EXPECT_EQ(child_names(plain.tblPr()).at(0), "w:tblpPr");
   EXPECT_EQ(child_names(plain.tblPr()).at(1), "w:tblOverlap");
+  EXPECT_STREQ(plain.tblPr().child("w:tblpPr").attribute("w:vertAnchor").value(), "margin");
 }
 
 TEST(DocxBorders, BorderlessTableCellBordersAndMargins) {

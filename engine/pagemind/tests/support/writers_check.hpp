@@ -131,6 +131,12 @@ inline Truth truth_of(const PagemindApi& api, const LayoutPage& page) {
       }
     }
   }
+  // The first table with a box is where a positioned page must put it.
+  for (const auto& el : page.elements)
+    if (auto tb = element_as<Table>(el); tb && tb->bbox) {
+      t.placed_table = tb;
+      break;
+    }
   return t;
 }
 

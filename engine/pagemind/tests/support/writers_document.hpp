@@ -238,11 +238,11 @@ inline WritersDocument make_writers_document() {
     doc.pages.push_back(std::move(p));
   }
 
-  // Page 3: a table standing among twenty lines.
+  // Page 3: a table standing among many lines, in the page's lower half.
   {
     auto p = page_of(3);
     int top = 240;
-    for (int k = 0; k < 3; ++k) add(p, paragraph(w, LEFT, RIGHT, top, 4, 148));
+    for (int k = 0; k < 7; ++k) add(p, paragraph(w, LEFT, RIGHT, top, 4, 148));
     top += 60;
     auto t = std::make_shared<Table>();
     t->rows = {{"Показатель", "Значение"}, {"Масса нетто", "1250 кг"}, {"Объём", "4,2 куб. м"}};
