@@ -247,6 +247,27 @@ void form_lines(std::vector<TextLayerLine>& out, const FormTable& form, const st
   }
 }
 
+// Neighbouring lines whose boxes overlap a little in height (lines that lean
+// more than the page's deskew, as on a curved book page or a photograph) meet
+// half way: text extraction takes words of two overlapping lines for one line
+// and glues the end of one to a word of the other ("recognisedCity"). Lines
+// overlapping by more than half the upper one's height are left alone.
+void separate_neighbours(std::vector<TextLayerLine>& lines) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    for (size_t j = i + 1; j < lines.size(); ++j) {
+      const bool i_above = lines[i].y1 + lines[i].y2 <= lines[j].y1 + lines[j].y2;
+      TextLayerLine& up = i_above ? lines[i] : lines[j];
+      TextLayerLine& down = i_above ? lines[j] : lines[i];
+      if (std::min(up.x2, down.x2) <= std::max(up.x1, down.x1)) continue;  // side by side
+      if (down.y1 >= up.y2 || down.y2 <= up.y2) continue;
+      if (down.y1 <= (up.y1 + up.y2) / 2.0) continue;
+      const double mid = (up.y2 + down.y1) / 2.0;
+      up.y2 = mid;
+      down.y1 = mid;
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<TextLayerLine> _layout_text_lines(const LayoutPage& lp) {
@@ -262,6 +283,7 @@ std::vector<TextLayerLine> _layout_text_lines(const LayoutPage& lp) {
       if (auto f = element_as<FormTable>(e)) form_lines(out, *f, size);
     }
   }
+  separate_neighbours(out);
   return out;
 }
 

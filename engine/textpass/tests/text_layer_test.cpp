@@ -62,6 +62,29 @@ TEST(TextLayerLines, ParagraphsShareTheirBoxAmongNonBlankLines) {
   EXPECT_TRUE(_layout_text_lines(page_of({pic})).empty());
 }
 
+// Lines of a page that leans more than its deskew have boxes overlapping a
+// little; laid as they are, extraction glues a word of one to the other. They
+// meet half way; lines side by side, or one mostly over the other, stay.
+TEST(TextLayerLines, NeighbouringLinesThatOverlapALittleMeetHalfWay) {
+  EXPECT_EQ(_layout_text_lines(page_of({para("верхняя строка", 100, 200, 500, 240),
+                                        para("нижняя строка", 120, 230, 520, 270)})),
+            (Lines{{100, 200, 500, 235, "верхняя строка"}, {120, 235, 520, 270, "нижняя строка"}}));
+  // Given lower line first, the same.
+  EXPECT_EQ(_layout_text_lines(page_of({para("нижняя", 120, 230, 520, 270), para("верхняя", 100, 200, 500, 240)})),
+            (Lines{{120, 235, 520, 270, "нижняя"}, {100, 200, 500, 235, "верхняя"}}));
+  const std::vector<std::pair<ParagraphPtr, ParagraphPtr>> kept = {
+      {para("слева", 100, 200, 300, 240), para("справа", 320, 230, 520, 270)},  // side by side
+      {para("одна", 100, 200, 500, 240), para("другая", 100, 215, 500, 255)},   // more than half over
+      {para("строка", 100, 200, 500, 240), para("следующая", 100, 240, 500, 280)},  // touching only
+  };
+  for (const auto& [a, b] : kept) {
+    const auto lines = _layout_text_lines(page_of({a, b}));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].y2, a->bottom) << a->text;
+    EXPECT_EQ(lines[1].y1, b->top) << b->text;
+  }
+}
+
 TablePtr table(std::vector<std::vector<std::string>> rows, std::optional<BoxI> bbox,
                std::optional<std::vector<double>> ce = std::nullopt,
                std::optional<std::vector<double>> re = std::nullopt) {
