@@ -205,6 +205,18 @@ TEST(RealWorker, DamagedAndDisguisedInputs) {
     for (int i = 0; i < 40; ++i) garbled += "xQz fOo bAr ";
     write_all(d + "/layer.pdf", scan_pdf(1, garbled));
   }
+  {
+    // A poster of 250 x 500 inches (UserUnit 10): even 72 dpi would exceed
+    // the pixel cap, so it is drawn at the resolution the cap allows.
+    const QByteArray content = "BT /F1 200 Tf 100 3000 Td (Poster heading) Tj ET";
+    write_all(d + "/poster.pdf",
+              assemble_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1800 3600] /UserUnit 10 /Contents 4 0 R "
+                            "/Resources << /Font << /F1 5 0 R >> >> >>",
+                            "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+                                "\nendstream",
+                            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}));
+  }
 
   struct Case {
     const char* file;
@@ -224,6 +236,7 @@ TEST(RealWorker, DamagedAndDisguisedInputs) {
       {"photo.pdf", "hybrid", "done", 1, fallback.c_str(), {"Раздел", "покупатель"}},
       {"unmapped.pdf", "tesseract", "done", 1, nullptr, {"Телефон"}, "\uFFFD"},
       {"layer.pdf", "tesseract", "done", 1, nullptr, {"Раздел", "покупатель"}, "xQz"},
+      {"poster.pdf", "tesseract", "done", 1, nullptr, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
