@@ -7,6 +7,8 @@
 //   rep        Tesseract lines that the page holds more than once
 //   spread     largest minus smallest font_pt of the one-size body lines
 //   hd         body lines marked as headings
+//   heads      titles and section heads that came back as headings, of those
+//              expected
 //   cols       two-column pages: columns kept apart and read one after the other
 //   blanks     typed blanks that came back as "____", of those expected
 //   spans      title cells across a table that came back as one span
@@ -124,6 +126,7 @@ struct Row {
   std::optional<int> lost, rep;
   std::optional<double> spread;
   std::optional<int> hd;
+  std::string heads;
   std::string cols, cols_t;
   std::string blanks, blanks_t;
   std::string spans;
@@ -182,6 +185,7 @@ void measure(Row& row, const LayoutPage& page, const std::optional<Truth>& truth
   if (truth->one_size_body && !sizes.empty())
     row.spread = *std::max_element(sizes.begin(), sizes.end()) - *std::min_element(sizes.begin(), sizes.end());
   row.hd = hd;
+  row.heads = heads_found(truth->lines, page);
 
   if (truth->columns == 2) {
     int crossing = 0, tables = 0;
@@ -230,16 +234,17 @@ std::string f(const std::optional<double>& v, int prec = 2) {
 std::string fi(const std::optional<int>& v) { return v ? std::to_string(*v) : "—"; }
 
 void print_header() {
-  std::printf("| page | CER line | tess | CER raw | tess | lost | rep | spread | hd | cols | tess | blanks | tess | spans | rot | flow |\n");
-  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+  std::printf("| page | CER line | tess | CER raw | tess | lost | rep | spread | hd | heads | cols | tess | blanks | tess | spans | rot | flow |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
 }
 
 void print(const Row& r) {
   auto pct = [](const std::optional<double>& v) { return v ? f(*v * 100.0) + " %" : std::string("—"); };
   auto dash = [](const std::string& s) { return s.empty() ? std::string("—") : s; };
-  std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %d | %s |\n", r.name.c_str(),
-              pct(r.cer_line).c_str(), pct(r.cer_line_t).c_str(), pct(r.cer_raw).c_str(), pct(r.cer_raw_t).c_str(),
-              fi(r.lost).c_str(), fi(r.rep).c_str(), f(r.spread, 0).c_str(), fi(r.hd).c_str(), dash(r.cols).c_str(),
+  std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %d | %s |\n",
+              r.name.c_str(), pct(r.cer_line).c_str(), pct(r.cer_line_t).c_str(), pct(r.cer_raw).c_str(),
+              pct(r.cer_raw_t).c_str(), fi(r.lost).c_str(), fi(r.rep).c_str(), f(r.spread, 0).c_str(),
+              fi(r.hd).c_str(), dash(r.heads).c_str(), dash(r.cols).c_str(),
               dash(r.cols_t).c_str(), dash(r.blanks).c_str(), dash(r.blanks_t).c_str(), dash(r.spans).c_str(), r.rot,
               r.flow ? "yes" : "no");
   std::fflush(stdout);

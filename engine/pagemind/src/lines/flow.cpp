@@ -78,9 +78,24 @@ std::vector<ParagraphPtr> _simple_flow_paragraphs(const std::vector<TessLine>& t
   for (double h : hs)
     if (h <= 1.25 * med_h) body_hs.push_back(h);
   const double type_h = detail::type_height(body_hs);
+  // Lines read as words know their type from their letters: the type of a
+  // row is that of the Tesseract lines it was made of, levelled to the
+  // page's common type when it is the same.
+  std::vector<double> letters_hs;
+  for (const auto& l : lines) {
+    std::vector<double> parts;
+    for (const auto& t : tess_lines) {
+      const double cx = (t.bbox[0] + t.bbox[2]) / 2.0, cy = (t.bbox[1] + t.bbox[3]) / 2.0;
+      if (t.type_h > 0 && l.box[0] <= cx && cx <= l.box[2] && l.box[1] <= cy && cy <= l.box[3])
+        parts.push_back(t.type_h);
+    }
+    letters_hs.push_back(detail::median(parts));
+  }
+  const double common = detail::common_type(letters_hs);
 
   std::vector<ParagraphPtr> out;
-  for (const auto& l : lines) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const auto& l = lines[i];
     const double x1 = l.box[0], y1 = l.box[1], x2 = l.box[2], y2 = l.box[3];
     const bool wide = x2 - x1 >= 0.55 * content_w;
     std::string align = "left";
@@ -94,7 +109,10 @@ std::vector<ParagraphPtr> _simple_flow_paragraphs(const std::vector<TessLine>& t
     if (wide && y2 - y1 > 1.25 * med_h) bottom = trunc_i(y1 + 1.25 * med_h);
     auto p = std::make_shared<Paragraph>();
     p->text = rewrite_list_number(l.text);
-    p->font_pt = _font_pt_from_px(detail::levelled_height(std::max(bottom - trunc_i(y1), 1), type_h), dpi);
+    const double font_h = letters_hs[i] > 0
+                              ? detail::levelled_type(letters_hs[i], common)
+                              : detail::levelled_height(std::max(bottom - trunc_i(y1), 1), type_h);
+    p->font_pt = _font_pt_from_px(font_h, dpi);
     p->align = align;
     p->top = trunc_i(y1);
     p->left = trunc_i(x1);

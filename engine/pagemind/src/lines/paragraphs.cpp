@@ -32,11 +32,15 @@ ParagraphPtr make_para(std::string text, double font_pt, const BoxF& leaf, doubl
 // (x 1.0), with the bottom of a box far taller than the block's usual line
 // (2.2 x the median) pulled up to 1.25 x that median.
 // With `type_h`, a line lower than the block's full line only by its
-// letters is sized as a full line.
-std::pair<int, double> sized_box(double y0, double y1, double med_h, int dpi, double type_h = 0) {
+// letters is sized as a full line. A line whose type is known from its
+// letters (`letters_h`) is sized from that instead.
+std::pair<int, double> sized_box(double y0, double y1, double med_h, int dpi, double type_h = 0,
+                                 double letters_h = 0) {
   int bottom = trunc_i(y1);
   if (med_h != 0 && y1 - y0 > 2.2 * med_h) bottom = trunc_i(y0 + 1.25 * med_h);
-  const double font_h = detail::levelled_height(std::max(1, bottom - trunc_i(y0)), type_h);
+  const double font_h = letters_h > 0
+                            ? letters_h
+                            : detail::levelled_height(std::max(1, bottom - trunc_i(y0)), type_h);
   return {bottom, _font_pt_from_px(font_h, dpi, ONNX_LINE_CALIBRATION)};
 }
 
@@ -93,23 +97,29 @@ std::vector<ParagraphPtr> _page_lines_to_paragraphs(const std::vector<TessLine>&
   std::vector<TessLine> ordered = lines;
   std::stable_sort(ordered.begin(), ordered.end(),
                    [](const TessLine& a, const TessLine& b) { return a.seq < b.seq; });
-  // Sized from the line box like a neural line, not from the word heights:
-  // a line of Cyrillic words without ascenders has x-height words only, and
-  // its size would follow its letters instead of its type. For the same
-  // reason a line lower than the block's full line only by its letters takes
-  // the full line's size.
+  // Sized from the line box like a neural line, not from the median word
+  // height: a line of Cyrillic words without ascenders has x-height words
+  // only, and its size would follow its letters instead of its type. A line
+  // read as words is sized by the type its letters show (`type_h`), levelled
+  // to the block's common type when it is the same; a line known only by its
+  // box, lower than the block's full line only by its letters, takes the full
+  // line's size.
   std::vector<TessLine> sized;
   for (const auto& l : ordered)
     if (!text::strip(l.text).empty()) sized.push_back(l);
   const double med_h = median_box_height(sized, [](const TessLine& l) { return l.bbox; });
-  std::vector<double> hs;
-  for (const auto& l : sized)
+  std::vector<double> hs, types;
+  for (const auto& l : sized) {
     if (l.bbox[3] - l.bbox[1] > 0 && l.bbox[3] - l.bbox[1] <= 2.2 * med_h) hs.push_back(l.bbox[3] - l.bbox[1]);
+    types.push_back(l.type_h);
+  }
   const double type_h = detail::type_height(hs);
+  const double common = detail::common_type(types);
   std::vector<ParagraphPtr> out;
   for (const auto& l : sized) {
     const auto& b = l.bbox;
-    const auto [bottom, pt] = sized_box(b[1], b[3], med_h, dpi, type_h);
+    const double letters_h = l.type_h > 0 ? detail::levelled_type(l.type_h, common) : 0.0;
+    const auto [bottom, pt] = sized_box(b[1], b[3], med_h, dpi, type_h, letters_h);
     out.push_back(make_para(text::strip(l.text), pt, box, width, b[0], b[1], b[2], bottom));
   }
   return out;

@@ -7,6 +7,7 @@
 #include "lines/alnum.hpp"
 #include "lines/column_order.hpp"
 #include "lines/flow.hpp"
+#include "lines/heads.hpp"
 #include "lines/paragraphs.hpp"
 #include "lines/reading_order.hpp"
 #include "lines/single_column.hpp"
@@ -20,6 +21,7 @@ namespace orvanta::pagemind::pipeline {
 
 void finish_page(PageState& s) {
   _mark_headings(s.text_paras);
+  _mark_larger_heads(s.text_paras);
   if (s.elements.empty()) {
     auto paras = _extract_paragraphs(s.image, s.lang, s.dpi, s.table_regions);
     _mark_headings(paras);
@@ -73,6 +75,7 @@ void flow_test(PageState& s) {
         if (auto p = element_as<Paragraph>(e)) pos_chars += detail::count_alnum_chars(p->text);
       if (!sp.empty() && double(flow_chars) >= 0.95 * double(std::max<size_t>(pos_chars, 1))) {
         _mark_headings(sp);
+        _mark_larger_heads(sp);
         s.elements.assign(sp.begin(), sp.end());
         s.flow = true;
       }

@@ -8,6 +8,7 @@
 #include "orvanta/layout/text.hpp"
 #include "tesseract/runner.hpp"
 #include "tesseract/stats.hpp"
+#include "tesseract/type_height.hpp"
 
 namespace orvanta::pagemind {
 
@@ -53,6 +54,7 @@ TessLinesWords lines_words_from_rows(const std::vector<TsvRow>& rows, bool with_
                  g.words[0].top + g.words[0].height};
     std::vector<std::string> texts;
     std::vector<double> heights;
+    std::vector<std::pair<std::string_view, double>> sized;
     for (const auto& w : g.words) {
       line.bbox[0] = std::min(line.bbox[0], w.left);
       line.bbox[1] = std::min(line.bbox[1], w.top);
@@ -60,10 +62,12 @@ TessLinesWords lines_words_from_rows(const std::vector<TsvRow>& rows, bool with_
       line.bbox[3] = std::max(line.bbox[3], w.top + w.height);
       texts.push_back(w.text);
       heights.push_back(w.height);
+      sized.emplace_back(w.text, w.height);
     }
     line.text = text::join(texts, " ");
     line.conf = median_of(g.confs);
     line.h = median_of(std::move(heights));
+    line.type_h = line_type_height(sized);
     line.seq = seq++;
     lines.push_back(std::move(line));
   }

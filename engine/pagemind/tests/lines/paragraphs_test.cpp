@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "lines/heads.hpp"
 #include "lines/paragraphs.hpp"
 
 namespace orvanta::pagemind {
@@ -91,20 +92,35 @@ TEST(PageLinesToParagraphs, Cases) {
     const auto one = _page_lines_to_paragraphs({tl(90, "abc", 0, {110, 0, 500, s.box_h}, s.h)}, leaf, 300);
     EXPECT_DOUBLE_EQ(one[0]->font_pt, s.pt) << s.box_h;
   }
-  // One block of 12-pt type: full lines 46 px, lines without capitals or
-  // ascenders 33 px, one with brackets 55 px, one without descenders either
-  // 24 px (too low to be read as the type), and a 120-px box (far over 2.2 x
-  // the median) capped.
+  // One block of 12-pt type known only by its line boxes: full lines 46 px,
+  // lines without capitals or ascenders 33 px, one with an accent 50 px, one
+  // without descenders either 24 px (too low to be read as the type), and a
+  // 120-px box (far over 2.2 x the median) capped.
   {
     std::vector<TessLine> block;
-    const int hs[] = {46, 33, 46, 55, 33, 24, 120};
+    const int hs[] = {46, 33, 46, 50, 33, 24, 120};
     for (int i = 0; i < 7; ++i) block.push_back(tl(90, "строка", i, {110, 100 * i, 900, 100 * i + hs[i]}, 20));
     const auto lines = _page_lines_to_paragraphs(block, leaf, 300);
     ASSERT_EQ(lines.size(), 7u);
     for (int i : {0, 1, 2, 3, 4}) EXPECT_DOUBLE_EQ(lines[static_cast<size_t>(i)]->font_pt, 11.0) << i;
     EXPECT_DOUBLE_EQ(lines[5]->font_pt, 6.0);
     EXPECT_EQ(lines[6]->bottom, 600 + 57);  // 1.25 x the median 46
-    EXPECT_DOUBLE_EQ(lines[6]->font_pt, 11.0);  // 57 px, within 1.25 x the type height
+    EXPECT_DOUBLE_EQ(lines[6]->font_pt, 14.0);  // 57 px, a larger type than the block's
+  }
+  // Lines read as words carry the type their letters show: the body's
+  // judgements (41 .. 50 px) are one type whatever the box (a line with
+  // brackets is 55 px high), a 14-pt head (54 px, 1.17 x) keeps its size.
+  {
+    struct L { int box_h; double type_h; double pt; };
+    const L ls[] = {{46, 46, 11}, {33, 44, 11}, {55, 48, 11}, {46, 42, 11}, {33, 50, 11}, {58, 54, 13}};
+    std::vector<TessLine> block;
+    for (int i = 0; i < 6; ++i) {
+      block.push_back(tl(90, "строка", i, {110, 100 * i, 900, 100 * i + ls[i].box_h}, 20));
+      block.back().type_h = ls[i].type_h;
+    }
+    const auto lines = _page_lines_to_paragraphs(block, leaf, 300);
+    ASSERT_EQ(lines.size(), 6u);
+    for (size_t i = 0; i < 6; ++i) EXPECT_DOUBLE_EQ(lines[i]->font_pt, ls[i].pt) << i;
   }
   // A leaf of zero width.
   EXPECT_EQ(_page_lines_to_paragraphs({tl(90, "abc")}, BoxF{5, 0, 5, 10}, 300).size(), 1u);
@@ -142,6 +158,45 @@ TEST(MarkHeadings, Cases) {
   e[2]->is_heading = true;
   _mark_headings(e);
   EXPECT_EQ(marks(e), (B{false, false, true}));
+}
+
+// Heads a little larger than the body (14 pt over 12 pt, short of the 1.3
+// that makes a heading by size alone) are heads when they stand alone or as
+// two lines; three such lines are a paragraph of larger type.
+TEST(MarkLargerHeads, LoneLargerLinesOnly) {
+  struct L { double pt; const char* text; bool head; };
+  using Page = std::vector<L>;
+  const Page pages[] = {
+      {{14, "1. Введение", true}, {12, "текст", false}, {12, "текст", false}, {12, "текст", false}},
+      {{12, "текст", false}, {14, "Длинный заголовок", true}, {14, "в две строки", true}, {12, "текст", false},
+       {12, "текст", false}},
+      {{14, "крупный", false}, {14, "абзац", false}, {14, "текст", false}, {12, "текст", false},
+       {12, "текст", false}},
+      {{13, "Раздел", true}, {12, "текст", false}, {12, "текст", false}},   // 1 pt and 8 % larger
+      {{12.5, "Раздел", false}, {12, "текст", false}, {12, "текст", false}},  // less than 8 % larger
+      {{14, "1.", false}, {12, "текст", false}, {12, "текст", false}},      // no words to head with
+  };
+  for (const Page& page : pages) {
+    std::vector<ParagraphPtr> ps;
+    int top = 0;
+    for (const L& l : page) {
+      auto p = std::make_shared<Paragraph>();
+      p->font_pt = l.pt;
+      p->text = l.text;
+      p->left = 100, p->right = 900, p->top = top, p->bottom = top + int(l.pt * 4);
+      top = p->bottom + 10;
+      ps.push_back(p);
+    }
+    _mark_larger_heads(ps);
+    for (size_t i = 0; i < page.size(); ++i) EXPECT_EQ(ps[i]->is_heading, page[i].head) << page[i].text;
+  }
+  // A mark made before is kept.
+  auto p = std::make_shared<Paragraph>();
+  p->font_pt = 12, p->text = "Заголовок", p->is_heading = true;
+  auto q = std::make_shared<Paragraph>();
+  q->font_pt = 12, q->text = "текст";
+  _mark_larger_heads({p, q});
+  EXPECT_TRUE(p->is_heading);
 }
 
 }  // namespace

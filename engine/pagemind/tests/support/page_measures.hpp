@@ -152,6 +152,24 @@ inline int match_truth(const std::vector<CorpusLine>& truth, const std::string& 
   return best;
 }
 
+// Titles and section heads (expected lines of kind "title" or "heading")
+// that came back as paragraphs marked heading, as "found/expected"; empty
+// when none is expected.
+inline std::string heads_found(const std::vector<CorpusLine>& truth, const LayoutPage& p) {
+  std::vector<bool> found(truth.size(), false);
+  size_t expected = 0;
+  for (const auto& l : truth) expected += l.kind == "title" || l.kind == "heading";
+  if (expected == 0) return {};
+  for (const auto& r : result_lines(p)) {
+    if (!r.para || !r.para->is_heading) continue;
+    const int i = match_truth(truth, r.text);
+    if (i >= 0) found[static_cast<size_t>(i)] = true;
+  }
+  size_t n = 0;
+  for (size_t i = 0; i < truth.size(); ++i) n += found[i] && (truth[i].kind == "title" || truth[i].kind == "heading");
+  return std::to_string(n) + "/" + std::to_string(expected);
+}
+
 // Columns read one after the other: the column numbers of the lines in
 // stored order never fall back from 2 to 1.
 inline bool column_order(const std::vector<CorpusLine>& truth, const std::vector<std::string>& lines) {

@@ -25,6 +25,12 @@ TEST(TessLinesWords, CapturedTableGivesLinesInTesseractOrder) {
   EXPECT_DOUBLE_EQ(lines[0].conf, 96.110741);  // median of 36.9, 96.7, 96.1
   EXPECT_DOUBLE_EQ(lines[0].h, 39.0);
   EXPECT_DOUBLE_EQ(lines[4].h, 24.5);  // heights 28 and 21
+  // The type of a line from its letters: the body lines' words are 15 px
+  // ("нашем"), 22 px ("Весной", "сразу") or 28 px ("библиотека,") high, yet
+  // all of one type, as is the page number; the title's type is nearly twice
+  // that.
+  for (size_t i = 1; i < lines.size(); ++i) EXPECT_NEAR(lines[i].type_h, 28.3, 1.0) << lines[i].text;
+  EXPECT_NEAR(lines[0].type_h, 52.7, 1.0);
 
   ASSERT_EQ(words.size(), 19u);  // every word is at or above the floor of 30
   EXPECT_EQ(words[0].box, (BoxI{302, 42, 441, 81}));

@@ -182,13 +182,17 @@ struct TessWord {
   std::array<int, 3> key{};
 };
 
-// One Tesseract line; conf on Tesseract's 0..100 scale (median of its words).
+// One Tesseract line; conf on Tesseract's 0..100 scale (median of its words),
+// h the median height of its words. type_h is the height a full line of its
+// type would have, judged from its words and the letters they hold; 0 when
+// not known (a line that was not read as words).
 struct TessLine {
   BoxI bbox{};
   std::string text;
   double conf = 0.0;
   double h = 0.0;
   int seq = 0;
+  double type_h = 0.0;
 };
 
 // A detected text line: box, text, score 0..1.

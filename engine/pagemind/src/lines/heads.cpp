@@ -1,0 +1,55 @@
+#include "lines/heads.hpp"
+
+#include <algorithm>
+#include <numeric>
+
+#include "lines/alnum.hpp"
+#include "lines/stats.hpp"
+
+namespace orvanta::pagemind {
+
+namespace {
+
+constexpr double HEAD_MIN_RATIO = 1.08;
+constexpr size_t HEAD_MAX_LINES = 2;
+
+// One line right under the other, overlapping across: lines of one block.
+bool stacked(const Paragraph& a, const Paragraph& b) {
+  const int h = std::max({a.bottom - a.top, b.bottom - b.top, 1});
+  const int gap = std::max(a.top, b.top) - std::min(a.bottom, b.bottom);
+  return gap <= 0.8 * h && std::min(a.right, b.right) > std::max(a.left, b.left);
+}
+
+size_t root(std::vector<size_t>& up, size_t i) {
+  while (up[i] != i) i = up[i] = up[up[i]];
+  return i;
+}
+
+}  // namespace
+
+void _mark_larger_heads(const std::vector<ParagraphPtr>& paragraphs) {
+  if (paragraphs.size() < 2) return;
+  std::vector<double> sizes;
+  for (const auto& p : paragraphs) sizes.push_back(p->font_pt);
+  const double base = detail::most_common(sizes);
+  std::vector<size_t> cand;
+  for (size_t i = 0; i < paragraphs.size(); ++i) {
+    const Paragraph& p = *paragraphs[i];
+    if (p.font_pt > base && p.font_pt >= HEAD_MIN_RATIO * base && detail::count_alnum_chars(p.text) >= 2)
+      cand.push_back(i);
+  }
+  // Runs of stacked lines of one size (within 1 pt).
+  std::vector<size_t> up(cand.size());
+  std::iota(up.begin(), up.end(), size_t{0});
+  for (size_t a = 0; a < cand.size(); ++a)
+    for (size_t b = a + 1; b < cand.size(); ++b) {
+      const Paragraph &p = *paragraphs[cand[a]], &q = *paragraphs[cand[b]];
+      if (std::abs(p.font_pt - q.font_pt) <= 1.0 && stacked(p, q)) up[root(up, a)] = root(up, b);
+    }
+  std::vector<size_t> run_size(cand.size(), 0);
+  for (size_t a = 0; a < cand.size(); ++a) ++run_size[root(up, a)];
+  for (size_t a = 0; a < cand.size(); ++a)
+    if (run_size[root(up, a)] <= HEAD_MAX_LINES) paragraphs[cand[a]]->is_heading = true;
+}
+
+}  // namespace orvanta::pagemind

@@ -1,0 +1,18 @@
+// Section heads set a little larger than the body: a 14-pt head over 12-pt
+// text is 1.17 times the body size, short of the 1.3 at which
+// `_mark_headings` takes a line for a heading.
+#pragma once
+
+#include <vector>
+
+#include "orvanta/layout/records.hpp"
+
+namespace orvanta::pagemind {
+
+// Marks as headings the lines of a larger type than the most common size (at
+// least 1 pt and 8 % larger) that stand alone: with at most one more line of
+// their size right above or below (a head may take two lines; a paragraph of
+// larger type is not a head). Never clears a mark.
+void _mark_larger_heads(const std::vector<ParagraphPtr>& paragraphs);
+
+}  // namespace orvanta::pagemind

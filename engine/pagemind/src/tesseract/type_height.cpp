@@ -1,0 +1,54 @@
+#include "tesseract/type_height.hpp"
+
+#include "lines/stats.hpp"
+#include "orvanta/layout/text.hpp"
+
+namespace orvanta::pagemind {
+
+namespace {
+
+// Shares of a full line's ink height, measured on 12-pt serif type scanned
+// at 300 dpi (46 px full line): lower-case letters alone reach 0.53 (the
+// x-height, with the blur of a scan), capitals, digits and ascenders 0.74;
+// descenders add 0.26, a comma 0.18.
+constexpr double TOP_X = 0.53;
+constexpr double TOP_CAP = 0.74;
+constexpr double DROP_COMMA = 0.18;
+constexpr double DROP_DESC = 0.26;
+
+bool in(char32_t c, std::u32string_view set) { return set.find(c) != std::u32string_view::npos; }
+
+// Lower-case letters that stay within the x-height.
+bool x_height_only(char32_t c) {
+  return in(c, U"acemnorsuvwxz") || in(c, U"авгдежзиклмнопрстухцчшщъыьэюя");
+}
+
+bool descends(char32_t c) { return in(c, U"gjpqy") || in(c, U"друщфцДЦЩ") || in(c, U"()[]{}|"); }
+
+}  // namespace
+
+std::optional<double> word_type_height(std::string_view text, double height_px) {
+  double top = 0, drop = 0;
+  bool letters = false;
+  for (char32_t c : text::to_u32(text)) {
+    if (text::is_alnum(c)) letters = true;
+    if (text::is_letter(c) && text::is_lower(c) && x_height_only(c)) {
+      top = std::max(top, TOP_X);
+    } else if (text::is_alnum(c) || in(c, U"()[]{}|/\\\"'“”‘’!?%&#@$№§")) {
+      top = std::max(top, TOP_CAP);
+    }
+    if (descends(c)) drop = std::max(drop, DROP_DESC);
+    else if (in(c, U",;„‚")) drop = std::max(drop, DROP_COMMA);
+  }
+  if (!letters || !(height_px > 0)) return std::nullopt;
+  return height_px / (top + drop);
+}
+
+double line_type_height(const std::vector<std::pair<std::string_view, double>>& words) {
+  std::vector<double> hs;
+  for (const auto& [t, h] : words)
+    if (auto v = word_type_height(t, h)) hs.push_back(*v);
+  return detail::median(hs);
+}
+
+}  // namespace orvanta::pagemind
