@@ -1,6 +1,7 @@
 #include "lines/heads.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 #include "lines/alnum.hpp"
@@ -20,6 +21,14 @@ bool stacked(const Paragraph& a, const Paragraph& b) {
   return gap <= 0.8 * h && std::min(a.right, b.right) > std::max(a.left, b.left);
 }
 
+// `b` follows `a` as the next line of one paragraph: right under it, at the
+// paragraph's line spacing, overlapping across.
+bool follows(const Paragraph& a, const Paragraph& b) {
+  const int h = std::max({a.bottom - a.top, b.bottom - b.top, 1});
+  const int gap = b.top - a.bottom;
+  return gap >= -h / 4 && gap <= 0.5 * h && std::min(a.right, b.right) > std::max(a.left, b.left);
+}
+
 size_t root(std::vector<size_t>& up, size_t i) {
   while (up[i] != i) i = up[i] = up[up[i]];
   return i;
@@ -35,8 +44,17 @@ void _mark_larger_heads(const std::vector<ParagraphPtr>& paragraphs) {
   std::vector<size_t> cand;
   for (size_t i = 0; i < paragraphs.size(); ++i) {
     const Paragraph& p = *paragraphs[i];
-    if (p.font_pt > base && p.font_pt >= HEAD_MIN_RATIO * base && detail::count_alnum_chars(p.text) >= 2)
-      cand.push_back(i);
+    if (!(p.font_pt > base && p.font_pt >= HEAD_MIN_RATIO * base && detail::count_alnum_chars(p.text) >= 2))
+      continue;
+    // A line of a paragraph read at another size than the line above it (a
+    // last line of a few words with brackets under body text) goes on from
+    // that line at the paragraph's spacing; a head stands apart from the
+    // text above it.
+    const bool goes_on = std::any_of(paragraphs.begin(), paragraphs.end(), [&](const ParagraphPtr& q) {
+      const bool other = q->font_pt < HEAD_MIN_RATIO * base || std::abs(q->font_pt - p.font_pt) > 1.0;
+      return q.get() != &p && other && follows(*q, p);
+    });
+    if (!goes_on) cand.push_back(i);
   }
   // Runs of stacked lines of one size (within 1 pt).
   std::vector<size_t> up(cand.size());

@@ -10,9 +10,10 @@
 namespace orvanta::pagemind {
 
 // Marks as headings the lines of a larger type than the most common size (at
-// least 1 pt and 8 % larger) that stand alone: with at most one more line of
-// their size right above or below (a head may take two lines; a paragraph of
-// larger type is not a head). Never clears a mark.
+// least 8 % larger, so at least 1 pt at whole points) that stand alone: with
+// at most one more line of their size right above or below (a head may take
+// two lines; a paragraph of larger type is not a head), and not set at a
+// paragraph's line spacing under a line of another size. Never clears a mark.
 void _mark_larger_heads(const std::vector<ParagraphPtr>& paragraphs);
 
 }  // namespace orvanta::pagemind

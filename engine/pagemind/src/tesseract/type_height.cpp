@@ -10,11 +10,14 @@ namespace {
 // Shares of a full line's ink height, measured on 12-pt serif type scanned
 // at 300 dpi (46 px full line): lower-case letters alone reach 0.53 (the
 // x-height, with the blur of a scan), capitals, digits and ascenders 0.74;
-// descenders add 0.26, a comma 0.18.
+// descenders add 0.26, a comma 0.18. Brackets and bars reach beyond both:
+// a word with one is 1.2 full lines high.
 constexpr double TOP_X = 0.53;
 constexpr double TOP_CAP = 0.74;
+constexpr double TOP_BRACKET = 0.8;
 constexpr double DROP_COMMA = 0.18;
 constexpr double DROP_DESC = 0.26;
+constexpr double DROP_BRACKET = 0.4;
 
 bool in(char32_t c, std::u32string_view set) { return set.find(c) != std::u32string_view::npos; }
 
@@ -23,7 +26,9 @@ bool x_height_only(char32_t c) {
   return in(c, U"acemnorsuvwxz") || in(c, U"авгдежзиклмнопрстухцчшщъыьэюя");
 }
 
-bool descends(char32_t c) { return in(c, U"gjpqy") || in(c, U"друщфцДЦЩ") || in(c, U"()[]{}|"); }
+bool descends(char32_t c) { return in(c, U"gjpqy") || in(c, U"друщфцДЦЩ"); }
+
+bool bracket(char32_t c) { return in(c, U"()[]{}|"); }
 
 }  // namespace
 
@@ -32,9 +37,12 @@ std::optional<double> word_type_height(std::string_view text, double height_px) 
   bool letters = false;
   for (char32_t c : text::to_u32(text)) {
     if (text::is_alnum(c)) letters = true;
-    if (text::is_letter(c) && text::is_lower(c) && x_height_only(c)) {
+    if (bracket(c)) {
+      top = std::max(top, TOP_BRACKET);
+      drop = std::max(drop, DROP_BRACKET);
+    } else if (text::is_letter(c) && text::is_lower(c) && x_height_only(c)) {
       top = std::max(top, TOP_X);
-    } else if (text::is_alnum(c) || in(c, U"()[]{}|/\\\"'“”‘’!?%&#@$№§")) {
+    } else if (text::is_alnum(c) || in(c, U"/\\\"'“”‘’!?%&#@$№§")) {
       top = std::max(top, TOP_CAP);
     }
     if (descends(c)) drop = std::max(drop, DROP_DESC);

@@ -161,20 +161,23 @@ TEST(MarkHeadings, Cases) {
 }
 
 // Heads a little larger than the body (14 pt over 12 pt, short of the 1.3
-// that makes a heading by size alone) are heads when they stand alone or as
-// two lines; three such lines are a paragraph of larger type.
+// that makes a heading by size alone) are heads when they stand apart, alone
+// or as two lines; three such lines are a paragraph of larger type, and a
+// larger line at the line spacing under body text ends its paragraph.
 TEST(MarkLargerHeads, LoneLargerLinesOnly) {
-  struct L { double pt; const char* text; bool head; };
+  struct L { double pt; const char* text; bool head; int gap = 10; };
   using Page = std::vector<L>;
   const Page pages[] = {
       {{14, "1. Введение", true}, {12, "текст", false}, {12, "текст", false}, {12, "текст", false}},
-      {{12, "текст", false}, {14, "Длинный заголовок", true}, {14, "в две строки", true}, {12, "текст", false},
+      {{12, "текст", false}, {14, "Длинный заголовок", true, 50}, {14, "в две строки", true}, {12, "текст", false},
        {12, "текст", false}},
       {{14, "крупный", false}, {14, "абзац", false}, {14, "текст", false}, {12, "текст", false},
        {12, "текст", false}},
       {{13, "Раздел", true}, {12, "текст", false}, {12, "текст", false}},   // 1 pt and 8 % larger
       {{12.5, "Раздел", false}, {12, "текст", false}, {12, "текст", false}},  // less than 8 % larger
       {{14, "1.", false}, {12, "текст", false}, {12, "текст", false}},      // no words to head with
+      {{12, "текст", false}, {12, "текст", false}, {13, "конец(5).", false}, {12, "текст", false, 50}},
+      {{16, "крупный текст", true}, {13, "строка абзаца", false}, {12, "текст", false, 50}, {12, "текст", false}},
   };
   for (const Page& page : pages) {
     std::vector<ParagraphPtr> ps;
@@ -183,8 +186,9 @@ TEST(MarkLargerHeads, LoneLargerLinesOnly) {
       auto p = std::make_shared<Paragraph>();
       p->font_pt = l.pt;
       p->text = l.text;
+      top += ps.empty() ? 0 : l.gap;
       p->left = 100, p->right = 900, p->top = top, p->bottom = top + int(l.pt * 4);
-      top = p->bottom + 10;
+      top = p->bottom;
       ps.push_back(p);
     }
     _mark_larger_heads(ps);

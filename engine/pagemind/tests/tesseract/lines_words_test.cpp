@@ -5,6 +5,7 @@
 #include "tesseract/flip.hpp"
 #include "tesseract/lines_words.hpp"
 #include "tesseract/orientation.hpp"
+#include "tesseract/type_height.hpp"
 #include "tesseract/word_rows.hpp"
 
 namespace orvanta::pagemind {
@@ -48,6 +49,17 @@ TEST(TessLinesWords, CapturedTableGivesLinesInTesseractOrder) {
   // Word counting of the orientation check on the same table: words of two
   // or more characters read at 60 or better.
   EXPECT_EQ(count_confident_words(parse_tsv(read_fixture("small_rus.tsv"))), 14);
+}
+
+// Words of one 12-pt type at 300 dpi (a full line 46 px) measured on a scan:
+// their heights follow their letters, their type height does not.
+TEST(TessLinesWords, WordTypeHeightFollowsTheType) {
+  struct W { const char* text; double h; };
+  for (const W w : {W{"они", 24}, W{"Фамилия", 34}, W{"городе", 36}, W{"библиотека,", 42}, W{"Другой", 46},
+                    W{"manpath(5).", 55}, W{"[1]", 55}})
+    EXPECT_NEAR(word_type_height(w.text, w.h).value(), 46.0, 2.5) << w.text;
+  EXPECT_FALSE(word_type_height("—", 10).has_value());
+  EXPECT_FALSE(word_type_height("слово", 0).has_value());
 }
 
 TEST(TessLinesWords, FilterMediansAndGrouping) {
