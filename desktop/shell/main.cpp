@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -29,6 +31,17 @@ void _splash_close() {}
 void _single_instance_gate() {}
 void _set_windows_app_id() {}
 void _install_single_instance_watcher(QWidget*) {}
+
+// A page passes through many page-sized pictures (colour, grey, masks) that
+// are made and dropped one after another. With the allocator's defaults each
+// is a fresh mapping whose every page faults in zeroed and is unmapped again
+// at once: a third of the worker's own processor time on an A4 page. Blocks
+// up to 64 MB (an A3 colour page at 300 dpi) come from the heap instead, and
+// up to 64 MB left free at its top is kept for the next picture.
+void keep_page_buffers() {
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
 
 bool selftest_mode() {
   const char* v = std::getenv("ORVANTA_SELFTEST");
@@ -93,6 +106,7 @@ int main(int argc, char** argv) {
   // The worker hand-over comes before any window code or engine library.
   if (argc >= 3 && std::strcmp(argv[1], "--worker") == 0) {
     _splash_close();
+    keep_page_buffers();
     return orvanta::job::worker_main(argv[2], orvanta::shell::real_worker_engine());
   }
   return gui_main(argc, argv);

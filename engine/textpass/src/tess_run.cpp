@@ -6,6 +6,7 @@
 
 #include "orvanta/docbase/process.hpp"
 #include "orvanta/layout/helpers.hpp"
+#include "orvanta/layout/tesseract_input.hpp"
 
 namespace orvanta::textpass {
 
@@ -41,13 +42,13 @@ docbase::ProcessResult run(const std::vector<std::string>& argv, const docbase::
   return r;
 }
 
-// The picture as page.png in the private folder: a fixed name, so nothing
-// beside it can change what Tesseract reads.
+// The picture in the private folder under a fixed name, so nothing beside it
+// can change what Tesseract reads.
 std::filesystem::path write_picture(const cv::Mat& image, const docbase::TempDir& dir) {
-  const std::vector<std::uint8_t> png = _pil_to_png_bytes(image);
-  const auto input = dir.path() / "page.png";
+  const TesseractInput picture = tesseract_input(image);
+  const auto input = dir.path() / picture.file_name;
   std::ofstream f(input, std::ios::binary);
-  f.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  f.write(reinterpret_cast<const char*>(picture.bytes.data()), static_cast<std::streamsize>(picture.bytes.size()));
   f.close();
   if (!f) throw TesseractError("не удалось записать изображение страницы во временную папку");
   return input;

@@ -6,6 +6,7 @@
 
 #include "orvanta/docbase/process.hpp"
 #include "orvanta/layout/helpers.hpp"
+#include "orvanta/layout/tesseract_input.hpp"
 #include "tesseract/run_memo.hpp"
 
 namespace orvanta::pagemind {
@@ -24,14 +25,14 @@ std::string tail(const std::string& s, size_t max_bytes = 600) {
 }
 
 std::string run_program(const cv::Mat& image, const std::vector<std::string>& args, std::string_view step) {
-  const std::vector<std::uint8_t> png = _pil_to_png_bytes(image);
+  const TesseractInput picture = tesseract_input(image);
   docbase::TempDir dir("orvanta-tess");
   // A fixed name in a private folder: nothing beside the picture (such as a
   // zone file of the same base name) can change what Tesseract does.
-  const auto input = dir.path() / "page.png";
+  const auto input = dir.path() / picture.file_name;
   {
     std::ofstream f(input, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    f.write(reinterpret_cast<const char*>(picture.bytes.data()), static_cast<std::streamsize>(picture.bytes.size()));
     if (!f) fail(step, "не удалось записать изображение во временную папку");
   }
   std::vector<std::string> argv = {docbase::tesseract_cmd(), input.string(), "stdout"};

@@ -186,7 +186,7 @@ TEST(TessOrientation, GateDecisions) {
 
 TEST(TessOrientation, ReadingCopiesHandedToTesseract) {
   docbase::TempDir dir;
-  const auto copy = dir.path() / "seen.png";
+  const auto copy = dir.path() / "seen.bmp";
   const auto prog = write_script(
       dir.path(), "fake",
       "cp \"$1\" '" + copy.string() + "'\ncase \"$*\" in *osd*) echo 'Rotate: 0'; exit 0;; esac\n"
@@ -205,13 +205,17 @@ TEST(TessOrientation, ReadingCopiesHandedToTesseract) {
   for (const auto& c : cases) {
     EXPECT_EQ(_confident_words(c.image), 1);  // only "аб" at 60 counts
     const cv::Mat seen = cv::imread(copy.string(), cv::IMREAD_UNCHANGED);
+    // The RGB copy of a white page is grey in all three channels, so the
+    // file holds it as one channel with the same values.
     EXPECT_EQ(seen.size(), c.seen);
-    EXPECT_EQ(seen.channels(), 3);
-    // The orientation run reads an RGB copy at full size.
+    EXPECT_EQ(seen.channels(), 1);
+    EXPECT_EQ(cv::countNonZero(seen != 255), 0);
+    // The orientation run reads the copy at full size.
     EXPECT_EQ(_auto_orient_ex(c.image).second, 0);
     const cv::Mat osd_seen = cv::imread(copy.string(), cv::IMREAD_UNCHANGED);
     EXPECT_EQ(osd_seen.size(), c.image.size());
-    EXPECT_EQ(osd_seen.channels(), 3);
+    EXPECT_EQ(osd_seen.channels(), 1);
+    EXPECT_EQ(cv::countNonZero(osd_seen != 255), 0);
   }
 }
 

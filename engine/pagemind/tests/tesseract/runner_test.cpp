@@ -38,10 +38,10 @@ void expect_step_failure(F&& call, std::string_view step, const std::string& wha
   }
 }
 
-TEST(TessRunner, PassesArgumentVectorAndPngFile) {
+TEST(TessRunner, PassesArgumentVectorAndPageFile) {
   docbase::TempDir dir;
   const auto log = dir.path() / "args.txt";
-  const auto copy = dir.path() / "seen.png";
+  const auto copy = dir.path() / "seen.bmp";
   const auto omp = dir.path() / "omp.txt";
   // Records its arguments one per line, keeps the picture, answers a table.
   const auto prog = write_script(dir.path(), "fake-tess",
@@ -63,14 +63,17 @@ TEST(TessRunner, PassesArgumentVectorAndPngFile) {
   std::istringstream in(slurp(log));
   for (std::string a; std::getline(in, a);) args.push_back(a);
   ASSERT_EQ(args.size(), 9u);
-  EXPECT_EQ(std::filesystem::path(args[0]).filename(), "page.png");
+  EXPECT_EQ(std::filesystem::path(args[0]).filename(), "page.bmp");
   EXPECT_EQ(args[1], "stdout");
   EXPECT_EQ(std::vector<std::string>(args.begin() + 2, args.end()),
             (std::vector<std::string>{"-l", "rus+eng", "--dpi", "300", "-c",
                                       "preserve_interword_spaces=1", "tsv"}));
-  // The picture arrived as a PNG of the page, and its private folder is gone.
+  // The picture arrived with the page's pixels (a white page is grey in all
+  // three channels, so it goes as one), and its private folder is gone.
   const cv::Mat seen = cv::imread(copy.string(), cv::IMREAD_UNCHANGED);
-  EXPECT_EQ(seen.size(), small_page().size());
+  ASSERT_EQ(seen.size(), small_page().size());
+  EXPECT_EQ(seen.type(), CV_8UC1);
+  EXPECT_EQ(cv::countNonZero(seen != 255), 0);
   EXPECT_FALSE(std::filesystem::exists(args[0]));
   // One OpenMP thread per child, whatever the parent's environment says.
   EXPECT_EQ(slurp(omp), "1 1\n");

@@ -1,0 +1,29 @@
+// A page picture as a Tesseract child reads it from its private folder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+namespace orvanta {
+
+struct TesseractInput {
+  std::vector<std::uint8_t> bytes;
+  std::string file_name;  // "page.bmp", or "page.png" where BMP cannot hold the picture
+};
+
+// The picture (RGB, RGBA or grey, as the page steps hold it) encoded for a
+// Tesseract run. BMP for 8-bit grey and RGB: written and read back in a few
+// milliseconds, where PNG costs a fifth of a second each way on an A4 page.
+// An RGB picture whose three channels are equal everywhere (a grey scan
+// rendered in colour) is written as one grey channel: Tesseract then
+// thresholds one channel instead of three and reads the same words.
+TesseractInput tesseract_input(const cv::Mat& image);
+
+// The grey picture when the three channels of an 8-bit RGB picture are equal
+// everywhere; an empty picture otherwise.
+cv::Mat neutral_as_grey(const cv::Mat& rgb);
+
+}  // namespace orvanta

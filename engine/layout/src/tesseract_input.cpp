@@ -1,0 +1,44 @@
+#include "orvanta/layout/tesseract_input.hpp"
+
+#include <stdexcept>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "orvanta/layout/helpers.hpp"
+
+namespace orvanta {
+
+cv::Mat neutral_as_grey(const cv::Mat& rgb) {
+  if (rgb.empty() || rgb.type() != CV_8UC3) return {};
+  for (int y = 0; y < rgb.rows; ++y) {
+    const auto* p = rgb.ptr<cv::Vec3b>(y);
+    for (int x = 0; x < rgb.cols; ++x)
+      if (p[x][0] != p[x][1] || p[x][1] != p[x][2]) return {};
+  }
+  cv::Mat grey;
+  cv::extractChannel(rgb, grey, 0);
+  return grey;
+}
+
+TesseractInput tesseract_input(const cv::Mat& image) {
+  if (image.empty()) throw std::invalid_argument("cannot hand an empty picture to Tesseract");
+  TesseractInput in;
+  cv::Mat bmp;
+  if (image.type() == CV_8UC1) {
+    bmp = image;
+  } else if (image.type() == CV_8UC3) {
+    bmp = neutral_as_grey(image);
+    if (bmp.empty()) cv::cvtColor(image, bmp, cv::COLOR_RGB2BGR);
+  }
+  if (!bmp.empty()) {
+    if (!cv::imencode(".bmp", bmp, in.bytes)) throw std::runtime_error("BMP encoding failed");
+    in.file_name = "page.bmp";
+    return in;
+  }
+  in.bytes = _pil_to_png_bytes(image);
+  in.file_name = "page.png";
+  return in;
+}
+
+}  // namespace orvanta
