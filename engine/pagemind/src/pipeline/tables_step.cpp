@@ -80,6 +80,17 @@ void set_grid(Table& t, const GridEdges& g, const std::optional<std::vector<int>
   t.v_spans = std::move(spans.v_spans);
 }
 
+// The page's Tesseract words (null when none) and the gutter of two text
+// columns they show, for the running-text veto.
+std::pair<const std::vector<TessWord>*, std::optional<double>> words_and_gutter(const PageState& s) {
+  const std::vector<TessWord>* words = nullptr;
+  if (s.hybrid_tess_words && !s.hybrid_tess_words->empty()) words = &*s.hybrid_tess_words;
+  else if (s.tess_word_tuples && !s.tess_word_tuples->empty()) words = &*s.tess_word_tuples;
+  std::optional<double> gutter = s.col_gutter;
+  if (!gutter && words) gutter = _detect_text_gutter(_tess_words_to_rows(*words), s.page_width);
+  return {words, gutter};
+}
+
 }  // namespace
 
 void assemble_tables(PageState& s) {
@@ -116,11 +127,7 @@ void assemble_tables(PageState& s) {
   const std::optional<std::vector<FillItem>> fill_lines = fill_source(s);
   // The page's Tesseract words and the gutter of two text columns they show,
   // for the running-text veto.
-  const std::vector<TessWord>* page_words = nullptr;
-  if (s.hybrid_tess_words && !s.hybrid_tess_words->empty()) page_words = &*s.hybrid_tess_words;
-  else if (s.tess_word_tuples && !s.tess_word_tuples->empty()) page_words = &*s.tess_word_tuples;
-  std::optional<double> text_gutter = s.col_gutter;
-  if (!text_gutter && page_words) text_gutter = _detect_text_gutter(_tess_words_to_rows(*page_words), s.page_width);
+  const auto [page_words, text_gutter] = words_and_gutter(s);
 
   const size_t n = std::min({s.tables.size(), s.tboxes.size(), s.grids.size()});
   for (size_t i = 0; i < n; ++i) {
@@ -214,6 +221,9 @@ void add_grid_tables(PageState& s) {
       if (!centre_claimed(g.box, claimed)) cands.push_back({g.edges, g.box, false, true, false});
   }
 
+  // Grids that no drawn rule makes meet the running-text veto too.
+  const auto [page_words, text_gutter] = words_and_gutter(s);
+
   for (const Candidate& c : cands) {
     auto filled = fill_table_mapped(c.grid, *fb_lines, c.drawn);
     if (!filled || filled->rows.empty()) continue;
@@ -226,6 +236,9 @@ void add_grid_tables(PageState& s) {
     tbl->top = c.box[1];
     tbl->bbox = c.box;
     if (_is_degenerate_table(*tbl, c.wavy || c.drawn, c.drawn, c.drawn && !c.bord)) continue;
+    if (!c.drawn && !c.bord && page_words && !switch_set("ORVANTA_NOPROSEVETO") &&
+        _is_running_text_table(*tbl, c.box, text_gutter, *page_words))
+      continue;
     set_grid(*tbl, c.grid, filled->row_map, s.page_color);
     s.elements.emplace_back(tbl);
     s.table_regions.push_back(c.box);

@@ -76,10 +76,10 @@ bool _is_running_text_table(const Table& table, const BoxI& box, const std::opti
     const double cx = (w.box[0] + w.box[2]) / 2.0, cy = (w.box[1] + w.box[3]) / 2.0;
     if (box[0] <= cx && cx <= box[2] && box[1] <= cy && cy <= box[3]) lines[w.key].push_back(w.box);
   }
-  if (lines.size() < 3) return false;
+  if (lines.size() < 2) return false;
   // Two text columns read across: the table lies over their gutter, and most
   // lines inside it are lines of words that keep to one side of it.
-  if (gutter && box[0] < *gutter && *gutter < box[2] && table.n_cols() <= 4) {
+  if (lines.size() >= 3 && gutter && box[0] < *gutter && *gutter < box[2] && table.n_cols() <= 4) {
     size_t column_lines = 0;
     for (const auto& [key, ws] : lines) {
       if (ws.size() < 4) continue;
@@ -89,11 +89,13 @@ bool _is_running_text_table(const Table& table, const BoxI& box, const std::opti
     }
     if (column_lines >= 0.6 * double(lines.size())) return true;
   }
-  // A paragraph cut into cells: most of the lines inside are running text.
+  // A paragraph cut into cells: most of the lines inside are running text,
+  // or all of them when a table of two lines is all there is (a photographed
+  // page whose curved lines were cut into rows).
   size_t prose = 0;
   for (const auto& [key, ws] : lines)
     if (prose_line(ws, box)) ++prose;
-  return prose >= 3 && prose >= 0.6 * double(lines.size());
+  return (prose >= 3 && prose >= 0.6 * double(lines.size())) || (prose >= 2 && prose == lines.size());
 }
 
 }  // namespace orvanta::pagemind

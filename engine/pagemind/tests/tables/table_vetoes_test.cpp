@@ -43,6 +43,46 @@ TEST(ProseSplitVeto, Cases) {
   for (const auto& c : cases) EXPECT_EQ(_is_prose_split_table(c.t), c.veto) << c.name;
 }
 
+// Lines of words as the page's Tesseract pass gives them, inside a table's
+// box: running text (even word spaces across the box) or table rows (wide
+// gaps between cells).
+TEST(RunningTextVeto, ParagraphLinesAgainstTableRows) {
+  const BoxI box{100, 0, 2100, 1000};
+  // One line of `n` words 150 px wide with `gap` px between them, the first
+  // at `x0`; line number `line` sets its key and height.
+  auto line = [](int line_no, int n, int gap, int x0 = 100) {
+    std::vector<TessWord> ws;
+    for (int i = 0; i < n; ++i) {
+      const int x = x0 + i * (150 + gap);
+      ws.push_back(TessWord{{x, 100 * line_no, x + 150, 100 * line_no + 60}, "слово", 0.9, {1, 1, line_no}});
+    }
+    return ws;
+  };
+  auto page = [](std::initializer_list<std::vector<TessWord>> ls) {
+    std::vector<TessWord> all;
+    for (const auto& l : ls) all.insert(all.end(), l.begin(), l.end());
+    return all;
+  };
+  const Table t = table({{"a", "b", "c"}, {"d", "e", "f"}});
+  struct Case {
+    const char* name;
+    std::vector<TessWord> words;
+    bool veto;
+  };
+  const Case cases[] = {
+      {"three prose lines", page({line(1, 8, 100), line(2, 8, 100), line(3, 8, 100)}), true},
+      {"two prose lines and nothing else", page({line(1, 8, 100), line(2, 8, 100)}), true},
+      {"one prose line", page({line(1, 8, 100)}), false},
+      {"two prose lines and a table row", page({line(1, 8, 100), line(2, 8, 100), line(3, 3, 500)}), false},
+      {"two prose lines, two table rows", page({line(1, 8, 100), line(2, 8, 100), line(3, 3, 500), line(4, 3, 500)}),
+       false},
+      {"rows of cells with wide gaps",
+       page({line(1, 3, 60), line(1, 2, 60, 1500), line(2, 3, 60), line(2, 2, 60, 1500)}), false},
+      {"short lines", page({line(1, 4, 100), line(2, 4, 100)}), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(_is_running_text_table(t, box, std::nullopt, c.words), c.veto) << c.name;
+}
+
 TEST(PhantomVeto, Cases) {
   struct Case {
     const char* name;
