@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "orvanta/layout/constants.hpp"
 #include "orvanta/layout/helpers.hpp"
 #include "orvanta/layout/text.hpp"
+#include "lines/alnum.hpp"
 #include "tesseract/runner.hpp"
 #include "tesseract/stats.hpp"
 #include "tesseract/type_height.hpp"
@@ -21,7 +23,7 @@ struct LineWord {
 
 struct LineGroup {
   std::vector<LineWord> words;
-  std::vector<double> confs;
+  std::vector<double> confs;  // of the words at or above the floor only
 };
 
 }  // namespace
@@ -32,18 +34,31 @@ TessLinesWords lines_words_from_rows(const std::vector<TsvRow>& rows, bool with_
   using Key = std::array<int, 3>;
   std::map<Key, size_t> index;  // key -> position in `groups`
   std::vector<LineGroup> groups;
+  // A word under the floor inside a line Tesseract is sure of is a misread
+  // word of the sentence ("tming" for "timing"): one wrong letter costs less
+  // than the whole word lost. A line with no sure word at all is noise or a
+  // picture, and goes whole.
+  std::set<Key> sure_lines;
+  for (const auto& r : rows) {
+    if (r.conf.value_or(-1.0) >= WORD_CONF_FLOOR && !text::strip(r.text).empty())
+      sure_lines.insert(Key{r.block_num, r.par_num, r.line_num});
+  }
   for (const auto& r : rows) {
     std::string t = text::strip(r.text);
     const double conf = r.conf.value_or(-1.0);
-    if (t.empty() || conf < WORD_CONF_FLOOR) continue;
     const Key key{r.block_num, r.par_num, r.line_num};
+    const bool sure = conf >= WORD_CONF_FLOOR;
+    if (t.empty() || conf < 0) continue;
+    if (!sure && (!sure_lines.contains(key) || detail::count_alnum_chars(t) == 0)) continue;
     if (with_words)
       words.push_back(TessWord{{r.left, r.top, r.left + r.width, r.top + r.height}, t, conf / 100.0, key});
     auto [it, fresh] = index.emplace(key, groups.size());
     if (fresh) groups.emplace_back();
     auto& g = groups[it->second];
     g.words.push_back(LineWord{r.left, r.top, r.width, r.height, std::move(t)});
-    g.confs.push_back(conf);
+    // The line's confidence stays that of its sure words, so the unsure ones
+    // it carries never push a line under the floors of later steps.
+    if (sure) g.confs.push_back(conf);
   }
   int seq = 0;
   for (auto& g : groups) {

@@ -67,23 +67,33 @@ TEST(TessLinesWords, FilterMediansAndGrouping) {
       word_row(1, 1, 1, 100, 10, 40, 10, 90, "второе"),
       word_row(1, 1, 1, 20, 12, 50, 12, 95, "  первое "),
       word_row(1, 1, 1, 100, 10, 30, 10, 30, "ровно"),       // exactly the floor: kept
-      word_row(1, 1, 1, 300, 10, 30, 10, 29.9, "ниже"),      // below the floor
+      word_row(1, 1, 1, 300, 10, 30, 10, 29.9, "ниже"),      // below the floor, in a sure line: kept
+      word_row(1, 1, 1, 350, 10, 20, 10, 12, "—"),           // below the floor, no letter: dropped
       word_row(1, 1, 1, 400, 10, 30, 10, 99, "   "),         // blank text
       word_row(1, 1, 1, 500, 10, 30, 10, std::nullopt, "нечисло"),
       word_row(2, 1, 1, 0, 100, 20, 20, 80, "столбец"),
       word_row(1, 1, 1, 600, 14, 20, 11, 97, "хвост"),       // same key, not adjacent
       word_row(1, 1, 2, 0, 40, 10, 10, 70, "строка"),
+      // A line with no word at or above the floor is noise: every word goes,
+      // letters or not, though its neighbours are sure.
+      word_row(1, 1, 3, 0, 60, 30, 10, 29.9, "шум"),
+      word_row(1, 1, 3, 40, 60, 30, 10, 5, "й1"),
+      word_row(1, 1, 3, 80, 60, 30, 10, 99, " "),
   };
   const auto [lines, words] = lines_words_from_rows(rows);
-  ASSERT_EQ(words.size(), 6u);
+  ASSERT_EQ(words.size(), 7u);
   EXPECT_EQ(words[1].text, "первое");
   EXPECT_DOUBLE_EQ(words[2].score, 0.30);
+  EXPECT_EQ(words[3].text, "ниже");
+  EXPECT_DOUBLE_EQ(words[3].score, 0.299);
   ASSERT_EQ(lines.size(), 3u);
   // Equal left edges keep the table order; words of one key form one line.
-  EXPECT_EQ(lines[0].text, "первое второе ровно хвост");
+  EXPECT_EQ(lines[0].text, "первое второе ровно ниже хвост");
   EXPECT_EQ(lines[0].bbox, (BoxI{20, 10, 620, 25}));
-  EXPECT_DOUBLE_EQ(lines[0].conf, 92.5);  // 90, 95, 30, 97
-  EXPECT_DOUBLE_EQ(lines[0].h, 10.5);     // 10, 12, 10, 11
+  // The line's confidence is that of its sure words (90, 95, 30, 97), so an
+  // unsure word never pulls a line under the floor; its height counts.
+  EXPECT_DOUBLE_EQ(lines[0].conf, 92.5);
+  EXPECT_DOUBLE_EQ(lines[0].h, 10.0);  // 10, 12, 10, 10, 11
   // Order of first appearance, never by position.
   EXPECT_EQ(lines[1].text, "столбец");
   EXPECT_EQ(lines[1].seq, 1);
@@ -115,10 +125,7 @@ TEST(TessLinesWords, ThirtyLineRussianPage) {
 
   // Lines run top to bottom here, and their boxes hold their words.
   for (size_t i = 1; i < lines.size(); ++i) EXPECT_GT(lines[i].bbox[1], lines[i - 1].bbox[1]);
-  for (const auto& w : words) {
-    EXPECT_GE(w.score, 0.30);
-    EXPECT_EQ(w.text, text::strip(w.text));
-  }
+  for (const auto& w : words) EXPECT_EQ(w.text, text::strip(w.text));
   // The same words regrouped as visual rows give one row per printed line.
   EXPECT_EQ(_tess_words_to_rows(words).size(), lines.size());
   // Words of an upright page of prose raise no upside-down suspicion.
