@@ -7,8 +7,6 @@
 #include "bands/bands.hpp"
 #include "bands/emit_util.hpp"
 #include "docx/blocks.hpp"
-#include "orvanta/layout/env.hpp"
-#include "reflow/merge.hpp"
 #include "reflow/prepare_fonts.hpp"
 #include "writer/writer.hpp"
 
@@ -51,26 +49,7 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
   // a blank paragraph for each large gap; pictures go to `picture`.
   auto write_flow = [&](docx::Container box, const std::vector<Element>& els,
                         const std::function<void(docx::Container, const Picture&)>& picture) -> void {
-    std::vector<Element> flow;
-    if (switch_set("ORVANTA_NOFLOWPARA")) {
-      flow = els;
-    } else {
-      std::vector<ParagraphPtr> run;
-      auto close = [&]() {
-        if (run.empty()) return;
-        for (auto& p : _flow_merge_paragraphs(run, page_w)) flow.push_back(p);
-        run.clear();
-      };
-      for (const auto& el : els) {
-        if (kind_of(el) == "paragraph") {
-          run.push_back(element_as<Paragraph>(el));
-        } else {
-          close();
-          flow.push_back(el);
-        }
-      }
-      close();
-    }
+    const auto flow = detail::merge_paragraph_runs(els, page_w, /*blank_ends_run=*/false);
     std::vector<ParagraphPtr> paras;
     for (const auto& el : flow)
       if (kind_of(el) == "paragraph") paras.push_back(element_as<Paragraph>(el));

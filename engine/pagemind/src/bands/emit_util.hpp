@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "orvanta/docx/docx.hpp"
+#include "orvanta/layout/env.hpp"
 #include "orvanta/layout/records.hpp"
+#include "orvanta/layout/text.hpp"
+#include "reflow/merge.hpp"
 
 namespace orvanta::pagemind::detail {
 
@@ -15,6 +18,34 @@ inline double median_of(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   const size_t n = v.size();
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+}
+
+// The elements of one flowing stretch with each run of consecutive paragraphs
+// (recognised lines) merged into real paragraphs; every other element keeps
+// its place and ends the run before it. With `blank_ends_run`, a paragraph
+// without text also ends a run and is kept as it is. ORVANTA_NOFLOWPARA
+// leaves the stretch unmerged.
+inline std::vector<Element> merge_paragraph_runs(const std::vector<Element>& els, int page_w,
+                                                 bool blank_ends_run) {
+  if (switch_set("ORVANTA_NOFLOWPARA")) return els;
+  std::vector<Element> flow;
+  std::vector<ParagraphPtr> run;
+  auto close = [&]() {
+    if (run.empty()) return;
+    for (auto& p : _flow_merge_paragraphs(run, page_w)) flow.push_back(p);
+    run.clear();
+  };
+  for (const auto& el : els) {
+    auto p = kind_of(el) == "paragraph" ? element_as<Paragraph>(el) : nullptr;
+    if (p && !(blank_ends_run && text::strip(p->text).empty())) {
+      run.push_back(p);
+    } else {
+      close();
+      flow.push_back(el);
+    }
+  }
+  close();
+  return flow;
 }
 
 // The indent of the list styles: the text at LIST_LEFT_TW, the marker that

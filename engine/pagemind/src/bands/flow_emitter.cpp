@@ -4,9 +4,6 @@
 #include "bands/bands.hpp"
 #include "bands/emit_util.hpp"
 #include "docx/blocks.hpp"
-#include "orvanta/layout/env.hpp"
-#include "orvanta/layout/text.hpp"
-#include "reflow/merge.hpp"
 #include "reflow/prepare_fonts.hpp"
 
 namespace orvanta::pagemind {
@@ -37,27 +34,8 @@ void _emit_page_flow(ExportContext& ctx, docx::Document& doc, LayoutPage& page) 
     return left_of(a) < left_of(b);
   });
   const int page_w = page.width_px > 0 ? page.width_px : detail::UNKNOWN_PAGE_W;
-  std::vector<Element> flow;
-  if (switch_set("ORVANTA_NOFLOWPARA")) {
-    flow = ordered;
-  } else {
-    std::vector<ParagraphPtr> run;
-    auto close = [&]() {
-      if (run.empty()) return;
-      for (auto& p : _flow_merge_paragraphs(run, page_w)) flow.push_back(p);
-      run.clear();
-    };
-    for (const auto& el : ordered) {
-      auto p = kind_of(el) == "paragraph" ? element_as<Paragraph>(el) : nullptr;
-      if (p && !text::strip(p->text).empty()) {
-        run.push_back(p);
-      } else {
-        close();
-        flow.push_back(el);
-      }
-    }
-    close();
-  }
+  // A blank line stays where it is and parts the lines around it.
+  const auto flow = detail::merge_paragraph_runs(ordered, page_w, /*blank_ends_run=*/true);
   std::vector<double> hs;
   for (const auto& e : flow)
     if (kind_of(e) == "paragraph")

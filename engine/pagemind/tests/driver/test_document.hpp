@@ -5,6 +5,7 @@
 // Serif) and written as a scanned PDF (one JPEG per page) and as picture files.
 #pragma once
 
+#include "../support/edit_distance.hpp"
 #include "../support/scanned_pdf.hpp"
 
 #include <algorithm>
@@ -250,15 +251,7 @@ inline double cer(const std::string& reference, const std::string& hypothesis) {
     return out;
   };
   const std::u32string a = norm(reference), b = norm(hypothesis);
-  std::vector<size_t> prev(b.size() + 1), cur(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) prev[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    cur[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j)
-      cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
-    std::swap(prev, cur);
-  }
-  return a.empty() ? (b.empty() ? 0.0 : 1.0) : double(prev[b.size()]) / double(a.size());
+  return a.empty() ? (b.empty() ? 0.0 : 1.0) : double(edit_distance(a, b)) / double(a.size());
 }
 
 inline std::string join_lines(const std::vector<std::string>& v) {

@@ -13,6 +13,7 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include "edit_distance.hpp"
 #include "orvanta/layout/helpers.hpp"
 #include "orvanta/layout/records.hpp"
 #include "orvanta/layout/text.hpp"
@@ -46,21 +47,9 @@ inline std::u32string norm(const std::string& s) {
   return out;
 }
 
-inline size_t lev(const std::u32string& a, const std::u32string& b) {
-  std::vector<size_t> prev(b.size() + 1), cur(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) prev[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    cur[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j)
-      cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
-    std::swap(prev, cur);
-  }
-  return prev[b.size()];
-}
-
 inline double cer(const std::string& ref, const std::string& hyp) {
   const auto a = norm(ref), b = norm(hyp);
-  return a.empty() ? (b.empty() ? 0.0 : 1.0) : double(lev(a, b)) / double(a.size());
+  return a.empty() ? (b.empty() ? 0.0 : 1.0) : double(edit_distance(a, b)) / double(a.size());
 }
 
 // Word tokens: lower case, split at blanks and underscores, punctuation
@@ -130,7 +119,7 @@ inline double line_matched_cer(const std::vector<CorpusLine>& truth, const std::
     size_t best = a.size();
     for (const auto& b : h) {
       if (b.size() > a.size() + best || a.size() > b.size() + best) continue;
-      best = std::min(best, lev(a, b));
+      best = std::min(best, edit_distance(a, b));
     }
     errs += best;
     chars += a.size();
@@ -146,7 +135,7 @@ inline int match_truth(const std::vector<CorpusLine>& truth, const std::string& 
   for (size_t i = 0; i < truth.size(); ++i) {
     const auto a = norm(truth[i].text);
     if (a.empty()) continue;
-    const double e = double(lev(a, b)) / double(a.size());
+    const double e = double(edit_distance(a, b)) / double(a.size());
     if (e <= best_e) best_e = e, best = static_cast<int>(i);
   }
   return best;

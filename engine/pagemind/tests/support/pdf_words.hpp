@@ -10,12 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <numeric>
 #include <string>
 #include <vector>
 
 #include <pugixml.hpp>
 
+#include "edit_distance.hpp"
 #include "orvanta/docbase/process.hpp"
 #include "orvanta/layout/text.hpp"
 
@@ -112,18 +112,6 @@ inline std::vector<std::string> norm_words(const std::string& t) {
   return out;
 }
 
-inline size_t levenshtein(const std::u32string& a, const std::u32string& b) {
-  std::vector<size_t> prev(b.size() + 1), cur(b.size() + 1);
-  std::iota(prev.begin(), prev.end(), size_t{0});
-  for (size_t i = 1; i <= a.size(); ++i) {
-    cur[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j)
-      cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
-    std::swap(prev, cur);
-  }
-  return prev[b.size()];
-}
-
 struct Alignment {
   std::vector<int> match;  // per expected word: index of its PDF word, or -1
   size_t char_errors = 0;
@@ -180,7 +168,7 @@ inline Alignment align_words(const std::vector<std::string>& want, const std::ve
     // Long stretches only come from text that is missing or moved: count
     // them whole instead of comparing them letter by letter.
     if (ua.size() * ub.size() > 4'000'000) return std::max(ua.size(), ub.size());
-    return levenshtein(ua, ub);
+    return edit_distance(ua, ub);
   };
   // With WRITERS_BENCH_DEBUG set, every stretch that differs is printed.
   const bool debug = std::getenv("WRITERS_BENCH_DEBUG") != nullptr;

@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include "../support/edit_distance.hpp"
 #include "orvanta/docbase/process.hpp"
 #include "orvanta/layout/text.hpp"
 #include "tesseract/tsv.hpp"
@@ -72,15 +73,7 @@ inline std::filesystem::path write_script(const std::filesystem::path& dir, cons
 // Edit distance in code points divided by the length of the reference.
 inline double char_error_rate(const std::string& reference, const std::string& hypothesis) {
   const auto a = text::to_u32(reference), b = text::to_u32(hypothesis);
-  std::vector<size_t> prev(b.size() + 1), cur(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) prev[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    cur[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j)
-      cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
-    std::swap(prev, cur);
-  }
-  return a.empty() ? double(b.size()) : double(prev[b.size()]) / double(a.size());
+  return a.empty() ? double(b.size()) : double(edit_distance(a, b)) / double(a.size());
 }
 
 }  // namespace orvanta::pagemind::testing
