@@ -37,7 +37,6 @@ struct PageState {
   std::vector<double> fold_xs;
   double angle = 0.0;
   cv::Mat page_color;
-  std::vector<std::uint8_t> png;
   bool use_onnx = false;
   std::vector<RuledGrid> strong_grids;
   cv::Mat image;  // the OCR image from stage 1 on

@@ -39,7 +39,6 @@ void prepare_page(PageState& s) {
     s.angle = 0.0;
   }
   s.page_color = preprocess::rotate_color(s.original, s.angle);
-  s.png = _pil_to_png_bytes(s.page_color);
   // The availability test is made only for the two neural engine texts.
   s.use_onnx = (s.engine == "onnx" || s.engine == "hybrid") && neuroread::is_available();
   s.strong_grids.clear();

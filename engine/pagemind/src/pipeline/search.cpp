@@ -69,7 +69,7 @@ void search_tables_and_text(PageState& s) {
 
   std::optional<std::vector<TessWord>> words;
   if (s.tess_res) words = s.tess_res->second;
-  take(s, _extract_tables_and_boxes(s.png, s.ocr, words));
+  take(s, _extract_tables_from_page(s.page_color, s.ocr, words));
 
   if (s.do_preprocess && std::fabs(s.angle) >= 1.5) {
     const bool no_tbl = !has_real_table(s.tables, s.grids);
@@ -78,12 +78,10 @@ void search_tables_and_text(PageState& s) {
     const auto [ha, va] = _axial_grid_strength(s.page_color);
     const bool straighter = h0 >= 3 && v0 >= 3 && h0 - ha >= 2 && (h0 + v0) - (ha + va) >= 3;
     if (no_tbl || straighter) {
-      auto png0 = _pil_to_png_bytes(straight);
-      DetectedTables d0 = _extract_tables_and_boxes(png0, s.ocr);
+      DetectedTables d0 = _extract_tables_from_page(straight, s.ocr);
       if (straighter || has_real_table(d0.tables, d0.grids)) {
         s.angle = 0.0;
         s.page_color = straight;
-        s.png = std::move(png0);
         take(s, std::move(d0));
         // Work started for the turned page runs out on its own, unread.
         s.onnx_fut.reset();

@@ -5,9 +5,11 @@
 #include <stdexcept>
 
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "grids/merge_close.hpp"
 #include "orvanta/layout/env.hpp"
+#include "orvanta/layout/helpers.hpp"
 #include "orvanta/layout/text.hpp"
 
 namespace orvanta::pagemind {
@@ -120,18 +122,35 @@ DetectedTables _extract_tables_geometry(const std::vector<std::uint8_t>& png_byt
   return geometry_pass(decode_or_empty(png_bytes), scan);
 }
 
-DetectedTables _extract_tables_and_boxes(const std::vector<std::uint8_t>& png_bytes, TableOcrSource* ocr,
-                                         const std::optional<std::vector<TessWord>>& words, bool force_ocr) {
-  // The page is decoded and scanned once; the OCR pass reuses the geometry
-  // pass's scan when there was one.
+namespace {
+
+bool geometry_first(const std::optional<std::vector<TessWord>>& words, bool force_ocr) {
+  return !words && !force_ocr && !switch_set("ORVANTA_NOI2TGEO");
+}
+
+// The detector's input as decoding the picture's PNG would give it (3-channel
+// BGR, alpha dropped, grey repeated), made without the PNG round trip.
+cv::Mat detector_image(const cv::Mat& page) {
+  if (page.empty()) return {};
+  cv::Mat bgr;
+  switch (page.type()) {
+    case CV_8UC1: cv::cvtColor(page, bgr, cv::COLOR_GRAY2BGR); break;
+    case CV_8UC3: cv::cvtColor(page, bgr, cv::COLOR_RGB2BGR); break;
+    case CV_8UC4: cv::cvtColor(page, bgr, cv::COLOR_RGBA2BGR); break;
+    default: bgr = decode_or_empty(_pil_to_png_bytes(page)); break;
+  }
+  return bgr;
+}
+
+DetectedTables extract(const cv::Mat& image, bool geo_first, TableOcrSource* ocr,
+                       const std::optional<std::vector<TessWord>>& words) {
+  // The page is scanned once; the OCR pass reuses the geometry pass's scan
+  // when there was one.
   std::optional<tabdet::PageScan> scan;
-  std::optional<cv::Mat> decoded;
-  if (!words && !force_ocr && !switch_set("ORVANTA_NOI2TGEO")) {
-    decoded = decode_or_empty(png_bytes);
-    DetectedTables geo = geometry_pass(*decoded, scan);
+  if (geo_first) {
+    DetectedTables geo = geometry_pass(image, scan);
     if (!geo.tables.empty()) return geo;
   }
-  const cv::Mat image = decoded ? *decoded : decode(png_bytes);
   if (image.empty()) throw std::invalid_argument("page image bytes do not decode");
 
   std::vector<tabdet::DetTable> found;
@@ -166,6 +185,19 @@ DetectedTables _extract_tables_and_boxes(const std::vector<std::uint8_t>& png_by
     out.grids.push_back(_table_grid(t));
   }
   return out;
+}
+
+}  // namespace
+
+DetectedTables _extract_tables_and_boxes(const std::vector<std::uint8_t>& png_bytes, TableOcrSource* ocr,
+                                         const std::optional<std::vector<TessWord>>& words, bool force_ocr) {
+  const bool geo_first = geometry_first(words, force_ocr);
+  return extract(geo_first ? decode_or_empty(png_bytes) : decode(png_bytes), geo_first, ocr, words);
+}
+
+DetectedTables _extract_tables_from_page(const cv::Mat& page, TableOcrSource* ocr,
+                                         const std::optional<std::vector<TessWord>>& words, bool force_ocr) {
+  return extract(detector_image(page), geometry_first(words, force_ocr), ocr, words);
 }
 
 }  // namespace orvanta::pagemind

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <opencv2/core/mat.hpp>
+
 #include "orvanta/layout/records.hpp"
 #include "tables/detector/table_detector.hpp"
 #include "tables/ocr_source.hpp"
@@ -41,6 +43,13 @@ DetectedTables _extract_tables_geometry(const std::vector<std::uint8_t>& png_byt
 // not decode are an error for the caller.
 DetectedTables _extract_tables_and_boxes(const std::vector<std::uint8_t>& png_bytes,
                                          TableOcrSource* ocr,
+                                         const std::optional<std::vector<TessWord>>& words = std::nullopt,
+                                         bool force_ocr = false);
+
+// The same on the page picture itself (RGB, RGBA or grey, as the page steps
+// hold it): the detector sees what decoding the picture's PNG would give, and
+// the page is neither encoded nor decoded. An empty picture is an error.
+DetectedTables _extract_tables_from_page(const cv::Mat& page, TableOcrSource* ocr,
                                          const std::optional<std::vector<TessWord>>& words = std::nullopt,
                                          bool force_ocr = false);
 

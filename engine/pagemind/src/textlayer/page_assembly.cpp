@@ -127,8 +127,7 @@ std::vector<Element> _process_pdf_page_textlayer(docbase::Page& page, TableOcrSo
   }
 
   const cv::Mat image = _render_pdf_page(page, PDF_RENDER_DPI);
-  const auto png = _pil_to_png_bytes(image);
-  DetectedTables found = _extract_tables_and_boxes(png, ocr, std::nullopt, true);
+  DetectedTables found = _extract_tables_from_page(image, ocr, std::nullopt, true);
   auto [tables, boxes] = _split_good_tables(found.tables, found.boxes);
   std::vector<TablePtr> kept;
   std::vector<BoxF> table_boxes;

@@ -146,6 +146,45 @@ TEST(ExtractTables, PassChoice) {
   EXPECT_TRUE(det.tables.empty() && det.boxes.empty() && det.grids.empty());
 }
 
+// The page form hands the detector and its word source exactly the picture
+// that decoding the page's PNG gives, for every kind of page the steps hold.
+TEST(ExtractTables, PagePictureSeesWhatItsPngDecodesTo) {
+  struct KeepingOcr : TableOcrSource {
+    cv::Mat seen;
+    std::optional<OcrData> of(const cv::Mat& document) override {
+      seen = document.clone();
+      return OcrData{{0, "ocrx_word", "w0", "l_(1, 1, 1)", "a1", 90, 320, 320, 400, 360}};
+    }
+  };
+  fixtures::Page p;
+  ruled_png(p, 2);
+  cv::Mat tinted = p.rgb.clone();
+  tinted.col(5).setTo(cv::Scalar(200, 40, 10));  // channels differ somewhere
+  cv::Mat grey, rgba, wide;
+  cv::cvtColor(tinted, grey, cv::COLOR_RGB2GRAY);
+  cv::cvtColor(tinted, rgba, cv::COLOR_RGB2RGBA);
+  rgba.col(7).setTo(cv::Scalar(0, 0, 0, 0));  // transparent ink is dropped, not blended
+  tinted.convertTo(wide, CV_16UC3, 257.0);
+  for (const cv::Mat& page : {tinted, grey, rgba, wide}) {
+    KeepingOcr via_png, via_page;
+    const auto a = _extract_tables_and_boxes(_pil_to_png_bytes(page), &via_png, std::nullopt, true);
+    const auto b = _extract_tables_from_page(page, &via_page, std::nullopt, true);
+    ASSERT_EQ(via_page.seen.type(), via_png.seen.type()) << page.type();
+    ASSERT_EQ(via_page.seen.size(), via_png.seen.size());
+    EXPECT_EQ(cv::norm(via_page.seen, via_png.seen, cv::NORM_INF), 0.0) << page.type();
+    EXPECT_EQ(a.boxes, b.boxes);
+    ASSERT_EQ(b.tables.size(), 2u);
+    EXPECT_EQ(a.tables[0]->rows, b.tables[0]->rows);
+  }
+  {
+    EnvGuard geo("ORVANTA_NOI2TGEO", std::nullopt);
+    CountingOcr ocr;
+    EXPECT_EQ(_extract_tables_from_page(tinted, &ocr).tables.size(), 2u);
+    EXPECT_EQ(ocr.calls, 0);  // found by geometry, as with the PNG
+    EXPECT_THROW(_extract_tables_from_page(cv::Mat(), &ocr), std::invalid_argument);
+  }
+}
+
 TEST(ExtractTables, BadBytesAndEmptyPages) {
   CountingOcr ocr;
   EXPECT_TRUE(_extract_tables_geometry({}).tables.empty());
