@@ -103,10 +103,12 @@ std::optional<Truth> linn_truth(const fs::path& txt) {
     if (l.rfind("Recording a Sequence", 0) == 0) col = 1;
     if (l.rfind("Additional Features", 0) == 0) col = 0;
     if (l.rfind("simply use LOCATE", 0) == 0) col = 2;
-    static const char* const heads[] = {"The LinnSequencer", "32 Track MIDI", "Recording a Sequence", "Editing",
-                                        "Creating a Song", "Composition Without", "Additional Features"};
+    // Whole lines: the introduction's first line also begins "The LinnSequencer".
+    static const char* const heads[] = {"The LinnSequencer", "32 Track MIDI Sequence Recorder",
+                                        "Recording a Sequence", "Editing", "Creating a Song",
+                                        "Composition Without Compromise", "Additional Features"};
     bool head = false;
-    for (const char* h : heads) head = head || l.rfind(h, 0) == 0;
+    for (const char* h : heads) head = head || l == h;
     t.lines.push_back({l, {}, l.rfind("Additional Features", 0) == 0 ? 0 : col, head ? "heading" : "body", 0});
     if (l.rfind("music. See your Linn", 0) == 0) col = 0;
     if (l.rfind("tion. To overdub notes", 0) == 0) col = 0;

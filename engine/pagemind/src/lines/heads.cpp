@@ -56,7 +56,11 @@ void _mark_larger_heads(const std::vector<ParagraphPtr>& paragraphs) {
     });
     if (!goes_on) cand.push_back(i);
   }
-  // Runs of stacked lines of one size (within 1 pt).
+  for (size_t i : detail::standing_apart(paragraphs, cand, HEAD_MAX_LINES)) paragraphs[i]->is_heading = true;
+}
+
+std::vector<size_t> detail::standing_apart(const std::vector<ParagraphPtr>& paragraphs,
+                                           const std::vector<size_t>& cand, size_t max_lines) {
   std::vector<size_t> up(cand.size());
   std::iota(up.begin(), up.end(), size_t{0});
   for (size_t a = 0; a < cand.size(); ++a)
@@ -66,8 +70,10 @@ void _mark_larger_heads(const std::vector<ParagraphPtr>& paragraphs) {
     }
   std::vector<size_t> run_size(cand.size(), 0);
   for (size_t a = 0; a < cand.size(); ++a) ++run_size[root(up, a)];
+  std::vector<size_t> out;
   for (size_t a = 0; a < cand.size(); ++a)
-    if (run_size[root(up, a)] <= HEAD_MAX_LINES) paragraphs[cand[a]]->is_heading = true;
+    if (run_size[root(up, a)] <= max_lines) out.push_back(cand[a]);
+  return out;
 }
 
 }  // namespace orvanta::pagemind

@@ -16,4 +16,15 @@ namespace orvanta::pagemind {
 // paragraph's line spacing under a line of another size. Never clears a mark.
 void _mark_larger_heads(const std::vector<ParagraphPtr>& paragraphs);
 
+namespace detail {
+
+// Of the candidate lines (positions in `paragraphs`), those that stand apart:
+// candidates of one size (within 1 pt) stacked on one another, overlapping
+// across, form a run, and a run of more than `max_lines` lines is a passage
+// set in larger type, not a heading.
+std::vector<size_t> standing_apart(const std::vector<ParagraphPtr>& paragraphs, const std::vector<size_t>& cand,
+                                   size_t max_lines);
+
+}  // namespace detail
+
 }  // namespace orvanta::pagemind

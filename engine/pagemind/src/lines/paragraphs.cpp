@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "lines/alnum.hpp"
+#include "lines/heads.hpp"
 #include "lines/stats.hpp"
 #include "orvanta/layout/helpers.hpp"
 #include "orvanta/layout/text.hpp"
@@ -12,6 +13,8 @@
 namespace orvanta::pagemind {
 
 namespace {
+
+constexpr size_t HEADING_MAX_LINES = 3;
 
 int trunc_i(double v) { return static_cast<int>(std::trunc(v)); }
 
@@ -130,9 +133,12 @@ void _mark_headings(const std::vector<ParagraphPtr>& paragraphs) {
   std::vector<double> sizes;
   for (const auto& p : paragraphs) sizes.push_back(p->font_pt);
   const double threshold = detail::most_common(sizes) * 1.3;
-  for (const auto& p : paragraphs) {
-    if (p->font_pt >= threshold) p->is_heading = true;
-  }
+  std::vector<size_t> cand;
+  for (size_t i = 0; i < paragraphs.size(); ++i)
+    if (paragraphs[i]->font_pt >= threshold) cand.push_back(i);
+  // A title may take three lines; more stacked lines of one large size are
+  // an introduction or a passage set in larger type.
+  for (size_t i : detail::standing_apart(paragraphs, cand, HEADING_MAX_LINES)) paragraphs[i]->is_heading = true;
 }
 
 }  // namespace orvanta::pagemind

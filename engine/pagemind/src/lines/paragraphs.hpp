@@ -18,7 +18,9 @@ std::vector<ParagraphPtr> _lines_to_paragraphs(const std::vector<TextLine>& line
 std::vector<ParagraphPtr> _page_lines_to_paragraphs(const std::vector<TessLine>& lines,
                                                     const BoxF& box, int dpi);
 
-// Marks paragraphs whose size reaches 1.3 x the most common size; never clears.
+// Marks paragraphs whose size reaches 1.3 x the most common size, unless more
+// than three of them of one size stand stacked on one another (a passage in
+// larger type); never clears.
 void _mark_headings(const std::vector<ParagraphPtr>& paragraphs);
 
 }  // namespace orvanta::pagemind

@@ -160,6 +160,46 @@ TEST(MarkHeadings, Cases) {
   EXPECT_EQ(marks(e), (B{false, false, true}));
 }
 
+// Lines at 1.3 x the body size are headings only when they stand apart: a
+// title may take three stacked lines, an introduction of five stacked lines
+// in larger type is body text. Lines are stacked top to bottom, 10 px apart
+// unless `gap` says otherwise.
+TEST(MarkHeadings, StackedLargeLinesArePassages) {
+  struct L { double pt; bool head; int gap = 10; };
+  using Page = std::vector<L>;
+  const L body{8, false}, far_body{8, false, 80};
+  const Page pages[] = {
+      // An 11-pt introduction over 8-pt columns.
+      {{11, false}, {11, false}, {11, false}, {11, false}, {11, false}, body, body, body, body, body, body},
+      // The same lines read 11 and 10.5 pt are still one run.
+      {{11, false}, {10.5, false}, {11, false}, {10.5, false}, body, body, body, body, body},
+      // A title of three lines, then the text.
+      {{16, true}, {16, true}, {16, true}, body, body, body, body},
+      // Four heads, each alone between paragraphs.
+      {{16, true}, body, body, body, {16, true, 80}, body, body, body, {16, true, 80}, body, body, {16, true, 80},
+       body},
+      // Two two-line heads of different sizes right on one another.
+      {{20, true}, {20, true}, {14, true}, {14, true}, body, body, body, body, body},
+      // Large lines side by side across a gap do not stack.
+      {{16, true}, far_body, {16, true, 80}, far_body, {16, true, 80}, far_body, {16, true, 80}, body, body},
+  };
+  for (size_t n = 0; n < std::size(pages); ++n) {
+    std::vector<ParagraphPtr> ps;
+    int top = 0;
+    for (const L& l : pages[n]) {
+      auto p = std::make_shared<Paragraph>();
+      p->font_pt = l.pt;
+      p->text = "строка";
+      top += ps.empty() ? 0 : l.gap;
+      p->left = 100, p->right = 900, p->top = top, p->bottom = top + int(l.pt * 4);
+      top = p->bottom;
+      ps.push_back(p);
+    }
+    _mark_headings(ps);
+    for (size_t i = 0; i < ps.size(); ++i) EXPECT_EQ(ps[i]->is_heading, pages[n][i].head) << "page " << n << " line " << i;
+  }
+}
+
 // Heads a little larger than the body (14 pt over 12 pt, short of the 1.3
 // that makes a heading by size alone) are heads when they stand apart, alone
 // or as two lines; three such lines are a paragraph of larger type, and a
