@@ -12,6 +12,7 @@
 namespace orvanta::pagemind {
 
 using bordered_grid::_clust;
+using bordered_grid::_cover;
 using bordered_grid::_mask;
 using bordered_grid::_wavy_axis;
 
@@ -89,11 +90,17 @@ std::vector<RuledGrid> _detect_bordered_grid(const cv::Mat& page_color) {
   const cv::Mat vmask = _mask(bw, false);
   const int thick = std::max(20, W / 150);
 
+  // The masks close long gaps, so the strokes of large type along a text line
+  // (tops, baselines) or down aligned stems become segments too; a drawn
+  // rule, even broken or faded, is mostly there in the ink.
+  using bordered_grid::RULE_MIN_COVER;
   std::vector<LineSeg> hsegs, vsegs;
   for (const cv::Rect& r : detail::outer_rects(hmask))
-    if (r.width >= 0.3 * W && r.height <= thick) hsegs.push_back({r.y + r.height / 2, r.x, r.x + r.width});
+    if (r.width >= 0.3 * W && r.height <= thick && _cover(bw, r, true) >= RULE_MIN_COVER)
+      hsegs.push_back({r.y + r.height / 2, r.x, r.x + r.width});
   for (const cv::Rect& r : detail::outer_rects(vmask))
-    if (r.height >= 0.02 * H && r.width <= thick) vsegs.push_back({r.x + r.width / 2, r.y, r.y + r.height});
+    if (r.height >= 0.02 * H && r.width <= thick && _cover(bw, r, false) >= RULE_MIN_COVER)
+      vsegs.push_back({r.x + r.width / 2, r.y, r.y + r.height});
 
   std::vector<RuledGrid> out = _grids_from(hsegs, vsegs, hmask, vmask, false);
   if (!out.empty()) return out;

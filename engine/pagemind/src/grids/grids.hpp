@@ -31,6 +31,16 @@ namespace bordered_grid {
 // the line), horizontal when `horiz`.
 cv::Mat _mask(const cv::Mat& bw, bool horiz);
 
+// Share of the length of segment `r` (along the line) where the binary ink
+// image has a pixel inside `r` widened by one pixel across the line: what is
+// really drawn of a line that a mask shows whole.
+double _cover(const cv::Mat& bw, const cv::Rect& r, bool horiz);
+
+// A drawn rule covers at least this share of its segment with ink; strokes
+// of large type that a mask joins along a text line or down aligned stems
+// cover much less (a half or so), whatever the size of the type.
+inline constexpr double RULE_MIN_COVER = 0.75;
+
 // Bent or wavy ruling lines of a binary ink image, each as one straight segment.
 std::vector<LineSeg> _wavy_axis(const cv::Mat& bw, bool horiz);
 

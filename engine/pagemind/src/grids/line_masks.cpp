@@ -40,6 +40,16 @@ cv::Mat _mask(const cv::Mat& bw, bool horiz) {
   return m;
 }
 
+double _cover(const cv::Mat& bw, const cv::Rect& r, bool horiz) {
+  const int n = horiz ? r.width : r.height;
+  const cv::Rect wide = horiz ? cv::Rect(r.x, r.y - 1, r.width, r.height + 2) : cv::Rect(r.x - 1, r.y, r.width + 2, r.height);
+  const cv::Rect band = wide & cv::Rect(0, 0, bw.cols, bw.rows);
+  if (n <= 0 || band.empty()) return 0.0;
+  cv::Mat hits;
+  cv::reduce(bw(band), hits, horiz ? 0 : 1, cv::REDUCE_MAX);
+  return double(cv::countNonZero(hits)) / n;
+}
+
 std::vector<LineSeg> _wavy_axis(const cv::Mat& bw, bool horiz) {
   std::vector<LineSeg> got;
   if (bw.empty()) return got;
@@ -68,22 +78,8 @@ std::vector<LineSeg> _wavy_axis(const cv::Mat& bw, bool horiz) {
     const int ln = horiz ? r.width : r.height;
     const int th = horiz ? r.height : r.width;
     if (ln < 0.3 * L || th > 34) continue;
-    cv::Mat strip;
-    int along_n = 0;
-    cv::Mat hits;
-    if (horiz) {
-      const int r0 = std::max(0, r.y - 1), r1 = std::min(H - 1, r.y + r.height);
-      strip = bw(cv::Range(r0, r1 + 1), cv::Range(r.x, r.x + r.width));
-      cv::reduce(strip, hits, 0, cv::REDUCE_MAX);
-      along_n = r.width;
-    } else {
-      const int c0 = std::max(0, r.x - 1), c1 = std::min(W - 1, r.x + r.width);
-      strip = bw(cv::Range(r.y, r.y + r.height), cv::Range(c0, c1 + 1));
-      cv::reduce(strip, hits, 1, cv::REDUCE_MAX);
-      along_n = r.height;
-    }
-    const double cover = along_n > 0 ? double(cv::countNonZero(hits)) / along_n : 0.0;
-    if (cover < 0.75) continue;
+    // The soft mask bridges gaps; the rule itself must be there in the ink.
+    if (_cover(bw, r, horiz) < RULE_MIN_COVER) continue;
     if (horiz) got.push_back({r.y + r.height / 2, r.x, r.x + r.width});
     else got.push_back({r.x + r.width / 2, r.y, r.y + r.height});
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/env_guard.hpp"
+#include "../tesseract/render_text.hpp"
 #include "grids/grids.hpp"
 #include "grids/merge_close.hpp"
 #include "test_pages.hpp"
@@ -66,6 +67,49 @@ TEST(BorderedGrid, PageWithoutRulesHasNoGrid) {
   cv::Mat page = testpages::blank(1700, 2200);
   testpages::prose(page, 200, 1500, 200, 2000);
   EXPECT_TRUE(_detect_bordered_grid(page).empty());
+}
+
+// The straight-line masks close gaps of a tenth of the page, which joins the
+// strokes of large type into lines along each text line and down aligned
+// stems; such a paragraph is no table. A scanned table whose rules came out
+// broken and faint is still the same table.
+TEST(BorderedGrid, LargeTypeIsNoGridWhileBrokenRulesStillAre) {
+  {
+    testing::TextCanvas canvas(2480, 3508, "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
+    const char* lines[] = {"This is text that should be used", "for OCR processing. There could",
+                           "be more or less text. Anyway,", "have fun with it. The lines are",
+                           "set in large type, well apart."};
+    int baseline = 2400;
+    for (const char* l : lines) {
+      canvas.draw(l, 250, baseline, 110);
+      baseline += 118;
+    }
+    EXPECT_TRUE(_detect_bordered_grid(canvas.image()).empty());
+  }
+  const Table t;
+  cv::Mat page = testpages::ruled_table_page(t);
+  // Gaps of 9 px every 60 px along every rule (the corners kept whole), the
+  // rules printed grey.
+  const cv::Scalar paper(255, 255, 255), grey(140, 140, 140);
+  for (int y : t.rows)
+    for (int x = t.cols.front() + 40; x + 40 < t.cols.back(); x += 60)
+      cv::rectangle(page, cv::Point(x, y - 3), cv::Point(x + 8, y + 3), paper, cv::FILLED);
+  for (int x : t.cols)
+    for (int y = t.rows.front() + 40; y + 40 < t.rows.back(); y += 60)
+      cv::rectangle(page, cv::Point(x - 3, y), cv::Point(x + 3, y + 8), paper, cv::FILLED);
+  cv::Mat dark;
+  cv::inRange(page, cv::Scalar(0, 0, 0), cv::Scalar(30, 30, 30), dark);
+  cv::Mat text_ink = dark.clone();
+  for (int y : t.rows) text_ink(cv::Rect(0, y - 2, page.cols, 5)).setTo(0);
+  for (int x : t.cols) text_ink(cv::Rect(x - 2, 0, 5, page.rows)).setTo(0);
+  page.setTo(grey, dark & ~text_ink);
+  const auto grids = _detect_bordered_grid(page);
+  ASSERT_EQ(grids.size(), 1u);
+  EXPECT_FALSE(grids[0].wavy);
+  ASSERT_EQ(grids[0].edges.row_edges.size(), t.rows.size());
+  ASSERT_EQ(grids[0].edges.col_edges.size(), t.cols.size());
+  for (size_t i = 0; i < t.rows.size(); ++i) EXPECT_NEAR(grids[0].edges.row_edges[i], t.rows[i], 2);
+  for (size_t i = 0; i < t.cols.size(); ++i) EXPECT_NEAR(grids[0].edges.col_edges[i], t.cols[i], 2);
 }
 
 TEST(LineMasks, StraightMaskKeepsLongRunsAndClosesShortGaps) {
