@@ -3,7 +3,9 @@
 //   CER line   character error rate of the page's lines, each expected line
 //              against its closest line of the result (order left out)
 //   CER raw    the same over the whole text in stored reading order
-//   lost       words the page's own Tesseract pass kept that the page lost
+//   lost       words the page's own Tesseract pass kept that the page lost;
+//              "(+N pic)": N more that lie on a picture of the page (read
+//              there as a picture, not lost)
 //   rep        Tesseract lines that the page holds more than once
 //   spread     largest minus smallest font_pt of the one-size body lines
 //   hd         body lines marked as headings
@@ -15,7 +17,7 @@
 //   rot        the page's stored rotation
 //
 //   pagemind_quality_bench [--corpus-only | --realdocs-only] [--dump] [page names...]
-// --dump prints each page's elements after its row.
+// --dump prints each page's lost words and elements after its row.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -55,8 +57,11 @@ namespace {
 const std::string LANG = "rus+eng";
 bool g_dump = false;
 
-void dump(const LayoutPage& p) {
+void dump(const LayoutPage& p, const std::vector<LostToken>& lost) {
   if (!g_dump) return;
+  for (const auto& l : lost)
+    std::printf("    lost %s [%d,%d,%d,%d] %.2f%s\n", l.token.c_str(), l.word.box[0], l.word.box[1], l.word.box[2],
+                l.word.box[3], l.word.score, l.on_picture ? " (on a picture)" : "");
   for (const auto& e : p.elements) {
     if (auto q = element_as<Paragraph>(e)) {
       std::printf("    P [%d,%d,%d,%d] %.0fpt%s %s: %s\n", q->left, q->top, q->right, q->bottom, q->font_pt,
@@ -126,6 +131,8 @@ struct Row {
   std::string name;
   std::optional<double> cer_line, cer_line_t, cer_raw, cer_raw_t;
   std::optional<int> lost, rep;
+  std::vector<LostToken> lost_words;
+  int lost_on_pictures = 0;  // not in `lost`: read on a picture of the page
   std::optional<double> spread;
   std::optional<int> hd;
   std::string heads;
@@ -161,7 +168,9 @@ void measure(Row& row, const LayoutPage& page, const std::optional<Truth>& truth
   row.flow = page.flow;
   if (ocr_image) {
     const auto words = page_tesseract_words(*ocr_image, LANG, dpi);
+    row.lost_words = lost_tokens(words, page);
     row.lost = words_lost(words, page);
+    row.lost_on_pictures = static_cast<int>(row.lost_words.size()) - *row.lost;
     row.rep = lines_repeated(words, page);
   }
   if (!truth) return;
@@ -243,9 +252,11 @@ void print_header() {
 void print(const Row& r) {
   auto pct = [](const std::optional<double>& v) { return v ? f(*v * 100.0) + " %" : std::string("—"); };
   auto dash = [](const std::string& s) { return s.empty() ? std::string("—") : s; };
+  std::string lost = fi(r.lost);
+  if (r.lost_on_pictures > 0) lost += " (+" + std::to_string(r.lost_on_pictures) + " pic)";
   std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %d | %s |\n",
               r.name.c_str(), pct(r.cer_line).c_str(), pct(r.cer_line_t).c_str(), pct(r.cer_raw).c_str(),
-              pct(r.cer_raw_t).c_str(), fi(r.lost).c_str(), fi(r.rep).c_str(), f(r.spread, 0).c_str(),
+              pct(r.cer_raw_t).c_str(), lost.c_str(), fi(r.rep).c_str(), f(r.spread, 0).c_str(),
               fi(r.hd).c_str(), dash(r.heads).c_str(), dash(r.cols).c_str(),
               dash(r.cols_t).c_str(), dash(r.blanks).c_str(), dash(r.blanks_t).c_str(), dash(r.spans).c_str(), r.rot,
               r.flow ? "yes" : "no");
@@ -281,7 +292,7 @@ void run_corpus(const std::vector<std::string>& only) {
     cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
     measure(row, pages[0], t, p.image, p.dpi, rgb);
     print(row);
-    dump(pages[0]);
+    dump(pages[0], row.lost_words);
   }
 }
 
@@ -313,7 +324,7 @@ void run_realdocs(const fs::path& dir, const std::vector<std::string>& only) {
       row.name = file.filename().string();
       measure(row, pages.at(0), with_linn ? linn : std::nullopt, png, dpi, rgb);
       print(row);
-      dump(pages.at(0));
+      dump(pages.at(0), row.lost_words);
       continue;
     }
     auto doc = docbase::open_pdf(file.string());
@@ -333,7 +344,7 @@ void run_realdocs(const fs::path& dir, const std::vector<std::string>& only) {
       measure(row, pages[static_cast<size_t>(i)], with_linn ? linn : std::nullopt, png, dpi,
               image_path ? std::optional<cv::Mat>(rgb) : std::nullopt);
       print(row);
-      dump(pages[static_cast<size_t>(i)]);
+      dump(pages[static_cast<size_t>(i)], row.lost_words);
     }
   }
 }

@@ -195,16 +195,42 @@ inline std::vector<std::string> element_tokens(const LayoutPage& p) {
   return out;
 }
 
-inline int words_lost(const std::vector<TessWord>& words, const LayoutPage& p) {
+// The word tokens of the page's Tesseract pass that the page's elements do
+// not hold (as a multiset), in the pass's order, each with its word. A word
+// whose centre lies on a picture of the page is marked: the page read that
+// spot as a picture (Tesseract reads strokes of a drawing as short words),
+// so it is replaced there, not lost.
+struct LostToken {
+  std::string token;
+  TessWord word;
+  bool on_picture = false;
+};
+
+inline std::vector<LostToken> lost_tokens(const std::vector<TessWord>& words, const LayoutPage& p) {
   std::map<std::string, int> have;
   for (const auto& t : element_tokens(p)) ++have[t];
-  int lost = 0;
+  std::vector<BoxI> pictures;
+  for (const auto& e : p.elements)
+    if (auto pic = element_as<Picture>(e)) pictures.push_back({pic->left, pic->top, pic->right(), pic->bottom()});
+  auto on_picture = [&](const BoxI& b) {
+    const int cx = (b[0] + b[2]) / 2, cy = (b[1] + b[3]) / 2;
+    return std::any_of(pictures.begin(), pictures.end(),
+                       [&](const BoxI& q) { return q[0] <= cx && cx < q[2] && q[1] <= cy && cy < q[3]; });
+  };
+  std::vector<LostToken> lost;
   for (const auto& w : words)
     for (const auto& t : tokens(w.text)) {
       if (have[t] > 0) --have[t];
-      else ++lost;
+      else lost.push_back({t, w, on_picture(w.box)});
     }
   return lost;
+}
+
+// Words of the page's Tesseract pass lost from the page's elements, leaving
+// out those read on a picture of the page.
+inline int words_lost(const std::vector<TessWord>& words, const LayoutPage& p) {
+  const auto lost = lost_tokens(words, p);
+  return static_cast<int>(std::count_if(lost.begin(), lost.end(), [](const LostToken& l) { return !l.on_picture; }));
 }
 
 inline int lines_repeated(const std::vector<TessWord>& words, const LayoutPage& p) {
