@@ -113,6 +113,36 @@ TEST(TableDetector, ScanDefects) {
   }
 }
 
+// Rules that enclose a table without touching it (a frame round it or round
+// the page, the edge of a photographed sheet) must not give the table, or a
+// table holding its lines, a second time.
+TEST(TableDetector, TableInsideRulesThatEncloseItIsFoundOnce) {
+  struct Case {
+    const char* name;
+    std::function<void(Page&)> draw;
+  };
+  const Case cases[] = {
+      {"page frame", [](Page& p) { cv::rectangle(p.rgb, {100, 100}, {2380, 3400}, cv::Scalar(0, 0, 0), 3); }},
+      {"frame round the table", [](Page& p) { cv::rectangle(p.rgb, {240, 640}, {1860, 1090}, cv::Scalar(0, 0, 0), 3); }},
+      {"sheet edge", [](Page& p) {
+         fixtures::rule(p, 150, 200, 150, 3300);
+         fixtures::rule(p, 150, 3300, 2300, 3300);
+       }},
+  };
+  for (const auto& c : cases) {
+    Page p;
+    c.draw(p);
+    fixtures::ruled_table(p, 300, 700, {500, 500, 500}, 110,
+                          {{"Quarterly results", "", ""}, {"Alpha", "12", "North"}, {"Beta", "7", "South"}}, true);
+    const auto tables = tabdet::detect_tables(bgr(p));
+    ASSERT_EQ(tables.size(), 1u) << c.name;
+    EXPECT_EQ(tables[0].xs.size(), 4u) << c.name;
+    EXPECT_EQ(tables[0].ys.size(), 4u) << c.name;
+    EXPECT_NEAR(tables[0].box[0], 300, 4) << c.name;
+    EXPECT_NEAR(tables[0].box[3], 1030, 4) << c.name;
+  }
+}
+
 TEST(TableDetector, NotTables) {
   struct Case {
     const char* name;

@@ -123,16 +123,17 @@ void close_frame(std::vector<int>& v, int lo, int hi) {
   if (hi - v.back() > OPEN_SIDE_MIN) v.push_back(hi);
 }
 
+// Whether the middle of a rule piece lies in the box (3 px of slack).
+bool centre_inside(const Rule& r, bool horizontal, const cv::Rect& box) {
+  const int cx = horizontal ? (r.a + r.b) / 2 : r.pos, cy = horizontal ? r.pos : (r.a + r.b) / 2;
+  return box.x - 3 <= cx && cx <= box.x + box.width + 3 && box.y - 3 <= cy && cy <= box.y + box.height + 3;
+}
+
 std::optional<DetTable> table_in_region(const PageMasks& m, const cv::Rect& region,
                                         const std::vector<Rule>& all_h, const std::vector<Rule>& all_v) {
-  auto inside = [&](const Rule& r, bool horizontal) {
-    const int cx = horizontal ? (r.a + r.b) / 2 : r.pos, cy = horizontal ? r.pos : (r.a + r.b) / 2;
-    return region.x - 3 <= cx && cx <= region.x + region.width + 3 && region.y - 3 <= cy &&
-           cy <= region.y + region.height + 3;
-  };
   std::vector<Rule> hp, vp;
-  for (const auto& r : all_h) if (inside(r, true)) hp.push_back(r);
-  for (const auto& r : all_v) if (inside(r, false)) vp.push_back(r);
+  for (const auto& r : all_h) if (centre_inside(r, true, region)) hp.push_back(r);
+  for (const auto& r : all_v) if (centre_inside(r, false, region)) vp.push_back(r);
   auto hs = join_rules(hp), vs = join_rules(vp);
   auto meet = [](const Rule& h, const Rule& v) {
     return h.a - 6 <= v.pos && v.pos <= h.b + 6 && v.a - 6 <= h.pos && h.pos <= v.b + 6;
@@ -244,13 +245,35 @@ std::vector<DetTable> find_ruled_tables(const PageMasks& m) {
   cv::dilate(grid, grid, cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
   cv::Mat labels, stats, centroids;
   const int n = cv::connectedComponentsWithStats(grid, labels, stats, centroids, 8, CV_32S);
-  std::vector<DetTable> out;
+  std::vector<cv::Rect> regions;
   for (int i = 1; i < n; ++i) {
     const cv::Rect region(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
                           stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
-    if (region.width < hk || region.height < vk) continue;
-    if (auto t = table_in_region(m, region, h_pieces, v_pieces)) out.push_back(std::move(*t));
+    if (region.width >= hk && region.height >= vk) regions.push_back(region);
   }
+  std::vector<size_t> order(regions.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  // A region takes the rules inside its box, so one whose box encloses a
+  // table without touching its rules (a frame, the edge of a photographed
+  // sheet, a damaged file's stripes) would read that table a second time.
+  // Regions are read from the smallest up, and the rules within a table
+  // found are nobody else's.
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return regions[a].area() < regions[b].area(); });
+  std::vector<Rule> free_h = h_pieces, free_v = v_pieces;
+  std::vector<std::optional<DetTable>> found(regions.size());
+  for (size_t i : order) {
+    auto t = table_in_region(m, regions[i], free_h, free_v);
+    if (!t) continue;
+    const cv::Rect taken(static_cast<int>(t->box[0]), static_cast<int>(t->box[1]),
+                         static_cast<int>(t->box[2] - t->box[0]), static_cast<int>(t->box[3] - t->box[1]));
+    std::erase_if(free_h, [&](const Rule& r) { return centre_inside(r, true, taken); });
+    std::erase_if(free_v, [&](const Rule& r) { return centre_inside(r, false, taken); });
+    found[i] = std::move(t);
+  }
+  std::vector<DetTable> out;  // in the order of the regions on the page
+  for (auto& t : found)
+    if (t) out.push_back(std::move(*t));
   return out;
 }
 
