@@ -9,6 +9,7 @@
 
 #include "lines/row_fragments.hpp"
 #include "lines/stats.hpp"
+#include "orvanta/layout/constants.hpp"
 #include "orvanta/layout/helpers.hpp"
 #include "orvanta/layout/text.hpp"
 
@@ -112,7 +113,10 @@ std::vector<ParagraphPtr> _simple_flow_paragraphs(const std::vector<TessLine>& t
     const double font_h = letters_hs[i] > 0
                               ? detail::levelled_type(letters_hs[i], common)
                               : detail::levelled_height(std::max(bottom - trunc_i(y1), 1), type_h);
-    p->font_pt = _font_pt_from_px(font_h, dpi);
+    // A full line's height, as on positioned pages and for neural lines: no
+    // calibration (the general one is for x-height-like word heights and
+    // made 12-pt text read 16 pt here).
+    p->font_pt = _font_pt_from_px(font_h, dpi, ONNX_LINE_CALIBRATION);
     p->align = align;
     p->top = trunc_i(y1);
     p->left = trunc_i(x1);

@@ -108,6 +108,18 @@ TEST(FlowParagraphs, MeasuresAlignmentIndentAndSize) {
   EXPECT_EQ(tall[3]->top, 200);
   EXPECT_EQ(tall[3]->bottom, 225);  // med_h 20: 200 + 1.25 x 20
   EXPECT_EQ(tall[4]->bottom, 360);
+  // 12-pt type at 300 dpi: full lines 50 px high, a line of x-height letters
+  // only 27 px, known by their letters or only by their boxes: all 12 pt.
+  auto typed = _simple_flow_paragraphs({TessLine{{0, 0, 1000, 50}, "Full line", 90, 50, 0, 50},
+                                        TessLine{{0, 60, 1000, 87}, "ваше мнение", 90, 27, 1, 50},
+                                        TessLine{{0, 120, 1000, 170}, "Last line", 90, 50, 2, 50}},
+                                       1000, 300);
+  ASSERT_EQ(typed.size(), 3u);
+  for (const auto& p : typed) EXPECT_DOUBLE_EQ(p->font_pt, 12.0) << p->text;
+  auto boxed = _simple_flow_paragraphs({tl(0, 0, 1000, 50, "Full line"), tl(0, 60, 1000, 110, "Next line"),
+                                        tl(0, 120, 1000, 170, "Last line")},
+                                       1000, 300);
+  for (const auto& p : boxed) EXPECT_DOUBLE_EQ(p->font_pt, 12.0) << p->text;
   // A flat line sizes from 1 px.
   auto flat = _simple_flow_paragraphs({tl(0, 10, 500, 10, "flat")}, 1000, 300);
   EXPECT_DOUBLE_EQ(flat[0]->font_pt, 6.0);
