@@ -38,7 +38,12 @@ void _install_single_instance_watcher(QWidget*) {}
 // at once: a third of the worker's own processor time on an A4 page. Blocks
 // up to 64 MB (an A3 colour page at 300 dpi) come from the heap instead, and
 // up to 64 MB left free at its top is kept for the next picture.
+// That holds only for the allocator's main heap: a thread's own arena gives a
+// heap back to the system as soon as it is empty, and pages run on the page
+// pool's threads when several are recognised at once. So every thread
+// allocates from the main heap; the page steps allocate few, large blocks.
 void keep_page_buffers() {
+  mallopt(M_ARENA_MAX, 1);
   mallopt(M_MMAP_THRESHOLD, 64 << 20);
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
 }

@@ -46,6 +46,9 @@ struct PageState {
   std::optional<std::shared_future<neuroread::DetResult>> onnx_fut;
   std::optional<std::shared_future<TessLinesWords>> tess_fut;
   std::optional<TessLinesWords> tess_res;
+  // The graphics probe reads only the final colour page; with a page pool it
+  // runs there from stage 1 or the end of stage 2, and stage 4 takes its boxes.
+  std::optional<std::shared_future<std::vector<BoxI>>> probe_fut;
   std::vector<TablePtr> tables;
   std::vector<BoxI> tboxes;
   std::vector<std::optional<GridEdges>> grids;
@@ -82,8 +85,12 @@ struct PageState {
   void stage(const char* text) const;
 };
 
-// Stage 1: fold lines, deskew, colour page, PNG, engine choice, bordered
-// grids, OCR image.
+// A deskew of at least this many degrees is tested against the unturned page
+// after the table search and may be taken back there.
+inline constexpr double REVERT_TEST_MIN_DEG = 1.5;
+
+// Stage 1: fold lines, deskew, colour page, engine choice, the page's pool
+// (with the graphics probe started on it), bordered grids, OCR image.
 void prepare_page(PageState& s);
 // Stage 2: pooled detection and Tesseract pass, table search, false-deskew
 // revert, bordered grids against detected tables, ink mask and measures.
@@ -100,6 +107,8 @@ void assemble_tables(PageState& s);
 void add_grid_tables(PageState& s);
 void lay_out_text(PageState& s);
 void take_pictures(PageState& s);
+// Starts `_photo_probe` of the colour page on the page's pool (which must exist).
+void start_graphics_probe(PageState& s);
 void finish_page(PageState& s);
 void flow_test(PageState& s);
 

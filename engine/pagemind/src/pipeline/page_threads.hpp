@@ -1,5 +1,6 @@
 // The small pool of one page: two named threads ("orvanta-page0", "-1") that
-// run the neural detection and the Tesseract pass beside the table search.
+// run the neural detection and the Tesseract pass beside the table search,
+// and then the graphics probe beside the later stages.
 // Every task owns its input; the pool can be left without waiting, and tasks
 // still running then finish on their own and their results are dropped.
 #pragma once

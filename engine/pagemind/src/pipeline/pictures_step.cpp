@@ -18,6 +18,10 @@ void blank(cv::Mat& m, double x1, double y1, double x2, double y2) {
 
 }  // namespace
 
+void start_graphics_probe(PageState& s) {
+  s.probe_fut = s.ex->submit([page = s.page_color] { return _photo_probe(page); });
+}
+
 void take_pictures(PageState& s) {
   const cv::Mat& pic_source = s.page_color;
   for (const auto& b : s.table_regions) blank(s.pic_mask, b[0], b[1], b[2], b[3]);
@@ -33,7 +37,7 @@ void take_pictures(PageState& s) {
   }
 
   std::vector<BoxF> probe;
-  for (const BoxI& b : _photo_probe(pic_source)) probe.push_back(to_boxf(b));
+  for (const BoxI& b : s.probe_fut ? s.probe_fut->get() : _photo_probe(pic_source)) probe.push_back(to_boxf(b));
   static const std::vector<TessWord> no_words;
   const auto regions = _photo_regions(probe, pic_source.cols, pic_source.rows, to_boxf(s.table_regions),
                                       photo_words ? *photo_words : no_words);

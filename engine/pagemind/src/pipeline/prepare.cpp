@@ -1,4 +1,6 @@
 // Stage 1: the four versions of the page that the later stages work on.
+#include <cmath>
+
 #include "orvanta/layout/env.hpp"
 #include "orvanta/layout/helpers.hpp"
 #include "orvanta/neuroread/neuroread.hpp"
@@ -6,6 +8,7 @@
 #include "grids/grids.hpp"
 #include "ocrclean/ocrclean.hpp"
 #include "pipeline/page_state.hpp"
+#include "settings/engine_settings.hpp"
 
 namespace orvanta::pagemind::pipeline {
 
@@ -41,6 +44,17 @@ void prepare_page(PageState& s) {
   s.page_color = preprocess::rotate_color(s.original, s.angle);
   // The availability test is made only for the two neural engine texts.
   s.use_onnx = (s.engine == "onnx" || s.engine == "hybrid") && neuroread::is_available();
+  // The page's pool is made here so that the graphics probe, which reads only
+  // the colour page, can start at once: with Tesseract alone that page is
+  // final now unless the table search may still take a large turn back. With
+  // the neural engine the pool's two threads go to the detection and the
+  // Tesseract pass first.
+  s.ex.reset();
+  s.probe_fut.reset();
+  if (engine_settings().PAGE_THREADS > 1 && (s.use_onnx || s.engine != "onnx")) {
+    s.ex = std::make_shared<PageThreads>(2);
+    if (!s.use_onnx && !(s.do_preprocess && std::fabs(s.angle) >= REVERT_TEST_MIN_DEG)) start_graphics_probe(s);
+  }
   s.strong_grids.clear();
   if (!switch_set("ORVANTA_NOBORDERGRID")) s.strong_grids = _detect_bordered_grid(s.page_color);
   s.image = _ocr_image_for(s.original, s.do_preprocess, s.angle, s.strong_grids);

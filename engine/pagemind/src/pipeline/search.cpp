@@ -47,13 +47,10 @@ void take(PageState& s, DetectedTables d) {
 void search_tables_and_text(PageState& s) {
   s.stage(STAGE_SEARCH);
   const bool i2t_lazy_words = switch_set("ORVANTA_I2TWORDS") && s.engine != "onnx";
-  s.ex.reset();
   s.onnx_fut.reset();
   s.tess_fut.reset();
   s.tess_res.reset();
-  const bool pool = engine_settings().PAGE_THREADS > 1 && (s.use_onnx || s.engine != "onnx");
-  if (pool) {
-    s.ex = std::make_shared<PageThreads>(2);
+  if (s.ex) {
     if (s.use_onnx) {
       s.onnx_fut = s.ex->submit([page = s.page_color] { return neuroread::detect(page); });
     }
@@ -71,7 +68,7 @@ void search_tables_and_text(PageState& s) {
   if (s.tess_res) words = s.tess_res->second;
   take(s, _extract_tables_from_page(s.page_color, s.ocr, words));
 
-  if (s.do_preprocess && std::fabs(s.angle) >= 1.5) {
+  if (s.do_preprocess && std::fabs(s.angle) >= REVERT_TEST_MIN_DEG) {
     const bool no_tbl = !has_real_table(s.tables, s.grids);
     const cv::Mat straight = preprocess::rotate_color(s.original, 0.0);
     const auto [h0, v0] = _axial_grid_strength(straight);
@@ -93,6 +90,9 @@ void search_tables_and_text(PageState& s) {
       }
     }
   }
+
+  // The colour page is final from here on.
+  if (s.ex && !s.probe_fut) start_graphics_probe(s);
 
   {
     DetectedTables d{std::move(s.tables), std::move(s.tboxes), std::move(s.grids)};

@@ -1,13 +1,18 @@
 // recognize_layout with pages on the page pool. The pool's size is fixed when
 // the engine loads, so the pooled cases run in a child of this test program
 // started with ORVANTA_PAGE_SLOTS=3 (and ORVANTA_PAGE_THREADS=2, so each page
-// also runs its detection and Tesseract pass on its own two threads).
+// also runs its detection, Tesseract pass and graphics probe on its own two
+// threads).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <fstream>
 #include <set>
+
+#include <opencv2/imgproc.hpp>
 
 #include "driver/page_pool.hpp"
 #include "driver/recognize_layout.hpp"
@@ -31,13 +36,83 @@ std::string four_page_pdf() {
   return path;
 }
 
+// A stand-in for the tesseract program: the graphics probe (hOCR) reports one
+// image block at (200, 300)-(600, 700) and counts its runs; every other run
+// reads no word.
+struct ProbeOnlyTesseract {
+  docbase::TempDir dir{"probe-tess"};
+  std::string saved = docbase::tesseract_cmd();
+  ProbeOnlyTesseract() {
+    const fs::path p = dir.path() / "tesseract";
+    std::ofstream(p) << "#!/bin/sh\n"
+                        "case \"$*\" in *tessedit_create_hocr=1*)\n"
+                        "  echo probe >> '" << (dir.path() / "probes").string() << "'\n"
+                        "  printf \"<div class='ocr_photo' id='b' title=\\\"bbox 200 300 600 700\\\"></div>\" > \"$2.hocr\";;\n"
+                        "*) printf 'level\\tpage_num\\tblock_num\\tpar_num\\tline_num\\tword_num\\tleft\\ttop"
+                        "\\twidth\\theight\\tconf\\ttext\\n';;\n"
+                        "esac\n";
+    fs::permissions(p, fs::perms::owner_all);
+    docbase::set_tesseract_cmd(p.string());
+    setenv("ORVANTA_PROBE_TESSDATA", "", 1);
+  }
+  ~ProbeOnlyTesseract() {
+    docbase::set_tesseract_cmd(saved);
+    unsetenv("ORVANTA_PROBE_TESSDATA");
+  }
+  int probes() const {
+    std::ifstream in(dir.path() / "probes");
+    int n = 0;
+    for (std::string l; std::getline(in, l);) ++n;
+    return n;
+  }
+};
+
+// One page with a drawing where the probe reports its block: the pictures of
+// the page that came back, and the probe's runs.
+std::vector<std::shared_ptr<Picture>> pictures_of_probed_page(int* probes) {
+  cv::Mat page(1000, 800, CV_8UC3, cv::Scalar(255, 255, 255));
+  // A light engraving where the probe reports its block.
+  for (int y = 300; y < 700; y += 8) cv::line(page, {200, y}, {599, y + 40}, cv::Scalar(200, 200, 200), 3);
+  const fs::path pdf = fs::temp_directory_path() / ("orvanta_probed_" + std::to_string(::getpid()) + ".pdf");
+  write_bytes(pdf, scanned_pdf({page}));
+  ProbeOnlyTesseract tess;
+  const auto pages = recognize_layout(pdf.string(), {});
+  fs::remove(pdf);
+  *probes = tess.probes();
+  std::vector<std::shared_ptr<Picture>> out;
+  for (const auto& p : pages)
+    for (const auto& e : p.elements)
+      if (auto pic = element_as<Picture>(e)) out.push_back(pic);
+  return out;
+}
+
+void expect_the_probes_picture() {
+  int probes = 0;
+  const auto pics = pictures_of_probed_page(&probes);
+  EXPECT_EQ(probes, 1);  // one probe a page, pooled or not
+  ASSERT_EQ(pics.size(), 1u);  // the drawing, once
+  EXPECT_NEAR(pics[0]->left, 200, 25);
+  EXPECT_NEAR(pics[0]->top, 300, 25);
+  EXPECT_NEAR(pics[0]->right(), 600, 25);
+  EXPECT_NEAR(pics[0]->bottom(), 700, 25);
+}
+
+TEST(RecognizeLayoutProbe, TheProbesBlockBecomesThePagesPicture) {
+  expect_the_probes_picture();
+}
+
+TEST(RecognizeLayoutPooledChild, TheProbeOnThePagesOwnThreadsGivesThePicture) {
+  if (page_slots() < 2) GTEST_SKIP() << "runs with ORVANTA_PAGE_SLOTS above 1";
+  expect_the_probes_picture();
+}
+
 TEST(RecognizeLayoutPooled, PagesOnThePoolInAChildProcess) {
   docbase::RunOptions ro;
   ro.env = {{"ORVANTA_PAGE_SLOTS", "3"}, {"ORVANTA_PAGE_THREADS", "2"}};
   const auto self = fs::canonical("/proc/self/exe").string();
   const auto r = docbase::run_process({self, "--gtest_filter=RecognizeLayoutPooledChild.*"}, ro);
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("[  PASSED  ] 2 tests"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("[  PASSED  ] 3 tests"), std::string::npos) << r.out;
 }
 
 TEST(RecognizeLayoutPooledChild, PagesComeBackInOrderWithOneProgressEach) {
