@@ -6,6 +6,7 @@
 
 #include "lines/alnum.hpp"
 #include "lines/stats.hpp"
+#include "orvanta/layout/text.hpp"
 
 namespace orvanta::pagemind {
 
@@ -27,6 +28,26 @@ bool follows(const Paragraph& a, const Paragraph& b) {
   const int h = std::max({a.bottom - a.top, b.bottom - b.top, 1});
   const int gap = b.top - a.bottom;
   return gap >= -h / 4 && gap <= 0.5 * h && std::min(a.right, b.right) > std::max(a.left, b.left);
+}
+
+bool starts_lower_case(const std::string& t) {
+  const std::u32string u = text::to_u32(text::strip(t));
+  return !u.empty() && text::is_letter(u[0]) && text::is_lower(u[0]);
+}
+
+// `p` is the first line of a paragraph, read at a larger size than its next
+// line: that line goes on with the sentence (it starts in lower case), at the
+// paragraph's spacing, from the same left edge, and ends no further right
+// while being as wide as running text (a head over a full body line ends
+// well left of it).
+bool opens_paragraph(const Paragraph& p, const std::vector<ParagraphPtr>& paragraphs) {
+  const int h = std::max(p.bottom - p.top, 1);
+  const int w = p.right - p.left;
+  return std::any_of(paragraphs.begin(), paragraphs.end(), [&](const ParagraphPtr& q) {
+    return q.get() != &p && follows(p, *q) &&
+           std::abs(q->left - p.left) <= h / 2 && q->right <= p.right + h / 2 && q->right - q->left >= 0.6 * w &&
+           starts_lower_case(q->text);
+  });
 }
 
 size_t root(std::vector<size_t>& up, size_t i) {
@@ -71,8 +92,11 @@ std::vector<size_t> detail::standing_apart(const std::vector<ParagraphPtr>& para
   std::vector<size_t> run_size(cand.size(), 0);
   for (size_t a = 0; a < cand.size(); ++a) ++run_size[root(up, a)];
   std::vector<size_t> out;
-  for (size_t a = 0; a < cand.size(); ++a)
-    if (run_size[root(up, a)] <= max_lines) out.push_back(cand[a]);
+  for (size_t a = 0; a < cand.size(); ++a) {
+    const size_t n = run_size[root(up, a)];
+    if (n > max_lines || (n == 1 && opens_paragraph(*paragraphs[cand[a]], paragraphs))) continue;
+    out.push_back(cand[a]);
+  }
   return out;
 }
 

@@ -21,7 +21,10 @@ namespace detail {
 // Of the candidate lines (positions in `paragraphs`), those that stand apart:
 // candidates of one size (within 1 pt) stacked on one another, overlapping
 // across, form a run, and a run of more than `max_lines` lines is a passage
-// set in larger type, not a heading.
+// set in larger type, not a heading. A lone candidate whose next line goes
+// on with its sentence (in lower case) at the paragraph's spacing, from the
+// same left edge and about as wide, opens a paragraph of running text (its
+// first line read larger).
 std::vector<size_t> standing_apart(const std::vector<ParagraphPtr>& paragraphs, const std::vector<size_t>& cand,
                                    size_t max_lines);
 

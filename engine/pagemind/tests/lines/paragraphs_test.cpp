@@ -162,26 +162,39 @@ TEST(MarkHeadings, Cases) {
 
 // Lines at 1.3 x the body size are headings only when they stand apart: a
 // title may take three stacked lines, an introduction of five stacked lines
-// in larger type is body text. Lines are stacked top to bottom, 10 px apart
-// unless `gap` says otherwise.
+// in larger type is body text, and so is a lone larger line that a line of
+// running text goes on from. Lines are stacked top to bottom, 10 px apart
+// unless `gap` says otherwise; body lines fill the measure (x 100-900),
+// heads end short of it.
 TEST(MarkHeadings, StackedLargeLinesArePassages) {
-  struct L { double pt; bool head; int gap = 10; };
+  struct L { double pt; bool head; int gap = 10; int right = 900; const char* text = "строка"; };
   using Page = std::vector<L>;
   const L body{8, false}, far_body{8, false, 80};
+  const L head{16, true, 10, 600}, far_head{16, true, 80, 600};
   const Page pages[] = {
       // An 11-pt introduction over 8-pt columns.
       {{11, false}, {11, false}, {11, false}, {11, false}, {11, false}, body, body, body, body, body, body},
       // The same lines read 11 and 10.5 pt are still one run.
       {{11, false}, {10.5, false}, {11, false}, {10.5, false}, body, body, body, body, body},
       // A title of three lines, then the text.
-      {{16, true}, {16, true}, {16, true}, body, body, body, body},
+      {head, head, head, body, body, body, body},
       // Four heads, each alone between paragraphs.
-      {{16, true}, body, body, body, {16, true, 80}, body, body, body, {16, true, 80}, body, body, {16, true, 80},
-       body},
+      {head, body, body, body, far_head, body, body, body, far_head, body, body, far_head, body},
       // Two two-line heads of different sizes right on one another.
-      {{20, true}, {20, true}, {14, true}, {14, true}, body, body, body, body, body},
+      {{20, true, 10, 600}, {20, true, 10, 600}, {14, true, 10, 600}, {14, true, 10, 600}, body, body, body, body,
+       body},
       // Large lines side by side across a gap do not stack.
-      {{16, true}, far_body, {16, true, 80}, far_body, {16, true, 80}, far_body, {16, true, 80}, body, body},
+      {head, far_body, far_head, far_body, far_head, far_body, far_head, body, body},
+      // The first line of a paragraph read at 11 pt, the next at 9 pt going on
+      // with its sentence from the same left edge: running text.
+      {{11, false, 10, 900, "The LinnSequencer is a state-of-the-art tool. It is"},
+       {9, false, 10, 850, "extremely powerful, yet simple to use."}, body, body, body, body, body},
+      // The same lines, but the next line begins a sentence, or runs further
+      // right than the large line: a head over its text.
+      {{11, true, 10, 900, "Служебные программы и ключи"}, {9, false, 10, 850, "Отдельные страницы"}, body, body,
+       body, body, body},
+      {{11, true, 10, 600, "Служебные программы"}, {9, false, 10, 900, "пишутся и поддерживаются"}, body, body,
+       body, body, body},
   };
   for (size_t n = 0; n < std::size(pages); ++n) {
     std::vector<ParagraphPtr> ps;
@@ -189,9 +202,9 @@ TEST(MarkHeadings, StackedLargeLinesArePassages) {
     for (const L& l : pages[n]) {
       auto p = std::make_shared<Paragraph>();
       p->font_pt = l.pt;
-      p->text = "строка";
+      p->text = l.text;
       top += ps.empty() ? 0 : l.gap;
-      p->left = 100, p->right = 900, p->top = top, p->bottom = top + int(l.pt * 4);
+      p->left = 100, p->right = l.right, p->top = top, p->bottom = top + int(l.pt * 4);
       top = p->bottom;
       ps.push_back(p);
     }
@@ -227,7 +240,8 @@ TEST(MarkLargerHeads, LoneLargerLinesOnly) {
       p->font_pt = l.pt;
       p->text = l.text;
       top += ps.empty() ? 0 : l.gap;
-      p->left = 100, p->right = 900, p->top = top, p->bottom = top + int(l.pt * 4);
+      // Heads end short of the body lines' measure.
+      p->left = 100, p->right = l.head ? 600 : 900, p->top = top, p->bottom = top + int(l.pt * 4);
       top = p->bottom;
       ps.push_back(p);
     }
