@@ -129,6 +129,14 @@ void assemble_tables(PageState& s) {
   // for the running-text veto.
   const auto [page_words, text_gutter] = words_and_gutter(s);
 
+  auto on_strong_grid = [&](const BoxI& b) {
+    const double area = std::max(1.0, double(b[2] - b[0]) * (b[3] - b[1]));
+    return std::any_of(s.strong_grids.begin(), s.strong_grids.end(), [&](const RuledGrid& g) {
+      const double w = std::min(b[2], g.box[2]) - std::max(b[0], g.box[0]);
+      const double h = std::min(b[3], g.box[3]) - std::max(b[1], g.box[1]);
+      return w > 0 && h > 0 && w * h >= 0.5 * area;
+    });
+  };
   const size_t n = std::min({s.tables.size(), s.tboxes.size(), s.grids.size()});
   for (size_t i = 0; i < n; ++i) {
     TablePtr tbl = s.tables[i];
@@ -155,9 +163,11 @@ void assemble_tables(PageState& s) {
       }
     }
     if (geo_tbl && tbl->rows.empty()) continue;
-    if (s.strong_grids.empty() && !switch_set("ORVANTA_NOPROSEVETO") && _is_prose_split_table(*tbl)) continue;
-    if (s.strong_grids.empty() && !switch_set("ORVANTA_NOPROSEVETO") && page_words &&
-        _is_running_text_table(*tbl, box, text_gutter, *page_words) &&
+    // A drawn grid under the table vouches for it; one elsewhere on the page
+    // (another table, or the edges of a photographed sheet) does not.
+    const bool vetoable = !on_strong_grid(box) && !switch_set("ORVANTA_NOPROSEVETO");
+    if (vetoable && _is_prose_split_table(*tbl)) continue;
+    if (vetoable && page_words && _is_running_text_table(*tbl, box, text_gutter, *page_words) &&
         !_table_has_drawn_grid(s.page_color, to_boxf(box), tbl->n_cols()))
       continue;
     if (geo_tbl) {

@@ -1,7 +1,9 @@
-// Detected tables against the bordered grids of the page.
+// Detected tables against the bordered grids of the page, and the prose
+// vetoes that a grid under a table lifts.
 #include <gtest/gtest.h>
 
 #include "pipeline/grid_reconcile.hpp"
+#include "pipeline/page_state.hpp"
 
 namespace orvanta::pagemind {
 namespace {
@@ -71,6 +73,43 @@ TEST(GridReconcile, TheDrawnGridWins) {
        {{100, 851, 1100, 1600}}},
   };
   for (const auto& c : cases) EXPECT_EQ(kept(c.dets, c.grids), c.want) << c.name;
+}
+
+// A paragraph the table search split into a table (its prose in one column)
+// is vetoed on a page without drawn grids; a drawn grid elsewhere on the page
+// (another table, a photographed sheet's edges) must not shield it, while a
+// grid under it still does.
+TEST(AssembleTables, AGridShieldsOnlyTheTablesOnIt) {
+  const std::string prose = "the report covers the annual figures of our northern branch and shows growth";
+  auto split_paragraph = [&] {
+    auto t = std::make_shared<Table>();
+    t->rows = {{prose, "12"}, {prose, "7"}, {prose, ""}};
+    return t;
+  };
+  struct Case {
+    const char* name;
+    std::vector<RuledGrid> grids;
+    bool kept;
+  };
+  const BoxI box{200, 300, 2200, 600};
+  const Case cases[] = {
+      {"no grid on the page", {}, false},
+      {"a grid elsewhere", {grid({200, 2000, 2200, 2600}, 4, 3)}, false},
+      {"a grid under it", {grid({180, 280, 2220, 620}, 3, 2)}, true},
+  };
+  for (const auto& c : cases) {
+    pipeline::PageState s;
+    s.dpi = 300;
+    s.page_color = cv::Mat(3508, 2480, CV_8UC3, cv::Scalar(255, 255, 255));
+    s.strong_grids = c.grids;
+    s.tables = {split_paragraph()};
+    s.tboxes = {box};
+    s.grids = {std::nullopt};
+    pipeline::assemble_tables(s);
+    const bool has_table = std::any_of(s.elements.begin(), s.elements.end(),
+                                       [](const Element& e) { return element_as<Table>(e) != nullptr; });
+    EXPECT_EQ(has_table, c.kept) << c.name;
+  }
 }
 
 }  // namespace
