@@ -95,10 +95,12 @@ int main(int argc, char** argv) {
   step("fold lines", [&] { _erase_fold_lines(rgb); });
   step("deskew angle", [&] { angle = preprocess::deskew_angle(rgb); });
   step("colour page", [&] { color = preprocess::rotate_color(rgb, angle); });
-  step("PNG of the colour page", [&] { png = _pil_to_png_bytes(color); });
   step("bordered grids", [&] { grids = _detect_bordered_grid(color); });
   step("OCR image", [&] { image = _ocr_image_for(rgb, true, angle, grids); });
-  step("table search, geometry", [&] { _extract_tables_geometry(png); });
+  // The pipeline hands the detector the picture itself; the geometry pass
+  // alone is reached through PNG bytes, whose decoding is timed with it.
+  png = _pil_to_png_bytes(color);
+  step("table geometry + PNG decoding", [&] { _extract_tables_geometry(png); });
   step("axial grid strength", [&] { _axial_grid_strength(color); });
   step("round stamps", [&] { _detect_round_stamps(color, dpi); });
   step("graphics probe", [&] { _photo_probe(color); });
