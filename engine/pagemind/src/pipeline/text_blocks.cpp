@@ -20,6 +20,17 @@ bool centre_in_boxes(const BoxI& b, const std::vector<BoxF>& boxes) {
   return _point_in_boxes((b[0] + b[2]) / 2.0, (b[1] + b[3]) / 2.0, boxes);
 }
 
+// A line read as nothing but vertical bars is a drawn or printed edge (a rule
+// outside a table, the stripes of a damaged picture), not text.
+bool only_bars(const std::string& t) {
+  bool bar = false;
+  for (char c : t) {
+    if (c == '|') bar = true;
+    else if (c != ' ' && c != '\t') return false;
+  }
+  return bar;
+}
+
 void add_paras(PageState& s, const std::vector<ParagraphPtr>& paras) {
   for (const auto& p : paras) {
     s.text_paras.push_back(p);
@@ -124,7 +135,7 @@ void lay_out_text(PageState& s) {
 
   std::vector<TessLine> page_lines;
   for (const TessLine& ln : s.tess_lines.value())
-    if (!centre_in_boxes(ln.bbox, regions)) page_lines.push_back(ln);
+    if (!centre_in_boxes(ln.bbox, regions) && !only_bars(ln.text)) page_lines.push_back(ln);
   underline_fields(s, page_lines);
   std::vector<std::vector<TessLine>> buckets(leaves.size());
   std::vector<TessLine> orphans;
