@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "lines/elem_box.hpp"
 #include "orvanta/layout/text.hpp"
@@ -42,10 +43,9 @@ bool side_by_side(const BoxF& a, const BoxF& b) {
   return h > 0 && ov >= 0.5 * h && (a[2] <= b[0] || b[2] <= a[0]);
 }
 
-}  // namespace
-
-std::vector<Element> column_reading_order(const std::vector<Element>& elements, const std::vector<BoxF>& leaves) {
-  if (leaves.size() < 2 || elements.size() < 2) return elements;
+// Each element's leaf, and whether two leaves side by side are text columns.
+std::pair<std::vector<size_t>, bool> leaf_ranks(const std::vector<Element>& elements,
+                                               const std::vector<BoxF>& leaves) {
   std::vector<size_t> rank;
   std::vector<int> lines(leaves.size(), 0);
   for (const Element& e : elements) {
@@ -57,6 +57,19 @@ std::vector<Element> column_reading_order(const std::vector<Element>& elements, 
   for (size_t i = 0; i < leaves.size() && !columns; ++i)
     for (size_t j = i + 1; j < leaves.size() && !columns; ++j)
       columns = lines[i] >= COLUMN_MIN_LINES && lines[j] >= COLUMN_MIN_LINES && side_by_side(leaves[i], leaves[j]);
+  return {std::move(rank), columns};
+}
+
+}  // namespace
+
+bool _leaves_hold_text_columns(const std::vector<Element>& elements, const std::vector<BoxF>& leaves) {
+  if (leaves.size() < 2 || elements.size() < 2) return false;
+  return leaf_ranks(elements, leaves).second;
+}
+
+std::vector<Element> column_reading_order(const std::vector<Element>& elements, const std::vector<BoxF>& leaves) {
+  if (leaves.size() < 2 || elements.size() < 2) return elements;
+  const auto [rank, columns] = leaf_ranks(elements, leaves);
   if (!columns) return elements;
   std::vector<size_t> order(elements.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;

@@ -7,6 +7,11 @@
 
 namespace orvanta::pagemind {
 
+// Whether two of the page's XY-cut leaves side by side are both text columns
+// (each holding at least three lines of four or more words, the element
+// going with the first leaf holding its centre, else the nearest).
+bool _leaves_hold_text_columns(const std::vector<Element>& elements, const std::vector<BoxF>& leaves);
+
 // `elements` in row order (_reading_order_sort) and the page's XY-cut leaves
 // in their reading order. When two leaves side by side are both text columns
 // (each holding at least three lines of four or more words), the page is read

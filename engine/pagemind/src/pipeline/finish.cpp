@@ -54,7 +54,11 @@ void flow_test(PageState& s) {
       }
     }
   }
-  if (!positioned) positioned = !_elements_single_column(s.elements, s.mask.cols);
+  // A page in text columns keeps its columns: the flow lines below are read
+  // row by row and would join each line with its neighbour across a gutter
+  // narrower than the single-column test's.
+  if (!positioned) positioned = !_elements_single_column(s.elements, s.mask.cols) ||
+                                _leaves_hold_text_columns(s.elements, s.leaves);
   if (!positioned) {
     // The flow lines are read off the deskewed page, like every other line of
     // the page: on the page as it came in, a skewed line's box grows by the
