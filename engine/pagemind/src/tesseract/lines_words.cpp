@@ -43,6 +43,12 @@ TessLinesWords lines_words_from_rows(const std::vector<TsvRow>& rows, bool with_
     if (r.conf.value_or(-1.0) >= WORD_CONF_FLOOR && !text::strip(r.text).empty())
       sure_lines.insert(Key{r.block_num, r.par_num, r.line_num});
   }
+  // Tesseract's own row for each line. On a slightly warped page it gives
+  // every word of some lines one box taller than the line itself (65 px words
+  // on a 57 px line); a line is never taller than its row.
+  std::map<Key, std::pair<int, int>> line_rows;  // key -> top, bottom
+  for (const auto& r : rows)
+    if (r.level == 4 && r.height > 0) line_rows[Key{r.block_num, r.par_num, r.line_num}] = {r.top, r.top + r.height};
   for (const auto& r : rows) {
     std::string t = text::strip(r.text);
     const double conf = r.conf.value_or(-1.0);
@@ -55,7 +61,14 @@ TessLinesWords lines_words_from_rows(const std::vector<TsvRow>& rows, bool with_
     auto [it, fresh] = index.emplace(key, groups.size());
     if (fresh) groups.emplace_back();
     auto& g = groups[it->second];
-    g.words.push_back(LineWord{r.left, r.top, r.width, r.height, std::move(t)});
+    int top = r.top, height = r.height;
+    if (auto row = line_rows.find(key); row != line_rows.end()) {
+      const int bottom = std::min(r.top + r.height, row->second.second);
+      top = std::max(r.top, row->second.first);
+      if (bottom > top) height = bottom - top;
+      else top = r.top;
+    }
+    g.words.push_back(LineWord{r.left, top, r.width, height, std::move(t)});
     // The line's confidence stays that of its sure words, so the unsure ones
     // it carries never push a line under the floors of later steps.
     if (sure) g.confs.push_back(conf);

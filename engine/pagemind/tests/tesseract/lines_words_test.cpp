@@ -109,6 +109,31 @@ TEST(TessLinesWords, FilterMediansAndGrouping) {
   EXPECT_TRUE(lines_words_from_rows({}).first.empty());
 }
 
+// On a slightly warped book page Tesseract gives every word of some lines
+// one box taller than the line's own row (65 px words, a 57 px line), so
+// those body lines read as a larger type and were marked headings. A line is
+// as tall as its row; a line that its row fits keeps its words' box.
+TEST(TessLinesWords, ALineIsNoTallerThanItsRow) {
+  TsvRow row = word_row(3, 1, 1, 1379, 402, 1109, 57, -1, "");
+  row.level = 4;
+  TsvRow loose = word_row(3, 1, 2, 1381, 477, 1109, 70, -1, "");
+  loose.level = 4;
+  const std::vector<TsvRow> rows = {row,
+                                    word_row(3, 1, 1, 1375, 398, 125, 65, 96, "hands"),
+                                    word_row(3, 1, 1, 1526, 398, 66, 65, 95, "cut"),
+                                    word_row(3, 1, 1, 2312, 398, 179, 65, 93, "pincers,"),
+                                    loose,
+                                    word_row(3, 1, 2, 1381, 480, 90, 55, 94, "and"),
+                                    word_row(3, 1, 2, 1500, 482, 80, 50, 92, "his")};
+  const auto [lines, words] = lines_words_from_rows(rows);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].bbox, (BoxI{1375, 402, 2491, 459}));
+  EXPECT_DOUBLE_EQ(lines[0].h, 57.0);
+  EXPECT_EQ(lines[1].bbox, (BoxI{1381, 480, 1580, 535}));
+  // The words keep Tesseract's boxes.
+  EXPECT_EQ(words[0].box, (BoxI{1375, 398, 1500, 463}));
+}
+
 // A full page: thirty rendered Russian lines read back line by line.
 TEST(TessLinesWords, ThirtyLineRussianPage) {
   const auto& src = testing::russian_lines();
