@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "../support/tesseract_page.hpp"
 #include "pipeline/page_state.hpp"
 
 namespace orvanta::pagemind {
@@ -16,11 +17,7 @@ namespace {
 // stay apart and be read one after the other.
 TEST(FlowPage, TwoColumnsWithANarrowGutterStayColumns) {
   pipeline::PageState s;
-  s.dpi = 300;
-  s.engine = "tesseract";
-  s.page_color = cv::Mat(3508, 2480, CV_8UC3, cv::Scalar(255, 255, 255));
-  s.mask = cv::Mat::zeros(3508, 2480, CV_8UC1);
-  s.char_h = 25;  // the x-height, as the mask's estimate gives it
+  testing::blank_tesseract_page(s, 25);  // the x-height, as the mask's estimate gives it
   const int gutter = 60;
   const int left_x[2] = {150, 1240 + gutter};
   std::vector<TessLine> lines;

@@ -2,6 +2,7 @@
 // paragraphs.
 #include <gtest/gtest.h>
 
+#include "../support/tesseract_page.hpp"
 #include "pipeline/page_state.hpp"
 
 namespace orvanta::pagemind {
@@ -12,12 +13,8 @@ namespace {
 // paragraphs also made the page's real lines look like headings).
 TEST(LayOutText, LinesOfBarsAloneAreNoParagraphs) {
   pipeline::PageState s;
-  s.dpi = 300;
-  s.engine = "tesseract";
-  s.page_color = cv::Mat(3508, 2480, CV_8UC3, cv::Scalar(255, 255, 255));
-  s.mask = cv::Mat::zeros(3508, 2480, CV_8UC1);
+  testing::blank_tesseract_page(s, 40);
   s.mask(cv::Rect(300, 300, 1900, 50)).setTo(255);
-  s.char_h = 40;
   s.mask(cv::Rect(900, 1740, 700, 45)).setTo(255);
   std::vector<TessLine> lines{{{300, 300, 2200, 350}, "Посещать занятия в спортивной форме", 92, 50, 0, 50},
                               {{900, 1740, 1600, 1785}, "время тренировок.", 90, 45, 1, 50}};
