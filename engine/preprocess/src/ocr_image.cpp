@@ -36,6 +36,30 @@ cv::Mat turn(const cv::Mat& src, double angle) {
   return out;
 }
 
+// A speck is a blob of ink of at most this many pixels (8-connected): the
+// salt and pepper a 3x3 median takes away.
+constexpr int SPECK_MAX_PX = 2;
+// A two-level page with no more specks than this per million pixels is a
+// clean one-bit scan: a typical 300-dpi page of that kind has well under one
+// speck in ten lines, a thresholded page with scanner noise 30 or more.
+constexpr double CLEAN_MAX_SPECKS_PER_MPX = 10.0;
+
+// A page of pure black and white with hardly any specks: the median has
+// nothing to remove there and only wears down thin strokes and serifs (an
+// "E" read as "F", a "1" as "I"). A speckled or dithered two-level page keeps
+// it: it reads far worse without.
+bool clean_bilevel(const cv::Mat& gray) {
+  const cv::Mat mid = (gray > 0) & (gray < 255);
+  if (cv::countNonZero(mid) > 0) return false;
+  cv::Mat labels, stats, centroids;
+  const int n = cv::connectedComponentsWithStats(gray == 0, labels, stats, centroids, 8, CV_32S);
+  int specks = 0;
+  for (int i = 1; i < n; ++i)
+    if (stats.at<int>(i, cv::CC_STAT_AREA) <= SPECK_MAX_PX) ++specks;
+  const double mpx = static_cast<double>(gray.total()) / 1e6;
+  return specks <= CLEAN_MAX_SPECKS_PER_MPX * mpx;
+}
+
 }  // namespace
 
 cv::Mat _to_gray(const cv::Mat& image) {
@@ -62,10 +86,12 @@ cv::Mat preprocess(const cv::Mat& image, bool enable, std::optional<double> angl
   if (!enable) return image;
   require_pixels(image);
   cv::Mat gray = _to_gray(image);
+  const bool clean = clean_bilevel(gray);
   const double a = angle ? *angle : estimate_skew(gray);
   if (in_window(a)) gray = _rotate(gray, a);
   cv::Mat filtered;
-  cv::medianBlur(gray, filtered, 3);
+  if (clean) filtered = gray;
+  else cv::medianBlur(gray, filtered, 3);
   cv::Mat out;
   cv::createCLAHE(2.0, cv::Size(8, 8))->apply(filtered, out);
   return out;

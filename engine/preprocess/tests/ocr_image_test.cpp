@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include <opencv2/imgproc.hpp>
 
@@ -72,6 +73,41 @@ TEST(Preprocess, MedianFilterAndContrastRunWithoutRotation) {
   gray.at<uchar>(30, 30) = 0;  // a lone speck: the median removes it
   const cv::Mat out = pp::preprocess(gray, true, 12.0);
   EXPECT_GT(out.at<uchar>(30, 30), 100);
+}
+
+// A one-bit page drawn with hairlines (1 px strokes, as the thin strokes and
+// serifs of small type in a clean 300-dpi scan), optionally with single-pixel
+// specks between them, or on grey paper instead of pure white.
+TEST(Preprocess, TheMedianRunsOnlyWhereThereAreSpecksOrGrey) {
+  struct Case {
+    const char* name;
+    bool specks;
+    uchar paper;
+    bool hairlines_kept;
+  };
+  for (const Case c : {Case{"clean one-bit page", false, 255, true},
+                       Case{"one-bit page with specks", true, 255, false},
+                       Case{"grey page", false, 230, false}}) {
+    SCOPED_TRACE(c.name);
+    cv::Mat page(500, 500, CV_8UC1, cv::Scalar(c.paper));
+    cv::Mat strokes = cv::Mat::zeros(page.size(), CV_8UC1);
+    for (int i = 0; i < 8; ++i) {
+      cv::line(strokes, {20, 30 + 60 * i}, {480, 30 + 60 * i}, cv::Scalar(255), 1, cv::LINE_8);
+      cv::line(strokes, {40 + 60 * i, 40}, {40 + 60 * i, 460}, cv::Scalar(255), 1, cv::LINE_8);
+    }
+    page.setTo(0, strokes);
+    std::vector<cv::Point> specks;
+    if (c.specks)
+      for (int y = 45; y < 480; y += 20)
+        for (int x = 55; x < 480; x += 20) specks.emplace_back(x, y);  // 484 specks, off the strokes
+    for (const auto& p : specks) page.at<uchar>(p) = 0;
+
+    const cv::Mat out = pp::preprocess(page, true, 0.0);
+    const double kept = cv::countNonZero((out < 128) & strokes) / static_cast<double>(cv::countNonZero(strokes));
+    if (c.hairlines_kept) EXPECT_GT(kept, 0.99);
+    else EXPECT_LT(kept, 0.05);
+    for (const auto& p : specks) ASSERT_GT(out.at<uchar>(p), 128) << p;
+  }
 }
 
 TEST(Preprocess, EstimatesTheAngleWhenNoneIsGiven) {

@@ -21,6 +21,8 @@ inline constexpr double MAX_DESKEW_DEG = 7.0;
 
 // The grey OCR image: grey conversion, deskew (by `angle`, or by the estimate
 // when absent, either only inside the window), 3x3 median, CLAHE 2.0 / 8x8.
+// The median is left out on a clean black-and-white page (pure 0/255 with
+// hardly any specks), where it only wears thin strokes down.
 // With `enable` false the input comes back as it is (same pixel buffer).
 // Images are grey, RGB or RGBA, 8 bits per channel.
 cv::Mat preprocess(const cv::Mat& image, bool enable = true,
