@@ -82,7 +82,7 @@ TessLinesWords lines_words_from_rows(const std::vector<TsvRow>& rows, bool with_
                  g.words[0].top + g.words[0].height};
     std::vector<std::string> texts;
     std::vector<double> heights;
-    std::vector<std::pair<std::string_view, double>> sized;
+    std::vector<LineWordBox> sized;
     for (const auto& w : g.words) {
       line.bbox[0] = std::min(line.bbox[0], w.left);
       line.bbox[1] = std::min(line.bbox[1], w.top);
@@ -90,7 +90,7 @@ TessLinesWords lines_words_from_rows(const std::vector<TsvRow>& rows, bool with_
       line.bbox[3] = std::max(line.bbox[3], w.top + w.height);
       texts.push_back(w.text);
       heights.push_back(w.height);
-      sized.emplace_back(w.text, w.height);
+      sized.push_back({w.text, w.top, w.height});
     }
     line.text = text::join(texts, " ");
     line.conf = median_of(g.confs);

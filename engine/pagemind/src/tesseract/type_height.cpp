@@ -1,5 +1,8 @@
 #include "tesseract/type_height.hpp"
 
+#include <cmath>
+#include <set>
+
 #include "lines/stats.hpp"
 #include "orvanta/layout/text.hpp"
 
@@ -52,10 +55,23 @@ std::optional<double> word_type_height(std::string_view text, double height_px) 
   return height_px / (top + drop);
 }
 
-double line_type_height(const std::vector<std::pair<std::string_view, double>>& words) {
+double line_type_height(const std::vector<LineWordBox>& words) {
   std::vector<double> hs;
-  for (const auto& [t, h] : words)
-    if (auto v = word_type_height(t, h)) hs.push_back(*v);
+  for (const auto& w : words)
+    if (auto v = word_type_height(w.text, w.height)) hs.push_back(*v);
+  // Words of one box whose letters give them different type heights.
+  for (size_t i = 0; i < words.size(); ++i) {
+    size_t same = 0;
+    std::set<long> types;
+    for (const auto& w : words) {
+      if (w.top != words[i].top || w.height != words[i].height) continue;
+      if (auto v = word_type_height(w.text, w.height)) {
+        ++same;
+        types.insert(std::lround(*v * 100));
+      }
+    }
+    if (same >= 3 && types.size() >= 2) return 0.0;
+  }
   return detail::median(hs);
 }
 

@@ -18,8 +18,18 @@ namespace orvanta::pagemind {
 // digit.
 std::optional<double> word_type_height(std::string_view text, double height_px);
 
-// The median of `word_type_height` over a line's words (text, height); 0
-// when no word has a letter or digit.
-double line_type_height(const std::vector<std::pair<std::string_view, double>>& words);
+// One word of a line: its text and the top and height of its box.
+struct LineWordBox {
+  std::string_view text;
+  int top = 0;
+  int height = 0;
+};
+
+// The median of `word_type_height` over a line's words; 0 when no word has a
+// letter or digit, and 0 when the word boxes are not the words' ink: on some
+// lines Tesseract gives every word the line's box, so that three or more
+// words of letters reaching different heights ("was", "the", "year") share
+// one box to the pixel. Their heights then tell nothing of the type.
+double line_type_height(const std::vector<LineWordBox>& words);
 
 }  // namespace orvanta::pagemind

@@ -2,6 +2,8 @@
 
 #include "render_text.hpp"
 #include "support.hpp"
+#include "lines/heads.hpp"
+#include "lines/paragraphs.hpp"
 #include "tesseract/flip.hpp"
 #include "tesseract/lines_words.hpp"
 #include "tesseract/orientation.hpp"
@@ -132,6 +134,57 @@ TEST(TessLinesWords, ALineIsNoTallerThanItsRow) {
   EXPECT_EQ(lines[1].bbox, (BoxI{1381, 480, 1580, 535}));
   // The words keep Tesseract's boxes.
   EXPECT_EQ(words[0].box, (BoxI{1375, 398, 1500, 463}));
+}
+
+// A column of a warped book page at 300 dpi: on some lines Tesseract boxes
+// every word with the line's own row ("was", "the" and "year" all 867..922),
+// on the others each word by its ink. Judged by their letters, the row-boxed
+// lines read as an 18-pt type over 14-pt text, and the indented first line of
+// a paragraph came out a head. Every line here is one type and no head.
+TEST(TessLinesWords, WordsBoxedWithTheirRowTellNoType) {
+  struct Word { const char* text; int top, height; };
+  struct Line { int left, top, right, bottom; std::vector<Word> words; };
+  const std::vector<Line> page = {
+      {71, 703, 1182, 760, {{"of", 703, 46}, {"the", 703, 47}, {"State", 706, 43}, {"preserves", 717, 43},
+                            {"of", 704, 44}, {"loaves", 703, 54}, {"and", 703, 57}, {"fishes,", 703, 54},
+                            {"that", 705, 44}}},
+      {70, 778, 934, 834, {{"things", 778, 56}, {"in", 778, 56}, {"general", 778, 56}, {"were", 778, 56},
+                           {"settled", 778, 56}, {"for", 778, 56}, {"ever.", 778, 56}}},
+      {126, 867, 1178, 922, {{"It", 868, 43}, {"was", 867, 55}, {"the", 867, 55}, {"year", 867, 55},
+                             {"of", 869, 44}, {"Our", 867, 55}, {"Lord", 867, 55}, {"one", 867, 55},
+                             {"thousand", 867, 45}}},
+      {71, 941, 1180, 999, {{"seven", 956, 31}, {"hundred", 943, 44}, {"and", 943, 44},
+                            {"seventy-five.", 943, 56}, {"Spiritual", 941, 56}, {"reve-", 955, 32}}},
+      {73, 1017, 1179, 1073, {{"lations", 1017, 45}, {"were", 1030, 32}, {"conceded", 1018, 45},
+                              {"to", 1024, 38}, {"England", 1018, 55}, {"at", 1025, 37}, {"that", 1018, 44}}},
+      {72, 1091, 1182, 1147, {{"favoured", 1091, 46}, {"period,", 1092, 55}, {"as", 1105, 30},
+                              {"at", 1099, 38}, {"this.", 1092, 45}, {"Mrs.", 1092, 45},
+                              {"Southcott", 1093, 44}, {"had", 1092, 44}}},
+  };
+  std::vector<TsvRow> rows;
+  for (size_t i = 0; i < page.size(); ++i) {
+    const Line& l = page[i];
+    const int n = static_cast<int>(i) + 1;
+    TsvRow row = word_row(1, 1, n, l.left, l.top, l.right - l.left, l.bottom - l.top, -1, "");
+    row.level = 4;
+    rows.push_back(row);
+    const int step = (l.right - l.left) / static_cast<int>(l.words.size());
+    for (size_t k = 0; k < l.words.size(); ++k) {
+      const Word& w = l.words[k];
+      rows.push_back(word_row(1, 1, n, l.left + static_cast<int>(k) * step, w.top, step - 20, w.height, 95, w.text));
+    }
+  }
+  rows.back().width = 1182 - rows.back().left;
+  const auto lines = lines_words_from_rows(rows).first;
+  ASSERT_EQ(lines.size(), page.size());
+  const auto paras = _page_lines_to_paragraphs(lines, BoxF{60, 690, 1190, 1160}, 300);
+  ASSERT_EQ(paras.size(), page.size());
+  _mark_headings(paras);
+  _mark_larger_heads(paras);
+  for (const auto& p : paras) {
+    EXPECT_DOUBLE_EQ(p->font_pt, paras[0]->font_pt) << p->text;
+    EXPECT_FALSE(p->is_heading) << p->text;
+  }
 }
 
 // A full page: thirty rendered Russian lines read back line by line.
