@@ -14,6 +14,8 @@
 //   cols       two-column pages: columns kept apart and read one after the other
 //   blanks     typed blanks that came back as "____", of those expected
 //   spans      title cells across a table that came back as one span
+//   items      list items ("• text", "– text", "— text") that came back with
+//              their mark and their first word, of those expected
 //   rot        the page's stored rotation
 //
 //   pagemind_quality_bench [--corpus-only | --realdocs-only] [--dump] [page names...]
@@ -139,6 +141,7 @@ struct Row {
   std::string cols, cols_t;
   std::string blanks, blanks_t;
   std::string spans;
+  std::string items, items_t;
   int rot = 0;
   bool flow = false;
 };
@@ -146,6 +149,37 @@ struct Row {
 
 
 
+
+// The mark and first word of a list item ("•", "–" or "—", a space, a word),
+// or nothing when the line is no list item.
+std::optional<std::pair<std::string, std::string>> item_head(const std::string& line) {
+  const auto w = text::split_ws(line);
+  if (w.size() < 2) return std::nullopt;
+  static const std::vector<std::string> marks = {"•", "–", "—", "-", "·", "*", "▪", "●"};
+  if (std::find(marks.begin(), marks.end(), w[0]) == marks.end()) return std::nullopt;
+  return std::pair{w[0], w[1]};
+}
+
+// List items of the truth read back as items: a line the item reads as
+// begins with a list mark and the item's first word.
+std::string items_kept(const std::vector<CorpusLine>& truth, const std::vector<std::string>& lines) {
+  int expected = 0, kept = 0;
+  std::vector<bool> found(truth.size(), false);
+  for (const auto& s : lines) {
+    const int i = match_truth(truth, s);
+    if (i < 0) continue;
+    const auto want = item_head(truth[static_cast<size_t>(i)].text);
+    const auto got = item_head(s);
+    if (want && got && got->second == want->second) found[static_cast<size_t>(i)] = true;
+  }
+  for (size_t i = 0; i < truth.size(); ++i) {
+    if (!item_head(truth[i].text)) continue;
+    ++expected;
+    kept += found[i];
+  }
+  if (expected == 0) return {};
+  return std::to_string(kept) + "/" + std::to_string(expected);
+}
 
 std::string plain_tesseract(const fs::path& png, int dpi) {
   docbase::RunOptions o;
@@ -219,6 +253,8 @@ void measure(Row& row, const LayoutPage& page, const std::optional<Truth>& truth
     if (!order) row.cols += " rows";
     row.cols_t = column_order(truth->lines, plain_lines) ? "yes" : "no rows";
   }
+  row.items = items_kept(truth->lines, rl);
+  row.items_t = items_kept(truth->lines, plain_lines);
   if (!truth->blanks.empty()) {
     row.blanks = blanks_found(truth->blanks, ours);
     row.blanks_t = blanks_found(truth->blanks, plain);
@@ -245,8 +281,8 @@ std::string f(const std::optional<double>& v, int prec = 2) {
 std::string fi(const std::optional<int>& v) { return v ? std::to_string(*v) : "—"; }
 
 void print_header() {
-  std::printf("| page | CER line | tess | CER raw | tess | lost | rep | spread | hd | heads | cols | tess | blanks | tess | spans | rot | flow |\n");
-  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+  std::printf("| page | CER line | tess | CER raw | tess | lost | rep | spread | hd | heads | cols | tess | blanks | tess | spans | items | tess | rot | flow |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
 }
 
 void print(const Row& r) {
@@ -254,11 +290,12 @@ void print(const Row& r) {
   auto dash = [](const std::string& s) { return s.empty() ? std::string("—") : s; };
   std::string lost = fi(r.lost);
   if (r.lost_on_pictures > 0) lost += " (+" + std::to_string(r.lost_on_pictures) + " pic)";
-  std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %d | %s |\n",
+  std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %d | %s |\n",
               r.name.c_str(), pct(r.cer_line).c_str(), pct(r.cer_line_t).c_str(), pct(r.cer_raw).c_str(),
               pct(r.cer_raw_t).c_str(), lost.c_str(), fi(r.rep).c_str(), f(r.spread, 0).c_str(),
               fi(r.hd).c_str(), dash(r.heads).c_str(), dash(r.cols).c_str(),
-              dash(r.cols_t).c_str(), dash(r.blanks).c_str(), dash(r.blanks_t).c_str(), dash(r.spans).c_str(), r.rot,
+              dash(r.cols_t).c_str(), dash(r.blanks).c_str(), dash(r.blanks_t).c_str(), dash(r.spans).c_str(),
+              dash(r.items).c_str(), dash(r.items_t).c_str(), r.rot,
               r.flow ? "yes" : "no");
   std::fflush(stdout);
 }

@@ -1,9 +1,11 @@
 // Builds the scan-like page corpus that recognition tests and benchmarks read:
-// LibreOffice documents in five layouts (one-column prose, two columns of
+// LibreOffice documents in six layouts (one-column prose, two columns of
 // paragraphs, a ruled table under one title cell, a form with typed blanks, a
-// three-page report) set in real Russian prose from Debian's own Russian
+// three-page report, a contract with numbered clauses and bulleted lists), the
+// first five set in real Russian prose from Debian's own Russian
 // documentation, printed to PDF, rendered at 300 dpi and spoilt like a desk
-// scan (skew, blur, noise, one JPEG copy), with the expected text of every page.
+// scan (skew, blur, noise, one JPEG copy; the contract also as two phone
+// photos), with the expected text of every page.
 //
 //   pagemind_scan_corpus <folder>
 //
@@ -44,7 +46,7 @@ using namespace orvanta;
 namespace {
 
 // Raise it whenever the documents, the spoiling or the expected text change.
-constexpr int CORPUS_VERSION = 1;
+constexpr int CORPUS_VERSION = 2;
 constexpr int DPI = 300;
 constexpr const char* MAN_PAGE = "/usr/share/man/ru/man1/man.1.gz";     // package man-db
 constexpr const char* GPG_HELP = "/usr/share/gnupg/help.ru.txt";       // package gnupg-l10n
@@ -168,8 +170,11 @@ std::string xml_escape(const std::string& s) {
   return out;
 }
 
+// A paragraph; a tab character in `t` becomes a tab stop.
 std::string para(const std::string& style, const std::string& t) {
-  return "<text:p text:style-name=\"" + style + "\">" + xml_escape(t) + "</text:p>\n";
+  std::string x = xml_escape(t);
+  for (size_t at; (at = x.find('\t')) != std::string::npos;) x.replace(at, 1, "<text:tab/>");
+  return "<text:p text:style-name=\"" + style + "\">" + x + "</text:p>\n";
 }
 
 // A flat OpenDocument text: A4, Liberation Serif 12 pt, Russian, no
@@ -209,6 +214,25 @@ std::string fodt(const std::string& body) {
  </style:style>
  <style:style style:name="Form" style:family="paragraph">
   <style:paragraph-properties fo:text-align="start" fo:margin-top="0cm" fo:margin-bottom="0.45cm"/>
+ </style:style>
+ <style:style style:name="Centre" style:family="paragraph">
+  <style:paragraph-properties fo:text-align="center" fo:margin-top="0.3cm" fo:margin-bottom="0.15cm" fo:keep-with-next="always"/>
+  <style:text-properties fo:font-weight="bold"/>
+ </style:style>
+ <style:style style:name="Place" style:family="paragraph">
+  <style:paragraph-properties fo:text-align="start" fo:margin-bottom="0.3cm">
+   <style:tab-stops><style:tab-stop style:position="17cm" style:type="right"/></style:tab-stops>
+  </style:paragraph-properties>
+ </style:style>
+ <style:style style:name="Clause" style:family="paragraph">
+  <style:paragraph-properties fo:text-align="justify" fo:margin-left="1.25cm" fo:text-indent="-1.25cm" fo:margin-bottom="0.1cm">
+   <style:tab-stops><style:tab-stop style:position="0cm"/></style:tab-stops>
+  </style:paragraph-properties>
+ </style:style>
+ <style:style style:name="Item" style:family="paragraph">
+  <style:paragraph-properties fo:text-align="justify" fo:margin-left="1.9cm" fo:text-indent="-0.6cm">
+   <style:tab-stops><style:tab-stop style:position="0cm"/></style:tab-stops>
+  </style:paragraph-properties>
  </style:style>
  <style:style style:name="Cell" style:family="paragraph">
   <style:paragraph-properties fo:text-align="start"/>
@@ -292,6 +316,75 @@ const std::vector<std::vector<std::pair<std::string, int>>>& form_rows() {
   return rows;
 }
 
+// A service contract: numbered clauses under a hanging indent, lists of
+// duties whose items begin with a verb after a bullet ("•", "–", "—"), and a
+// signature block of typed blanks. Its subtitle and section heads are bold
+// body type.
+const std::vector<std::string>& contract_heads() {
+  static const std::vector<std::string> h = {"возмездного оказания услуг по охране объекта", "1. ПРЕДМЕТ ДОГОВОРА", "2. ОБЯЗАННОСТИ СТОРОН",
+                                             "3. ЦЕНА И ПОРЯДОК РАСЧЁТОВ", "4. ОТВЕТСТВЕННОСТЬ СТОРОН",
+                                             "5. ПОДПИСИ СТОРОН"};
+  return h;
+}
+
+const std::vector<std::pair<std::string, int>>& contract_signatures() {
+  static const std::vector<std::pair<std::string, int>> s = {{"Заказчик:", 24}, {"Исполнитель:", 24}};
+  return s;
+}
+
+std::string contract_document() {
+  const auto& h = contract_heads();
+  auto clause = [](const std::string& n, const std::string& t) { return para("Clause", n + "\t" + t); };
+  auto items = [](const std::string& bullet, const std::vector<std::string>& ts) {
+    std::string x;
+    for (const auto& t : ts) x += para("Item", bullet + "\t" + t);
+    return x;
+  };
+  std::string b = para("Title", "ДОГОВОР № 17/26");
+  b += para("Centre", h[0]);
+  b += para("Place", "г. Тверь\t«12» марта 2026 г.");
+  b += para("Body",
+            "Общество с ограниченной ответственностью «Северный склад», именуемое в дальнейшем «Заказчик», в лице "
+            "директора Орловой Полины Павловны, действующей на основании устава, с одной стороны, и индивидуальный "
+            "предприниматель Смирнов Иван Ильич, именуемый в дальнейшем «Исполнитель», с другой стороны, заключили "
+            "настоящий договор о нижеследующем.");
+  b += para("Centre", h[1]);
+  b += clause("1.1.",
+              "Исполнитель обязуется по заданию Заказчика оказать услуги по охране складского помещения, "
+              "расположенного по адресу: г. Тверь, ул. Заводская, д. 8, а Заказчик обязуется принять и оплатить "
+              "эти услуги.");
+  b += para("Centre", h[2]);
+  b += clause("2.1.", "Исполнитель обязан:");
+  b += items("•", {"Посещать объект не реже двух раз в сутки и вести журнал обходов;",
+                   "Оградить место погрузочных работ сигнальной лентой и предупреждающими знаками;",
+                   "Обеспечить сохранность имущества Заказчика, переданного под охрану по описи, до окончания "
+                   "срока действия настоящего договора;",
+                   "Сообщать Заказчику о любых происшествиях на объекте в течение одного часа."});
+  b += clause("2.2.", "Заказчик обязан:");
+  b += items("–", {"Предоставить Исполнителю ключи от ворот и помещения охраны;",
+                   "Оплачивать услуги в порядке и в сроки, указанные в разделе 3 настоящего договора;",
+                   "Не допускать на объект посторонних лиц без уведомления Исполнителя."});
+  b += clause("2.3.", "Исполнитель вправе:");
+  b += items("—", {"Привлекать к оказанию услуг третьих лиц, оставаясь ответственным за их действия перед "
+                   "Заказчиком;",
+                   "Требовать от Заказчика сведения, необходимые для оказания услуг."});
+  b += para("Centre", h[3]);
+  b += clause("3.1.", "Стоимость услуг составляет 45 000 (сорок пять тысяч) рублей в месяц, НДС не облагается.");
+  b += clause("3.2.", "Оплата производится ежемесячно на основании акта оказанных услуг.");
+  b += para("Centre", h[4]);
+  b += clause("4.1.",
+              "За просрочку оплаты Заказчик уплачивает пеню в размере 0,1 % от неоплаченной суммы за каждый день "
+              "просрочки.");
+  b += para("Centre", h[5]);
+  const char* names[] = {" / П. П. Орлова /", " / И. И. Смирнов /"};
+  for (size_t i = 0; i < contract_signatures().size(); ++i) {
+    const auto& [label, n] = contract_signatures()[i];
+    b += para("Form", label + " " + std::string(static_cast<size_t>(n), '_') + names[i]);
+  }
+  b += para("Form", "«____» ______________ 2026 г.");
+  return fodt(b);
+}
+
 struct Documents {
   std::map<std::string, std::string> fodt;  // name -> document
   std::map<std::string, int> pages;         // name -> expected page count
@@ -346,6 +439,8 @@ Documents make_documents(ProseStock& man, ProseStock& gpg) {
     d.fodt["report"] = fodt(b);
     d.pages["report"] = 3;
   }
+  d.fodt["contract"] = contract_document();
+  d.pages["contract"] = 1;
   return d;
 }
 
@@ -452,7 +547,10 @@ PageTruth page_truth(docbase::Page& page, const std::string& doc) {
   }
   for (auto& l : across) {
     if (table_box && l.box[1] >= px((*table_box)[1]) - 2 && l.box[3] <= px((*table_box)[3]) + 2) l.kind = "cell";
-    if (doc == "form" && l.text.find("__") != std::string::npos) l.kind = "form";
+    if ((doc == "form" || doc == "contract") && l.text.find("__") != std::string::npos) l.kind = "form";
+    if (doc == "contract" && std::find(contract_heads().begin(), contract_heads().end(), l.text) !=
+                                 contract_heads().end())
+      l.kind = "heading";
   }
   t.lines = across;
   t.lines.insert(t.lines.end(), left.begin(), left.end());
@@ -465,6 +563,8 @@ PageTruth page_truth(docbase::Page& page, const std::string& doc) {
     for (const auto& row : form_rows())
       for (const auto& [label, n] : row) t.blanks.push_back({{"label", label}});
   }
+  if (doc == "contract")
+    for (const auto& [label, n] : contract_signatures()) t.blanks.push_back({{"label", label}});
   if (doc == "table") {
     const TableSpec& s = table_spec();
     t.spans.push_back({{"title", s.title}, {"cols", s.rows.front().size()}, {"rows", s.rows.size() + 1}});
@@ -516,6 +616,60 @@ void write_scan(const fs::path& p, const cv::Mat& rgb, int jpeg_quality = 0) {
   if (!cv::imwrite(p.string(), bgr, params)) throw std::runtime_error("не удалось записать " + p.string());
 }
 
+struct Photo {
+  std::string name;
+  double tilt;      // how far the sheet's corners stray, of the picture's width
+  double shade;     // the light's weakest share, across the sheet
+  double blur_px;   // Gaussian sigma (focus and shake)
+  int jpeg_quality;
+  unsigned seed;
+};
+
+// A phone photo of a clean page: the sheet on a dark desk seen a little
+// askew (perspective), lit unevenly from one side, soft, noisy, saved as a
+// colour JPEG. The picture keeps the page's size; the sheet fills about 90 %.
+cv::Mat photograph(const cv::Mat& rgb, const Photo& p) {
+  cv::Mat paper;
+  rgb.convertTo(paper, CV_8UC3, 215.0 / 255.0, 30.0);
+  cv::multiply(paper, cv::Scalar(1.0, 0.97, 0.9), paper);  // warm indoor light
+  const float w = static_cast<float>(rgb.cols), h = static_cast<float>(rgb.rows);
+  cv::RNG rng(p.seed);
+  auto stray = [&] { return static_cast<float>(rng.uniform(-1.0, 1.0) * p.tilt * w); };
+  const cv::Point2f from[] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+  const cv::Point2f to[] = {{0.05f * w + stray(), 0.04f * h + stray()},
+                            {0.95f * w + stray(), 0.05f * h + stray()},
+                            {0.96f * w + stray(), 0.95f * h + stray()},
+                            {0.04f * w + stray(), 0.96f * h + stray()}};
+  cv::Mat shot(rgb.size(), CV_8UC3, cv::Scalar(88, 78, 66));
+  cv::warpPerspective(paper, shot, cv::getPerspectiveTransform(from, to), shot.size(), cv::INTER_LINEAR,
+                      cv::BORDER_TRANSPARENT);
+  // Light falling off from the upper left corner towards the lower right.
+  cv::Mat light(shot.size(), CV_32FC1);
+  const double dx = rng.uniform(0.6, 1.0), dy = 1.0 - dx + 0.3;
+  for (int y = 0; y < light.rows; ++y)
+    for (int x = 0; x < light.cols; ++x) {
+      const double t = (dx * x / w + dy * y / h) / (dx + dy);
+      light.at<float>(y, x) = static_cast<float>(1.0 - (1.0 - p.shade) * t * t);
+    }
+  cv::Mat light3, f;
+  cv::merge(std::vector<cv::Mat>{light, light, light}, light3);
+  shot.convertTo(f, CV_32FC3);
+  cv::multiply(f, light3, f);
+  cv::GaussianBlur(f, f, cv::Size(0, 0), p.blur_px);
+  cv::Mat noise(f.size(), CV_32FC3);
+  rng.fill(noise, cv::RNG::NORMAL, 0, 6);
+  f += noise;
+  f.convertTo(shot, CV_8UC3);
+  return shot;
+}
+
+void write_photo(const fs::path& path, const cv::Mat& rgb, int quality) {
+  cv::Mat bgr;
+  cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
+  if (!cv::imwrite(path.string(), bgr, {cv::IMWRITE_JPEG_QUALITY, quality}))
+    throw std::runtime_error("не удалось записать " + path.string());
+}
+
 json lines_json(const std::vector<TruthLine>& lines) {
   json a = json::array();
   for (const auto& l : lines)
@@ -558,7 +712,10 @@ void build(const fs::path& out) {
       {"table", {{0.5, 0.5, 13}}},
       {"form", {{-0.7, 0.8, 14}}},
       {"report", {{1.0, 0.6, 15}, {-0.6, 0.7, 16}, {1.5, 0.5, 17}}},
+      {"contract", {{0.9, 0.7, 18}}},
   };
+  const std::vector<Photo> contract_photos = {{"contract-photo-1", 0.015, 0.62, 1.0, 72, 21},
+                                              {"contract-photo-2", 0.04, 0.45, 1.3, 62, 22}};
 
   json pages = json::array();
   json documents = json::array();
@@ -591,6 +748,18 @@ void build(const fs::path& out) {
         pj["jpeg_quality"] = 75;
         write_scan(out / "columns-q75.jpg", scan, 75);
         pages.push_back(pj);
+      }
+      if (name == "contract") {
+        const cv::Mat clean = page.render_image(DPI);
+        for (const Photo& ph : contract_photos) {
+          pj["name"] = ph.name;
+          pj["image"] = ph.name + ".jpg";
+          pj["skew_deg"] = 0;
+          pj["blur_px"] = ph.blur_px;
+          pj["jpeg_quality"] = ph.jpeg_quality;
+          write_photo(out / (ph.name + ".jpg"), photograph(clean, ph), ph.jpeg_quality);
+          pages.push_back(pj);
+        }
       }
     }
     if (name == "report") {
