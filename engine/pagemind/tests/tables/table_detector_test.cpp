@@ -187,6 +187,34 @@ TEST(TableDetector, BorderlessRowsWithEmptyCellsButNotTheCaption) {
   EXPECT_GT(tables[0].box[1], 600);
 }
 
+// A signature block: label, a typed blank (underscores, which OCR reads as
+// nothing), then the name. The blanks line up like a white gutter, but they
+// are ink: the lines are text, not a two-column table.
+TEST(TableDetector, TypedBlanksAreNoGutter) {
+  Page p;
+  const int blank = 620;
+  int y = 2400;
+  for (const char* label : {"Customer:", "Contractor:", "Witness:"}) {
+    const int x = fixtures::put_text(p, label, 200, y);
+    fixtures::rule(p, x, y + 4, x + blank, y + 4);
+    fixtures::put_text(p, "/ J. Smith /", x + blank + 30, y);
+    y += 120;
+  }
+  detail::WordsOCR ocr(&p.words);
+  EXPECT_TRUE(tabdet::detect_tables(bgr(p)).empty()) << "from the ink";
+  EXPECT_TRUE(tabdet::detect_tables(bgr(p), {}, &ocr).empty()) << "from OCR words";
+
+  // The same lines with white space where the blanks were are a table.
+  Page gaps;
+  y = 2400;
+  for (const char* label : {"Customer:", "Contractor:", "Witness:"}) {
+    const int x = fixtures::put_text(gaps, label, 200, y);
+    fixtures::put_text(gaps, "/ J. Smith /", x + blank + 30, y);
+    y += 120;
+  }
+  EXPECT_EQ(tabdet::detect_tables(bgr(gaps)).size(), 1u);
+}
+
 TEST(TableDetector, OddImages) {
   struct Case {
     const char* name;

@@ -93,6 +93,8 @@ std::vector<DetTable> detect_tables(PageScan& scan, const DetectorSettings& sett
       if (!scan.ink_words) scan.ink_words = ink_words(scan.masks, ruled);
       boxes = *scan.ink_words;
     }
+    // A typed blank is no white gap between columns.
+    for (auto& b : typed_blanks(scan.masks.h_rules, boxes, ruled)) boxes.push_back(std::move(b));
     for (auto& t : find_borderless_tables(boxes, settings)) {
       const bool clash = std::any_of(ruled.begin(), ruled.end(), [&](const BoxF& r) { return overlaps(r, t.box); });
       if (!clash) tables.push_back(std::move(t));

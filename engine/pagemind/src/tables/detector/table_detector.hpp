@@ -81,6 +81,11 @@ std::vector<DetTable> find_ruled_tables(const PageMasks& masks);
 // Word boxes cut from the ink (rules and the given regions left out).
 std::vector<PageWordBox> ink_words(const PageMasks& masks, const std::vector<BoxF>& skip);
 
+// Typed blanks (runs of underscores in `h_rules` on the baseline of a word
+// beside them, outside `skip`) as word boxes of the line's height.
+std::vector<PageWordBox> typed_blanks(const cv::Mat& h_rules, const std::vector<PageWordBox>& words,
+                                      const std::vector<BoxF>& skip);
+
 std::vector<DetTable> find_borderless_tables(const std::vector<PageWordBox>& words,
                                              const DetectorSettings& settings);
 
