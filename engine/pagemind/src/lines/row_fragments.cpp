@@ -65,4 +65,37 @@ std::vector<TextLine> _merge_row_fragments(const std::vector<TextLine>& lines, d
   return out;
 }
 
+std::vector<TessLine> _join_row_pieces(const std::vector<TessLine>& lines, double max_gap_factor) {
+  std::vector<TessLine> out = lines;
+  auto height = [](const TessLine& l) { return std::max(1.0, double(l.bbox[3]) - l.bbox[1]); };
+  auto pieces_of_one_line = [&](const TessLine& a, const TessLine& b) {
+    if (text::strip(a.text).empty() || text::strip(b.text).empty() || a.bbox[0] > b.bbox[0]) return false;
+    const double ha = height(a), hb = height(b);
+    const double overlap = std::min(a.bbox[3], b.bbox[3]) - std::max(a.bbox[1], b.bbox[1]);
+    if (overlap < 0.6 * std::min(ha, hb)) return false;
+    const double gap = double(b.bbox[0]) - a.bbox[2];
+    return gap >= -0.2 * std::min(ha, hb) && gap <= max_gap_factor * std::max(ha, hb);
+  };
+  for (bool joined = true; joined;) {
+    joined = false;
+    for (size_t i = 0; i < out.size() && !joined; ++i)
+      for (size_t j = 0; j < out.size() && !joined; ++j) {
+        if (i == j || !pieces_of_one_line(out[i], out[j])) continue;
+        TessLine& a = out[i];
+        const TessLine b = out[j];
+        const double na = double(text::length(a.text)), nb = double(text::length(b.text));
+        a.conf = (a.conf * na + b.conf * nb) / std::max(1.0, na + nb);
+        if (a.type_h <= 0 || (b.type_h > 0 && nb > na)) a.type_h = b.type_h;
+        if (nb > na) a.h = b.h;
+        a.text = text::strip(a.text) + " " + text::strip(b.text);
+        a.bbox = {std::min(a.bbox[0], b.bbox[0]), std::min(a.bbox[1], b.bbox[1]), std::max(a.bbox[2], b.bbox[2]),
+                  std::max(a.bbox[3], b.bbox[3])};
+        a.seq = std::min(a.seq, b.seq);
+        out.erase(out.begin() + static_cast<long>(j));
+        joined = true;
+      }
+  }
+  return out;
+}
+
 }  // namespace orvanta::pagemind

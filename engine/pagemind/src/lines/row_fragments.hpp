@@ -15,4 +15,11 @@ std::vector<TextLine> _merge_row_fragments(const std::vector<TextLine>& lines,
                                            double x_gap_factor = 4.0,
                                            std::optional<double> gutter = std::nullopt);
 
+// Tesseract at times reads one printed line as two lines of different blocks
+// (a justified line's first word set apart by a wide space). Pieces of one
+// row (overlapping by 0.6 of the lower one's height) whose gap is at most
+// `max_gap_factor` times the taller one's height are joined, left to right,
+// in the place of the first; wider gaps (a tab, a column) keep them apart.
+std::vector<TessLine> _join_row_pieces(const std::vector<TessLine>& lines, double max_gap_factor = 0.6);
+
 }  // namespace orvanta::pagemind
