@@ -19,10 +19,11 @@ namespace detail {
 inline constexpr std::string_view TOC_LEADER_RE = "[.·•]{4,}|…{2,}";
 // A number (up to four groups of one or two digits), a Roman-style marker
 // "IV." or a letter marker "б)", then white space before a capital or an
-// opening quote.
+// opening quote, or before a dash and white space ahead of it ("2.2. —
+// Заказчик": OCR reads the wide white after a clause number as a dash).
 inline constexpr std::string_view ITEM_START =
     "^\\s*(?:\\d{1,2}(?:\\.\\d{1,2}){0,3}\\.?|[IVXLC]{1,5}\\.|[а-яa-z]\\))[\\s\u00a0]+"
-    "(?=[А-ЯЁA-Z«“„])";
+    "(?:[–—][\\s\u00a0]+)?(?=[А-ЯЁA-Z«“„])";
 // A dash, bullet or asterisk, white space, then anything.
 inline constexpr std::string_view BULLET_START = "^\\s*[-–—•*]\\s+\\S";
 

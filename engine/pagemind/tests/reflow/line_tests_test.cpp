@@ -66,6 +66,9 @@ TEST(StartsNewItem, NumberedLetteredAndBulletedItems) {
       {"\u00a0\u20037.\u00a0Пункт", true},  // any white space, no-break space after the marker
       {"C. Text", true},                    // any of I, V, X, L, C counts
       {"٣. Пункт", true},                   // a digit of any script
+      {"2.2. — Заказчик обязан:", true},
+      {"3 – Раздел", true},
+      {"2.2. — заказчик", false},
       {"1) Текст", false},
       {"1.Текст", false},
       {"2024 Год", false},

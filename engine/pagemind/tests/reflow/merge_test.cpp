@@ -133,6 +133,19 @@ TEST(FlowMerge, ContentsLinesAndListItemsStandApart) {
                    "— Покупатель оплачивает поставку полностью;", "а) Первый подпункт с продолжением"}));
 }
 
+TEST(FlowMerge, AClauseAfterAListIsNoPartOfItsLastItem) {
+  // A contract: clause "2.1." opens a list whose items stand 350 px in; the
+  // next clause starts back at the margin. OCR reads the white after its
+  // number as a dash, and the clause must still not run on from the item.
+  const auto out = _flow_merge_paragraphs(
+      {row_line(0, "2.1. Исполнитель обязан:", 100, 700),
+       row_line(1, "• Сообщать Заказчику о любых происшествиях в течение часа.", 450, 1850),
+       row_line(2, "2.2. — Заказчик обязан:", 100, 600), row_line(3, "— Предоставить ключи;", 450, 1200)},
+      2480);
+  EXPECT_EQ(texts(out), (Texts{"2.1. Исполнитель обязан:", "• Сообщать Заказчику о любых происшествиях в течение часа.",
+                               "2.2. — Заказчик обязан:", "— Предоставить ключи;"}));
+}
+
 TEST(FlowMerge, HangingIndentKeepsAListTogether) {
   // Bulleted items whose second lines hang under the text: each item is one
   // paragraph, so the items stay one run; a line set in that far without an
