@@ -55,6 +55,26 @@ size_t root(std::vector<size_t>& up, size_t i) {
   return i;
 }
 
+// Candidate `a` is the top line of its run (a passage of larger type), set
+// larger than every other line of the run, with no line above that it goes on
+// from, ending at least a line's height short of the passage's measure, and
+// not the first line of a paragraph read larger: the passage's head.
+bool heads_passage(const std::vector<ParagraphPtr>& paragraphs, const std::vector<size_t>& cand,
+                   std::vector<size_t>& up, size_t a) {
+  const Paragraph& p = *paragraphs[cand[a]];
+  int measure = p.right;
+  for (size_t b = 0; b < cand.size(); ++b) {
+    if (b == a || root(up, b) != root(up, a)) continue;
+    const Paragraph& q = *paragraphs[cand[b]];
+    if (q.top <= p.top || q.font_pt >= p.font_pt) return false;
+    measure = std::max(measure, q.right);
+  }
+  const bool goes_on = std::any_of(paragraphs.begin(), paragraphs.end(), [&](const ParagraphPtr& q) {
+    return q.get() != &p && follows(*q, p);
+  });
+  return !goes_on && p.right <= measure - (p.bottom - p.top) && !opens_paragraph(p, paragraphs);
+}
+
 }  // namespace
 
 void _mark_larger_heads(const std::vector<ParagraphPtr>& paragraphs) {
@@ -94,7 +114,9 @@ std::vector<size_t> detail::standing_apart(const std::vector<ParagraphPtr>& para
   std::vector<size_t> out;
   for (size_t a = 0; a < cand.size(); ++a) {
     const size_t n = run_size[root(up, a)];
-    if (n > max_lines || (n == 1 && opens_paragraph(*paragraphs[cand[a]], paragraphs))) continue;
+    if (n > max_lines ? !heads_passage(paragraphs, cand, up, a)
+                      : n == 1 && opens_paragraph(*paragraphs[cand[a]], paragraphs))
+      continue;
     out.push_back(cand[a]);
   }
   return out;

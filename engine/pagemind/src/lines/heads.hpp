@@ -24,7 +24,10 @@ namespace detail {
 // set in larger type, not a heading. A lone candidate whose next line goes
 // on with its sentence (in lower case) at the paragraph's spacing, from the
 // same left edge and about as wide, opens a paragraph of running text (its
-// first line read larger).
+// first line read larger). The top line of a passage is still its head when
+// it is larger than every other line of the passage, stands apart from any
+// text above it and ends short of the passage's measure (a 10-pt head over a
+// paragraph read at 9 pt, both within 1 pt, over 8-pt body text).
 std::vector<size_t> standing_apart(const std::vector<ParagraphPtr>& paragraphs, const std::vector<size_t>& cand,
                                    size_t max_lines);
 

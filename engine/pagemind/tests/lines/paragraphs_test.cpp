@@ -218,8 +218,15 @@ TEST(MarkHeadings, StackedLargeLinesArePassages) {
 // or as two lines; three such lines are a paragraph of larger type, and a
 // larger line at the line spacing under body text ends its paragraph.
 TEST(MarkLargerHeads, LoneLargerLinesOnly) {
-  struct L { double pt; const char* text; bool head; int gap = 10; };
+  struct L { double pt; const char* text; bool head; int gap = 10; int right = 0; };
   using Page = std::vector<L>;
+  // On a page of 8-pt text, a 10-pt head over a paragraph read at 9 pt (within
+  // 1 pt of it, so one run of larger lines) tops that passage; the same line
+  // filling the passage's measure, or no larger than the passage, is its
+  // first line.
+  const L body{8, "текст", false}, text{9, "Текст абзаца", false};
+  const L top{10, "Editing", true, 50}, full{10, "Editing notes", false, 50, 900},
+      same{9, "Editing", false, 50, 600};
   const Page pages[] = {
       {{14, "1. Введение", true}, {12, "текст", false}, {12, "текст", false}, {12, "текст", false}},
       {{12, "текст", false}, {14, "Длинный заголовок", true, 50}, {14, "в две строки", true}, {12, "текст", false},
@@ -231,6 +238,9 @@ TEST(MarkLargerHeads, LoneLargerLinesOnly) {
       {{14, "1.", false}, {12, "текст", false}, {12, "текст", false}},      // no words to head with
       {{12, "текст", false}, {12, "текст", false}, {13, "конец(5).", false}, {12, "текст", false, 50}},
       {{16, "крупный текст", true}, {13, "строка абзаца", false}, {12, "текст", false, 50}, {12, "текст", false}},
+      {body, body, body, body, body, body, top, text, text, text, text, text},
+      {body, body, body, body, body, body, full, text, text, text, text, text},
+      {body, body, body, body, body, body, same, text, text, text, text, text},
   };
   for (const Page& page : pages) {
     std::vector<ParagraphPtr> ps;
@@ -241,12 +251,13 @@ TEST(MarkLargerHeads, LoneLargerLinesOnly) {
       p->text = l.text;
       top += ps.empty() ? 0 : l.gap;
       // Heads end short of the body lines' measure.
-      p->left = 100, p->right = l.head ? 600 : 900, p->top = top, p->bottom = top + int(l.pt * 4);
+      p->left = 100, p->right = l.right ? l.right : l.head ? 600 : 900, p->top = top,
+      p->bottom = top + int(l.pt * 4);
       top = p->bottom;
       ps.push_back(p);
     }
     _mark_larger_heads(ps);
-    for (size_t i = 0; i < page.size(); ++i) EXPECT_EQ(ps[i]->is_heading, page[i].head) << page[i].text;
+    for (size_t i = 0; i < page.size(); ++i) EXPECT_EQ(ps[i]->is_heading, page[i].head) << page[i].text << " " << i;
   }
   // A mark made before is kept.
   auto p = std::make_shared<Paragraph>();
