@@ -50,6 +50,22 @@ bool opens_paragraph(const Paragraph& p, const std::vector<ParagraphPtr>& paragr
   });
 }
 
+// Lines of ten or more words are as long as running text; heads are short.
+constexpr size_t RUNNING_TEXT_WORDS = 10;
+
+bool long_as_text(const Paragraph& p) { return text::split_ws(p.text).size() >= RUNNING_TEXT_WORDS; }
+
+// `p` is a line of a sentence running over lines: a long line that the next
+// line goes on from in lower case, or a line going on in lower case from a
+// long line right above it.
+bool runs_on(const Paragraph& p, const std::vector<ParagraphPtr>& paragraphs) {
+  return std::any_of(paragraphs.begin(), paragraphs.end(), [&](const ParagraphPtr& q) {
+    if (q.get() == &p) return false;
+    return (long_as_text(p) && follows(p, *q) && starts_lower_case(q->text)) ||
+           (long_as_text(*q) && follows(*q, p) && starts_lower_case(p.text));
+  });
+}
+
 size_t root(std::vector<size_t>& up, size_t i) {
   while (up[i] != i) i = up[i] = up[up[i]];
   return i;
@@ -117,6 +133,7 @@ std::vector<size_t> detail::standing_apart(const std::vector<ParagraphPtr>& para
     if (n > max_lines ? !heads_passage(paragraphs, cand, up, a)
                       : n == 1 && opens_paragraph(*paragraphs[cand[a]], paragraphs))
       continue;
+    if (runs_on(*paragraphs[cand[a]], paragraphs)) continue;
     out.push_back(cand[a]);
   }
   return out;

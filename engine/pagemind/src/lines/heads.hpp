@@ -27,7 +27,10 @@ namespace detail {
 // first line read larger). The top line of a passage is still its head when
 // it is larger than every other line of the passage, stands apart from any
 // text above it and ends short of the passage's measure (a 10-pt head over a
-// paragraph read at 9 pt, both within 1 pt, over 8-pt body text).
+// paragraph read at 9 pt, both within 1 pt, over 8-pt body text). A line of
+// a sentence running over lines is never a head: a line of ten or more words
+// that the next line goes on from in lower case, or a line going on in lower
+// case from such a line right above it.
 std::vector<size_t> standing_apart(const std::vector<ParagraphPtr>& paragraphs, const std::vector<size_t>& cand,
                                    size_t max_lines);
 

@@ -215,8 +215,9 @@ TEST(MarkHeadings, StackedLargeLinesArePassages) {
 
 // Heads a little larger than the body (14 pt over 12 pt, short of the 1.3
 // that makes a heading by size alone) are heads when they stand apart, alone
-// or as two lines; three such lines are a paragraph of larger type, and a
-// larger line at the line spacing under body text ends its paragraph.
+// or as two lines; three such lines are a paragraph of larger type, a
+// larger line at the line spacing under body text ends its paragraph, and
+// long lines that the sentence runs over are text.
 TEST(MarkLargerHeads, LoneLargerLinesOnly) {
   struct L { double pt; const char* text; bool head; int gap = 10; int right = 0; };
   using Page = std::vector<L>;
@@ -241,6 +242,17 @@ TEST(MarkLargerHeads, LoneLargerLinesOnly) {
       {body, body, body, body, body, body, top, text, text, text, text, text},
       {body, body, body, body, body, body, full, text, text, text, text, text},
       {body, body, body, body, body, body, same, text, text, text, text, text},
+      // Lines of a sentence running over lines, read a point or two larger
+      // than the page's text: an introduction of two long lines, and a
+      // paragraph's first line under a head.
+      {{10, "The LinnSequencer is a state-of-the-art composition and performance tool for the musician. It is",
+        false, 10, 900},
+       {9, "extremely powerful, yet amazingly simple to learn and use. Its many remarkable features include:", false,
+        10, 850},
+       body, body, body, body, body, body},
+      {body, body, body, body, body, body, {10, "Creating a Song", true, 50},
+       {9, "One way to create a song is to record each track all the", false},
+       {8, "way through (up to 999 bars). Another way is to record", false}, body, body, body},
   };
   for (const Page& page : pages) {
     std::vector<ParagraphPtr> ps;
