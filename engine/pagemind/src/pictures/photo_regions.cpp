@@ -1,6 +1,7 @@
 // The probe's graphics hints sieved and cut out as pictures when they show
 // drawn structure.
 #include <cmath>
+#include <vector>
 
 #include <opencv2/imgproc.hpp>
 
@@ -58,6 +59,26 @@ bool _looks_like_graphics(const cv::Mat& crop, std::optional<double> min_edge) {
   }
 }
 
+bool _looks_like_colour_drawing(const cv::Mat& crop) {
+  try {
+    const cv::Mat rgb = detail::to_rgb8(crop);
+    if (rgb.empty() || rgb.total() < 400) return false;
+    std::vector<cv::Mat> ch;
+    cv::split(rgb, ch);
+    cv::Mat hi, lo;
+    cv::max(ch[0], ch[1], hi);
+    cv::max(hi, ch[2], hi);
+    cv::min(ch[0], ch[1], lo);
+    cv::min(lo, ch[2], lo);
+    const cv::Mat spread = hi - lo;
+    const double coloured = cv::countNonZero(spread >= detail::COLOUR_DRAWING_CHROMA);
+    if (coloured / double(rgb.total()) < detail::COLOUR_DRAWING_MIN_SHARE) return false;
+    return _looks_like_graphics(rgb, detail::COLOUR_DRAWING_MIN_EDGE);
+  } catch (const cv::Exception&) {
+    return false;
+  }
+}
+
 PicturePtr _picture_from_region(const cv::Mat& image, const BoxF& box, int dpi) {
   if (dpi <= 0) throw std::invalid_argument("picture: dpi must be positive");
   auto cut = [](double v) { return static_cast<long long>(std::trunc(std::clamp(v, -1e12, 1e12))); };
@@ -73,7 +94,7 @@ PicturePtr _picture_from_region(const cv::Mat& image, const BoxF& box, int dpi) 
   } catch (const cv::Exception&) {
     return nullptr;
   }
-  if (!_looks_like_graphics(rgb)) return nullptr;
+  if (!_looks_like_graphics(rgb) && !_looks_like_colour_drawing(rgb)) return nullptr;
   auto pic = std::make_shared<Picture>();
   pic->image = rgb;
   pic->top = int(y0);

@@ -32,6 +32,12 @@ inline constexpr double PHOTO_TABLE_OVERLAP = 0.3;
 inline constexpr double PHOTO_TEXT_COVER = 0.06;
 inline constexpr int PIC_EDGE_THRESH = 25;
 inline constexpr double PIC_MIN_EDGE = 0.08;
+// A colour drawing: at least this share of its pixels of strong colour (the
+// spread of R, G and B at least COLOUR_DRAWING_CHROMA) and at least
+// COLOUR_DRAWING_MIN_EDGE sharp pixels (its outlines).
+inline constexpr int COLOUR_DRAWING_CHROMA = 60;
+inline constexpr double COLOUR_DRAWING_MIN_SHARE = 0.10;
+inline constexpr double COLOUR_DRAWING_MIN_EDGE = 0.01;
 inline constexpr int MAX_STAMPS_PER_PAGE = 3;
 inline constexpr int STAMP_MAX_SWALLOWED = 1;
 // Edge pixels of one crop up to which the circle search runs at full
@@ -70,6 +76,11 @@ PicturePtr _picture_from_region(const cv::Mat& image, const BoxF& box, int dpi);
 
 // Whether a cut-out shows sharp edges rather than smooth scanner noise.
 bool _looks_like_graphics(const cv::Mat& crop, std::optional<double> min_edge = std::nullopt);
+
+// Whether a cut-out is a colour drawing: large flat fills of strong colour
+// with drawn outlines. Such a drawing has too few edges for
+// _looks_like_graphics, yet no scanner shadow or paper tint is that colourful.
+bool _looks_like_colour_drawing(const cv::Mat& crop);
 
 // A block OCR could not read, tightened to its ink, as a picture (RGBA with a
 // transparent background when the ink is sparse), or null.

@@ -81,6 +81,44 @@ TEST(PictureFromRegion, SizeAspectAreaAndStructureTests) {
   EXPECT_FALSE(_looks_like_graphics(cv::Mat()));
 }
 
+// A drawing of flat colour fills with thin outlines (a vector figure on a
+// rendered PDF page) has far fewer sharp pixels than a photo, yet it is a
+// picture; neither a grey shadow, nor tinted paper, nor an outline-less
+// colour wash is one.
+TEST(PictureFromRegion, FlatColourDrawingIsCutOut) {
+  cv::Mat drawing = testpages::blank(900, 700);
+  cv::circle(drawing, {300, 380}, 250, cv::Scalar(210, 40, 40), cv::FILLED);
+  const std::vector<cv::Point> box{{250, 300}, {620, 90}, {760, 250}, {760, 420}, {250, 560}};
+  cv::fillPoly(drawing, std::vector<std::vector<cv::Point>>{box}, cv::Scalar(0, 255, 0));
+  cv::polylines(drawing, box, true, cv::Scalar(0, 0, 0), 4);
+  ASSERT_FALSE(_looks_like_graphics(drawing));  // the case the colour rule is for
+
+  cv::Mat shadow(700, 900, CV_8UC3), tint(700, 900, CV_8UC3);
+  for (int y = 0; y < 700; ++y)
+    for (int x = 0; x < 900; ++x) {
+      const uchar g = cv::saturate_cast<uchar>(250 - x / 6);
+      shadow.at<cv::Vec3b>(y, x) = {g, g, g};
+      tint.at<cv::Vec3b>(y, x) = {g, cv::saturate_cast<uchar>(g - 12), cv::saturate_cast<uchar>(g - 40)};
+    }
+  const cv::Mat wash(700, 900, CV_8UC3, cv::Scalar(30, 200, 30));
+
+  struct Case {
+    const char* what;
+    cv::Mat page;
+    bool picture;
+  };
+  const Case cases[] = {
+      {"flat colour drawing", drawing, true},
+      {"grey shadow", shadow, false},
+      {"tinted paper", tint, false},
+      {"colour wash without outlines", wash, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(_looks_like_colour_drawing(c.page), c.picture) << c.what;
+    EXPECT_EQ(_picture_from_region(c.page, {0, 0, 900, 700}, 300) != nullptr, c.picture) << c.what;
+  }
+}
+
 TEST(MaybePicture, UnreadLogoBecomesPictureAndSparseInkIsTransparent) {
   cv::Mat page = testpages::blank(1200, 1200);
   // A framed logo and a thin signature-like scribble.
