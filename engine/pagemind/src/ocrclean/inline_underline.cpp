@@ -69,7 +69,7 @@ int _inline_underline_fields(const cv::Mat& page_color, std::vector<TextLine>& l
   if (gray.empty()) return 0;
   const std::vector<StrokeSegment> strokes = _underline_segments(gray, gray.cols, gray.rows);
   if (strokes.empty()) return 0;
-  const double und_w = std::max(4.0, 0.5 * char_h);
+  const double und_w = detail::underscore_width(char_h);
   const int band = std::max(3, static_cast<int>(0.8 * char_h));
   int made = 0;
   // Left edges of the runs already written into each line: the page's words

@@ -2,6 +2,7 @@
 // fill-in strokes of blank forms turned into runs of underscores.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <utility>
 #include <vector>
@@ -43,6 +44,12 @@ std::vector<StrokeSegment> _underline_segments(const cv::Mat& gray, int W, int H
 namespace detail {
 inline constexpr double UNDERLINE_MAX_TABLE_FRAC = 0.25;
 inline constexpr double INLINE_UND_CLEAR = 0.85;
+
+// The width of one typed underscore for a page whose `char_h` is the height of
+// its small letters. An underscore is half an em wide, and the small letters
+// of a scan (blur included) are about half an em high, so a stroke holds one
+// underscore per `char_h` of its length.
+inline double underscore_width(double char_h) { return std::max(4.0, char_h); }
 }  // namespace detail
 
 // Free-standing fill-in strokes after a label, outside the claimed boxes and

@@ -19,7 +19,7 @@ std::vector<TextLine> underline_lines(const cv::Mat& page_color, const std::vect
   if (gray.empty()) return result;
   const std::vector<StrokeSegment> segs = _underline_segments(gray, gray.cols, gray.rows);
   if (segs.empty() || segs.size() > 200) return result;
-  const double und_w = std::max(4.0, 0.5 * char_h);
+  const double und_w = detail::underscore_width(char_h);
 
   for (const StrokeSegment& s : segs) {
     const int y = s[0], x0 = s[1], x1 = s[2];

@@ -53,10 +53,10 @@ TEST(UnderlineLines, LabelledFieldsBecomeUnderscoreLines) {
   auto got = _detect_underline_lines(f.page, f.tables, 22.0, f.lines);
   std::sort(got.begin(), got.end(), [](const TextLine& a, const TextLine& b) { return a.box[1] < b.box[1]; });
   ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[0].text, std::string(size_t(std::nearbyint(501 / 11.0)), '_'));
+  EXPECT_EQ(got[0].text, std::string(size_t(std::nearbyint(501 / 22.0)), '_'));
   EXPECT_EQ(got[0].box, (BoxI{330, int(std::nearbyint(498 - 0.8 * 22)), 831, 500}));
   EXPECT_DOUBLE_EQ(got[0].score, 0.99);
-  EXPECT_EQ(got[1].text, std::string(size_t(std::nearbyint(301 / 11.0)), '_'));
+  EXPECT_EQ(got[1].text, std::string(size_t(std::nearbyint(301 / 22.0)), '_'));
   EXPECT_EQ(got[1].box[0], 320);
   // The same boxes as Tesseract lines work alike.
   std::vector<TessLine> tl;
@@ -64,6 +64,30 @@ TEST(UnderlineLines, LabelledFieldsBecomeUnderscoreLines) {
   EXPECT_EQ(_detect_underline_lines(f.page, f.tables, 22.0, tl).size(), 2u);
   // Without text lines no stroke has a label.
   EXPECT_TRUE(_detect_underline_lines(f.page, f.tables, 22.0, std::vector<TextLine>{}).empty());
+}
+
+// A typed blank comes back as long as it was typed. 12-pt type at 300 dpi: an
+// em of 50 px, typed underscores 25 px wide, small letters of the scan about
+// 24 px high (the page's char_h). "Фамилия: " followed by 44 underscores
+// draws a stroke of 1100 px; 88 underscores would run past the line's end
+// when written at the line's own size. The estimate is good to about 5 %.
+TEST(UnderlineLines, ATypedBlankKeepsItsLength) {
+  const double char_h = 24.0;
+  const int stroke_x0 = 500, stroke_x1 = stroke_x0 + 44 * 25;
+  cv::Mat page = testpages::blank(2400, 800);
+  testpages::text(page, "Name:", 300, 400);
+  testpages::hline(page, 400, stroke_x0, stroke_x1, 2);
+  const std::vector<TextLine> labels{{{300, 370, 480, 402}, "Name:", 0.9}};
+  const auto got = _detect_underline_lines(page, {}, char_h, labels);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_NEAR(static_cast<double>(got[0].text.size()), 44.0, 2.0);
+
+  // The same stroke inside a recognised line: the run written into it.
+  std::vector<TextLine> inline_lines{{{300, 370, stroke_x1 + 200, 402}, "Name: signed", 0.9}};
+  testpages::text(page, "signed", stroke_x1 + 20, 400);
+  ASSERT_EQ(_inline_underline_fields(page, inline_lines, char_h, nullptr), 1);
+  const std::string& t = inline_lines[0].text;
+  EXPECT_NEAR(static_cast<double>(std::count(t.begin(), t.end(), '_')), 44.0, 2.0) << t;
 }
 
 TEST(UnderlineLines, StrikeThroughIsDropped) {
@@ -107,7 +131,7 @@ TEST(InlineUnderline, RunsLandAtTheirPlaceInTheLine) {
   InlinePage ip;
   const int made = _inline_underline_fields(ip.page, ip.lines, 22.0, &ip.words);
   EXPECT_EQ(made, 3);
-  const std::string run1(size_t(std::nearbyint(281 / 11.0)), '_');
+  const std::string run1(size_t(std::nearbyint(281 / 22.0)), '_');
   EXPECT_EQ(ip.lines[0].text, "Passport issued " + run1 + ", date");
   EXPECT_DOUBLE_EQ(ip.lines[0].score, 0.8);
 }
@@ -115,7 +139,7 @@ TEST(InlineUnderline, RunsLandAtTheirPlaceInTheLine) {
 TEST(InlineUnderline, SecondRunInALineCountsTheRunBeforeIt) {
   // Whichever stroke the contour search returns first, the runs land between
   // A and B and between C and D.
-  const std::string run(size_t(std::nearbyint(301 / 11.0)), '_');
+  const std::string run(size_t(std::nearbyint(301 / 22.0)), '_');
   for (auto [dl, dr] : {std::pair{0, 4}, std::pair{4, 0}}) {
     InlinePage ip(dl, dr);
     EXPECT_EQ(_inline_underline_fields(ip.page, ip.lines, 22.0, &ip.words), 3);
@@ -127,7 +151,7 @@ TEST(InlineUnderline, WithoutWordsThePlaceComesFromTheBox) {
   InlinePage ip;
   ip.lines.resize(1);
   EXPECT_EQ(_inline_underline_fields(ip.page, ip.lines, 22.0, nullptr), 1);
-  EXPECT_EQ(ip.lines[0].text, "Passport issued " + std::string(26, '_') + ", date");
+  EXPECT_EQ(ip.lines[0].text, "Passport issued " + std::string(13, '_') + ", date");
 }
 
 TEST(InlineUnderline, SpaceBeforeClosingPunctuationGoes) {
@@ -135,7 +159,7 @@ TEST(InlineUnderline, SpaceBeforeClosingPunctuationGoes) {
   ip.lines.resize(1);
   ip.lines[0].text = "Passport issued , date ( a ) \u00bb";
   EXPECT_EQ(_inline_underline_fields(ip.page, ip.lines, 22.0, &ip.words), 1);
-  EXPECT_EQ(ip.lines[0].text, "Passport issued " + std::string(26, '_') + ", date ( a)\u00bb");
+  EXPECT_EQ(ip.lines[0].text, "Passport issued " + std::string(13, '_') + ", date ( a)\u00bb");
 }
 
 TEST(InlineUnderline, StrokesNotHostedOrWithTextAboveAreSkipped) {
