@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 
 #include "orvanta/layout/text.hpp"
@@ -72,12 +73,20 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
     if (static_cast<long>(l.left / 20) != best_bin) continue;
     if (!have_left || l.left < body_left) body_left = l.left, have_left = true;
   }
-  int body_right = lines.front().right;
-  for (const auto& l : lines) body_right = std::max(body_right, l.right);
-  const double width = std::max(body_right - body_left, 1);
   std::vector<double> heights;
   for (const auto& l : lines) heights.push_back(std::max(l.bottom - l.top, 1));
   const double med_h = detail::median(heights);
+  // Right margin: the largest right edge of the lines that start at the left
+  // margin. A line set elsewhere (a running head or foot wider than the text,
+  // a date at the right edge) would otherwise make every body line look short.
+  const double margin_tol = std::max(0.6 * med_h, 20.0);
+  int body_right = lines.front().right;
+  bool have_right = false;
+  for (const auto& l : lines) {
+    if (std::abs(l.left - body_left) > margin_tol) continue;
+    if (!have_right || l.right > body_right) body_right = l.right, have_right = true;
+  }
+  const double width = std::max(body_right - body_left, 1);
   std::vector<double> positive_steps;
   for (size_t k = 1; k < lines.size(); ++k) {
     const int step = lines[k].top - lines[k - 1].top;
@@ -87,6 +96,24 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
   const double indent_tol = std::max(0.6 * med_h, 0.02 * width);
   const double short_tol = 0.1 * width;
 
+  // Whether the first word of L (and a space) would have fitted into the room
+  // P leaves before the right margin, at L's own average letter advance. Only
+  // then did P end by choice: a ragged-right line stops short wherever its
+  // next word did not fit, and that is no paragraph end.
+  auto next_word_fits = [&](const FlowLine& p, const FlowLine& l) {
+    // A line set in from the margin (a centred head) that stops short ends
+    // its paragraph whatever follows.
+    if (std::abs(p.left - body_left) > margin_tol) return true;
+    const std::vector<std::string> words = text::split_ws(l.text);
+    const size_t chars = text::length(l.text);
+    if (words.empty() || chars == 0) return true;
+    // No letter is wider than the line is high: a line of a few letters
+    // stretched over a wide box (a fragment, a spaced-out heading) gives no
+    // advance of its own.
+    const double advance = std::min(std::max(l.right - l.left, 1) / static_cast<double>(chars), med_h);
+    return advance * static_cast<double>(text::length(words.front()) + 1) <= body_right - p.right;
+  };
+
   // The first line of the paragraph being built, when it opens a list item.
   const FlowLine* item = nullptr;
   auto cuts = [&](const FlowLine& p, const FlowLine& l) {
@@ -95,7 +122,7 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
     // continues the item; cut there, the list would lose its next items.
     const bool hanging = item && l.left > item->left && l.left <= item->left + detail::FLOW_HANG_MAX * med_h;
     if (l.left > body_left + indent_tol && !hanging) return true;
-    if (p.right < body_right - short_tol) return true;
+    if (p.right < body_right - short_tol && next_word_fits(p, l)) return true;
     if (l.top - p.top > 1.6 * med_step) return true;
     if (_is_toc_line(l.text) || _is_toc_line(p.text)) return true;
     if (std::fabs(size_before_unify(*l.src) - size_before_unify(*p.src)) > 0.6) return true;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../positioned/page_fixtures.hpp"
+#include "orvanta/layout/text.hpp"
 
 namespace orvanta::pagemind {
 namespace {
@@ -263,6 +264,37 @@ TEST(FlowMerge, OneLineParagraphAlignment) {
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0]->align, want) << align;
   }
+}
+
+// A printed web page read as one flowing stretch: a title and address line
+// set wider than the text, a gap, ragged-right body lines whose right edges
+// wander by a word, a gap, a date at the foot's right edge. Letters advance 25 px; lines
+// are 40 px high.
+TEST(FlowMerge, RaggedLinesUnderAWideHeadStayOneParagraph) {
+  auto set = [](int row, const std::string& words, int left) {
+    return row_line(row, words, left, left + 25 * static_cast<int>(text::length(words)));
+  };
+  const std::vector<ParagraphPtr> page{
+      set(0, "Optical character recognition - Wikipedia, the free encyclopedia - https://en.wikipedia.org", 20),
+      set(2, "Optical character recognition is the electronic conversion of images", 200),
+      set(3, "of typed, handwritten or printed text into machine-encoded", 200),
+      set(4, "documents, whether from a scanned page or from a photo of a", 200),
+      set(5, "document, or from subtitle text superimposed on an image.", 200),
+      set(6, "Early versions had to be trained with the pictures of every", 200),
+      set(7, "character, and worked on one font at a time.", 200),
+      row_line(9, "14/09/16 20:42", 2100, 2450),
+  };
+  const auto out = _flow_merge_paragraphs(page, 2480);
+  // Each body line stops short only where its next word did not fit; the
+  // paragraph ends where the next word would have fitted.
+  const Texts want{
+      "Optical character recognition - Wikipedia, the free encyclopedia - https://en.wikipedia.org",
+      "Optical character recognition is the electronic conversion of images of typed, handwritten or printed "
+      "text into machine-encoded documents, whether from a scanned page or from a photo of a document, or "
+      "from subtitle text superimposed on an image.",
+      "Early versions had to be trained with the pictures of every character, and worked on one font at a time.",
+      "14/09/16 20:42"};
+  EXPECT_EQ(texts(out), want);
 }
 
 }  // namespace
