@@ -20,7 +20,7 @@ long long trunc_coord(double v) {
 
 }  // namespace
 
-bool _table_has_drawn_grid(const cv::Mat& page_color, const BoxF& box, int ncols) {
+bool _table_has_drawn_grid(const cv::Mat& page_color, const BoxF& box, int ncols, double min_rule_px) {
   const long long W = page_color.cols, H = page_color.rows;
   const long long x1 = std::max(0LL, trunc_coord(box[0])), y1 = std::max(0LL, trunc_coord(box[1]));
   const long long x2 = std::min(trunc_coord(box[2]), W), y2 = std::min(trunc_coord(box[3]), H);
@@ -42,7 +42,7 @@ bool _table_has_drawn_grid(const cv::Mat& page_color, const BoxF& box, int ncols
   std::vector<Stroke> strokes;
   const int max_w = std::max(12, w / 60);
   for (const cv::Rect& r : detail::outer_rects(m))
-    if (r.width <= max_w) strokes.push_back({r.x + r.width / 2.0, r.height});
+    if (r.width <= max_w && r.height > min_rule_px) strokes.push_back({r.x + r.width / 2.0, r.height});
   std::sort(strokes.begin(), strokes.end(), [](const Stroke& a, const Stroke& b) {
     return a.cx != b.cx ? a.cx < b.cx : a.height < b.height;
   });

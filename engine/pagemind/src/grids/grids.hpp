@@ -74,7 +74,10 @@ inline constexpr double GRID_EDGE_COVER = 0.5;
 }  // namespace detail
 
 // Whether the table box shows drawn vertical rules; true for a box too small
-// to judge.
-bool _table_has_drawn_grid(const cv::Mat& page_color, const BoxF& box, int ncols);
+// to judge. A stroke half the box tall is taken for a rule; in a box hardly
+// taller than its text a letter's stem is that tall too, so a caller that
+// knows the height of the letters inside passes it as `min_rule_px`: no
+// stroke up to that height counts.
+bool _table_has_drawn_grid(const cv::Mat& page_color, const BoxF& box, int ncols, double min_rule_px = 0.0);
 
 }  // namespace orvanta::pagemind

@@ -91,6 +91,19 @@ std::pair<const std::vector<TessWord>*, std::optional<double>> words_and_gutter(
   return {words, gutter};
 }
 
+// The height of the tallest word with a letter or digit among the page's
+// Tesseract words centred in `box`: no stem of their letters is taller. A
+// rule read as "|" is no such word.
+double tallest_word(const std::vector<TessWord>& words, const BoxI& box) {
+  double h = 0.0;
+  for (const TessWord& w : words) {
+    const double cx = (w.box[0] + w.box[2]) / 2.0, cy = (w.box[1] + w.box[3]) / 2.0;
+    if (box[0] <= cx && cx <= box[2] && box[1] <= cy && cy <= box[3] && text::count_alnum(w.text) > 0)
+      h = std::max(h, double(w.box[3] - w.box[1]));
+  }
+  return h;
+}
+
 }  // namespace
 
 void assemble_tables(PageState& s) {
@@ -168,7 +181,7 @@ void assemble_tables(PageState& s) {
     const bool vetoable = !on_strong_grid(box) && !switch_set("ORVANTA_NOPROSEVETO");
     if (vetoable && _is_prose_split_table(*tbl)) continue;
     if (vetoable && page_words && _is_running_text_table(*tbl, box, text_gutter, *page_words) &&
-        !_table_has_drawn_grid(s.page_color, to_boxf(box), tbl->n_cols()))
+        !_table_has_drawn_grid(s.page_color, to_boxf(box), tbl->n_cols(), tallest_word(*page_words, box)))
       continue;
     if (geo_tbl) {
       const int tot = std::max(tbl->n_rows() * tbl->n_cols(), 1);

@@ -66,17 +66,36 @@ bool prose_line(std::vector<BoxI> words, const BoxI& box) {
   return sorted.back() <= std::max(2.5 * med, 0.8 * height);
 }
 
+// One line of type, not a table row read as one line: three words or more
+// across most of the box with no gap wider than a space of their size can be
+// (a table row's cells stand further apart).
+bool one_line_of_type(std::vector<BoxI> words, const BoxI& box) {
+  if (words.size() < 3) return false;
+  std::sort(words.begin(), words.end(), [](const BoxI& a, const BoxI& b) { return a[0] < b[0]; });
+  if (words.back()[2] - words.front()[0] < 0.6 * (box[2] - box[0])) return false;
+  int height = 0, widest = 0;
+  for (size_t i = 0; i < words.size(); ++i) {
+    height = std::max(height, words[i][3] - words[i][1]);
+    if (i) widest = std::max(widest, words[i][0] - words[i - 1][2]);
+  }
+  return widest <= 0.8 * height;
+}
+
 }  // namespace
 
 bool _is_running_text_table(const Table& table, const BoxI& box, const std::optional<double>& gutter,
                             const std::vector<TessWord>& words) {
   if (table.n_cols() < 2 || table.n_rows() < 2) return false;
   std::map<std::array<int, 3>, std::vector<BoxI>> lines;
+  bool ruled = false;  // a word holds "|": a rule crossing a line
   for (const TessWord& w : words) {
     const double cx = (w.box[0] + w.box[2]) / 2.0, cy = (w.box[1] + w.box[3]) / 2.0;
-    if (box[0] <= cx && cx <= box[2] && box[1] <= cy && cy <= box[3]) lines[w.key].push_back(w.box);
+    if (box[0] <= cx && cx <= box[2] && box[1] <= cy && cy <= box[3]) {
+      lines[w.key].push_back(w.box);
+      ruled = ruled || w.text.find('|') != std::string::npos;
+    }
   }
-  if (lines.size() < 2) return false;
+  if (lines.empty()) return false;
   // Two text columns read across: the table lies over their gutter, and most
   // lines inside it are lines of words that keep to one side of it.
   if (lines.size() >= 3 && gutter && box[0] < *gutter && *gutter < box[2] && table.n_cols() <= 4) {
@@ -88,6 +107,17 @@ bool _is_running_text_table(const Table& table, const BoxI& box, const std::opti
       if (left != right) ++column_lines;
     }
     if (column_lines >= 0.6 * double(lines.size())) return true;
+  }
+  // A table no taller than two of its one line of text is that line cut into
+  // rows (a slanted line of a photographed page, a title): a table's rows are
+  // lines of their own. A taller box may hold more than the text pass read;
+  // a line read with "|" in it is a ruled table's row.
+  if (lines.size() == 1) {
+    if (ruled) return false;
+    const std::vector<BoxI>& ws = lines.begin()->second;
+    int height = 0;
+    for (const BoxI& b : ws) height = std::max(height, b[3] - b[1]);
+    return box[3] - box[1] <= 2 * height && (prose_line(ws, box) || one_line_of_type(ws, box));
   }
   // A paragraph cut into cells: most of the lines inside are running text,
   // or all of them when a table of two lines is all there is (a photographed

@@ -19,8 +19,12 @@ bool _is_prose_split_table(const Table& table);
 // Running text taken for a table without drawn rules, judged by the page's
 // Tesseract lines inside its box: the table (at most four columns) lies
 // across the gutter of two text columns and most of those lines are lines of
-// four words or more on one side of it; or most of them are whole lines of
-// prose (five words or more over most of its width, evenly spaced).
+// four words or more on one side of it; or they are whole lines of prose
+// (five words or more over most of its width, evenly spaced): three or more
+// and most of them, or both of two; or the table, no taller than two of its
+// only line, holds one line that is prose or one line of type (three words or
+// more over most of its width, no gap wider than a space) and has no "|" read
+// from a rule in it.
 bool _is_running_text_table(const Table& table, const BoxI& box, const std::optional<double>& gutter,
                             const std::vector<TessWord>& words);
 

@@ -2,6 +2,7 @@
 // vetoes that a grid under a table lifts.
 #include <gtest/gtest.h>
 
+#include "../tables/page_fixtures.hpp"
 #include "pipeline/grid_reconcile.hpp"
 #include "pipeline/page_state.hpp"
 
@@ -109,6 +110,42 @@ TEST(AssembleTables, AGridShieldsOnlyTheTablesOnIt) {
     const bool has_table = std::any_of(s.elements.begin(), s.elements.end(),
                                        [](const Element& e) { return element_as<Table>(e) != nullptr; });
     EXPECT_EQ(has_table, c.kept) << c.name;
+  }
+}
+
+// One line of running text that the table search cut into two rows (on a
+// photo the line is slanted, so its words sit at two heights) comes back as
+// text: the box is hardly taller than the line, so the stems of its letters
+// are half the box tall, yet they are no rules. The same line between drawn
+// rules that run past its letters is still a table.
+TEST(AssembleTables, OneLineOfTextCutIntoRowsIsNoTable) {
+  for (const bool ruled : {false, true}) {
+    fixtures::Page page;
+    const int right = fixtures::put_text(page, "the old bridge held while the flood kept rising through the night", 300, 500);
+    int top = page.words.front().box[1], bottom = page.words.front().box[3];
+    for (const TessWord& w : page.words) {
+      top = std::min(top, w.box[1]);
+      bottom = std::max(bottom, w.box[3]);
+    }
+    const BoxI box{290, top - 5, right, bottom + 5};
+    if (ruled) {
+      for (const int x : {box[0], 900, 1500, box[2]}) fixtures::rule(page, x, box[1], x, box[3]);
+      fixtures::rule(page, box[0], box[1], box[2], box[1]);
+      fixtures::rule(page, box[0], box[3], box[2], box[3]);
+    }
+    pipeline::PageState s;
+    s.dpi = 300;
+    s.page_color = page.rgb;
+    s.tess_word_tuples = page.words;
+    auto t = std::make_shared<Table>();
+    t->rows = {{"the old", "bridge held while", "the flood kept"}, {"", "rising through", "the night"}};
+    s.tables = {t};
+    s.tboxes = {box};
+    s.grids = {std::nullopt};
+    pipeline::assemble_tables(s);
+    const bool has_table = std::any_of(s.elements.begin(), s.elements.end(),
+                                       [](const Element& e) { return element_as<Table>(e) != nullptr; });
+    EXPECT_EQ(has_table, ruled) << (ruled ? "between rules" : "the line alone");
   }
 }
 

@@ -81,6 +81,21 @@ TEST(RunningTextVeto, ParagraphLinesAgainstTableRows) {
       {"short lines", page({line(1, 4, 100), line(2, 4, 100)}), false},
   };
   for (const auto& c : cases) EXPECT_EQ(_is_running_text_table(t, box, std::nullopt, c.words), c.veto) << c.name;
+
+  // A table box no taller than two of its only line: that line cut into
+  // rows, unless its words stand apart as a table row's cells.
+  const BoxI one_line{100, 90, 1100, 170};
+  std::vector<TessWord> barred = line(1, 6, 20);
+  barred[2].text = "|";
+  const Case line_cases[] = {
+      {"a ruled row: a rule read as a bar", barred, false},
+      {"a prose line", page({line(1, 6, 20)}), true},
+      {"a title of four words", page({line(1, 4, 40)}), true},
+      {"a table row read as one line", page({line(1, 2, 40), line(1, 2, 40, 800)}), false},
+      {"two words", page({line(1, 2, 40, 400)}), false},
+  };
+  for (const auto& c : line_cases)
+    EXPECT_EQ(_is_running_text_table(t, one_line, std::nullopt, c.words), c.veto) << c.name;
 }
 
 TEST(PhantomVeto, Cases) {
