@@ -93,7 +93,11 @@ std::vector<RuledGrid> _detect_bordered_grid(const cv::Mat& page_color) {
   // The masks close long gaps, so the strokes of large type along a text line
   // (tops, baselines) or down aligned stems become segments too; a drawn
   // rule, even broken or faded, is mostly there in the ink.
+  // On a photo the sheet's edges and the border of an area the decoder left
+  // blank are long straight lines too, but they only bound the dark surround.
   using bordered_grid::RULE_MIN_COVER;
+  const cv::Mat surround = bordered_grid::_dark_surround(gray);
+  auto rule = [&](const LineSeg& s, bool horiz) { return !bordered_grid::_bounds_surround(surround, s, horiz); };
   std::vector<LineSeg> hsegs, vsegs;
   for (const cv::Rect& r : detail::outer_rects(hmask))
     if (r.width >= 0.3 * W && r.height <= thick && _cover(bw, r, true) >= RULE_MIN_COVER)
@@ -101,16 +105,20 @@ std::vector<RuledGrid> _detect_bordered_grid(const cv::Mat& page_color) {
   for (const cv::Rect& r : detail::outer_rects(vmask))
     if (r.height >= 0.02 * H && r.width <= thick && _cover(bw, r, false) >= RULE_MIN_COVER)
       vsegs.push_back({r.x + r.width / 2, r.y, r.y + r.height});
+  std::erase_if(hsegs, [&](const LineSeg& s) { return !rule(s, true); });
+  std::erase_if(vsegs, [&](const LineSeg& s) { return !rule(s, false); });
 
   std::vector<RuledGrid> out = _grids_from(hsegs, vsegs, hmask, vmask, false);
   if (!out.empty()) return out;
 
   // Bent-line pass: horizontal lines followed along their waves; the strict
   // horizontal strokes take part only as mask pixels.
-  const std::vector<LineSeg> wavy_h = _wavy_axis(bw, true);
+  std::vector<LineSeg> wavy_h = _wavy_axis(bw, true);
+  std::erase_if(wavy_h, [&](const LineSeg& s) { return !rule(s, true); });
   if (wavy_h.size() < 3) return out;
   std::vector<LineSeg> wavy_v = vsegs;
-  for (const LineSeg& s : _wavy_axis(bw, false)) wavy_v.push_back(s);
+  for (const LineSeg& s : _wavy_axis(bw, false))
+    if (rule(s, false)) wavy_v.push_back(s);
   cv::Mat hm2 = hmask.clone(), vm2 = vmask.clone();
   for (const LineSeg& s : wavy_h)
     cv::rectangle(hm2, cv::Point(s[1], s[0] - 1), cv::Point(s[2], s[0] + 1), cv::Scalar(255), cv::FILLED);

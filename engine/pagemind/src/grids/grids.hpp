@@ -44,6 +44,17 @@ inline constexpr double RULE_MIN_COVER = 0.75;
 // Bent or wavy ruling lines of a binary ink image, each as one straight segment.
 std::vector<LineSeg> _wavy_axis(const cv::Mat& bw, bool horiz);
 
+// The dark surround of a photographed sheet: areas darker than
+// `SURROUND_DARKER` of the paper's grey, wider than ink strokes, that reach
+// the image's border (the table top around the sheet, a part of the picture
+// the decoder left blank). 255 there, 0 elsewhere.
+cv::Mat _dark_surround(const cv::Mat& gray8);
+inline constexpr double SURROUND_DARKER = 0.75;
+
+// Whether the line only bounds the surround: the strip beside it on one side
+// lies mostly in it. The sheet's edge is no rule of a table on it.
+bool _bounds_surround(const cv::Mat& surround, const LineSeg& s, bool horiz);
+
 // Values sorted and clustered into edges (running floor-mean within `tol`).
 std::vector<int> _clust(std::vector<int> vals, int tol);
 

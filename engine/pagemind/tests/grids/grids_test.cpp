@@ -112,6 +112,29 @@ TEST(BorderedGrid, LargeTypeIsNoGridWhileBrokenRulesStillAre) {
   for (size_t i = 0; i < t.cols.size(); ++i) EXPECT_NEAR(grids[0].edges.col_edges[i], t.cols[i], 2);
 }
 
+// A photographed two-column page (a header rule, a divider, a rule under the
+// text, a rule between the columns) on a dark table top, its lower part left
+// grey by the decoder: the sheet's edges and the grey area's border are long
+// straight lines, but they only bound the surround, so they make no table
+// with the rules. The same lines printed as a frame on a flat scan do.
+TEST(BorderedGrid, TheSheetsEdgesAreNoRules) {
+  const cv::Scalar ink(30, 30, 30);
+  auto page = [&](bool photo) {
+    cv::Mat m(3508, 2480, CV_8UC3, photo ? cv::Scalar(70, 75, 80) : cv::Scalar(235, 235, 235));
+    const cv::Rect sheet(100, 80, 2280, 1420);
+    m(sheet).setTo(cv::Scalar(205, 205, 205));
+    if (photo) m(cv::Rect(0, 1500, 2480, 2008)).setTo(cv::Scalar(128, 128, 128));
+    else cv::rectangle(m, sheet, ink, 3);
+    for (const int y : {300, 850, 1400}) cv::line(m, {250, y}, {2230, y}, ink, 3);
+    cv::line(m, {1240, 300}, {1240, 1400}, ink, 3);
+    return m;
+  };
+  EXPECT_TRUE(_detect_bordered_grid(page(true)).empty());
+  const auto framed = _detect_bordered_grid(page(false));
+  ASSERT_EQ(framed.size(), 1u);
+  EXPECT_EQ(framed[0].edges.col_edges.size(), 3u);
+}
+
 TEST(LineMasks, StraightMaskKeepsLongRunsAndClosesShortGaps) {
   // W = 1000: k = 15, cl = 100 (even: the run comes out one pixel further along).
   cv::Mat bw = cv::Mat::zeros(200, 1000, CV_8UC1);

@@ -1,0 +1,69 @@
+// The dark surround of a photographed sheet (the table top around it, an area
+// the decoder left blank) and the lines that merely bound it.
+#include <algorithm>
+
+#include <opencv2/imgproc.hpp>
+
+#include "grids/grids.hpp"
+#include "grids/page_image.hpp"
+
+namespace orvanta::pagemind::bordered_grid {
+
+cv::Mat _dark_surround(const cv::Mat& gray8) {
+  cv::Mat out = cv::Mat::zeros(gray8.size(), CV_8UC1);
+  if (gray8.empty()) return out;
+  // The paper's grey: the median of the pixels brighter than mid-grey.
+  int hist[256] = {0};
+  long long n = 0;
+  for (int r = 0; r < gray8.rows; ++r) {
+    const uchar* p = gray8.ptr<uchar>(r);
+    for (int c = 0; c < gray8.cols; ++c) ++hist[p[c]];
+  }
+  for (int v = 129; v < 256; ++v) n += hist[v];
+  if (n == 0) return out;
+  int paper = 255;
+  for (long long seen = 0, v = 129; v < 256; ++v) {
+    seen += hist[v];
+    if (2 * seen > n) {
+      paper = static_cast<int>(v);
+      break;
+    }
+  }
+  cv::Mat dark;
+  cv::threshold(gray8, dark, SURROUND_DARKER * paper, 255, cv::THRESH_BINARY_INV);
+  // Strokes of ink are thin; the surround is an area.
+  cv::morphologyEx(dark, dark, cv::MORPH_OPEN, detail::rect_kernel(9, 9));
+  cv::Mat labels, stats, centroids;
+  const int k = cv::connectedComponentsWithStats(dark, labels, stats, centroids, 4, CV_32S);
+  const double min_area = 0.002 * double(gray8.total());
+  const int W = gray8.cols, H = gray8.rows;
+  std::vector<uchar> keep(static_cast<size_t>(k), 0);
+  for (int i = 1; i < k; ++i) {
+    const int x = stats.at<int>(i, cv::CC_STAT_LEFT), y = stats.at<int>(i, cv::CC_STAT_TOP);
+    const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
+    const bool at_border = x == 0 || y == 0 || x + w == W || y + h == H;
+    if (at_border && stats.at<int>(i, cv::CC_STAT_AREA) >= min_area) keep[static_cast<size_t>(i)] = 255;
+  }
+  for (int r = 0; r < H; ++r) {
+    const int* l = labels.ptr<int>(r);
+    uchar* o = out.ptr<uchar>(r);
+    for (int c = 0; c < W; ++c) o[c] = keep[static_cast<size_t>(l[c])];
+  }
+  return out;
+}
+
+bool _bounds_surround(const cv::Mat& surround, const LineSeg& s, bool horiz) {
+  if (surround.empty() || s[2] <= s[1]) return false;
+  const cv::Rect page(0, 0, surround.cols, surround.rows);
+  // The strips beside the line, clear of its own width, on either side.
+  for (const int side : {-1, 1}) {
+    const int a = s[0] + side * 6, b = s[0] + side * 16;
+    const int lo = std::min(a, b), hi = std::max(a, b);
+    const cv::Rect strip = (horiz ? cv::Rect(s[1], lo, s[2] - s[1], hi - lo) : cv::Rect(lo, s[1], hi - lo, s[2] - s[1])) & page;
+    if (strip.empty()) continue;
+    if (cv::countNonZero(surround(strip)) >= 0.5 * double(strip.area())) return true;
+  }
+  return false;
+}
+
+}  // namespace orvanta::pagemind::bordered_grid
