@@ -81,6 +81,60 @@ bool one_line_of_type(std::vector<BoxI> words, const BoxI& box) {
   return widest <= 0.8 * height;
 }
 
+// A line of text beside a gutter: -1 left of it, 1 right of it, 0 across.
+struct ColumnRow {
+  int side;
+  int x0, y0, x1, y1;
+  int space;  // the widest space between its words
+  size_t words;
+};
+
+// The page's Tesseract lines inside a box as lines on either side of a
+// gutter. On a photo Tesseract often reads a justified line as pieces split
+// at its wide spaces; pieces on one side at one height, no further apart
+// than the spaces of that line (a table's cells stand further apart than the
+// spaces inside them), are one line.
+std::vector<ColumnRow> column_rows(const std::map<std::array<int, 3>, std::vector<BoxI>>& lines, double gutter) {
+  std::vector<ColumnRow> pieces;
+  for (const auto& [key, line] : lines) {
+    std::vector<BoxI> ws = line;
+    std::sort(ws.begin(), ws.end(), [](const BoxI& a, const BoxI& b) { return a[0] < b[0]; });
+    bool left = false, right = false;
+    ColumnRow r{0, ws.front()[0], ws.front()[1], ws.front()[2], ws.front()[3], 0, ws.size()};
+    for (size_t i = 0; i < ws.size(); ++i) {
+      ((ws[i][0] + ws[i][2]) / 2.0 < gutter ? left : right) = true;
+      r.y0 = std::min(r.y0, ws[i][1]);
+      r.y1 = std::max(r.y1, ws[i][3]);
+      r.x1 = std::max(r.x1, ws[i][2]);
+      if (i) r.space = std::max(r.space, ws[i][0] - ws[i - 1][2]);
+    }
+    r.side = left == right ? 0 : (left ? -1 : 1);
+    pieces.push_back(r);
+  }
+  std::sort(pieces.begin(), pieces.end(), [](const ColumnRow& a, const ColumnRow& b) { return a.x0 < b.x0; });
+  std::vector<ColumnRow> rows;
+  for (const ColumnRow& p : pieces) {
+    auto same = std::find_if(rows.begin(), rows.end(), [&](const ColumnRow& o) {
+      if (p.side == 0 || o.side != p.side) return false;
+      const int overlap = std::min(o.y1, p.y1) - std::max(o.y0, p.y0);
+      if (overlap < 0.5 * std::min(o.y1 - o.y0, p.y1 - p.y0)) return false;
+      const int gap = p.x0 - o.x1;
+      const int space = std::max(o.space, p.space);
+      return gap >= 0 && gap <= (space > 0 ? 1.5 * space : double(p.y1 - p.y0));
+    });
+    if (same == rows.end()) {
+      rows.push_back(p);
+      continue;
+    }
+    same->space = std::max({same->space, p.space, p.x0 - same->x1});
+    same->x1 = std::max(same->x1, p.x1);
+    same->y0 = std::min(same->y0, p.y0);
+    same->y1 = std::max(same->y1, p.y1);
+    same->words += p.words;
+  }
+  return rows;
+}
+
 }  // namespace
 
 bool _is_running_text_table(const Table& table, const BoxI& box, const std::optional<double>& gutter,
@@ -98,15 +152,11 @@ bool _is_running_text_table(const Table& table, const BoxI& box, const std::opti
   if (lines.empty()) return false;
   // Two text columns read across: the table lies over their gutter, and most
   // lines inside it are lines of words that keep to one side of it.
-  if (lines.size() >= 3 && gutter && box[0] < *gutter && *gutter < box[2] && table.n_cols() <= 4) {
-    size_t column_lines = 0;
-    for (const auto& [key, ws] : lines) {
-      if (ws.size() < 4) continue;
-      bool left = false, right = false;
-      for (const BoxI& b : ws) ((b[0] + b[2]) / 2.0 < *gutter ? left : right) = true;
-      if (left != right) ++column_lines;
-    }
-    if (column_lines >= 0.6 * double(lines.size())) return true;
+  if (gutter && box[0] < *gutter && *gutter < box[2] && table.n_cols() <= 4) {
+    const std::vector<ColumnRow> rows = column_rows(lines, *gutter);
+    const auto column_lines =
+        std::count_if(rows.begin(), rows.end(), [](const ColumnRow& r) { return r.side != 0 && r.words >= 4; });
+    if (rows.size() >= 3 && double(column_lines) >= 0.6 * double(rows.size())) return true;
   }
   // A table no taller than two of its one line of text is that line cut into
   // rows (a slanted line of a photographed page, a title): a table's rows are

@@ -98,6 +98,38 @@ TEST(RunningTextVeto, ParagraphLinesAgainstTableRows) {
     EXPECT_EQ(_is_running_text_table(t, one_line, std::nullopt, c.words), c.veto) << c.name;
 }
 
+// Two text columns on a photo, read by Tesseract as pieces of lines split at
+// their wide justified spaces: the pieces of one line on one side of the
+// gutter are that line, so the table across the gutter is running text. A
+// four-column table has two cells a side on each row, further apart than the
+// spaces inside them: no line of four words, no veto.
+TEST(RunningTextVeto, ColumnLinesReadInPieces) {
+  const BoxI box{100, 0, 2100, 1000};
+  const double gutter = 1100;
+  int key = 0;
+  // `n` words 150 px wide, `space` px apart, from x0 on row `row`, as one
+  // Tesseract line of their own.
+  auto piece = [&](std::vector<TessWord>& out, int row, int n, int space, int x0) {
+    ++key;
+    for (int i = 0; i < n; ++i) {
+      const int x = x0 + i * (150 + space);
+      out.push_back(TessWord{{x, 100 * row, x + 150, 100 * row + 40}, "слово", 0.9, {1, 1, key}});
+    }
+  };
+  std::vector<TessWord> columns, table_rows;
+  for (int row = 1; row <= 4; ++row) {
+    for (const int x0 : {100, 1200}) {
+      piece(columns, row, 2, 80, x0);
+      piece(columns, row, 2, 80, x0 + 2 * 150 + 80 + 90);
+      piece(table_rows, row, 2, 20, x0);
+      piece(table_rows, row, 2, 20, x0 + 2 * 150 + 20 + 200);
+    }
+  }
+  const Table t = table({{"a", "b"}, {"c", "d"}, {"e", "f"}});
+  EXPECT_TRUE(_is_running_text_table(t, box, gutter, columns));
+  EXPECT_FALSE(_is_running_text_table(t, box, gutter, table_rows));
+}
+
 TEST(PhantomVeto, Cases) {
   struct Case {
     const char* name;
