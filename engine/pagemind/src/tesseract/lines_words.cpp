@@ -1,8 +1,9 @@
 #include "tesseract/lines_words.hpp"
 
 #include <algorithm>
+#include <array>
 #include <map>
-#include <set>
+#include <string_view>
 
 #include "orvanta/layout/constants.hpp"
 #include "orvanta/layout/helpers.hpp"
@@ -26,23 +27,55 @@ struct LineGroup {
   std::vector<double> confs;  // of the words at or above the floor only
 };
 
+using Key = std::array<int, 3>;
+
+// Where a line's sure words begin: the left edge of the first one.
+std::map<Key, int> sure_starts(const std::vector<TsvRow>& rows) {
+  std::map<Key, int> out;
+  for (const auto& r : rows) {
+    if (r.conf.value_or(-1.0) < WORD_CONF_FLOOR || text::strip(r.text).empty()) continue;
+    const Key key{r.block_num, r.par_num, r.line_num};
+    auto [it, fresh] = out.emplace(key, r.left);
+    if (!fresh) it->second = std::min(it->second, r.left);
+  }
+  return out;
+}
+
+// Readings that name a stroke or a dot, not a mark: a blot Tesseract read as
+// "_" or "." is dirt on the baseline, however its box came out.
+constexpr std::u32string_view STROKE_READINGS = U"_.,:;|!-–—~'`";
+
+// A list bullet that Tesseract read without a letter and without confidence
+// ("*" at 6 %, "=" or "#" for a square one): one glyph, not a stroke, about
+// square, a quarter to 0.6 of the line's height (a full stop or a speck of
+// dust is smaller), inside the line, and within two line heights before the
+// line's first sure word.
+bool opens_as_bullet(const TsvRow& r, std::string_view t, int sure_left, std::pair<int, int> row) {
+  const int row_h = row.second - row.first;
+  const std::u32string cps = text::to_u32(t);
+  if (cps.size() != 1 || STROKE_READINGS.find(cps[0]) != std::u32string_view::npos) return false;
+  if (r.width <= 0 || r.height <= 0 || row_h <= 0) return false;
+  const double aspect = static_cast<double>(r.width) / r.height;
+  const double size = static_cast<double>(r.height) / row_h;
+  const double middle = (r.top + r.height / 2.0 - row.first) / row_h;
+  const int gap = sure_left - (r.left + r.width);
+  return aspect >= 0.6 && aspect <= 1.6 && size >= 0.25 && size <= 0.6 && middle >= 0.2 && middle <= 0.75 &&
+         gap >= 0 && gap <= 2 * row_h;
+}
+
 }  // namespace
 
 TessLinesWords lines_words_from_rows(const std::vector<TsvRow>& rows, bool with_words) {
   TessLinesWords out;
   auto& [lines, words] = out;
-  using Key = std::array<int, 3>;
   std::map<Key, size_t> index;  // key -> position in `groups`
   std::vector<LineGroup> groups;
   // A word under the floor inside a line Tesseract is sure of is a misread
   // word of the sentence ("tming" for "timing"): one wrong letter costs less
   // than the whole word lost. A line with no sure word at all is noise or a
-  // picture, and goes whole.
-  std::set<Key> sure_lines;
-  for (const auto& r : rows) {
-    if (r.conf.value_or(-1.0) >= WORD_CONF_FLOOR && !text::strip(r.text).empty())
-      sure_lines.insert(Key{r.block_num, r.par_num, r.line_num});
-  }
+  // picture, and goes whole. An unsure word without a letter or digit is
+  // kept only as the bullet that opens a sure line.
+  const std::map<Key, int> sure_left = sure_starts(rows);
   // Tesseract's own row for each line. On a slightly warped page it gives
   // every word of some lines one box taller than the line itself (65 px words
   // on a 57 px line); a line is never taller than its row.
@@ -55,7 +88,16 @@ TessLinesWords lines_words_from_rows(const std::vector<TsvRow>& rows, bool with_
     const Key key{r.block_num, r.par_num, r.line_num};
     const bool sure = conf >= WORD_CONF_FLOOR;
     if (t.empty() || conf < 0) continue;
-    if (!sure && (!sure_lines.contains(key) || detail::count_alnum_chars(t) == 0)) continue;
+    if (!sure) {
+      const auto starts = sure_left.find(key);
+      if (starts == sure_left.end()) continue;
+      if (detail::count_alnum_chars(t) == 0) {
+        const auto row = line_rows.find(key);
+        if (row == line_rows.end() || !opens_as_bullet(r, t, starts->second, row->second)) continue;
+        // Its shape is sure, its reading is not: it is written as a bullet.
+        t = "•";
+      }
+    }
     if (with_words)
       words.push_back(TessWord{{r.left, r.top, r.left + r.width, r.top + r.height}, t, conf / 100.0, key});
     auto [it, fresh] = index.emplace(key, groups.size());

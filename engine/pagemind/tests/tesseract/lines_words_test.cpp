@@ -111,6 +111,42 @@ TEST(TessLinesWords, FilterMediansAndGrouping) {
   EXPECT_TRUE(lines_words_from_rows({}).first.empty());
 }
 
+// A scanned manual's list: Tesseract reads the bullet before "TEMPO CHANGES"
+// as "*" at 6 % (the figures of that line). Only a mark of a bullet's size,
+// shape and place opening a sure line is kept, and written as a bullet.
+TEST(TessLinesWords, AnUnsureBulletOpeningASureLineIsKept) {
+  struct Case {
+    const char* name;
+    int left, top, width, height;
+    const char* text;
+    const char* line;
+  };
+  for (const Case c : {Case{"bullet", 347, 2866, 13, 13, "*", "• TEMPO CHANGES"},
+                       Case{"square bullet read as a sign", 349, 2868, 12, 11, "=", "• TEMPO CHANGES"},
+                       Case{"full stop or dust", 350, 2882, 5, 5, ".", "TEMPO CHANGES"},
+                       Case{"speckle read as an underscore", 340, 2866, 20, 20, "_", "TEMPO CHANGES"},
+                       Case{"dash", 340, 2872, 24, 4, "-", "TEMPO CHANGES"},
+                       Case{"below the line", 347, 2889, 13, 13, "*", "TEMPO CHANGES"},
+                       Case{"far out in the margin", 200, 2866, 13, 13, "*", "TEMPO CHANGES"},
+                       Case{"two glyphs", 330, 2866, 30, 13, "**", "TEMPO CHANGES"},
+                       Case{"after the first sure word", 700, 2866, 13, 13, "*", "TEMPO CHANGES"}}) {
+    SCOPED_TRACE(c.name);
+    TsvRow row = word_row(30, 1, 1, 347, 2861, 1445, 34, -1, "");
+    row.level = 4;
+    const std::vector<TsvRow> rows = {row, word_row(30, 1, 1, c.left, c.top, c.width, c.height, 6.5, c.text),
+                                      word_row(30, 1, 1, 372, 2861, 132, 26, 96.5, "TEMPO"),
+                                      word_row(30, 1, 1, 515, 2861, 181, 27, 96.0, "CHANGES")};
+    const auto [lines, words] = lines_words_from_rows(rows);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, c.line);
+    EXPECT_DOUBLE_EQ(lines[0].conf, 96.25);  // the bullet never lowers the line's confidence
+  }
+  // Without a sure word the line is noise, bullet and all.
+  EXPECT_TRUE(lines_words_from_rows({word_row(30, 1, 1, 347, 2866, 13, 13, 6.5, "*"),
+                                     word_row(30, 1, 1, 372, 2861, 132, 26, 20.0, "TEMPO")})
+                  .first.empty());
+}
+
 // On a slightly warped book page Tesseract gives every word of some lines
 // one box taller than the line's own row (65 px words, a 57 px line), so
 // those body lines read as a larger type and were marked headings. A line is
