@@ -43,6 +43,14 @@ inline constexpr int STAMP_MAX_SWALLOWED = 1;
 // Edge pixels of one crop up to which the circle search runs at full
 // resolution (about a third of a second); a crop with more is reduced.
 inline constexpr int STAMP_HOUGH_EDGE_BUDGET = 30000;
+// A drawn figure: its stroke covers at most this share of its box, holds at
+// least this share of the ink in its box, and at least this share of the
+// stroke is neither a horizontal nor a vertical run.
+inline constexpr double FIGURE_MAX_INK = 0.2;
+inline constexpr double FIGURE_MIN_OWN_INK = 0.6;
+inline constexpr double FIGURE_MIN_SLANTED = 0.2;
+// Least score of a word that counts as read on a figure.
+inline constexpr double FIGURE_WORD_MIN_SCORE = 0.5;
 
 // Set for good once a probe run with the light model folder failed.
 extern std::atomic<bool> PROBE_TD_BAD;
@@ -69,6 +77,15 @@ std::vector<BoxI> _hocr_photo_boxes(const std::string& hocr);
 // not on a larger table, not holding text.
 std::vector<BoxF> _photo_regions(const std::vector<BoxF>& boxes, int W, int H,
                                  const std::vector<BoxF>& table_boxes, const std::vector<TessWord>& words);
+
+// The boxes of the figures drawn in lines on a page (charts, plots): one
+// connected stroke at least an inch each way, sparse, holding most of the ink
+// of its box, a good part of it slanted or curved, with readable words on
+// less than PHOTO_TEXT_COVER of it; grown by the letterless words (axis
+// values) within one and a half character heights of it. `mask` is the ink
+// mask; ink inside `claimed` (tables) is left out. No words, no figures.
+std::vector<BoxF> _drawn_figures(const cv::Mat& mask, const std::vector<BoxF>& claimed, double char_h, int dpi,
+                                 const std::vector<TessWord>& words);
 
 // One region cut out of the page as a picture, or null when it is too small,
 // too thin or shows no drawn structure.

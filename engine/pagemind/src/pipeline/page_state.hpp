@@ -77,6 +77,8 @@ struct PageState {
   std::vector<ParagraphPtr> text_paras;
   std::vector<BoxF> leaves;  // the XY-cut leaves, in their reading order
   std::vector<BoxF> empty_leaves;
+  // Figures drawn in lines: kept as pictures, never read as text.
+  std::vector<BoxF> figures;
   cv::Mat pic_mask;
   bool flow = false;
 

@@ -1,6 +1,7 @@
 // Stage 4, pictures: empty leaves that look like graphics and the photo
 // regions of the layout probe become pictures; the text read inside a photo
 // region leaves the page with it.
+#include "grids/page_image.hpp"
 #include "orvanta/layout/helpers.hpp"
 #include "lines/elem_box.hpp"
 #include "pictures/pictures.hpp"
@@ -26,6 +27,21 @@ void take_pictures(PageState& s) {
   const cv::Mat& pic_source = s.page_color;
   for (const auto& b : s.table_regions) blank(s.pic_mask, b[0], b[1], b[2], b[3]);
   for (const auto& p : s.text_paras) blank(s.pic_mask, p->left, p->top, p->right, p->bottom);
+
+  // A figure drawn in lines is a picture as it stands; its thin strokes need
+  // not pass the edge test of a photo or a logo.
+  for (const BoxF& f : s.figures) {
+    const cv::Rect r = cv::Rect(cv::Point(int(f[0]), int(f[1])), cv::Point(int(f[2]), int(f[3]))) &
+                       cv::Rect(0, 0, pic_source.cols, pic_source.rows);
+    blank(s.pic_mask, f[0], f[1], f[2], f[3]);
+    if (r.empty()) continue;
+    auto pic = std::make_shared<Picture>();
+    pic->image = detail::to_rgb8(pic_source(r)).clone();
+    pic->top = r.y;
+    pic->left = r.x;
+    pic->dpi = s.dpi;
+    s.elements.emplace_back(pic);
+  }
 
   const std::vector<TessWord>* photo_words = nullptr;
   if (s.hybrid_fill) photo_words = &*s.hybrid_fill;

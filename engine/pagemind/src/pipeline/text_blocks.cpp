@@ -1,6 +1,9 @@
 // Stage 4, text: the page's ink cut into leaves around the tables, every text
 // line outside the tables placed in its leaf, one paragraph per line; on the
 // neural engines with line repairs and the underline fields first.
+#include <algorithm>
+#include <map>
+
 #include "orvanta/layout/env.hpp"
 #include "orvanta/layout/helpers.hpp"
 #include "orvanta/layout/text.hpp"
@@ -10,7 +13,9 @@
 #include "lines/paragraphs.hpp"
 #include "lines/row_fragments.hpp"
 #include "ocrclean/ocrclean.hpp"
+#include "pictures/pictures.hpp"
 #include "pipeline/page_state.hpp"
+#include "tesseract/type_height.hpp"
 
 namespace orvanta::pagemind::pipeline {
 
@@ -60,7 +65,8 @@ void underline_fields(PageState& s, std::vector<TextLine>& free_lines) {
     return;
   }
   const int inline_runs = _inline_underline_fields(s.page_color, free_lines, s.char_h, underline_words(s));
-  const auto claimed = to_boxf(s.table_regions);
+  auto claimed = to_boxf(s.table_regions);
+  claimed.insert(claimed.end(), s.figures.begin(), s.figures.end());
   std::vector<TextLine> und =
       (s.hybrid_tess_lines && !s.hybrid_tess_lines->empty())
           ? _detect_underline_lines(s.page_color, claimed, s.char_h, *s.hybrid_tess_lines)
@@ -80,8 +86,9 @@ void underline_fields(PageState& s, std::vector<TessLine>& page_lines) {
   for (const TessLine& l : page_lines) as_text.push_back(TextLine{l.bbox, l.text, l.conf / 100.0});
   const int inline_runs = _inline_underline_fields(s.page_color, as_text, s.char_h, underline_words(s));
   for (size_t i = 0; i < page_lines.size(); ++i) page_lines[i].text = as_text[i].text;
-  const std::vector<TextLine> und =
-      _detect_underline_lines(s.page_color, to_boxf(s.table_regions), s.char_h, page_lines);
+  auto claimed = to_boxf(s.table_regions);
+  claimed.insert(claimed.end(), s.figures.begin(), s.figures.end());
+  const std::vector<TextLine> und = _detect_underline_lines(s.page_color, claimed, s.char_h, page_lines);
   int seq = 0;
   for (const TessLine& l : page_lines) seq = std::max(seq, l.seq + 1);
   for (const TextLine& u : und) {
@@ -103,11 +110,85 @@ void underline_fields(PageState& s, std::vector<TessLine>& page_lines) {
   s.underlines_found = inline_runs > 0 || !und.empty();
 }
 
+// The page's lines with what lies on a figure taken out: a line read wholly
+// on a figure goes; a line that runs from a figure into text beside it (a
+// chart's curves read on the row of its legend) keeps its words off the
+// figure, sized again from them.
+std::vector<TessLine> off_figures(const std::vector<TessLine>& lines, const std::vector<BoxF>& figures,
+                                  const std::vector<TessWord>& words) {
+  if (figures.empty()) return lines;
+  // The words of each line: lines are numbered in the order their words
+  // first come.
+  std::map<std::array<int, 3>, int> seq_of;
+  for (const TessWord& w : words) seq_of.emplace(w.key, int(seq_of.size()));
+  std::vector<TessLine> out;
+  for (const TessLine& ln : lines) {
+    bool touches = false;
+    for (const BoxF& f : figures)
+      touches = touches || (ln.bbox[0] < f[2] && f[0] < ln.bbox[2] && ln.bbox[1] < f[3] && f[1] < ln.bbox[3]);
+    if (!touches) {
+      out.push_back(ln);
+      continue;
+    }
+    std::vector<const TessWord*> own;
+    for (const TessWord& w : words)
+      if (seq_of[w.key] == ln.seq) own.push_back(&w);
+    std::stable_sort(own.begin(), own.end(),
+                     [](const TessWord* a, const TessWord* b) { return a->box[0] < b->box[0]; });
+    std::vector<std::string> sorted_texts;
+    for (const TessWord* w : own) sorted_texts.push_back(w->text);
+    if (own.empty() || text::join(sorted_texts, " ") != ln.text) {
+      // Words not known for this line: judged whole.
+      if (!centre_in_boxes(ln.bbox, figures)) out.push_back(ln);
+      continue;
+    }
+    std::vector<const TessWord*> kept;
+    bool any_on = false;
+    for (const TessWord* w : own) {
+      if (_point_in_boxes((w->box[0] + w->box[2]) / 2.0, (w->box[1] + w->box[3]) / 2.0, figures)) any_on = true;
+      else kept.push_back(w);
+    }
+    if (!any_on) {
+      if (!centre_in_boxes(ln.bbox, figures)) out.push_back(ln);
+      continue;
+    }
+    if (kept.empty()) continue;
+    TessLine part = ln;
+    part.bbox = kept.front()->box;
+    std::vector<std::string> texts;
+    std::vector<double> confs, heights;
+    std::vector<LineWordBox> sized;
+    for (const TessWord* w : kept) {
+      sized.push_back({w->text, w->box[1], w->box[3] - w->box[1]});
+      part.bbox = {std::min(part.bbox[0], w->box[0]), std::min(part.bbox[1], w->box[1]),
+                   std::max(part.bbox[2], w->box[2]), std::max(part.bbox[3], w->box[3])};
+      texts.push_back(w->text);
+      confs.push_back(w->score * 100.0);
+      heights.push_back(w->box[3] - w->box[1]);
+    }
+    std::sort(confs.begin(), confs.end());
+    std::sort(heights.begin(), heights.end());
+    part.text = text::join(texts, " ");
+    part.conf = confs[confs.size() / 2];
+    part.h = heights[heights.size() / 2];
+    part.type_h = line_type_height(sized);
+    out.push_back(part);
+  }
+  return out;
+}
+
 }  // namespace
 
 void lay_out_text(PageState& s) {
   const std::vector<BoxF> regions = to_boxf(s.table_regions);
-  const cv::Mat seg_mask = segmentation::fill_boxes(s.mask, regions);
+  // A figure drawn in lines is cut as one block and what OCR read on it is
+  // not text: the gridlines of a chart are no blanks, its curves no words.
+  static const std::vector<TessWord> no_words;
+  const std::vector<TessWord>* fig_words = underline_words(s);
+  s.figures = _drawn_figures(s.mask, regions, s.char_h, s.dpi, fig_words ? *fig_words : no_words);
+  std::vector<BoxF> blocks = regions;
+  blocks.insert(blocks.end(), s.figures.begin(), s.figures.end());
+  const cv::Mat seg_mask = segmentation::fill_boxes(s.mask, blocks);
   s.leaves = segmentation::xy_cut(seg_mask, s.char_h);
   const std::vector<BoxF>& leaves = s.leaves;
   s.text_paras.clear();
@@ -117,7 +198,7 @@ void lay_out_text(PageState& s) {
   if (s.use_onnx) {
     std::vector<TextLine> free_lines;
     for (const TextLine& ln : s.all_lines.value())
-      if (!centre_in_boxes(ln.box, regions)) free_lines.push_back(ln);
+      if (!centre_in_boxes(ln.box, blocks)) free_lines.push_back(ln);
     if (s.hybrid_tess_lines && !s.hybrid_tess_lines->empty())
       free_lines = _add_missed_text_lines(free_lines, *s.hybrid_tess_lines, s.table_regions, 60.0, s.col_gutter);
     free_lines = _drop_contained_lines(free_lines);
@@ -134,7 +215,8 @@ void lay_out_text(PageState& s) {
   }
 
   std::vector<TessLine> page_lines;
-  for (const TessLine& ln : s.tess_lines.value())
+  const std::vector<TessLine> lines = off_figures(s.tess_lines.value(), s.figures, fig_words ? *fig_words : no_words);
+  for (const TessLine& ln : lines)
     if (!centre_in_boxes(ln.bbox, regions) && !only_bars(ln.text)) page_lines.push_back(ln);
   underline_fields(s, page_lines);
   std::vector<std::vector<TessLine>> buckets(leaves.size());

@@ -1,8 +1,17 @@
 // The text step of a page read by Tesseract: which of the page's lines become
 // paragraphs.
-#include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdlib>
 
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include "../grids/test_pages.hpp"
+#include "../support/chart_page.hpp"
 #include "../support/tesseract_page.hpp"
+#include "orvanta/layout/helpers.hpp"
+#include "orvanta/layout/text.hpp"
+#include "orvanta/segmentation/segmentation.hpp"
 #include "pipeline/page_state.hpp"
 
 namespace orvanta::pagemind {
@@ -66,6 +75,82 @@ TEST(LayOutText, APrintedLineSplitByTesseractIsOneParagraph) {
       }
     EXPECT_EQ(on_row, c.paras_on_row) << c.name;
   }
+}
+
+// OCR reads a chart as text: its gridlines with their values become
+// "500 ____" blanks, its curves big garbage lines, one of which runs on into
+// the legend beside the chart. The chart must come out as one picture with
+// its values, the title and the legend as text.
+TEST(LayOutText, AChartIsAPictureNotText) {
+  pipeline::PageState s;
+  testing::blank_tesseract_page(s, 40);
+  const cv::Rect plot(500, 1400, 1500, 800);
+  testing::draw_chart(s.page_color, plot);
+  testpages::text(s.page_color, "Itogi golosovaniya", 500, 1200);
+  testpages::text(s.page_color, "Support", 2100, 1580);
+  testpages::text(s.page_color, "Net [note 2]", 2100, 1820);
+  cv::Mat grey;
+  cv::cvtColor(s.page_color, grey, cv::COLOR_RGB2GRAY);
+  s.mask = segmentation::to_ink_mask(grey);
+
+  std::vector<TessWord> words{{{500, 1170, 760, 1210}, "Итоги", 0.93, {1, 1, 1}},
+                              {{780, 1170, 1100, 1210}, "голосования", 0.92, {1, 1, 1}}};
+  for (int k = 0; k <= 5; ++k) {
+    const int y = plot.y + k * plot.height / 5;
+    words.push_back({{plot.x - 100, y - 12, plot.x - 45, y + 14}, std::to_string(100 * (5 - k)), 0.95, {2, 1, k}});
+  }
+  words.push_back({{700, 1500, 900, 1650}, "м", 0.07, {3, 1, 1}});
+  words.push_back({{950, 1520, 1300, 1640}, "№.", 0.31, {3, 1, 1}});
+  words.push_back({{2100, 1555, 2240, 1590}, "Support", 0.88, {3, 1, 1}});
+  words.push_back({{1200, 1780, 1500, 1950}, "рии\".", 0.29, {4, 1, 1}});
+  words.push_back({{2100, 1795, 2270, 1830}, "Net", 0.91, {4, 1, 1}});
+  words.push_back({{2285, 1795, 2400, 1830}, "[note", 0.62, {4, 1, 1}});
+  words.push_back({{2410, 1795, 2440, 1830}, "2]", 0.9, {4, 1, 1}});
+  // The lines as the page's pass gives them: one per key, in the order the
+  // keys first come, words left to right.
+  std::vector<TessLine> lines;
+  for (size_t i = 0; i < words.size();) {
+    size_t j = i;
+    TessLine ln;
+    ln.bbox = words[i].box;
+    std::vector<std::string> texts;
+    for (; j < words.size() && words[j].key == words[i].key; ++j) {
+      const BoxI& b = words[j].box;
+      ln.bbox = {std::min(ln.bbox[0], b[0]), std::min(ln.bbox[1], b[1]), std::max(ln.bbox[2], b[2]),
+                 std::max(ln.bbox[3], b[3])};
+      texts.push_back(words[j].text);
+    }
+    ln.text = orvanta::text::join(texts, " ");
+    ln.conf = 90;
+    ln.h = ln.bbox[3] - ln.bbox[1];
+    ln.seq = int(lines.size());
+    lines.push_back(ln);
+    i = j;
+  }
+  s.tess_lines = lines;
+  s.tess_word_tuples = words;
+
+  setenv("ORVANTA_NOPHOTOBLOCKS", "1", 1);
+  pipeline::lay_out_text(s);
+  pipeline::take_pictures(s);
+  unsetenv("ORVANTA_NOPHOTOBLOCKS");
+
+  std::vector<std::string> texts;
+  std::vector<PicturePtr> pictures;
+  for (const Element& e : s.elements) {
+    if (auto p = element_as<Paragraph>(e)) texts.push_back(p->text);
+    if (auto p = element_as<Picture>(e)) pictures.push_back(p);
+  }
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(texts, (std::vector<std::string>{"Net [note 2]", "Support", "Итоги голосования"}));
+  ASSERT_EQ(pictures.size(), 1u);
+  const PicturePtr& pic = pictures[0];
+  EXPECT_LE(pic->left, plot.x - 100);
+  EXPECT_LE(pic->top, plot.y - 12);
+  EXPECT_GE(pic->right(), plot.x + plot.width);
+  EXPECT_GE(pic->bottom(), plot.y + plot.height);
+  EXPECT_LT(pic->right(), 2100);
+  EXPECT_GT(pic->top, 1210);
 }
 
 }  // namespace
