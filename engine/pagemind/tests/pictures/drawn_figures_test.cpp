@@ -21,11 +21,7 @@ cv::Mat ink_of(const cv::Mat& page) {
 TEST(DrawnFigures, OnlyALineDrawingWithoutReadableWordsIsKept) {
   const cv::Rect plot(500, 300, 1500, 800);
   // What OCR makes of a chart: its values, and garbage on the curves.
-  std::vector<TessWord> chart_words;
-  for (int k = 0; k <= 5; ++k) {
-    const int y = plot.y + k * plot.height / 5;
-    chart_words.push_back({{plot.x - 100, y - 12, plot.x - 45, y + 14}, std::to_string(100 * (5 - k)), 0.95, {1, 1, k}});
-  }
+  std::vector<TessWord> chart_words = testing::chart_value_words(plot, 1);
   chart_words.push_back({{700, 500, 900, 650}, "м", 0.07, {2, 1, 1}});
   chart_words.push_back({{950, 520, 1300, 640}, "4—биррог*", 0.69, {2, 1, 1}});
   chart_words.push_back({{1200, 800, 1500, 950}, "рии\".", 0.29, {3, 1, 1}});

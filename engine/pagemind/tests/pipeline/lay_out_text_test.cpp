@@ -95,10 +95,7 @@ TEST(LayOutText, AChartIsAPictureNotText) {
 
   std::vector<TessWord> words{{{500, 1170, 760, 1210}, "Итоги", 0.93, {1, 1, 1}},
                               {{780, 1170, 1100, 1210}, "голосования", 0.92, {1, 1, 1}}};
-  for (int k = 0; k <= 5; ++k) {
-    const int y = plot.y + k * plot.height / 5;
-    words.push_back({{plot.x - 100, y - 12, plot.x - 45, y + 14}, std::to_string(100 * (5 - k)), 0.95, {2, 1, k}});
-  }
+  for (const TessWord& w : testing::chart_value_words(plot, 2)) words.push_back(w);
   words.push_back({{700, 1500, 900, 1650}, "м", 0.07, {3, 1, 1}});
   words.push_back({{950, 1520, 1300, 1640}, "№.", 0.31, {3, 1, 1}});
   words.push_back({{2100, 1555, 2240, 1590}, "Support", 0.88, {3, 1, 1}});

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <opencv2/imgproc.hpp>
+
+#include "orvanta/layout/records.hpp"
 
 namespace orvanta::pagemind::testing {
 
@@ -31,6 +34,17 @@ inline void draw_chart(cv::Mat& img, cv::Rect r) {
       prev = p;
     }
   }
+}
+
+// The chart's values as Tesseract reads them, one line each, keys
+// (block, 1, 0..5).
+inline std::vector<TessWord> chart_value_words(cv::Rect r, int block) {
+  std::vector<TessWord> out;
+  for (int k = 0; k <= 5; ++k) {
+    const int y = r.y + k * r.height / 5;
+    out.push_back({{r.x - 100, y - 12, r.x - 45, y + 14}, std::to_string(100 * (5 - k)), 0.95, {block, 1, k}});
+  }
+  return out;
 }
 
 }  // namespace orvanta::pagemind::testing
