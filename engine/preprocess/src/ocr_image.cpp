@@ -2,6 +2,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <opencv2/imgproc.hpp>
 
@@ -60,6 +61,72 @@ bool clean_bilevel(const cv::Mat& gray) {
   return specks <= CLEAN_MAX_SPECKS_PER_MPX * mpx;
 }
 
+// Coloured ink that luminance leaves too pale to read: pure cyan comes out
+// light grey, pure yellow nearly paper. Such strokes are given their darkest
+// channel instead, the channel in which they stand out from white paper.
+// Chroma (max - min channel) at which a pixel starts to count as coloured ink,
+// and the span over which it comes to count fully. Tinted or yellowed paper
+// and the colour fringes a scanner leaves on black text stay below the start;
+// pure printing colours lie at the top of the scale.
+constexpr float INK_CHROMA_FROM = 128.0f;
+constexpr float INK_CHROMA_SPAN = 64.0f;
+// Luminance above which ink starts to be too pale, and the span over which
+// it becomes fully so: darker coloured ink (blue pen, red print, chart lines)
+// already reads well and is left as it is.
+constexpr float PALE_LUMA_FROM = 140.0f;
+constexpr float PALE_LUMA_SPAN = 60.0f;
+// A broad coloured area (a highlighter band, a tinted box, a colour photo) is
+// background, not ink: darkening it would bury the text on it. A pixel lies in
+// one when most of the window around it is strongly coloured; the area is
+// grown by the window so that its rim counts too. The window is several
+// stroke widths of 300-dpi text, well below a band's extent.
+constexpr int AREA_WINDOW_PX = 41;
+constexpr float STRONG_CHROMA = 96.0f;
+constexpr float AREA_MIN_SHARE = 0.6f;
+
+cv::Mat ocr_gray(const cv::Mat& image, const cv::Mat& luma) {
+  if (image.channels() == 1) return luma;
+  cv::Mat rgb;
+  if (image.channels() == 4) cv::cvtColor(image, rgb, cv::COLOR_RGBA2RGB);
+  else rgb = image;
+  std::vector<cv::Mat> ch;
+  cv::split(rgb, ch);
+  cv::Mat lo, hi;
+  cv::min(ch[0], ch[1], lo);
+  cv::min(lo, ch[2], lo);
+  cv::max(ch[0], ch[1], hi);
+  cv::max(hi, ch[2], hi);
+  cv::Mat chroma8 = hi - lo;
+  // Most pages have no pale coloured ink at all: their grey stays luminance.
+  const cv::Mat pale_ink = (chroma8 > INK_CHROMA_FROM) & (luma > PALE_LUMA_FROM);
+  if (cv::countNonZero(pale_ink) == 0) return luma;
+  cv::Mat chroma, l, darkest;
+  chroma8.convertTo(chroma, CV_32F);
+  luma.convertTo(l, CV_32F);
+  lo.convertTo(darkest, CV_32F);
+
+  cv::Mat strong;
+  cv::threshold(chroma, strong, STRONG_CHROMA - 0.5f, 1.0, cv::THRESH_BINARY);
+  cv::Mat share;
+  cv::boxFilter(strong, share, CV_32F, cv::Size(AREA_WINDOW_PX, AREA_WINDOW_PX));
+  cv::Mat area = share >= AREA_MIN_SHARE;
+  cv::dilate(area, area, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(AREA_WINDOW_PX, AREA_WINDOW_PX)));
+
+  // Weight of the darkest channel: how coloured times how pale, 0..1 each.
+  cv::Mat w_chroma = (chroma - INK_CHROMA_FROM) / INK_CHROMA_SPAN;
+  cv::Mat w_pale = (l - PALE_LUMA_FROM) / PALE_LUMA_SPAN;
+  cv::threshold(w_chroma, w_chroma, 1.0, 1.0, cv::THRESH_TRUNC);
+  cv::threshold(w_chroma, w_chroma, 0.0, 0.0, cv::THRESH_TOZERO);
+  cv::threshold(w_pale, w_pale, 1.0, 1.0, cv::THRESH_TRUNC);
+  cv::threshold(w_pale, w_pale, 0.0, 0.0, cv::THRESH_TOZERO);
+  cv::Mat w = w_chroma.mul(w_pale);
+  w.setTo(0.0f, area);
+  const cv::Mat out32 = l - w.mul(l - darkest);
+  cv::Mat out;
+  out32.convertTo(out, CV_8U);
+  return out;
+}
+
 }  // namespace
 
 cv::Mat _to_gray(const cv::Mat& image) {
@@ -85,9 +152,10 @@ cv::Mat _rotate(const cv::Mat& gray, double angle) {
 cv::Mat preprocess(const cv::Mat& image, bool enable, std::optional<double> angle) {
   if (!enable) return image;
   require_pixels(image);
-  cv::Mat gray = _to_gray(image);
-  const bool clean = clean_bilevel(gray);
-  const double a = angle ? *angle : estimate_skew(gray);
+  const cv::Mat luma = _to_gray(image);
+  const bool clean = clean_bilevel(luma);
+  const double a = angle ? *angle : estimate_skew(luma);
+  cv::Mat gray = ocr_gray(image, luma);
   if (in_window(a)) gray = _rotate(gray, a);
   cv::Mat filtered;
   if (clean) filtered = gray;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
@@ -107,6 +108,43 @@ TEST(Preprocess, TheMedianRunsOnlyWhereThereAreSpecksOrGrey) {
     if (c.hairlines_kept) EXPECT_GT(kept, 0.99);
     else EXPECT_LT(kept, 0.05);
     for (const auto& p : specks) ASSERT_GT(out.at<uchar>(p), 128) << p;
+  }
+}
+
+// Words printed in pure yellow or cyan are nearly paper by luminance (226 and
+// 179 of 255), and OCR loses them. They must come out dark; a highlighter band
+// under black text and blue ink on warm paper must not change at all.
+TEST(Preprocess, PaleColouredInkIsDarkenedButColouredAreasAreNot) {
+  const cv::Scalar white(255, 255, 255), black(20, 20, 20);
+  const auto words = [](cv::Mat& page, cv::Mat* mask, int y, const cv::Scalar& ink) {
+    const std::string text = "Pure colour words 12345";
+    cv::putText(page, text, {60, y}, cv::FONT_HERSHEY_SIMPLEX, 1.6, ink, 4, cv::LINE_AA);
+    if (mask) cv::putText(*mask, text, {60, y}, cv::FONT_HERSHEY_SIMPLEX, 1.6, cv::Scalar(255), 4, cv::LINE_8);
+  };
+
+  cv::Mat page(400, 1000, CV_8UC3, white);
+  cv::Mat ink = cv::Mat::zeros(page.size(), CV_8UC1);
+  words(page, &ink, 120, cv::Scalar(255, 255, 0));  // yellow (RGB)
+  words(page, &ink, 260, cv::Scalar(0, 255, 255));  // cyan
+  cv::erode(ink, ink, cv::Mat());                   // stroke cores, off the anti-aliased rims
+  const cv::Mat out = pp::preprocess(page, true, 0.0);
+  const double dark = cv::countNonZero((out < 128) & ink) / static_cast<double>(cv::countNonZero(ink));
+  EXPECT_GT(dark, 0.9);
+  EXPECT_EQ(cv::countNonZero(out(cv::Rect(0, 300, 1000, 100)) < 200), 0);  // the paper stays paper
+
+  struct Case {
+    const char* name;
+    cv::Scalar paper, band, ink;
+  };
+  for (const Case& c : {Case{"black text on a highlighter band", white, cv::Scalar(255, 240, 60), black},
+                       Case{"blue ink on warm paper", cv::Scalar(245, 232, 200), cv::Scalar(240, 225, 190),
+                            cv::Scalar(25, 50, 150)}}) {
+    SCOPED_TRACE(c.name);
+    cv::Mat p(400, 1000, CV_8UC3, c.paper);
+    cv::rectangle(p, cv::Rect(40, 70, 920, 70), c.band, cv::FILLED);
+    words(p, nullptr, 120, c.ink);
+    words(p, nullptr, 260, c.ink);
+    EXPECT_TRUE(same(pp::preprocess(p, true, 0.0), pp::preprocess(pp::_to_gray(p), true, 0.0)));
   }
 }
 
