@@ -39,6 +39,13 @@ std::vector<PageWordBox> typed_blanks(const cv::Mat& h_rules, const std::vector<
       return before || after;
     });
     if (!in_line) continue;
+    // A blank is there to be written on: no text stands on it. A rule with
+    // words sitting on it (a table's rule under a row of cells) is no blank.
+    const bool written_on = std::any_of(words.begin(), words.end(), [&](const PageWordBox& w) {
+      const double ov = std::min<double>(w.box[2], x1) - std::max<double>(w.box[0], x0);
+      return ov > 0.5 * h && w.box[3] <= y + 0.4 * h && w.box[3] >= y - 1.5 * h;
+    });
+    if (written_on) continue;
     const int bottom = static_cast<int>(y0 + rh);
     out.push_back({BoxI{x0, static_cast<int>(bottom - h), x1, bottom}, "____"});
   }
