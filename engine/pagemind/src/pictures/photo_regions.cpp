@@ -59,19 +59,22 @@ bool _looks_like_graphics(const cv::Mat& crop, std::optional<double> min_edge) {
   }
 }
 
+void detail::channel_extremes(const cv::Mat& rgb, cv::Mat& lo, cv::Mat& hi) {
+  std::vector<cv::Mat> ch;
+  cv::split(rgb, ch);
+  cv::max(ch[0], ch[1], hi);
+  cv::max(hi, ch[2], hi);
+  cv::min(ch[0], ch[1], lo);
+  cv::min(lo, ch[2], lo);
+}
+
 bool _looks_like_colour_drawing(const cv::Mat& crop) {
   try {
     const cv::Mat rgb = detail::to_rgb8(crop);
     if (rgb.empty() || rgb.total() < 400) return false;
-    std::vector<cv::Mat> ch;
-    cv::split(rgb, ch);
-    cv::Mat hi, lo;
-    cv::max(ch[0], ch[1], hi);
-    cv::max(hi, ch[2], hi);
-    cv::min(ch[0], ch[1], lo);
-    cv::min(lo, ch[2], lo);
-    const cv::Mat spread = hi - lo;
-    const double coloured = cv::countNonZero(spread >= detail::COLOUR_DRAWING_CHROMA);
+    cv::Mat lo, hi;
+    detail::channel_extremes(rgb, lo, hi);
+    const double coloured = cv::countNonZero(hi - lo >= detail::COLOUR_DRAWING_CHROMA);
     if (coloured / double(rgb.total()) < detail::COLOUR_DRAWING_MIN_SHARE) return false;
     return _looks_like_graphics(rgb, detail::COLOUR_DRAWING_MIN_EDGE);
   } catch (const cv::Exception&) {

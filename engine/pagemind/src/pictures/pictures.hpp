@@ -119,6 +119,10 @@ namespace detail {
 // than `edge_budget` is reduced by a whole factor first and its circles are
 // brought back to full resolution.
 std::vector<cv::Vec3f> stamp_circles(const cv::Mat& crop, int page_width, int rmin, int rmax, int edge_budget);
+// The smallest and the largest channel of each pixel of an 8-bit RGB image;
+// their difference is how coloured the pixel is (0 for grey, 255 for a pure
+// printing colour).
+void channel_extremes(const cv::Mat& rgb, cv::Mat& lo, cv::Mat& hi);
 }  // namespace detail
 
 // The page's elements with the paragraphs read off each stamp removed and the

@@ -22,13 +22,8 @@ namespace {
 // 255 where a pixel is coloured ink: its channels differ markedly and it is
 // darker than paper.
 cv::Mat coloured_ink(const cv::Mat& rgb) {
-  std::vector<cv::Mat> ch;
-  cv::split(rgb, ch);
-  cv::Mat hi, lo, spread;
-  cv::max(ch[0], ch[1], hi);
-  cv::max(hi, ch[2], hi);
-  cv::min(ch[0], ch[1], lo);
-  cv::min(lo, ch[2], lo);
+  cv::Mat lo, hi, spread;
+  detail::channel_extremes(rgb, lo, hi);
   cv::subtract(hi, lo, spread);
   return (spread > 40) & (hi < 235);
 }
