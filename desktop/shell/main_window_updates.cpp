@@ -10,9 +10,12 @@
 #include <cmath>
 
 #include "main_window.hpp"
+#include "main_window_helpers.hpp"
 #include "updates_ui.hpp"
 
 namespace orvanta::shell {
+
+using detail::repolish;
 
 namespace {
 
@@ -36,11 +39,6 @@ double size_of(const updater::Manifest& m) {
 QString mb(double bytes) {
   if (!std::isfinite(bytes)) return {};
   return QString::fromUtf8("%1 МБ").arg(QString::number(bytes / 1048576.0, 'f', 0));
-}
-
-void repolish(QWidget* w) {
-  w->style()->unpolish(w);
-  w->style()->polish(w);
 }
 
 const QString FAILED_HINT =
