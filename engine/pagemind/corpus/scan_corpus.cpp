@@ -3,9 +3,10 @@
 // paragraphs, a ruled table under one title cell, a form with typed blanks, a
 // three-page report, a contract with numbered clauses and bulleted lists), the
 // first five set in real Russian prose from Debian's own Russian
-// documentation, printed to PDF, rendered at 300 dpi and spoilt like a desk
-// scan (skew, blur, noise, one JPEG copy; the contract also as two phone
-// photos), with the expected text of every page.
+// documentation, and the documents of the other source files of this folder
+// (corpus_kit.hpp), printed to PDF, rendered at 300 dpi and spoilt like a desk
+// scan (skew, blur, noise, one JPEG copy; the contract and some others also as
+// phone photos), with the expected text of every page.
 //
 //   pagemind_scan_corpus <folder>
 //
@@ -35,6 +36,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "../tests/support/scanned_pdf.hpp"
+#include "corpus_kit.hpp"
 #include "orvanta/docbase/pdf.hpp"
 #include "orvanta/docbase/process.hpp"
 #include "orvanta/layout/text.hpp"
@@ -42,11 +44,16 @@
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 using namespace orvanta;
+using corpus::ExtraDocument;
+using corpus::fodt;
+using corpus::para;
+using corpus::Photo;
+using corpus::Spoil;
 
 namespace {
 
 // Raise it whenever the documents, the spoiling or the expected text change.
-constexpr int CORPUS_VERSION = 2;
+constexpr int CORPUS_VERSION = 3;
 constexpr int DPI = 300;
 constexpr const char* MAN_PAGE = "/usr/share/man/ru/man1/man.1.gz";     // package man-db
 constexpr const char* GPG_HELP = "/usr/share/gnupg/help.ru.txt";       // package gnupg-l10n
@@ -170,16 +177,16 @@ std::string xml_escape(const std::string& s) {
   return out;
 }
 
-// A paragraph; a tab character in `t` becomes a tab stop.
-std::string para(const std::string& style, const std::string& t) {
+}  // namespace
+
+std::string corpus::para(const std::string& style, const std::string& t) {
   std::string x = xml_escape(t);
   for (size_t at; (at = x.find('\t')) != std::string::npos;) x.replace(at, 1, "<text:tab/>");
   return "<text:p text:style-name=\"" + style + "\">" + x + "</text:p>\n";
 }
 
-// A flat OpenDocument text: A4, Liberation Serif 12 pt, Russian, no
-// hyphenation; the styles every document of the corpus uses.
-std::string fodt(const std::string& body) {
+// The styles every document of the corpus uses.
+std::string corpus::fodt(const std::string& body, const std::string& extra_styles) {
   return R"(<?xml version="1.0" encoding="UTF-8"?>
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
  xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
@@ -257,13 +264,15 @@ std::string fodt(const std::string& body) {
  <style:style style:name="Td" style:family="table-cell">
   <style:table-cell-properties fo:padding="0.15cm" fo:border="0.6pt solid #000000"/>
  </style:style>
-</office:automatic-styles>
+)" + extra_styles + R"(</office:automatic-styles>
 <office:master-styles>
  <style:master-page style:name="Standard" style:page-layout-name="pm1"/>
 </office:master-styles>
 <office:body><office:text>
 )" + body + "</office:text></office:body>\n</office:document>\n";
 }
+
+namespace {
 
 struct TableSpec {
   std::string title;
@@ -441,6 +450,10 @@ Documents make_documents(ProseStock& man, ProseStock& gpg) {
   }
   d.fodt["contract"] = contract_document();
   d.pages["contract"] = 1;
+  for (const ExtraDocument& x : corpus::more_documents()) {
+    d.fodt[x.name] = x.fodt;
+    d.pages[x.name] = x.pages;
+  }
   return d;
 }
 
@@ -503,7 +516,7 @@ struct PageTruth {
   json spans = json::array();
 };
 
-PageTruth page_truth(docbase::Page& page, const std::string& doc) {
+PageTruth page_truth(docbase::Page& page, const std::string& doc, const ExtraDocument* extra) {
   std::map<int, std::vector<PageWord>> by_line;
   for (const auto& w : page.get_words()) by_line[w.line].push_back(w);
   PageTruth t;
@@ -547,11 +560,16 @@ PageTruth page_truth(docbase::Page& page, const std::string& doc) {
   }
   for (auto& l : across) {
     if (table_box && l.box[1] >= px((*table_box)[1]) - 2 && l.box[3] <= px((*table_box)[3]) + 2) l.kind = "cell";
-    if ((doc == "form" || doc == "contract") && l.text.find("__") != std::string::npos) l.kind = "form";
+    if (l.text.find("__") != std::string::npos) l.kind = "form";
     if (doc == "contract" && std::find(contract_heads().begin(), contract_heads().end(), l.text) !=
                                  contract_heads().end())
       l.kind = "heading";
   }
+  if (extra && extra->mark)
+    for (auto& l : across)
+      if (auto m = extra->mark(l.text)) l.kind = m->kind, l.font_pt = m->font_pt;
+  if (extra)
+    for (const auto& label : extra->blanks) t.blanks.push_back({{"label", label}});
   t.lines = across;
   t.lines.insert(t.lines.end(), left.begin(), left.end());
   t.lines.insert(t.lines.end(), right.begin(), right.end());
@@ -573,12 +591,6 @@ PageTruth page_truth(docbase::Page& page, const std::string& doc) {
 }
 
 // ---------------------------------------------------------------- spoiling
-
-struct Spoil {
-  double skew_deg;  // counter-clockwise turn of the content
-  double blur_px;   // Gaussian sigma
-  unsigned seed;
-};
 
 // A desk scan of a clean page: greyish paper and ink, the sheet turned a
 // little, the optics' blur, sensor noise and a few specks of dust.
@@ -615,15 +627,6 @@ void write_scan(const fs::path& p, const cv::Mat& rgb, int jpeg_quality = 0) {
   if (jpeg_quality > 0) params = {cv::IMWRITE_JPEG_QUALITY, jpeg_quality};
   if (!cv::imwrite(p.string(), bgr, params)) throw std::runtime_error("не удалось записать " + p.string());
 }
-
-struct Photo {
-  std::string name;
-  double tilt;      // how far the sheet's corners stray, of the picture's width
-  double shade;     // the light's weakest share, across the sheet
-  double blur_px;   // Gaussian sigma (focus and shake)
-  int jpeg_quality;
-  unsigned seed;
-};
 
 // A phone photo of a clean page: the sheet on a dark desk seen a little
 // askew (perspective), lit unevenly from one side, soft, noisy, saved as a
@@ -706,7 +709,7 @@ void build(const fs::path& out) {
   office_to_pdf(work, names);
 
   // Spoiling per page: skews of both signs between 0.5 and 1.5 degrees.
-  const std::map<std::string, std::vector<Spoil>> spoils = {
+  std::map<std::string, std::vector<Spoil>> spoils = {
       {"prose", {{0.8, 0.6, 11}}},
       {"columns", {{-1.2, 0.7, 12}}},
       {"table", {{0.5, 0.5, 13}}},
@@ -714,8 +717,13 @@ void build(const fs::path& out) {
       {"report", {{1.0, 0.6, 15}, {-0.6, 0.7, 16}, {1.5, 0.5, 17}}},
       {"contract", {{0.9, 0.7, 18}}},
   };
-  const std::vector<Photo> contract_photos = {{"contract-photo-1", 0.015, 0.62, 1.0, 72, 21},
-                                              {"contract-photo-2", 0.04, 0.45, 1.3, 62, 22}};
+  std::map<std::string, std::vector<Photo>> photos = {
+      {"contract", {{"contract-photo-1", 0.015, 0.62, 1.0, 72, 21}, {"contract-photo-2", 0.04, 0.45, 1.3, 62, 22}}}};
+  const std::vector<ExtraDocument> extras = corpus::more_documents();
+  for (const ExtraDocument& x : extras) {
+    spoils[x.name] = x.spoils;
+    photos[x.name] = x.photos;
+  }
 
   json pages = json::array();
   json documents = json::array();
@@ -727,8 +735,11 @@ void build(const fs::path& out) {
     json doc_pages = json::array();
     std::vector<cv::Mat> scans;
     for (int i = 0; i < doc->page_count(); ++i) {
-      docbase::Page& page = (*doc)[i];
-      const PageTruth t = page_truth(page, name);
+        docbase::Page& page = (*doc)[i];
+      const ExtraDocument* extra = nullptr;
+      for (const auto& x : extras)
+        if (x.name == name) extra = &x;
+      const PageTruth t = page_truth(page, name, extra);
       const Spoil& sp = spoils.at(name).at(static_cast<size_t>(i));
       const cv::Mat scan = spoil(page.render_image(DPI), sp);
       const std::string id = doc->page_count() > 1 ? name + "-" + std::to_string(i + 1) : name;
@@ -749,9 +760,9 @@ void build(const fs::path& out) {
         write_scan(out / "columns-q75.jpg", scan, 75);
         pages.push_back(pj);
       }
-      if (name == "contract") {
+      if (i == 0 && photos.count(name)) {
         const cv::Mat clean = page.render_image(DPI);
-        for (const Photo& ph : contract_photos) {
+        for (const Photo& ph : photos.at(name)) {
           pj["name"] = ph.name;
           pj["image"] = ph.name + ".jpg";
           pj["skew_deg"] = 0;
@@ -778,6 +789,13 @@ void build(const fs::path& out) {
 }
 
 }  // namespace
+
+// The documents of the corpus' other source files: one line each.
+std::vector<ExtraDocument> corpus::more_documents() {
+  std::vector<ExtraDocument> out;
+  for (auto& d : office_documents()) out.push_back(std::move(d));
+  return out;
+}
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -1,0 +1,67 @@
+// What the source files of the scan-like corpus share: the OpenDocument
+// wrapper with the corpus' page and styles, how a page is spoilt as a desk
+// scan or photographed with a phone, and the documents that a source file
+// adds beside the built-in ones (each listed once in `more_documents`).
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvanta::corpus {
+
+// A paragraph of the given style; a tab character in `t` becomes a tab stop.
+std::string para(const std::string& style, const std::string& t);
+
+// A flat OpenDocument text: A4, Liberation Serif 12 pt, Russian, no
+// hyphenation, with the corpus' paragraph styles and `extra_styles`
+// (automatic styles of the caller's own) beside them.
+std::string fodt(const std::string& body, const std::string& extra_styles = "");
+
+// A desk scan of a clean page.
+struct Spoil {
+  double skew_deg;  // counter-clockwise turn of the content
+  double blur_px;   // Gaussian sigma
+  unsigned seed;
+};
+
+// A phone photo of a clean page.
+struct Photo {
+  std::string name;
+  double tilt;      // how far the sheet's corners stray, of the picture's width
+  double shade;     // the light's weakest share, across the sheet
+  double blur_px;   // Gaussian sigma (focus and shake)
+  int jpeg_quality;
+  unsigned seed;
+};
+
+// What a reader knows of one printed line beyond its words and box.
+struct LineMark {
+  std::string kind;  // "title", "heading", "body", "form", ...
+  int font_pt = 12;  // the printed type size
+};
+
+// A document of a source file: printed by LibreOffice, scanned (one spoil per
+// page) and photographed (its first page, once per photo).
+struct ExtraDocument {
+  std::string name;
+  std::string fodt;
+  int pages = 1;
+  std::vector<Spoil> spoils;
+  std::vector<Photo> photos;
+  // The kind and printed size of an expected line, by its text; nothing keeps
+  // what the line's type size suggests.
+  std::function<std::optional<LineMark>(const std::string& text)> mark;
+  std::vector<std::string> blanks;  // labels of the typed blanks
+};
+
+// Office papers: a flat lease with a centred two-line title, centred
+// section heads at body size and numbered clauses, and an application with
+// a centred title over ragged prose (office_pages.cpp).
+std::vector<ExtraDocument> office_documents();
+
+// Every document of the source files above.
+std::vector<ExtraDocument> more_documents();
+
+}  // namespace orvanta::corpus
