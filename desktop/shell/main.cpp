@@ -15,7 +15,7 @@
 #include "orvanta/updater/updater.hpp"
 #include "selftest.hpp"
 #include "theme.hpp"
-#include "translations.hpp"
+#include "qt_translations.hpp"
 #include "update_threads.hpp"
 #include "worker_engine.hpp"
 
@@ -68,7 +68,7 @@ int gui_main(int argc, char** argv) {
 
   _set_windows_app_id();
   QApplication app(argc, argv);
-  shell::install_qt_translations(app);
+  theme::install_qt_translations(app);
   QApplication::setApplicationName("Orvanta");
   app.setStyleSheet(theme::STYLESHEET());
   app.setWindowIcon(theme::app_icon());

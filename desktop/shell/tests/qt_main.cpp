@@ -5,13 +5,13 @@
 
 #include <cstdlib>
 
-#include "translations.hpp"
+#include "qt_translations.hpp"
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   // As the program does: Qt's own buttons and dialogs in Russian.
-  orvanta::shell::install_qt_translations(app);
+  orvanta::theme::install_qt_translations(app);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

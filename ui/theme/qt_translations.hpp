@@ -1,10 +1,11 @@
 // Qt's own texts in Russian: the standard buttons ("OK", "Отмена", "Да",
-// "Нет"), the file dialogs and the context menus of text fields.
+// "Нет"), the file and colour dialogs and the context menus of text fields,
+// for the desktop program and the page editor alike.
 #pragma once
 
 #include <QCoreApplication>
 
-namespace orvanta::shell {
+namespace orvanta::theme {
 
 // Loads Qt's Russian translations and installs them on `app`; returns whether
 // they were found. They come from Qt's translations folder, or from a
@@ -12,4 +13,4 @@ namespace orvanta::shell {
 // them. Without them Qt's texts stay English and nothing else changes.
 bool install_qt_translations(QCoreApplication& app);
 
-}  // namespace orvanta::shell
+}  // namespace orvanta::theme

@@ -1,11 +1,11 @@
-#include "translations.hpp"
+#include "qt_translations.hpp"
 
 #include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
-namespace orvanta::shell {
+namespace orvanta::theme {
 
 bool install_qt_translations(QCoreApplication& app) {
   const QLocale russian(QLocale::Russian, QLocale::Russia);
@@ -23,4 +23,4 @@ bool install_qt_translations(QCoreApplication& app) {
   return false;
 }
 
-}  // namespace orvanta::shell
+}  // namespace orvanta::theme
