@@ -3,7 +3,7 @@
 #include <QApplication>
 
 #include "inkpatch_binding.hpp"
-#include "theme.hpp"
+#include "standalone.hpp"
 #include "window/editor_window.hpp"
 
 namespace {
@@ -18,7 +18,7 @@ QDialog* make_editor(const QString& src, QWidget* parent, const QString& lang, c
 
 int run_standalone(int argc, char** argv) {
   QApplication app(argc, argv);
-  app.setStyleSheet(orvanta::theme::STYLESHEET());
+  rt::detail::dress_standalone(app);
   rt::EditorWindow w(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
   w.showMaximized();
   return app.exec();

@@ -4,8 +4,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QColorDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
@@ -14,6 +16,7 @@
 
 #include "canvas/edit_canvas.hpp"
 #include "document_support.hpp"
+#include "standalone.hpp"
 #include "theme.hpp"
 #include "window/rail.hpp"
 
@@ -451,4 +454,19 @@ TEST(StandaloneEditor, StaysUpOnAPdf) {
   EXPECT_EQ(p.state(), QProcess::Running);
   p.kill();
   p.waitForFinished(30000);
+}
+
+TEST(StandaloneEditor, QtsOwnDialogsSpeakRussian) {
+  // The test program installs no translation: Qt speaks English until the
+  // editor's own start dresses the application.
+  const auto yes_no = [] {
+    QMessageBox box(QMessageBox::Question, "t", "t", QMessageBox::Yes | QMessageBox::No);
+    return box.button(QMessageBox::Yes)->text() + "/" + box.button(QMessageBox::No)->text();
+  };
+  ASSERT_EQ(yes_no(), QString("&Yes/&No"));
+  orvanta::retoucher::detail::dress_standalone(*qApp);
+  EXPECT_EQ(yes_no(), QString::fromUtf8("&Да/&Нет"));
+  QColorDialog colours;
+  EXPECT_EQ(colours.windowTitle(), QString::fromUtf8("Выбор цвета"));
+  EXPECT_FALSE(qApp->styleSheet().isEmpty());
 }
