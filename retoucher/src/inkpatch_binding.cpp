@@ -12,6 +12,9 @@ namespace {
 
 std::mutex g_tess_mu;
 std::string g_tess_path;
+// Counts the changes of the path, so a handle already loaded learns of each
+// one on its next use without a lock on every call.
+std::atomic<unsigned long> g_tess_changes{0};
 
 bool path_exists(const fs::path& p) {
   std::error_code ec;
@@ -23,6 +26,7 @@ bool path_exists(const fs::path& p) {
 void set_tesseract_path(const std::string& path) {
   std::lock_guard lock(g_tess_mu);
   g_tess_path = path;
+  g_tess_changes.fetch_add(1, std::memory_order_release);
 }
 
 std::string tesseract_path() {
@@ -68,13 +72,34 @@ const inkpatch::InkpatchApi& InkpatchLoader::get() {
 
 }  // namespace detail
 
+namespace {
+
+// Hands inkpatch the path set last, when it changed since `handed` was taken.
+void hand_tesseract_path(const inkpatch::InkpatchApi& api, std::atomic<unsigned long>& handed) {
+  const unsigned long now = g_tess_changes.load(std::memory_order_acquire);
+  if (handed.load(std::memory_order_acquire) == now) return;
+  std::lock_guard lock(g_tess_mu);
+  // A path that names nothing leaves inkpatch's own as it is, as at the load.
+  if (!g_tess_path.empty() && path_exists(g_tess_path)) api.set_tesseract_cmd(g_tess_path);
+  handed.store(g_tess_changes.load(std::memory_order_acquire), std::memory_order_release);
+}
+
+}  // namespace
+
 const inkpatch::InkpatchApi& _inkpatch() {
-  // One process-wide handle; the first successful load is kept for good.
+  // One process-wide handle; the first successful load is kept for good. The
+  // host may change its Tesseract after that (an engine update puts it
+  // elsewhere): every call hands on the path set last.
   static std::atomic<const inkpatch::InkpatchApi*> loaded{nullptr};
-  if (const auto* api = loaded.load(std::memory_order_acquire)) return *api;
+  static std::atomic<unsigned long> handed{0};
+  if (const auto* api = loaded.load(std::memory_order_acquire)) {
+    hand_tesseract_path(*api, handed);
+    return *api;
+  }
   static detail::InkpatchLoader loader(module_dir());
   const auto& api = loader.get();
   loaded.store(&api, std::memory_order_release);
+  hand_tesseract_path(api, handed);
   return api;
 }
 

@@ -16,8 +16,9 @@ namespace orvanta::retoucher {
 // again). Safe to call from any thread.
 const inkpatch::InkpatchApi& _inkpatch();
 
-// The Tesseract program of the host program; handed to inkpatch after its
-// load when that file exists, so both use the same one.
+// The Tesseract program of the host program; handed to inkpatch at its load
+// and again on the first use after each change, whenever the file exists, so
+// both always use the same one.
 void set_tesseract_path(const std::string& path);
 std::string tesseract_path();
 

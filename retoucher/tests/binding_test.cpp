@@ -90,6 +90,17 @@ TEST(InkpatchBinding, HandsTheHostsTesseractToInkpatch) {
   detail::InkpatchLoader({home.path}).get();
   EXPECT_EQ(api.tesseract_cmd(), tess.string());
 
+  // Once loaded, the handle hands on a path changed later at its next use;
+  // a path that names nothing is passed over there too.
+  const fs::path moved = home.path / "moved-tesseract";
+  fixtures::write_text(moved, "#!/bin/sh\n");
+  set_tesseract_path(moved.string());
+  EXPECT_EQ(&_inkpatch(), &api);
+  EXPECT_EQ(api.tesseract_cmd(), moved.string());
+  set_tesseract_path((home.path / "gone").string());
+  _inkpatch();
+  EXPECT_EQ(api.tesseract_cmd(), moved.string());
+
   api.set_tesseract_cmd(before);
   set_tesseract_path("");
 }
