@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 
 #include "orvanta/layout/text.hpp"
 
+#include "greedy_wrap.hpp"
 #include "inkpatch_binding.hpp"
 #include "model/payload.hpp"
 
@@ -257,4 +259,58 @@ TEST(Payload, WrapWithRealFonts) {
   }
   EXPECT_GE(lines, 4);
   EXPECT_EQ(w3.substr(0, w3.find('\n')).find("товар"), std::string::npos) << w3;  // broken before the old feed
+}
+
+TEST(Payload, BlockBreakMatchesTheCharacterByCharacterBreakInFewMeasures) {
+  // Widths as a proportional font gives them: narrow and wide letters, a
+  // narrow space, and a pair that kerns a little closer.
+  long calls = 0;
+  long measured = 0;
+  const auto advance = [&](std::u32string_view s) {
+    ++calls;
+    measured += static_cast<long>(s.size());
+    double w = 0;
+    for (size_t k = 0; k < s.size(); ++k) {
+      const char32_t c = s[k];
+      w += c == U' ' ? 5 : (c == U'ш' || c == U'Ж' ? 14 : (c == U'і' ? 4 : 9));
+      if (k > 0 && s[k - 1] == U'Т' && c == U'о') w -= 1.5;
+    }
+    return w;
+  };
+  std::mt19937 rng(7);
+  const std::u32string letters = U"аоТшЖі", mix = U"аоТшЖі   \n";
+  for (int round = 0; round < 400; ++round) {
+    std::u32string text;
+    const int n = std::uniform_int_distribution<int>(0, 120)(rng);
+    const std::u32string& pool = round % 4 == 0 ? letters : mix;
+    for (int k = 0; k < n; ++k) text += pool[std::uniform_int_distribution<size_t>(0, pool.size() - 1)(rng)];
+    const double fw = std::uniform_int_distribution<int>(3, 300)(rng);
+    const std::u32string want = editor_test::greedy_wrap(text, fw, advance);
+    const std::u32string got = _break_block_lines(text, fw, advance);
+    ASSERT_EQ(orvanta::text::to_utf8(got), orvanta::text::to_utf8(want))
+        << orvanta::text::to_utf8(text) << " in " << fw << " px";
+  }
+
+  // 4000 characters without a space, and 4000 of words: the measures stay
+  // near L log L per line (n log n in all) where one measure per character
+  // costs 4000 calls and, without spaces, 8 million characters measured.
+  struct Case {
+    const char* name;
+    std::u32string text;
+    double fw;
+    long max_calls, max_chars;
+  };
+  std::u32string words;
+  while (words.size() < 4000) words += U"Тоша жаі оаш ";
+  words.resize(4000);
+  for (const Case& c : {Case{"no spaces, narrow", std::u32string(4000, U'ш'), 300, 20, 300},
+                        Case{"no spaces, wide", std::u32string(4000, U'а'), 30000, 30, 50000},
+                        Case{"words, narrow", words, 300, 2000, 50000}}) {
+    SCOPED_TRACE(c.name);
+    calls = measured = 0;
+    const std::u32string got = _break_block_lines(c.text, c.fw, advance);
+    EXPECT_EQ(got.size(), c.text.size());
+    EXPECT_LE(calls, c.max_calls) << measured;
+    EXPECT_LE(measured, c.max_chars) << calls;
+  }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 #include "model/styles.hpp"
@@ -38,6 +39,60 @@ bool is_block(const LineEdit& e) {
   return e.frame.has_value() || e.is_new || e.text.find('\n') != std::string::npos;
 }
 
+std::u32string _break_block_lines(std::u32string text, double fw_px,
+                                  const std::function<double(std::u32string_view)>& advance) {
+  const std::u32string_view all(text);
+  const auto wider = [&](size_t start, size_t i) { return advance(all.substr(start, i - start + 1)) > fw_px; };
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = std::min(text.find(U'\n', start), text.size());  // this line's feed, or the end
+    // The first character that takes the line past the frame: widen the
+    // probe until it overflows, then halve the gap.
+    std::optional<size_t> over;
+    size_t fits = start;  // characters before `fits` are known to fit (none yet)
+    for (size_t step = 1; start + step - 1 < end; step *= 2) {
+      const size_t i = start + step - 1;
+      if (wider(start, i)) {
+        over = i;
+        break;
+      }
+      fits = i + 1;
+    }
+    if (!over && fits < end && wider(start, end - 1)) over = end - 1;
+    if (!over) {  // the whole line fits
+      start = end + 1;
+      continue;
+    }
+    size_t lo = fits, hi = *over;  // the first overflow lies in [lo, hi]
+    while (lo < hi) {
+      const size_t mid = lo + (hi - lo) / 2;
+      if (wider(start, mid))
+        hi = mid;
+      else
+        lo = mid + 1;
+    }
+    // The last space up to it ends the line, never one at the line's start;
+    // without one the line runs on to the first space after it.
+    size_t cut = std::u32string::npos;
+    for (size_t k = hi; k > start; --k)
+      if (text[k] == U' ') {
+        cut = k;
+        break;
+      }
+    if (cut == std::u32string::npos) {
+      const size_t next = text.find(U' ', hi + 1);
+      if (next == std::u32string::npos || next >= end) {
+        start = end + 1;
+        continue;
+      }
+      cut = next;
+    }
+    text[cut] = U'\n';
+    start = cut + 1;
+  }
+  return text;
+}
+
 std::tuple<std::string, int, int> _wrap_block_text(const inkpatch::InkpatchApi& pe, const std::string& text,
                                                    const std::string& probe, int fw_px, int lh_px,
                                                    bool bold, bool italic, const std::string& family,
@@ -52,29 +107,11 @@ std::tuple<std::string, int, int> _wrap_block_text(const inkpatch::InkpatchApi& 
   const inkpatch::FontPtr font = pe.font(bold, italic, px, family);
   if (!font) return {text, 0, 0};
 
-  std::u32string cps = orvanta::text::to_u32(text);
-  size_t start = 0;
-  constexpr size_t NONE = std::u32string::npos;
-  size_t last_space = NONE;
-  size_t i = 0;
-  while (i < cps.size()) {
-    if (cps[i] == U'\n') {
-      start = i + 1;
-      last_space = NONE;
-      ++i;
-      continue;
-    }
-    if (cps[i] == U' ') last_space = i;
-    const double w = pe.text_advance(*font, orvanta::text::to_utf8(cps.substr(start, i - start + 1)));
-    if (w > fw_px && last_space != NONE && last_space > start) {
-      cps[last_space] = U'\n';
-      start = last_space + 1;
-      last_space = NONE;
-      continue;  // the same character again, now on the new line
-    }
-    ++i;
-  }
-  return {orvanta::text::to_utf8(cps), px, round_int(px * 1.16)};
+  const std::u32string broken =
+      _break_block_lines(orvanta::text::to_u32(text), fw_px, [&](std::u32string_view piece) {
+        return pe.text_advance(*font, orvanta::text::to_utf8(std::u32string(piece)));
+      });
+  return {orvanta::text::to_utf8(broken), px, round_int(px * 1.16)};
 }
 
 PatchPayload _payload_for(const inkpatch::InkpatchApi& pe, const LineBox& box, LineEdit& e,

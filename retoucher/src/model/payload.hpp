@@ -3,6 +3,7 @@
 // with the engine's own fonts, so preview and PDF break them the same way.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -16,6 +17,17 @@ using inkpatch::PatchPayload;
 
 // The edit is laid out in a frame (a frame, a new block or a line feed).
 bool is_block(const LineEdit& e);
+
+// Breaks `text` at spaces (U+0020) so that each line of two or more words
+// fits `fw_px`, `advance` giving the width of a piece of text: the greedy
+// break, where a line runs until a character would take it past the frame and
+// then ends at its last space after its first character, or, when there is
+// none, at the first space after that character. Line feeds in `text` stay
+// and each starts a line. The width of a piece only grows as characters are
+// added to it, so the point where a line overflows is found by a widening,
+// then halving search: a line of L characters costs O(log L) measures, not L.
+std::u32string _break_block_lines(std::u32string text, double fw_px,
+                                  const std::function<double(std::u32string_view)>& advance);
 
 // Breaks `text` at spaces so that each line of two or more words fits fw_px
 // pixels in the font sized from `probe` for lh_px pixels of ink. Answers the
