@@ -91,8 +91,9 @@ TEST(CanvasGeometry, BoxRectsAndTheTwoPixelFloor) {
 TEST(CanvasGeometry, FrameGeomPrecedence) {
   std::vector<LineBox> boxes{box(0.2, 0.3, 0.25, 0.05)};
   EditMap edits;
+  LaidBlocks laid;
   EditCanvas c;
-  c.set_page(paper(1000, 1000), &boxes, &edits);
+  c.set_page(paper(1000, 1000), &boxes, &edits, &laid);
   struct Row {
     const char* name;
     std::optional<BlockFrame> frame;
@@ -108,8 +109,9 @@ TEST(CanvasGeometry, FrameGeomPrecedence) {
        }) {
     LineEdit e = edit_of(boxes[0]);
     e.frame = r.frame;
-    e._fw = r.fw;
     edits[0] = e;
+    laid.clear();
+    if (r.fw) laid[0] = LaidBlock{*r.fw, 0.0};
     const auto g = c.frame_geom(0);
     EXPECT_DOUBLE_EQ(g.x, r.x) << r.name;
     EXPECT_DOUBLE_EQ(g.w, r.w) << r.name;

@@ -31,6 +31,8 @@ namespace canvas_test {
 using orvanta::retoucher::BlockFrame;
 using orvanta::retoucher::LineBox;
 using orvanta::retoucher::EditMap;
+using orvanta::retoucher::LaidBlock;
+using orvanta::retoucher::LaidBlocks;
 using orvanta::retoucher::LineEdit;
 using orvanta::retoucher::detail::EditCanvas;
 using Probe = orvanta::retoucher::detail::EditCanvasProbe;

@@ -49,7 +49,7 @@ TEST(FrameCommands, OneStepPerDragAndTheWidthInTheStatus) {
   QTest::mouseRelease(w.canvas, Qt::LeftButton, {}, rot + QPoint(22, 5));
   ASSERT_TRUE(ed.edit(0) && ed.edit(0)->frame);
   EXPECT_DOUBLE_EQ(ed.edit(0)->frame->rot, 9.0);
-  EXPECT_TRUE(ed.edit(0)->_fw);  // laid out as a block while dragging
+  EXPECT_TRUE(laid_at(*w._st(), 0));  // laid out as a block while dragging
   EXPECT_EQ(ed.steps(), before + 1);
   EXPECT_EQ(w.status_lbl->text(), width_status(w, 0, ", наклон 9.0°"));
 
@@ -129,4 +129,48 @@ TEST(FrameCommands, DragOnABlankNewBlock) {
   EXPECT_TRUE(w._edits().empty());
   EXPECT_EQ(w._sel, std::nullopt);
   EXPECT_EQ(ed.steps(), before);
+}
+
+TEST(FrameCommands, AfterUndoAPressWithoutAMoveKeepsTheRedoSteps) {
+  Editor ed(lines_page({{"Договор поставки товаров", 10.0, false}, {"Покупатель", 10.0, false}}));
+  EditorWindow& w = ed.w;
+  w._select(0);
+  // Two drags: the line becomes a block, then a wider one.
+  for (const auto& [h, by] : {std::pair{Handle::rot, QPoint(22, 5)}, std::pair{Handle::e, QPoint(40, 0)}}) {
+    const QPoint at = handle(w, 0, h);
+    QTest::mousePress(w.canvas, Qt::LeftButton, {}, at);
+    QTest::mouseMove(w.canvas, at + by);
+    QTest::mouseRelease(w.canvas, Qt::LeftButton, {}, at + by);
+  }
+  const int steps = ed.steps();
+  w._undo();
+  const int pos = w._hist_pos;
+  ASSERT_EQ(pos, steps - 2);
+  // The preview lays the restored block out again; what it works out is the
+  // view's, not a change of the user's.
+  ASSERT_TRUE(wait_until([&] { return !w._preview_dirty && !(w._patchw && w._patchw->isRunning()); }));
+  ASSERT_TRUE(laid_at(*w._st(), 0));
+  w._select(0);
+  w._sync_panel();
+
+  // Pressed and let go on each handle, and a move that stays on the point of
+  // the press: no step, and redo still brings the wider block back.
+  for (const Handle h : {Handle::e, Handle::rot, Handle::mv, Handle::se}) {
+    const QPoint at = handle(w, 0, h);
+    QTest::mousePress(w.canvas, Qt::LeftButton, {}, at);
+    QTest::mouseMove(w.canvas, at);
+    QTest::mouseRelease(w.canvas, Qt::LeftButton, {}, at);
+  }
+  EXPECT_EQ(w._hist_pos, pos);
+  EXPECT_EQ(ed.steps(), steps);
+  EXPECT_TRUE(w.redo_btn->isEnabled());
+  const double narrow = ed.edit(0)->frame->w;
+  w._redo();
+  ASSERT_TRUE(ed.edit(0) && ed.edit(0)->frame);
+  EXPECT_GT(ed.edit(0)->frame->w, narrow);
+
+  // The laid-out frame follows the step shown at once, before any preview.
+  const LaidBlock* wide = laid_at(*w._st(), 0);
+  ASSERT_TRUE(wide);
+  EXPECT_GE(wide->w, ed.edit(0)->frame->w - 1e-9);
 }

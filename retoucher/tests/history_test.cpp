@@ -23,8 +23,6 @@ LineEdit full_edit() {
   e.attrs = std::vector<CharStyle>(25, CharStyle{false, true, "mono", 1.25, ""});
   e.frame = BlockFrame{true, 0.1, 0.2, 0.5, 0.1, 12.5};
   e.is_new = true;
-  e._fw = 0.5;
-  e._fh = 0.1;
   return e;
 }
 

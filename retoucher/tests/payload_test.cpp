@@ -61,7 +61,6 @@ TEST(Payload, PointModeKeysAndOrder) {
   const auto& pe = _inkpatch();
   const LineBox box = line("Было так");
   LineEdit e = edit_of(box, "Стало так");
-  e._fw = 0.4, e._fh = 0.1;
   e.frame.reset();
   const auto p = _payload_for(pe, box, e, markup());
   std::vector<std::string> keys;
@@ -74,8 +73,7 @@ TEST(Payload, PointModeKeysAndOrder) {
   EXPECT_EQ(p["family"], "serif");  // the line's recognised family
   EXPECT_EQ(p["size_k"], 1.0);
   EXPECT_EQ(p["wds"].size(), 2u);
-  EXPECT_FALSE(e._fw);  // a point build forgets the block size
-  EXPECT_FALSE(e._fh);
+  EXPECT_FALSE(laid_block(p));
 
   LineEdit gone = edit_of(box, "");
   const auto d = _payload_for(pe, box, gone, markup());
@@ -120,11 +118,11 @@ TEST(Payload, BlockGeometryTable) {
        [](const PatchPayload& p, const LineEdit&) { EXPECT_FALSE(p.contains("block")); }},
       {"new block at 0.1 gets fw 0.5",
        [](LineBox& b, LineEdit& e) { e.is_new = true, b.x = 0.1; },
-       [](const PatchPayload& p, const LineEdit& e) {
+       [](const PatchPayload& p, const LineEdit&) {
          EXPECT_DOUBLE_EQ(p["fw"], 0.5);
          EXPECT_EQ(p["rows"], 0);
          EXPECT_EQ(p["new"], 1);
-         EXPECT_DOUBLE_EQ(*e._fw, 0.5);
+         EXPECT_DOUBLE_EQ(laid_block(p)->w, 0.5);
        }},
       {"new block at 0.95 gets 0.05",
        [](LineBox& b, LineEdit& e) { e.is_new = true, b.x = 0.95; },
@@ -158,11 +156,11 @@ TEST(Payload, BlockGeometryTable) {
          e.frame = BlockFrame{std::nullopt, 0.2, 0.2, 0.3, 0.3, 0};
          e.text = "one\ntwo\nthree";
        },
-       [](const PatchPayload& p, const LineEdit& e) {
+       [](const PatchPayload& p, const LineEdit&) {
          EXPECT_DOUBLE_EQ(p["step"], 0.02 * 1.16);
          EXPECT_DOUBLE_EQ(p["fh"], 3 * 0.02 * 1.16);
          EXPECT_EQ(p["text"], "one\ntwo\nthree");
-         EXPECT_DOUBLE_EQ(*e._fh, 3 * 0.02 * 1.16);
+         EXPECT_DOUBLE_EQ(laid_block(p)->h, 3 * 0.02 * 1.16);
        }},
   };
   for (const auto& r : rows) {

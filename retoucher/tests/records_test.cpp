@@ -7,6 +7,7 @@
 
 #include "model/record_json.hpp"
 #include "model/records.hpp"
+#include "model/styles.hpp"
 
 using namespace orvanta::retoucher;
 
@@ -201,8 +202,6 @@ TEST(EditRecords, JsonCopyKeepsEveryFieldAndKind) {
   e.attrs = std::vector<CharStyle>(3, CharStyle{true, false, "mono", 1.25, "#ff0000"});
   e.frame = BlockFrame{true, 0.1, 0.2, 0.3, 0.4, -12.5};
   e.is_new = true;
-  e._fw = 0.3;
-  e._fh = 0.05;
   const std::string text = edit_text(e);
   EXPECT_NE(text.find("\"size_k\": 1.0"), std::string::npos) << text;
   EXPECT_NE(text.find("\"nb\": 1,"), std::string::npos) << text;
@@ -220,6 +219,18 @@ TEST(EditRecords, JsonCopyKeepsEveryFieldAndKind) {
   EXPECT_EQ(ptext.find("hUser"), std::string::npos);
   EXPECT_EQ(ptext.find("\"new\""), std::string::npos);
   EXPECT_EQ(edit_from_text(ptext), plain);
+
+  // A style list that only repeats the line's own style is no change: it is
+  // written as none, while one restyled character keeps the whole list.
+  LineEdit listed;
+  listed.text = "три";
+  listed.bold = true;
+  listed.attrs = std::vector<CharStyle>(3, _base_style(listed));
+  LineEdit unlisted = listed;
+  unlisted.attrs.reset();
+  EXPECT_EQ(edit_text(listed), edit_text(unlisted));
+  (*listed.attrs)[1].i = true;
+  EXPECT_NE(edit_text(listed).find("attrs"), std::string::npos);
 
   // Copies compare equal as texts exactly when they are equal.
   LineEdit other = e;

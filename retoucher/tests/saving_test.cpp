@@ -6,8 +6,11 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
+#include <QTest>
+#include <QTextEdit>
 
 #include "inkpatch_binding.hpp"
+#include "canvas/edit_canvas.hpp"
 #include "inkpatch_fixtures.hpp"
 #include "window_support.hpp"
 
@@ -28,8 +31,11 @@ QString q(const std::filesystem::path& p) { return QString::fromStdString(p.stri
 struct Doc {
   fixtures::TempDir dir;
   std::filesystem::path pdf = dir.path / "scan.pdf";
-  std::string bytes = fixtures::make_text_pdf({{"Alpha first page"}, {"Beta second page"}, {"Gamma third page"}});
-  Doc() { fixtures::write_text(pdf, bytes); }
+  std::string bytes;
+  explicit Doc(const std::vector<std::string>& second = {"Beta second page"})
+      : bytes(fixtures::make_text_pdf({{"Alpha first page"}, second, {"Gamma third page"}})) {
+    fixtures::write_text(pdf, bytes);
+  }
   void open(TestWindow& w) {
     w.src = q(pdf);
     auto [meta, img] = _inkpatch().build_boxes(pdf, 1, "eng", std::nullopt);
@@ -187,4 +193,66 @@ TEST(SaveToPdf, DefaultNames) {
     EXPECT_EQ(QFileInfo(proposal).dir().path(), q(dir.path));
     EXPECT_EQ(w.captions.at(0), QString::fromUtf8("Сохранить в PDF"));
   }
+}
+
+TEST(SaveToPdf, CloseAsksOnlyWhenTheEditsDifferFromTheSavedOnes) {
+  Doc doc({"Beta second page", "Delta other words"});
+  TestWindow w;
+  doc.open(w);
+  ASSERT_EQ(w._boxes().size(), 2u);
+  w.resize(1220, 840);
+  w.show();
+  w._after_page_ready();
+  const auto asked = [&] {
+    const size_t n = w.boxes.size();
+    w.answer = QMessageBox::No;  // a question keeps the window open
+    w.close();
+    const bool q = w.boxes.size() > n;
+    if (!q) w.show();
+    return q;
+  };
+  const auto click = [&](int i) {
+    QTest::mouseClick(w.canvas, Qt::LeftButton, {}, w.canvas->box_rect(i).center().toPoint());
+  };
+
+  // One line retyped and laid out as a block, one word of it made bold.
+  w._ensure_edit(0).text = "Привет\nмир";
+  w._after_change();
+  click(0);
+  ASSERT_TRUE(w._field);
+  w.select_in_field(0, 6);
+  w._on_bold(true);
+  w._close_field(true);
+  EXPECT_TRUE(asked());
+
+  // Undone and redone, then saved: the preview lays the block out again on
+  // its way, which is no edit.
+  w._undo();
+  w._redo();
+  ASSERT_TRUE(wait_until([&] { return !w._preview_dirty && !(w._patchw && w._patchw->isRunning()); }));
+  w._on_save();
+  ASSERT_TRUE(wait_until([&] { return saved(w); }));
+  ASSERT_FALSE(w._saved_path.isEmpty());
+  ASSERT_TRUE(wait_until([&] { return !w._preview_dirty && !(w._patchw && w._patchw->isRunning()); }));
+
+  // Looking at the lines (the field opens, the panel shows their styles)
+  // changes nothing: closing asks nothing.
+  click(0);
+  ASSERT_TRUE(w._field);
+  w.select_in_field(2, 8);
+  w._sync_panel();
+  w._close_field(true);
+  click(1);
+  ASSERT_TRUE(w._field);
+  EXPECT_FALSE(asked()) << w.boxes.back().text.toStdString();
+
+  // A change after the save is asked about again.
+  w.answer = QMessageBox::Yes;
+  click(0);
+  ASSERT_TRUE(w._field);
+  w._field->setPlainText(QString::fromUtf8("Привет\nвсем"));
+  w._close_field(true);
+  w.answer = QMessageBox::No;
+  EXPECT_TRUE(asked());
+  w.answer = QMessageBox::Yes;
 }

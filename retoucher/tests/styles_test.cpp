@@ -42,11 +42,17 @@ TEST(CharStyles, BaseEnsureAndStyleAt) {
   (*e.attrs)[4].c = "#00ff00";
   EXPECT_EQ(_style_at(e, 99).c, "#00ff00");
 
+  // Reading a line's styles makes no list: the edit stays as the user left it.
   LineEdit empty;
   empty.italic = true;
   EXPECT_TRUE(_style_at(empty, 0).i);
-  ASSERT_TRUE(empty.attrs);
-  EXPECT_TRUE(empty.attrs->empty());
+  LineEdit plain;
+  plain.text = "два";
+  plain.bold = true;
+  EXPECT_TRUE(_style_at(plain, 1).b);
+  EXPECT_EQ(char_styles(plain), std::vector<CharStyle>(3, _base_style(plain)));
+  EXPECT_FALSE(empty.attrs);
+  EXPECT_FALSE(plain.attrs);
 }
 
 TEST(CharStyles, Uniformity) {

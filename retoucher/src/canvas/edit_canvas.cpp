@@ -50,7 +50,8 @@ const LineEdit* EditCanvas::edit_of(int i) const {
 
 // ------------------------------------------------------------------ setters --
 
-void EditCanvas::set_page(const cv::Mat& image, const std::vector<LineBox>* boxes_, const EditMap* edits_) {
+void EditCanvas::set_page(const cv::Mat& image, const std::vector<LineBox>* boxes_, const EditMap* edits_,
+                          const LaidBlocks* laid_) {
   std::optional<QPixmap> pix;
   if (!image.empty()) pix = _pil_to_pixmap(image);  // throws before anything changes
   _pix = std::move(pix);
@@ -58,6 +59,7 @@ void EditCanvas::set_page(const cv::Mat& image, const std::vector<LineBox>* boxe
   _img_h = _pix ? image.rows : 1;
   _boxes = boxes_;
   _edits = edits_;
+  _laid = laid_;
   _hover.reset();
   _apply_size();
   update();
@@ -150,8 +152,11 @@ FrameGeom EditCanvas::frame_geom(int i) const {
       if (v && *v != 0.0) return *v;
     return 0.0;
   };
-  g.w = first_set({e ? e->_fw : std::nullopt, f ? std::optional(f->w) : std::nullopt, b.w});
-  g.h = first_set({e ? e->_fh : std::nullopt, f ? std::optional(f->h) : std::nullopt, b.h});
+  std::optional<double> lw, lh;
+  if (e && _laid)
+    if (const auto it = _laid->find(i); it != _laid->end()) lw = it->second.w, lh = it->second.h;
+  g.w = first_set({lw, f ? std::optional(f->w) : std::nullopt, b.w});
+  g.h = first_set({lh, f ? std::optional(f->h) : std::nullopt, b.h});
   g.rot = f ? f->rot : 0.0;
   return g;
 }

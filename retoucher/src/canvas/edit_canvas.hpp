@@ -40,6 +40,7 @@ struct FrameDrag {
   Handle mode = Handle::mv;
   QPointF from;
   FrameGeom geom;
+  bool moved = false;  // the pointer has left the point of the press
 };
 
 namespace detail {
@@ -73,7 +74,9 @@ class EditCanvas : public QWidget {
   // edit map, kept by address until the next call. Null lists count as empty.
   // Throws std::invalid_argument for an image of an unsupported type, before
   // anything changes.
-  void set_page(const cv::Mat& image, const std::vector<LineBox>* boxes, const EditMap* edits);
+  // `laid`: the frames of block edits as last laid out, when known.
+  void set_page(const cv::Mat& image, const std::vector<LineBox>* boxes, const EditMap* edits,
+                const LaidBlocks* laid = nullptr);
   // A new picture of the same page (the live preview). An empty image is
   // refused (std::invalid_argument) and the shown pixmap stays.
   void set_image(const cv::Mat& image);
@@ -149,6 +152,7 @@ class EditCanvas : public QWidget {
   double _scale = 1.0;
   const std::vector<LineBox>* _boxes = nullptr;
   const EditMap* _edits = nullptr;
+  const LaidBlocks* _laid = nullptr;
   std::optional<int> _sel;
   std::optional<int> _hover;
   CanvasMode _mode = CanvasMode::normal;

@@ -141,12 +141,16 @@ void EditCanvas::leaveEvent(QEvent* ev) {
 }
 
 void EditCanvas::_drag_frame(QMouseEvent* ev) {
-  const FrameDrag d = *_fdrag;
-  if (!has_line(d.i)) {  // the line went away during the drag
+  if (!has_line(_fdrag->i)) {  // the line went away during the drag
     _fdrag.reset();
     return;
   }
   const QPointF pos = ev->position();
+  // A press that has not moved yet changes nothing: a frame sent for it would
+  // turn a line into a block the user never dragged.
+  if (!_fdrag->moved && pos == _fdrag->from) return;
+  _fdrag->moved = true;
+  const FrameDrag d = *_fdrag;
   const double s = std::max(_scale, 0.000001);
   const double dx = (pos.x() - d.from.x()) / s;
   const double dy = (pos.y() - d.from.y()) / s;

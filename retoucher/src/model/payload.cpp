@@ -114,7 +114,7 @@ std::tuple<std::string, int, int> _wrap_block_text(const inkpatch::InkpatchApi& 
   return {orvanta::text::to_utf8(broken), px, round_int(px * 1.16)};
 }
 
-PatchPayload _payload_for(const inkpatch::InkpatchApi& pe, const LineBox& box, LineEdit& e,
+PatchPayload _payload_for(const inkpatch::InkpatchApi& pe, const LineBox& box, const LineEdit& e,
                           const BoxesMeta& meta) {
   require_finite({box.x, box.y, box.w, box.h, box.mw}, "строка без размеров");
   if (box.w < 0 || box.h < 0) throw std::invalid_argument("у строки отрицательные размеры");
@@ -153,8 +153,6 @@ PatchPayload _payload_for(const inkpatch::InkpatchApi& pe, const LineBox& box, L
     Json wds = Json::array();
     for (const auto& [x0, x1] : box.wds) wds.push_back(Json::array({x0, x1}));
     p["wds"] = std::move(wds);
-    e._fw.reset();
-    e._fh.reset();
     add_runs(p, e.text, e);
     return p;
   }
@@ -191,9 +189,12 @@ PatchPayload _payload_for(const inkpatch::InkpatchApi& pe, const LineBox& box, L
   p["frot"] = F.rot;
   if (e.is_new) p["new"] = 1;
   add_runs(p, broken, e);
-  e._fw = fw;
-  e._fh = fh;
   return p;
+}
+
+std::optional<LaidBlock> laid_block(const PatchPayload& p) {
+  if (!p.contains("block")) return std::nullopt;
+  return LaidBlock{p.at("fw").get<double>(), p.at("fh").get<double>()};
 }
 
 PatchPayload payload_at(const inkpatch::InkpatchApi& pe, PageState& st, int i) {
@@ -202,7 +203,12 @@ PatchPayload payload_at(const inkpatch::InkpatchApi& pe, PageState& st, int i) {
   if (it == st.edits.end()) throw std::invalid_argument("нет правки строки " + std::to_string(i));
   const LineBox* box = box_at(st, i);
   if (!box) throw std::invalid_argument("нет строки с номером " + std::to_string(i));
-  return _payload_for(pe, *box, it->second, *st.meta);
+  PatchPayload p = _payload_for(pe, *box, it->second, *st.meta);
+  if (const auto laid = laid_block(p))
+    st.laid[i] = *laid;
+  else
+    st.laid.erase(i);
+  return p;
 }
 
 void check_edit_limit(const PageState& st) {

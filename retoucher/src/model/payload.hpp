@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -38,14 +39,17 @@ std::tuple<std::string, int, int> _wrap_block_text(const inkpatch::InkpatchApi& 
                                                    bool bold, bool italic, const std::string& family,
                                                    double size_k = 1.0);
 
-// The payload of edit `e` over `box` on the page marked up as `meta`. Block
-// mode stores the laid-out size in e._fw/_fh, point mode removes it. Throws
+// The payload of edit `e` over `box` on the page marked up as `meta`. Throws
 // std::invalid_argument for a box or frame without usable geometry, a block
 // on a markup without pixel size, or a text the engine would cut.
-PatchPayload _payload_for(const inkpatch::InkpatchApi& pe, const LineBox& box, LineEdit& e,
+PatchPayload _payload_for(const inkpatch::InkpatchApi& pe, const LineBox& box, const LineEdit& e,
                           const BoxesMeta& meta);
+// The frame a block payload was laid out in; none for a point payload.
+std::optional<LaidBlock> laid_block(const PatchPayload& p);
 
 // The payload of the page's edit at i (box: the edit's `_box`, else box i).
+// Keeps the page's `laid` entry for i up to date: the block's laid-out frame,
+// none for a point edit.
 PatchPayload payload_at(const inkpatch::InkpatchApi& pe, PageState& st, int i);
 // Throws when the page holds more edits than the engine paints on one page.
 void check_edit_limit(const PageState& st);

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "model/styles.hpp"
+
 namespace orvanta::retoucher {
 
 namespace {
@@ -74,15 +76,16 @@ Json to_json(const LineEdit& e) {
   j["color"] = e.color;
   j["align"] = e.align;
   if (e._box) j["_box"] = to_json(*e._box);
-  if (e.attrs) {
+  // Styles that all equal the line's own say nothing the line does not: they
+  // are written as none, as the field and the panel read them, so that a list
+  // made merely by showing a line is no change.
+  if (e.attrs && !_attrs_uniform(e)) {
     Json a = Json::array();
     for (const auto& s : *e.attrs) a.push_back(to_json(s));
     j["attrs"] = std::move(a);
   }
   if (e.frame) j["frame"] = to_json(*e.frame);
   if (e.is_new) j["new"] = true;
-  if (e._fw) j["_fw"] = *e._fw;
-  if (e._fh) j["_fh"] = *e._fh;
   return j;
 }
 
@@ -158,8 +161,6 @@ LineEdit edit_from_json(const Json& j) {
   if (auto it = j.find("frame"); it != j.end() && !it->is_null() && !it->empty())
     e.frame = frame_from_json(*it);
   read(j, "new", e.is_new);
-  if (auto it = j.find("_fw"); it != j.end() && !it->is_null()) e._fw = it->get<double>();
-  if (auto it = j.find("_fh"); it != j.end() && !it->is_null()) e._fh = it->get<double>();
   return e;
 }
 

@@ -61,6 +61,12 @@ const LineBox* box_at(const PageState& st, int i) {
   return nullptr;
 }
 
+const LaidBlock* laid_at(const PageState& st, int i) {
+  if (!st.edits.count(i)) return nullptr;
+  const auto it = st.laid.find(i);
+  return it == st.laid.end() ? nullptr : &it->second;
+}
+
 LineEdit& ensure_edit(PageState& st, int i) {
   if (auto it = st.edits.find(i); it != st.edits.end()) return it->second;
   const LineBox* b = box_at(st, i);
@@ -74,6 +80,7 @@ LineEdit& ensure_edit(PageState& st, int i) {
   e.color.clear();
   e.align = b->align.empty() ? "left" : b->align;
   e._box = *b;
+  st.laid.erase(i);  // a size laid out for an earlier edit at i is not this one's
   return st.edits.emplace(i, std::move(e)).first->second;
 }
 

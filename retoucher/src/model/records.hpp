@@ -65,9 +65,9 @@ struct BoxesMeta {
 };
 BoxesMeta from_markup(const inkpatch::BoxesMeta& m);
 
-// One edit. `text` uses "\n" between the lines of a block. `_box` is the line
-// as the user saw it when the edit was made; `_fw`/`_fh` the block size last
-// laid out for a payload.
+// One edit: what the user changed, and nothing the view derives from it.
+// `text` uses "\n" between the lines of a block. `_box` is the line as the
+// user saw it when the edit was made.
 struct LineEdit {
   std::string text;
   bool bold = false;
@@ -80,11 +80,21 @@ struct LineEdit {
   std::optional<std::vector<CharStyle>> attrs;
   std::optional<BlockFrame> frame;
   bool is_new = false;  // `new`: an inserted block with no scanned line behind it
-  std::optional<double> _fw, _fh;
   bool operator==(const LineEdit&) const = default;
 };
 
 using EditMap = std::map<int, LineEdit>;
+
+// The frame of a block edit as its payload last laid it out (page fractions):
+// its height follows the wrapped lines. The canvas draws the frame and the
+// field takes its width from it. Worked out from the edit whenever a payload
+// is built, so it is kept beside the edits, never in them: the undo history
+// and the close question see only what the user changed.
+struct LaidBlock {
+  double w = 0, h = 0;
+  bool operator==(const LaidBlock&) const = default;
+};
+using LaidBlocks = std::map<int, LaidBlock>;
 
 // The state of one page. Images are 8-bit RGB; an empty Mat is "none".
 struct PageState {
@@ -92,6 +102,7 @@ struct PageState {
   cv::Mat base;
   int rot = 0;
   EditMap edits;
+  LaidBlocks laid;  // by box index, for block edits of `edits`
   cv::Mat shown;
   bool picking = true;
   std::optional<std::array<double, 4>> area;
@@ -111,6 +122,8 @@ bool _is_noop(const LineBox& box, const LineEdit& e);
 // The edit's `_box` copy when the page has an edit at i, else box i of the
 // markup, else none (also without markup or for a negative i).
 const LineBox* box_at(const PageState& st, int i);
+// The laid-out frame of the edit at i, when the page has both.
+const LaidBlock* laid_at(const PageState& st, int i);
 // The edit at i, made from box i when there is none. Throws
 // std::invalid_argument when i names neither an edit nor a box.
 LineEdit& ensure_edit(PageState& st, int i);

@@ -29,11 +29,17 @@ std::vector<CharStyle>& _ensure_attrs(LineEdit& e) {
   return *e.attrs;
 }
 
-CharStyle _style_at(LineEdit& e, long pos) {
-  const auto& a = _ensure_attrs(e);
-  if (a.empty()) return _base_style(e);
-  const long last = static_cast<long>(a.size()) - 1;
-  return a[static_cast<size_t>(std::clamp(pos, 0L, last))];
+std::vector<CharStyle> char_styles(const LineEdit& e) {
+  const size_t n = char_count(e.text);
+  if (e.attrs && e.attrs->size() == n) return *e.attrs;
+  return std::vector<CharStyle>(n, _base_style(e));
+}
+
+CharStyle _style_at(const LineEdit& e, long pos) {
+  const size_t n = char_count(e.text);
+  if (n == 0) return _base_style(e);
+  const auto k = static_cast<size_t>(std::clamp(pos, 0L, static_cast<long>(n) - 1));
+  return e.attrs && e.attrs->size() == n ? (*e.attrs)[k] : _base_style(e);
 }
 
 bool _attrs_uniform(const LineEdit& e) {

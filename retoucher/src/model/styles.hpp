@@ -29,9 +29,13 @@ CharStyle _base_style(const LineEdit& e);
 // The edit's own `attrs`, (re)built from the base style unless it has one
 // entry per character of the text.
 std::vector<CharStyle>& _ensure_attrs(LineEdit& e);
+// The style of every character of the text: the edit's own list when it has
+// one entry per character, else the base style for each. Reads only: showing
+// a line's styles never changes its edit.
+std::vector<CharStyle> char_styles(const LineEdit& e);
 // The style of the character at pos, clamped into the text; the base style
 // for an empty text.
-CharStyle _style_at(LineEdit& e, long pos);
+CharStyle _style_at(const LineEdit& e, long pos);
 // Every entry carries exactly the line-level style (or there are none).
 bool _attrs_uniform(const LineEdit& e);
 // Carries the styles over from the edit's text to new_text: the common

@@ -411,7 +411,7 @@ void EditorWindow::_after_page_ready() {
   if (picking)
     canvas->set_page(image, &_picker_boxes, &_picker_edits);
   else
-    canvas->set_page(image, &st->meta->boxes, &st->edits);
+    canvas->set_page(image, &st->meta->boxes, &st->edits, &st->laid);
   canvas->set_selected(std::nullopt);
   _sel.reset();
   using detail::CanvasMode;

@@ -145,8 +145,9 @@ void EditorWindow::_place_field() {
   int left, top, width, height;
   if (_field_block) {
     double f = 0.3;
-    if (e && e->_fw && *e->_fw != 0.0)
-      f = *e->_fw;
+    const LaidBlock* laid = st ? laid_at(*st, *_field_box) : nullptr;
+    if (laid && laid->w != 0.0)
+      f = laid->w;
     else if (b->mw != 0.0)
       f = b->mw;
     width = std::max(220, static_cast<int>(f * W * S));
@@ -197,9 +198,12 @@ void EditorWindow::_store_field_live() {
     }
     bool cut = false;
     const std::string text = clean_text(_field->toPlainText(), &cut).toStdString();
-    LineEdit& e = _ensure_edit(*_field_box);
     if (cut) _set_status(tr8(TEXT_CUT).arg(inkpatch::MAX_TEXT_LEN));
-    if (e.text == text) return;
+    // The text as it stands makes no edit: a line merely opened stays unedited.
+    const EditMap& edits = _edits();
+    const auto it = edits.find(*_field_box);
+    if ((it != edits.end() ? it->second.text : _box(_field_box)->text) == text) return;
+    LineEdit& e = _ensure_edit(*_field_box);
     _remap_attrs(e, text);
     e.text = text;
     canvas->update();
@@ -352,12 +356,12 @@ void EditorWindow::_style_field() {
 
 void EditorWindow::_apply_field_format() {
   if (!_field || !_field_box) return;
-  EditMap& edits = _edits();
+  const EditMap& edits = _edits();
   const auto it = edits.find(*_field_box);
   const LineBox* b = _box(_field_box);
   if (it == edits.end() || !b) return;
-  LineEdit& e = it->second;
-  const std::vector<CharStyle> attrs = _ensure_attrs(e);
+  const LineEdit& e = it->second;
+  const std::vector<CharStyle> attrs = char_styles(e);
   const QString text = _field->toPlainText();
   if (text.toStdString() != e.text || attrs.empty()) return;
   const QColor ink(QString::fromStdString(b->ink.empty() ? "#202020" : b->ink));

@@ -60,10 +60,19 @@ void EditorWindow::_restore(const UndoSnapshot& snap) {
   for (auto& [p, st] : pages) {
     auto it = restored.find(p);
     st.edits = it != restored.end() ? std::move(it->second) : EditMap{};
+    st.laid.clear();
     st.shown = cv::Mat();
     if (st.meta) restore_boxes(st.meta->boxes, st.edits);
   }
   _others.reset();
+  // The frames shown are those of the restored blocks, not of the step left.
+  if (PageState* st = _st(); st && st->meta) {
+    try {
+      _page_payloads(*st);
+    } catch (const std::exception&) {
+      // The preview reports what cannot be laid out.
+    }
+  }
   if (_sel && !_box(_sel)) _select(std::nullopt);
   if (canvas) canvas->update();
   _sync_nav();

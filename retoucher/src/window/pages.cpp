@@ -116,6 +116,7 @@ void EditorWindow::_on_page_done(int p, const QString& mode, const PagePayload& 
     st.area = payload.markup->area;
     st.picking = false;
     st.edits = _remap_edits(std::move(st.edits), st.meta->boxes);
+    st.laid.clear();  // keyed by the old indices; the preview lays the blocks out anew
   }
   _busy(false);
   _refresh_thumb(p);
