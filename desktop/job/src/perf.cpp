@@ -1,5 +1,7 @@
 #include "orvanta/job/perf.hpp"
 
+#include "orvanta/layout/text.hpp"
+
 #include <unistd.h>
 
 #include <charconv>
@@ -148,12 +150,7 @@ std::map<std::string, std::string> child_env(
 }
 
 std::string _plural(long n, const std::string& one, const std::string& few, const std::string& many) {
-  const long m100 = ((n % 100) + 100) % 100;
-  const long m10 = m100 % 10;
-  if (m100 >= 11 && m100 <= 14) return many;
-  if (m10 == 1) return one;
-  if (m10 >= 2 && m10 <= 4) return few;
-  return many;
+  return text::plural(n, one, few, many);
 }
 
 std::string describe(const ResourcePlan& p) {

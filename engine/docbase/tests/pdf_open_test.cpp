@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -38,6 +39,25 @@ std::string error_of(F&& f) {
     return e.what();
   }
   return "";
+}
+
+// A PDF of these objects (1 the catalogue), with its cross-reference table.
+std::string raw_pdf(const std::vector<std::string>& objects) {
+  std::string out = "%PDF-1.4\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(out.size());
+    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t off : offsets) {
+    std::string n = std::to_string(off);
+    out += std::string(10 - n.size(), '0') + n + " 00000 n \n";
+  }
+  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return out;
 }
 
 }  // namespace
@@ -193,6 +213,95 @@ TEST(PdfOpen, RepairedFilesAndDamagedPages) {
     (void)doc->page(1).render_image(36);
     EXPECT_FALSE(doc->page(1).damaged());
   }
+}
+
+// A page tree is counted by what it holds: a false count, a loop, a subtree
+// listed twice or wrong counts inside the tree give exactly the pages that can
+// be reached, in order, and the file's claim is kept for the damage notice.
+TEST(PdfOpen, PageTreesAreCountedByWhatTheyHold) {
+  // Objects 3, 5, 7 are pages showing "Page A", "Page B", ... (each with its
+  // content after it), 2 their font, 10 and on the tree's nodes.
+  auto pages_pdf = [&](const std::vector<std::string>& tree, const std::vector<std::pair<int, std::string>>& leaves) {
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 10 0 R >>",
+                                        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    // 3..9 pages (with their contents right after each), 10.. tree nodes.
+    std::vector<std::string> slots(7, "null");
+    int at = 0;
+    for (const auto& [parent, text] : leaves) {
+      const std::string content = "BT /F1 12 Tf 20 250 Td (" + text + ") Tj ET";
+      slots[size_t(at)] = "<< /Type /Page /Parent " + std::to_string(parent) +
+                          " 0 R /MediaBox [0 0 300 300] /Resources << /Font << /F1 2 0 R >> >> /Contents " +
+                          std::to_string(at + 4) + " 0 R >>";
+      slots[size_t(at + 1)] =
+          "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+      at += 2;
+    }
+    objects.insert(objects.end(), slots.begin(), slots.end());
+    objects.insert(objects.end(), tree.begin(), tree.end());
+    return raw_pdf(objects);
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> tree;  // objects 10, 11, ...
+    std::vector<std::pair<int, std::string>> leaves;  // objects 3, 5, 7: (parent, text)
+    std::vector<std::string> texts;                   // what the reachable pages show, in order
+    std::optional<long long> claim;                   // none for a sound tree
+  };
+  const Case cases[] = {
+      {"sound", {"<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>"}, {{10, "Page A"}, {10, "Page B"}},
+       {"Page A", "Page B"}, std::nullopt},
+      {"false count", {"<< /Type /Pages /Kids [3 0 R] /Count 2147483647 >>"}, {{10, "Page A"}}, {"Page A"},
+       2147483647},
+      {"loop",
+       {"<< /Type /Pages /Kids [3 0 R 11 0 R] /Count 3 >>", "<< /Type /Pages /Parent 10 0 R /Kids [10 0 R] /Count 2 >>"},
+       {{10, "Page A"}},
+       {"Page A"},
+       3},
+      // Each level lists one subtree twice: a tree of a billion leaves in a
+      // few objects, unless every node counts once.
+      {"shared subtrees",
+       {"<< /Type /Pages /Kids [11 0 R 11 0 R] /Count 1073741824 >>",
+        "<< /Type /Pages /Kids [12 0 R 12 0 R] /Count 536870912 >>",
+        "<< /Type /Pages /Kids [13 0 R 13 0 R] /Count 268435456 >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+       {{13, "Page A"}},
+       {"Page A"},
+       1073741824},
+      // Right in sum, wrong inside: the lookup that trusts the inner counts
+      // would hand out page B for the second and third page.
+      {"wrong inner counts",
+       {"<< /Type /Pages /Kids [11 0 R 12 0 R] /Count 3 >>", "<< /Type /Pages /Parent 10 0 R /Kids [3 0 R] /Count 2 >>",
+        "<< /Type /Pages /Parent 10 0 R /Kids [5 0 R 7 0 R] /Count 1 >>"},
+       {{11, "Page A"}, {12, "Page B"}, {12, "Page C"}},
+       {"Page A", "Page B", "Page C"},
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc = open_pdf_bytes(pages_pdf(c.tree, c.leaves), c.name);
+    ASSERT_EQ(doc->page_count(), int(c.texts.size()));
+    EXPECT_EQ(doc->page_tree_claim(), c.claim);
+    for (int i = 0; i < doc->page_count(); ++i)
+      EXPECT_NE(doc->page(i).get_text().find(c.texts[size_t(i)]), std::string::npos) << i;
+  }
+
+  // A tree deeper than any thread's stack, one page at its bottom.
+  std::vector<std::string> chain;
+  const int depth = 20000;
+  for (int i = 0; i < depth; ++i)
+    chain.push_back("<< /Type /Pages /Kids [" + std::to_string(i + 1 < depth ? 11 + i : 3) + " 0 R] /Count 1 >>");
+  auto deep = open_pdf_bytes(pages_pdf(chain, {{10 + depth - 1, "Page A"}}), "deep");
+  ASSERT_EQ(deep->page_count(), 1);
+  EXPECT_NE(deep->page(0).get_text().find("Page A"), std::string::npos);
+
+  // A kid that names a missing object still holds its place: that page, and
+  // only it, fails to load.
+  auto lost = open_pdf_bytes(pages_pdf({"<< /Type /Pages /Kids [3 0 R 99 0 R 5 0 R] /Count 3 >>"},
+                                       {{10, "Page A"}, {10, "Page C"}}),
+                             "lost");
+  ASSERT_EQ(lost->page_count(), 3);
+  EXPECT_FALSE(lost->page_tree_claim());
+  EXPECT_THROW(lost->page(1), PdfError);
+  EXPECT_NE(lost->page(2).get_text().find("Page C"), std::string::npos);
 }
 
 TEST(PdfOpen, PasswordsAndEmptyDocuments) {

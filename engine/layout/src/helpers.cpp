@@ -34,6 +34,29 @@ int _fit_render_dpi(double width_pt, double height_pt, int base_dpi, double max_
   return std::max(1, static_cast<int>(base_dpi * std::sqrt(max_mpx / mpx)));
 }
 
+bool page_too_large(double width_pt, double height_pt, int base_dpi, double max_mpx) {
+  if (!(width_pt > 0) || !(height_pt > 0) || !std::isfinite(width_pt * height_pt)) return true;
+  if (max_mpx > 0) {
+    const double mpx = (width_pt / 72.0) * (height_pt / 72.0) / 1e6;
+    // The resolution that fits the cap, unrounded.
+    return std::sqrt(max_mpx / mpx) < MIN_READ_DPI;
+  }
+  return (width_pt / 72.0 * base_dpi) * (height_pt / 72.0 * base_dpi) > MAX_RASTER_PIXELS;
+}
+
+std::string page_size_text(double width_pt, double height_pt) {
+  const double w_cm = width_pt / 72.0 * 2.54, h_cm = height_pt / 72.0 * 2.54;
+  const bool metres = std::max(w_cm, h_cm) >= 1000;
+  auto number = [&](double cm) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, metres ? cm / 100.0 : cm, std::chars_format::fixed, 1);
+    std::string out(buf, r.ptr);
+    std::replace(out.begin(), out.end(), '.', ',');
+    return out;
+  };
+  return number(w_cm) + " × " + number(h_cm) + (metres ? " м" : " см");
+}
+
 std::string _tess_config(int dpi) {
   return "--dpi " + std::to_string(dpi) + " -c preserve_interword_spaces=1";
 }

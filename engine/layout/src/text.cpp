@@ -111,4 +111,13 @@ std::string join(const std::vector<std::string>& parts, std::string_view sep) {
   return out;
 }
 
+std::string plural(long n, const std::string& one, const std::string& few, const std::string& many) {
+  const long m100 = ((n % 100) + 100) % 100;
+  const long m10 = m100 % 10;
+  if (m100 >= 11 && m100 <= 14) return many;
+  if (m10 == 1) return one;
+  if (m10 >= 2 && m10 <= 4) return few;
+  return many;
+}
+
 }  // namespace orvanta::text

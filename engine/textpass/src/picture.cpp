@@ -13,6 +13,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "orvanta/layout/picture_file.hpp"
+
 namespace orvanta::textpass {
 
 namespace {
@@ -169,13 +171,15 @@ PictureFile open_picture(const std::filesystem::path& path) {
   const Bytes data = read_file_bytes(path);
   PictureFile pic;
   pic.format = sniff_format(data);
-  const cv::Mat raw(1, static_cast<int>(data.size()), CV_8UC1, const_cast<char*>(data.data()));
-  cv::Mat decoded = data.empty() ? cv::Mat() : cv::imdecode(raw, cv::IMREAD_UNCHANGED);
-  if (decoded.empty()) throw std::runtime_error("Файл «" + path.string() + "» не является изображением");
-  if (decoded.channels() == 3) cv::cvtColor(decoded, decoded, cv::COLOR_BGR2RGB);
-  else if (decoded.channels() == 4) cv::cvtColor(decoded, decoded, cv::COLOR_BGRA2RGBA);
-  pic.image = decoded;
-  pic.mode = picture_mode(decoded);
+  const std::string name = path.filename().string();
+  if (data.empty()) throw std::runtime_error("Файл пуст: «" + name + "»");
+  DecodedPicture decoded =
+      decode_picture(data, whole_decode_pixels(settings().MAX_RENDER_MPX), true, name);
+  if (decoded.image.empty()) throw std::runtime_error("Файл «" + name + "» не является изображением");
+  pic.image = decoded.image;
+  pic.reduced_by = decoded.reduced_by;
+  pic.stored_size = cv::Size(static_cast<int>(decoded.info.width), static_cast<int>(decoded.info.height));
+  pic.mode = picture_mode(pic.image);
   if (pic.format == "JPEG") {
     const auto h = read_jpeg_header(data);
     if (h.ok) {

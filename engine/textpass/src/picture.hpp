@@ -14,14 +14,19 @@ namespace orvanta::textpass {
 
 struct PictureFile {
   cv::Mat image;         // RGB, RGBA or grey (8 or 16 bits), first frame only
+  // A picture far beyond the pixel cap is read reduced: image is 1/reduced_by
+  // of the stored size each way (8 bits then), and stored_size is the file's.
+  int reduced_by = 1;
+  cv::Size stored_size;
   std::string format;    // "JPEG", "PNG", "TIFF", "BMP", "GIF", "WEBP" or ""
   double dpi = 0;        // stated horizontal resolution; 0 when none
   bool progressive = false;
   std::string mode;      // the file's own colour mode
 };
 
-// Reads the picture file (its first frame). A missing or unreadable file, or
-// one that is not a picture, throws std::runtime_error naming it.
+// Reads the picture file (its first frame) within the pixel budget of the
+// cap. A missing or unreadable file, one that is not a picture, or one too
+// large to read, throws std::runtime_error naming it.
 PictureFile open_picture(const std::filesystem::path& path);
 
 // The colour mode of a picture in memory: "L", "RGB", "RGBA", "I;16", ...

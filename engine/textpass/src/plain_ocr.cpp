@@ -25,6 +25,7 @@ std::string recognize_image_file(const fs::path& path, const std::string& lang, 
   PictureFile pic = open_picture(path);
   int dpi = pic.dpi > 0 && std::isfinite(pic.dpi) && pic.dpi < 1e9 ? static_cast<int>(pic.dpi) : PDF_RENDER_DPI;
   if (dpi == 0) dpi = PDF_RENDER_DPI;
+  dpi = std::max(1, dpi / pic.reduced_by);
   return recognize_image(pic.image, lang, dpi, do_preprocess);
 }
 

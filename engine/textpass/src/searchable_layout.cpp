@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "orvanta/docbase/pdf.hpp"
+#include "orvanta/layout/helpers.hpp"
 #include "orvanta/layout/source_file.hpp"
 #include "orvanta/textpass/textpass.hpp"
 #include "page_rules.hpp"
@@ -111,9 +112,17 @@ void pdf_road(const fs::path& path, const std::map<int, const LayoutPage*>& inde
       if (!lp) throw;
     }
     std::optional<std::pair<cv::Mat, int>> image;
-    // A page is copied with its own text only when recognition trusted that
-    // text; a page read from its image gets the recognised text instead.
-    if (page && copies_own_text(*page, lp)) {
+    // A page too large to draw is not drawn: with a record it becomes the
+    // record's page (which says why), without one it is copied as it is.
+    const bool too_large = page && page_too_large(page->rect().width(), page->rect().height(), PDF_RENDER_DPI,
+                                                  settings().MAX_RENDER_MPX);
+    if (too_large && lp) {
+      merger.append_pdf_bytes(blank_page_bytes(*lp, o.jpeg_quality));
+    } else if (too_large) {
+      merger.append_page(*page);
+    } else if (page && copies_own_text(*page, lp)) {
+      // A page is copied with its own text only when recognition trusted that
+      // text; a page read from its image gets the recognised text instead.
       merger.append_page(*page);
     } else if (page && (image = rendered(*page, lp != nullptr))) {
       if (!lp) {
@@ -148,7 +157,8 @@ void picture_road(const fs::path& path, const std::vector<LayoutPage>& pages,
                    ? pic.image
                    : to_rgb(pic.image);
   pic.image.release();
-  const int W = im.cols, H = im.rows;
+  // The page's size comes from the stored picture, whatever size it was read at.
+  const int W = pic.stored_size.width, H = pic.stored_size.height;
   const int rot = lp ? lp->rotation : 0;
   if (rot == 90 || rot == 180 || rot == 270) im = quarter_turn(im, rot);
   bool resized = false;
@@ -166,7 +176,7 @@ void picture_road(const fs::path& path, const std::vector<LayoutPage>& pages,
     // no second lossy encoding. A file that does not decode to its end (cut
     // short, broken data) is encoded anew from what was decoded, so the
     // preview never carries broken image data.
-    if (pic.format == "JPEG" && rot == 0 && !resized && !pic.progressive && (pic.mode == "RGB" || pic.mode == "L")) {
+    if (pic.format == "JPEG" && rot == 0 && !resized && pic.reduced_by == 1 && !pic.progressive && (pic.mode == "RGB" || pic.mode == "L")) {
       Bytes bytes = read_file_bytes(path);
       if (jpeg_decodes_completely(bytes)) own = std::move(bytes);
     }

@@ -6,6 +6,7 @@
 
 #include "orvanta/docbase/pdf.hpp"
 #include "orvanta/layout/library_loader.hpp"
+#include "orvanta/layout/helpers.hpp"
 #include "orvanta/layout/source_file.hpp"
 #include "orvanta/pagemind/pagemind.hpp"
 #include "orvanta/textpass/textpass.hpp"
@@ -178,13 +179,16 @@ void pdf_road(const fs::path& path, docbase::PdfMerger& merger, const TesseractP
       state->_tick();
       continue;
     }
-    if (page.has_text()) {
+    const auto rect = page.rect();
+    // A page with its own text, and a page too large to draw and read, go in
+    // as they are.
+    if (page.has_text() ||
+        page_too_large(rect.width(), rect.height(), PDF_RENDER_DPI, settings().MAX_RENDER_MPX)) {
       if (pooled) items.emplace_back(&page);
       else merger.append_page(page);
       state->_tick();
       continue;
     }
-    const auto rect = page.rect();
     if (!pooled) {
       const int eff = _fit_render_dpi(rect.width(), rect.height());
       cv::Mat image = _render_pdf_page(page, eff);

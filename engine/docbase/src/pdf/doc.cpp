@@ -6,17 +6,15 @@
 #include <new>
 
 #include "mupdf.hpp"
+#include "orvanta/layout/helpers.hpp"
 #include "orvanta/layout/text.hpp"
+#include "orvanta/page_tree/page_tree.hpp"
 
 namespace orvanta::docbase {
 namespace {
 
 using detail::mu_ctx;
 
-// Beyond this a raster would not fit in any sensible amount of memory
-// (268 million pixels, about 800 MB as RGB); callers lower their resolution
-// long before (pages are rendered at up to 16 million pixels).
-constexpr double MAX_RENDER_PIXELS = double(1 << 28);
 
 std::string in_quotes(const std::string& name) { return "«" + name + "»"; }
 
@@ -42,14 +40,12 @@ std::unique_ptr<Doc::Impl> open_impl(const std::string& name, const char* path, 
   fz_buffer* buf = nullptr;
   fz_stream* stm = nullptr;
   int needs_password = 0;
-  int count = 0;
   volatile bool failed = false;
   Caught err;
   fz_var(pdf);
   fz_var(buf);
   fz_var(stm);
   fz_var(needs_password);
-  fz_var(count);
   fz_try(ctx) {
     if (path) {
       pdf = pdf_open_document(ctx, path);
@@ -62,7 +58,6 @@ std::unique_ptr<Doc::Impl> open_impl(const std::string& name, const char* path, 
     // An owner password alone does not lock a document: MuPDF has already
     // tried the empty user password.
     needs_password = pdf_needs_password(ctx, pdf);
-    if (!needs_password) count = pdf_count_pages(ctx, pdf);
   }
   fz_always(ctx) {
     fz_drop_stream(ctx, stm);
@@ -80,14 +75,13 @@ std::unique_ptr<Doc::Impl> open_impl(const std::string& name, const char* path, 
     pdf_drop_document(ctx, pdf);
     throw PdfError("PDF " + in_quotes(name) + " защищён паролем");
   }
-  if (count < 0) {
-    pdf_drop_document(ctx, pdf);
-    throw PdfError("Не удалось открыть PDF " + in_quotes(name) + ": повреждено дерево страниц");
-  }
+  // The pages are counted by walking the tree, never taken from its claim.
+  const page_tree::TreeCheck tree = page_tree::check_page_tree(ctx, pdf);
   auto impl = std::make_unique<Doc::Impl>();
   impl->pdf = pdf;
   impl->doc = &pdf->super;
-  page_count = count;
+  impl->tree = tree;
+  page_count = tree.pages;
   return impl;
 }
 
@@ -163,8 +157,12 @@ Page& Doc::page(int index) {
   volatile bool failed = false;
   Caught err;
   fz_var(pg);
+  volatile bool missing = false;
   fz_try(ctx) {
     pg = fz_load_page(ctx, impl_->doc, i);
+    // A page-tree entry that names no object loads as an empty sheet; it is a
+    // page lost from the file, not a blank one.
+    missing = !pdf_is_dict(ctx, reinterpret_cast<pdf_page*>(pg)->obj);
     b = fz_bound_page(ctx, pg);
   }
   fz_catch(ctx) {
@@ -175,6 +173,10 @@ Page& Doc::page(int index) {
   if (failed) {
     fz_drop_page(ctx, pg);
     raise(err, what);
+  }
+  if (missing) {
+    fz_drop_page(ctx, pg);
+    throw PdfError(what + ": страницы нет в файле");
   }
   const double w = double(b.x1) - b.x0;
   const double h = double(b.y1) - b.y0;
@@ -189,6 +191,11 @@ Page& Doc::page(int index) {
   st->damaged = detail::mu_problems(ctx) > problems;
   slot.reset(new Page(*this, i, w, h, std::move(st)));
   return *slot;
+}
+
+std::optional<long long> Doc::page_tree_claim() const {
+  if (!impl_->tree.mended) return std::nullopt;
+  return impl_->tree.claimed;
 }
 
 bool Doc::was_repaired() {
@@ -230,7 +237,9 @@ cv::Mat Page::render_image(double dpi, const std::optional<detail::Rect>& clip, 
   // The page's raster size, rounded as MuPDF rounds it.
   const double fw = width_ * s;
   const double fh = height_ * s;
-  if (!(fw * fh <= MAX_RENDER_PIXELS) || fw > (1 << 20) || fh > (1 << 20))
+  // Callers lower their resolution long before (pages are rendered at up to
+  // 16 million pixels); this bounds a caller that does not.
+  if (!(fw * fh <= MAX_RASTER_PIXELS) || fw > (1 << 20) || fh > (1 << 20))
     throw PdfError(what + ": страница слишком велика для отрисовки при " + std::to_string(int(dpi)) +
                    " dpi");
   const fz_irect full = fz_round_rect(fz_transform_rect(state_->bounds, ctm));

@@ -15,6 +15,7 @@
 #include <mupdf/pdf.h>
 
 #include "orvanta/docbase/pdf.hpp"
+#include "orvanta/page_tree/page_tree.hpp"
 
 namespace orvanta::docbase::detail {
 
@@ -39,6 +40,7 @@ struct Doc::Impl {
   std::mutex mutex;          // one user at a time, whatever the thread
   fz_document* doc = nullptr;  // the pdf_document's base; null once closed
   pdf_document* pdf = nullptr;
+  page_tree::TreeCheck tree;     // what the page tree holds, walked at opening
 };
 
 struct Page::State {

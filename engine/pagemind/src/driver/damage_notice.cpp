@@ -1,6 +1,7 @@
 #include "driver/damage_notice.hpp"
 
 #include "orvanta/layout/helpers.hpp"
+#include "orvanta/layout/text.hpp"
 
 namespace orvanta::pagemind {
 
@@ -26,6 +27,9 @@ std::optional<std::string> damage_notice(const DamageReport& r) {
   if (r.repaired && !r.damaged.empty())
     parts.push_back(pages_phrase(r.damaged, "прочитана не полностью и может быть пустой",
                                  "прочитаны не полностью и могут быть пустыми"));
+  if (r.tree_claim)
+    parts.push_back("список страниц испорчен — найдено страниц: " + std::to_string(r.pages_found) +
+                    " (заявлено: " + std::to_string(*r.tree_claim) + ")");
   if (!r.unreadable.empty())
     parts.push_back(pages_phrase(r.unreadable, "не читается — вместо неё пустая страница",
                                  "не читаются — вместо них пустые страницы"));
@@ -35,9 +39,27 @@ std::optional<std::string> damage_notice(const DamageReport& r) {
   return text + ".";
 }
 
+std::optional<std::string> too_large_notice(const DamageReport& r) {
+  if (r.too_large.empty()) return std::nullopt;
+  const std::string text = pages_phrase(r.too_large, "слишком велика для распознавания — вместо неё страница с пометкой",
+                                        "слишком велики для распознавания — вместо них страницы с пометкой");
+  return "С" + text.substr(std::string("с").size()) + ".";
+}
+
+std::string frames_notice(int frames) {
+  return "В файле " + std::to_string(frames) + " " + text::plural(frames, "кадр", "кадра", "кадров") +
+         " — распознан только первый.";
+}
+
 std::string damaged_picture_notice(const std::filesystem::path& path) {
   return "Файл повреждён: изображение «" + path.filename().string() +
          "» обрезано или испорчено — распознана только уцелевшая часть.";
+}
+
+LayoutPage too_large_page(int page_number, double width_pt, double height_pt) {
+  return placeholder_page(page_number, "[Страница " + std::to_string(page_number) +
+                                           " слишком велика для распознавания: " +
+                                           page_size_text(width_pt, height_pt) + "]");
 }
 
 LayoutPage unreadable_page(int page_number, double width_pt, double height_pt) {

@@ -1,6 +1,7 @@
 #include "driver/recognize_layout.hpp"
 
 #include <chrono>
+#include <filesystem>
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
@@ -15,8 +16,10 @@
 
 #include "orvanta/docbase/pdf.hpp"
 #include "orvanta/layout/helpers.hpp"
+#include "orvanta/layout/picture_file.hpp"
 #include "orvanta/layout/source_file.hpp"
 #include "orvanta/neuroread/neuroread.hpp"
+#include "driver/blank_page.hpp"
 #include "driver/damage_notice.hpp"
 #include "driver/engine_setup.hpp"
 #include "driver/page_pool.hpp"
@@ -98,22 +101,23 @@ void tell(const RecognizeOptions& o, const std::string& text) {
   if (o.notice) o.notice(text);
 }
 
-// The picture in RGB. A JPEG that does not decode to its end is still read
-// (what is missing comes out grey), and the caller is told the file is damaged.
-cv::Mat read_picture(const std::string& path, const RecognizeOptions& o) {
+// The first picture of the file in RGB and the resolution it stands for. A
+// picture far beyond the page steps' pixel cap is read reduced from the
+// start (its resolution reduced with it); a JPEG that does not decode to its
+// end is still read (what is missing comes out grey), and the caller is told
+// the file is damaged, as it is told of frames left unread.
+std::pair<cv::Mat, int> read_picture(const std::string& path, const RecognizeOptions& o) {
+  const std::string name = std::filesystem::path(path).filename().string();
   std::ifstream in(path, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in && !in.eof()) throw std::runtime_error("Не удалось прочитать файл: " + path);
-  cv::Mat bgr;
-  if (!bytes.empty()) {
-    const cv::Mat raw(1, static_cast<int>(bytes.size()), CV_8UC1, bytes.data());
-    bgr = cv::imdecode(raw, cv::IMREAD_COLOR);
-  }
-  if (bgr.empty()) throw std::runtime_error("Не удалось открыть изображение: " + path);
+  if (!in && !in.eof()) throw std::runtime_error("Не удалось прочитать файл «" + name + "»");
+  if (bytes.empty()) throw std::runtime_error("Файл пуст: «" + name + "»");
+  DecodedPicture pic = decode_picture(bytes, whole_decode_pixels(engine_settings().MAX_RENDER_MPX), false, name);
+  if (pic.image.empty()) throw std::runtime_error("Не удалось открыть изображение «" + name + "»: это не PDF и не картинка известного вида");
   if (looks_like_jpeg(bytes) && !jpeg_decodes_completely(bytes)) tell(o, damaged_picture_notice(path));
-  cv::Mat rgb;
-  cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
-  return rgb;
+  if (pic.info.frames > 1) tell(o, frames_notice(pic.info.frames));
+  const int dpi = pic.reduced_by > 1 ? std::max(36, PDF_RENDER_DPI / pic.reduced_by) : PDF_RENDER_DPI;
+  return {std::move(pic.image), dpi};
 }
 
 // Said once per call when the neural engine asked for is not there: every
@@ -221,6 +225,14 @@ std::vector<LayoutPage> recognize_pdf(const std::string& path, const std::shared
         continue;
       }
     }
+    // A page that no resolution within the cap would let anyone read is not
+    // drawn at all: it stands as a page saying so.
+    if (page_too_large(page->rect().width(), page->rect().height(), PDF_RENDER_DPI,
+                       engine_settings().MAX_RENDER_MPX)) {
+      damage.too_large.push_back(i + 1);
+      keep(i, too_large_page(i + 1, page->rect().width(), page->rect().height()));
+      continue;
+    }
     if (!acquire_permit(*st)) break;
     cv::Mat image;
     int dpi = 0;
@@ -284,7 +296,10 @@ std::vector<LayoutPage> recognize_pdf(const std::string& path, const std::shared
   }
   // Repair may happen while the pages are read, so the file is asked last.
   damage.repaired = doc->was_repaired();
+  damage.tree_claim = doc->page_tree_claim();
+  damage.pages_found = count;
   if (auto text = damage_notice(damage)) tell(o, *text);
+  if (auto text = too_large_notice(damage)) tell(o, *text);
   std::vector<LayoutPage> out;
   std::lock_guard lk(st->mu);
   for (auto& [i, p] : st->pages) out.push_back(std::move(p));
@@ -299,8 +314,7 @@ std::vector<LayoutPage> recognize_picture(const std::string& path, const std::sh
     report(*st, 0, nullptr);
     return {};
   }
-  cv::Mat image = read_picture(path, o);
-  int dpi = PDF_RENDER_DPI;
+  auto [image, dpi] = read_picture(path, o);
   std::tie(image, dpi) = _cap_image_mpx(image, dpi);
   std::tie(image, dpi) = _upscale_small_image(image, dpi);
   TesseractTableOcr ocr(o.lang);
@@ -312,6 +326,15 @@ std::vector<LayoutPage> recognize_picture(const std::string& path, const std::sh
 }  // namespace
 
 LayoutPage _ocr_page(const cv::Mat& image, int dpi, int index, TableOcrSource* ocr, const RecognizeOptions& o) {
+  // A blank sheet has nothing to read: no Tesseract pass is spent on it.
+  if (_is_blank_page(image)) {
+    LayoutPage p;
+    p.page_number = index + 1;
+    p.width_px = image.cols;
+    p.height_px = image.rows;
+    p.dpi = dpi;
+    return p;
+  }
   const GatedOrientation g = _auto_orient_gated(image);
   PageMeta meta;
   meta.osd_pending = g.pending;

@@ -25,6 +25,13 @@ TEST(DamageNotice, OneSentencePerFile) {
        "Файл повреждён: PDF пришлось восстанавливать, часть его содержимого может быть потеряна; страницы 2, 3, 6 "
        "прочитаны не полностью и могут быть пустыми; страница 4 не читается — вместо неё пустая страница."},
       {{false, {}, {1, 5}}, "Файл повреждён: страницы 1, 5 не читаются — вместо них пустые страницы."},
+      {{false, {}, {}, 2147483647, 1},
+       "Файл повреждён: список страниц испорчен — найдено страниц: 1 (заявлено: 2147483647)."},
+      {{true, {}, {3}, 3, 4},
+       "Файл повреждён: PDF пришлось восстанавливать, часть его содержимого может быть потеряна; список страниц "
+       "испорчен — найдено страниц: 4 (заявлено: 3); страница 3 не читается — вместо неё пустая страница."},
+      // A page too large to read is no damage: it has a sentence of its own.
+      {{false, {}, {}, std::nullopt, 0, {2}}, nullptr},
   };
   for (const auto& c : cases) {
     const auto got = damage_notice(c.report);
@@ -35,6 +42,23 @@ TEST(DamageNotice, OneSentencePerFile) {
       EXPECT_EQ(*got, c.want);
     }
   }
+}
+
+TEST(DamageNotice, PagesTooLargeAndFramesLeftUnread) {
+  DamageReport r;
+  EXPECT_FALSE(too_large_notice(r));
+  r.too_large = {2};
+  EXPECT_EQ(too_large_notice(r), "Страница 2 слишком велика для распознавания — вместо неё страница с пометкой.");
+  r.too_large = {2, 4};
+  EXPECT_EQ(too_large_notice(r), "Страницы 2, 4 слишком велики для распознавания — вместо них страницы с пометкой.");
+  const LayoutPage p = too_large_page(2, 1e6, 2834.65);
+  ASSERT_EQ(p.elements.size(), 1u);
+  EXPECT_EQ(element_as<Paragraph>(p.elements[0])->text,
+            "[Страница 2 слишком велика для распознавания: 352,8 × 1,0 м]");
+
+  EXPECT_EQ(frames_notice(2), "В файле 2 кадра — распознан только первый.");
+  EXPECT_EQ(frames_notice(5), "В файле 5 кадров — распознан только первый.");
+  EXPECT_EQ(frames_notice(21), "В файле 21 кадр — распознан только первый.");
 }
 
 TEST(DamageNotice, UnreadablePageKeepsItsPlaceAndSize) {

@@ -3,6 +3,12 @@
 // and a caller's cancel leave the call.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
 #include "e2e_checks.hpp"
 #include "orvanta/pagemind/pagemind.hpp"
 
@@ -46,15 +52,25 @@ TEST(RecognizeLayoutTesseract, PictureFilesArePagesOfTheirOwn) {
 struct Cancelled {};
 
 TEST(RecognizeLayoutTesseract, FailuresAndCancelReachTheCaller) {
-  const auto pdf = e2e_dir() / "blank2.pdf";
-  cv::Mat blank(600, 500, CV_8UC3, cv::Scalar(255, 255, 255));
-  write_bytes(pdf, scanned_pdf({blank, blank}));
+  // Pages with a mark on them: a blank page would need no Tesseract pass.
+  const auto pdf = e2e_dir() / "marked2.pdf";
+  cv::Mat marked(600, 500, CV_8UC3, cv::Scalar(255, 255, 255));
+  cv::rectangle(marked, {60, 60}, {340, 80}, {0, 0, 0}, cv::FILLED);
+  write_bytes(pdf, scanned_pdf({marked, marked}));
+  const auto blank_pdf = e2e_dir() / "blank2.pdf";
+  const cv::Mat blank(600, 500, CV_8UC3, cv::Scalar(255, 255, 255));
+  write_bytes(blank_pdf, scanned_pdf({blank, blank}));
 
-  {  // a failing page raises
+  {  // a failing page raises; blank pages never reach the failing program
     const std::string saved = docbase::tesseract_cmd();
     docbase::set_tesseract_cmd((e2e_dir() / "no-such-tesseract").string());
     EXPECT_ANY_THROW(recognize_layout(pdf.string(), {}));
+    std::vector<LayoutPage> blanks;
+    EXPECT_NO_THROW(blanks = recognize_layout(blank_pdf.string(), {}));
     docbase::set_tesseract_cmd(saved);
+    ASSERT_EQ(blanks.size(), 2u);
+    EXPECT_TRUE(blanks[1].elements.empty());
+    EXPECT_EQ(blanks[1].page_number, 2);
   }
   {  // a cancel thrown by the progress callback leaves at once, unchanged
     RecognizeOptions o;
@@ -119,6 +135,78 @@ TEST(RecognizeLayoutTesseract, DamagedFilesAreReadAndToldOnce) {
     o.notice = [&](const std::string&) { ++notices; };
     EXPECT_EQ(recognize_layout(pdf.string(), o).size(), 1u);
     EXPECT_EQ(notices, 0);
+  }
+}
+
+// Files that claim more than they hold: a page tree's false count, a sheet too
+// large to draw, a picture of far more pixels than its bytes suggest, frames
+// beyond the first. Each is read as far as it can be, within the page steps'
+// budget, and the caller is told what was not read.
+TEST(RecognizeLayoutTesseract, FilesThatClaimMoreThanTheyHold) {
+  cv::Mat page(500, 400, CV_8UC3, cv::Scalar(255, 255, 255));
+  cv::rectangle(page, {60, 60}, {340, 80}, {0, 0, 0}, cv::FILLED);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    size_t pages;
+    std::vector<std::string> notices;
+    const char* first_text;  // the first page's only paragraph; nullptr: not a placeholder
+  };
+  // One scanned page under a page tree (object 2) and a sheet size of our own.
+  const auto one_page = [&page](const std::string& tree, const std::string& w, const std::string& h) {
+    std::vector<uchar> jpg;
+    cv::imencode(".jpg", page, jpg);
+    const std::string content = "q " + w + " 0 0 " + h + " 0 0 cm /Im0 Do Q";
+    return testpdf::assemble_pdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", tree,
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + w + " " + h +
+             "] /Contents 4 0 R /Resources << /XObject << /Im0 5 0 R >> >> >>",
+         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+         "<< /Type /XObject /Subtype /Image /Width 400 /Height 500 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+         "/Filter /DCTDecode /Length " + std::to_string(jpg.size()) + " >>\nstream\n" +
+             std::string(jpg.begin(), jpg.end()) + "\nendstream"},
+        "%PDF-1.4\n");
+  };
+  const std::string claimed = one_page("<< /Type /Pages /Kids [3 0 R] /Count 2147483647 >>", "96", "120");
+  // A sheet of 1,000,000 points a side: no resolution within the cap shows
+  // anything on it.
+  const std::string vast = one_page("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "1000000", "1000000");
+  std::vector<uchar> tif;
+  {
+    const std::string path = (e2e_dir() / "frames.tif").string();
+    cv::Mat bgr;
+    cv::cvtColor(page, bgr, cv::COLOR_RGB2BGR);
+    ASSERT_TRUE(cv::imwritemulti(path, std::vector<cv::Mat>{bgr, bgr, bgr}));
+    std::ifstream in(path, std::ios::binary);
+    tif.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // 144 million pixels: read reduced from its header, never whole.
+  cv::Mat large(12000, 12000, CV_8UC1, cv::Scalar(255));
+  cv::rectangle(large, {1000, 1000}, {9000, 1600}, cv::Scalar(0), cv::FILLED);
+  std::vector<uchar> png;
+  cv::imencode(".png", large, png);
+  large.release();
+  const Case cases[] = {
+      {"claimed.pdf", claimed, 1, {"Файл повреждён: список страниц испорчен — найдено страниц: 1 (заявлено: 2147483647)."}, nullptr},
+      {"vast.pdf", vast, 1, {"Страница 1 слишком велика для распознавания — вместо неё страница с пометкой."},
+       "[Страница 1 слишком велика для распознавания: 352,8 × 352,8 м]"},
+      {"frames.tif", std::string(tif.begin(), tif.end()), 1, {"В файле 3 кадра — распознан только первый."}, nullptr},
+      {"large.png", std::string(png.begin(), png.end()), 1, {}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = e2e_dir() / c.name;
+    write_bytes(path, c.bytes);
+    RecognizeOptions o;
+    std::vector<std::string> notices;
+    o.notice = [&](const std::string& t) { notices.push_back(t); };
+    const auto pages = recognize_layout(path.string(), o);
+    EXPECT_EQ(notices, c.notices);
+    ASSERT_EQ(pages.size(), c.pages);
+    if (c.first_text) {
+      ASSERT_EQ(pages[0].elements.size(), 1u);
+      EXPECT_EQ(element_as<Paragraph>(pages[0].elements[0])->text, c.first_text);
+    }
   }
 }
 

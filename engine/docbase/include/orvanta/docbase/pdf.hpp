@@ -206,7 +206,13 @@ class Doc {
 
   // The file's path, or the name given to open_pdf_bytes.
   const std::string& name() const { return name_; }
+  // The pages the page tree really holds, each tree node counted once; the
+  // count the file states is never believed on its own.
   int page_count() const { return page_count_; }
+  // The page count the file's page tree stated when the tree disagreed with
+  // what it holds (a false count, a loop, a subtree listed twice) and was
+  // rebuilt from the pages it reaches; nothing for a sound tree.
+  std::optional<long long> page_tree_claim() const;
 
   // The page of `index`, from 0; a negative index counts from the end.
   // An index outside the document fails with std::out_of_range.

@@ -46,6 +46,21 @@ double _boxes_overlap_frac(const A& a, const B& b) {
 int _fit_render_dpi(double width_pt, double height_pt, int base_dpi = PDF_RENDER_DPI,
                     double max_mpx = 16.0);
 
+// The lowest resolution a page is worth drawing at. A billboard-sized sheet
+// still fits the cap at a dozen dpi, where its lettering is large; below this
+// nothing on the page comes out more than a few pixels high.
+inline constexpr int MIN_READ_DPI = 5;
+// The most pixels a page raster may have at all (about 800 MB as RGB).
+inline constexpr double MAX_RASTER_PIXELS = double(1 << 28);
+
+// Whether a page of this size cannot be drawn to be read: the cap leaves it
+// less than MIN_READ_DPI, or, without a cap, base_dpi would give a raster
+// beyond MAX_RASTER_PIXELS. Such a page is reported, never drawn blind.
+bool page_too_large(double width_pt, double height_pt, int base_dpi = PDF_RENDER_DPI, double max_mpx = 16.0);
+
+// "1,2 × 0,8 м" or "21,0 × 29,7 см": a page's size for a message.
+std::string page_size_text(double width_pt, double height_pt);
+
 // The extra Tesseract options of every page pass, as one text.
 std::string _tess_config(int dpi);
 // The same options as separate arguments for the child process.

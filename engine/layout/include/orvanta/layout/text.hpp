@@ -30,4 +30,8 @@ size_t count_letters(std::string_view utf8);
 std::vector<std::string> split_ws(std::string_view utf8);
 std::string join(const std::vector<std::string>& parts, std::string_view sep);
 
+// The Russian form of a noun for the number n: one (1, 21, 101), few (2-4,
+// 22-24) or many (0, 5-20, 25...).
+std::string plural(long n, const std::string& one, const std::string& few, const std::string& many);
+
 }  // namespace orvanta::text

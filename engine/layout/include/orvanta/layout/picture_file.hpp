@@ -1,0 +1,59 @@
+// Picture files read within a pixel budget. A small file may hold a picture
+// of a billion pixels (a 30000 x 30000 white PNG is under a megabyte): its
+// size is read from the header first, and a picture over the budget is read
+// reduced while it is decoded, or refused, never decoded whole and shrunk
+// afterwards.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <opencv2/core/mat.hpp>
+
+namespace orvanta {
+
+// What a picture file's header says.
+struct PictureInfo {
+  std::string format;  // "JPEG", "PNG", "TIFF", "BMP", "WEBP", "PNM"
+  long long width = 0;
+  long long height = 0;
+  int frames = 1;      // pictures in the file (the frames of a TIFF)
+  double pixels() const { return double(width) * double(height); }
+};
+
+// The header of a picture file of one of the formats above; nothing for other
+// bytes or a header that cannot be read. Decodes no pixels.
+std::optional<PictureInfo> probe_picture(std::string_view bytes);
+
+// A picture the budget does not allow and its format cannot read reduced.
+class PictureTooLarge : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct DecodedPicture {
+  cv::Mat image;       // 8-bit RGB, RGBA or grey (RGB order); 16-bit kept when read whole
+  PictureInfo info;    // of the file; width and height before any reduction
+  int reduced_by = 1;  // the picture is 1/reduced_by of its stored size each way
+};
+
+// The pixels a picture may have to be decoded whole under the megapixel cap
+// of the page steps (max_mpx <= 0: no cap): four times the cap, so that an
+// ordinary photo is still shrunk by the steps' own resampling; 100 million
+// without a cap.
+double whole_decode_pixels(double max_mpx);
+
+// The first picture of the file. One with at most `max_pixels` pixels is
+// decoded whole (`unchanged`: in the depth and channels the file stores,
+// else as 8-bit RGB); a larger JPEG, PNG or TIFF is read at a whole fraction
+// of its size that fits, averaged while it is decoded; a larger picture of
+// another format throws PictureTooLarge. Bytes that are no picture give an
+// empty image. `name` names the file in messages.
+DecodedPicture decode_picture(std::string_view bytes, double max_pixels, bool unchanged, const std::string& name);
+
+// "Изображение «name» слишком велико для распознавания: W × H точек".
+std::string too_large_picture_message(const std::string& name, const PictureInfo& info);
+
+}  // namespace orvanta

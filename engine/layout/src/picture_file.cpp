@@ -1,0 +1,397 @@
+#include "orvanta/layout/picture_file.hpp"
+
+#include <cctype>
+#include <csetjmp>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include <jpeglib.h>
+#include <png.h>
+#include <tiffio.h>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+namespace orvanta {
+
+namespace {
+
+constexpr double WHOLE_LIMIT = 100e6;
+constexpr long long MAX_SIDE = 1 << 20;
+constexpr double MAX_PIXELS = 4294967296.0;
+
+bool starts(std::string_view b, std::string_view magic) { return b.substr(0, magic.size()) == magic; }
+
+std::uint32_t le(std::string_view b, size_t at, int n) {
+  std::uint32_t v = 0;
+  for (int i = n - 1; i >= 0; --i) v = (v << 8) | std::uint8_t(b[at + size_t(i)]);
+  return v;
+}
+
+// ------------------------------------------------------------------ headers
+
+struct JpegErr {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+};
+void jpeg_fail(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegErr*>(cinfo->err)->jump, 1); }
+void jpeg_quiet(j_common_ptr, int) {}
+
+std::optional<PictureInfo> jpeg_info(std::string_view b) {
+  jpeg_decompress_struct cinfo;
+  JpegErr err;
+  cinfo.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = jpeg_fail;
+  err.mgr.emit_message = jpeg_quiet;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return std::nullopt;
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(b.data()), static_cast<unsigned long>(b.size()));
+  jpeg_read_header(&cinfo, TRUE);
+  PictureInfo info{"JPEG", cinfo.image_width, cinfo.image_height, 1};
+  jpeg_destroy_decompress(&cinfo);
+  return info;
+}
+
+struct PngSource {
+  std::string_view data;
+  size_t pos = 0;
+};
+
+void png_read_mem(png_structp png, png_bytep out, png_size_t n) {
+  auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (n > src->data.size() - src->pos) png_error(png, "short file");
+  std::memcpy(out, src->data.data() + src->pos, n);
+  src->pos += n;
+}
+void png_quiet(png_structp, png_const_charp) {}
+void png_fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+// libpng's own limits on rows and columns would refuse a large picture
+// before its header is read: they are lifted, the budget here decides.
+png_structp new_png_reader() {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail, png_quiet);
+  if (png) png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+  return png;
+}
+
+std::optional<PictureInfo> png_info(std::string_view b) {
+  png_structp png = new_png_reader();
+  if (!png) return std::nullopt;
+  png_infop info = png_create_info_struct(png);
+  PngSource src{b};
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    return std::nullopt;
+  }
+  png_set_read_fn(png, &src, png_read_mem);
+  png_read_info(png, info);
+  PictureInfo out{"PNG", png_get_image_width(png, info), png_get_image_height(png, info), 1};
+  png_destroy_read_struct(&png, &info, nullptr);
+  return out;
+}
+
+struct TiffSource {
+  std::string_view data;
+  toff_t pos = 0;
+};
+
+tmsize_t tiff_read(thandle_t h, void* buf, tmsize_t n) {
+  auto* s = static_cast<TiffSource*>(h);
+  if (s->pos >= s->data.size() || n <= 0) return 0;
+  const size_t k = std::min<size_t>(size_t(n), s->data.size() - size_t(s->pos));
+  std::memcpy(buf, s->data.data() + s->pos, k);
+  s->pos += k;
+  return tmsize_t(k);
+}
+tmsize_t tiff_write(thandle_t, void*, tmsize_t) { return 0; }
+toff_t tiff_seek(thandle_t h, toff_t off, int whence) {
+  auto* s = static_cast<TiffSource*>(h);
+  const toff_t base = whence == SEEK_CUR ? s->pos : whence == SEEK_END ? s->data.size() : 0;
+  s->pos = base + off;
+  return s->pos;
+}
+int tiff_close(thandle_t) { return 0; }
+toff_t tiff_size(thandle_t h) { return static_cast<TiffSource*>(h)->data.size(); }
+int tiff_quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+struct Tiff {
+  TiffSource src;
+  TIFF* tif = nullptr;
+  explicit Tiff(std::string_view b) : src{b} {
+    TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+    if (!opts) return;
+    TIFFOpenOptionsSetErrorHandlerExtR(opts, tiff_quiet, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(opts, tiff_quiet, nullptr);
+    tif = TIFFClientOpenExt("picture", "rm", &src, tiff_read, tiff_write, tiff_seek, tiff_close, tiff_size,
+                            nullptr, nullptr, opts);
+    TIFFOpenOptionsFree(opts);
+  }
+  ~Tiff() {
+    if (tif) TIFFClose(tif);
+  }
+  Tiff(const Tiff&) = delete;
+  Tiff& operator=(const Tiff&) = delete;
+};
+
+std::optional<PictureInfo> tiff_info(std::string_view b) {
+  Tiff t(b);
+  if (!t.tif) return std::nullopt;
+  std::uint32_t w = 0, h = 0;
+  if (!TIFFGetField(t.tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(t.tif, TIFFTAG_IMAGELENGTH, &h))
+    return std::nullopt;
+  return PictureInfo{"TIFF", w, h, std::max<int>(1, TIFFNumberOfDirectories(t.tif))};
+}
+
+std::optional<PictureInfo> bmp_info(std::string_view b) {
+  if (b.size() < 26) return std::nullopt;
+  const std::uint32_t header = le(b, 14, 4);
+  if (header == 12) return PictureInfo{"BMP", le(b, 18, 2), le(b, 20, 2), 1};
+  const auto w = static_cast<std::int32_t>(le(b, 18, 4));
+  const auto h = static_cast<std::int32_t>(le(b, 22, 4));
+  return PictureInfo{"BMP", std::llabs(w), std::llabs(h), 1};
+}
+
+std::optional<PictureInfo> webp_info(std::string_view b) {
+  if (b.size() < 30) return std::nullopt;
+  const std::string_view chunk = b.substr(12, 4);
+  if (chunk == "VP8X") return PictureInfo{"WEBP", le(b, 24, 3) + 1LL, le(b, 27, 3) + 1LL, 1};
+  if (chunk == "VP8L") {
+    const std::uint32_t bits = le(b, 21, 4);
+    return PictureInfo{"WEBP", (bits & 0x3fff) + 1LL, ((bits >> 14) & 0x3fff) + 1LL, 1};
+  }
+  if (chunk == "VP8 ") return PictureInfo{"WEBP", le(b, 26, 2) & 0x3fff, le(b, 28, 2) & 0x3fff, 1};
+  return std::nullopt;
+}
+
+// "P1".."P6": magic, then width and height as text, comments allowed.
+std::optional<PictureInfo> pnm_info(std::string_view b) {
+  size_t i = 2;
+  long long v[2] = {0, 0};
+  for (long long& out : v) {
+    while (i < b.size()) {
+      if (b[i] == '#') {
+        while (i < b.size() && b[i] != '\n') ++i;
+      } else if (std::isspace(static_cast<unsigned char>(b[i]))) {
+        ++i;
+      } else {
+        break;
+      }
+    }
+    if (i >= b.size() || !std::isdigit(static_cast<unsigned char>(b[i]))) return std::nullopt;
+    while (i < b.size() && std::isdigit(static_cast<unsigned char>(b[i])) && out < (1LL << 40))
+      out = out * 10 + (b[i++] - '0');
+  }
+  return PictureInfo{"PNM", v[0], v[1], 1};
+}
+
+// ---------------------------------------------------------- reduced reading
+
+// Averages k x k blocks of rows handed in one by one (8-bit, `ch` channels)
+// into the rows of the reduced picture.
+class BlockAverage {
+ public:
+  BlockAverage(long long width, long long height, int ch, int k)
+      : w_(int(width)), ch_(ch), k_(k), out_(int((height + k - 1) / k), int((width + k - 1) / k), CV_8UC(ch)),
+        sum_(size_t(out_.cols) * size_t(ch), 0) {}
+
+  void add(const unsigned char* row) {
+    const size_t block = size_t(k_) * size_t(ch_);
+    const size_t len = size_t(w_) * size_t(ch_);
+    std::uint32_t* out = sum_.data();
+    for (size_t start = 0; start < len; start += block, out += ch_) {
+      const size_t end = std::min(len, start + block);
+      for (size_t i = start; i < end; i += size_t(ch_))
+        for (int c = 0; c < ch_; ++c) out[c] += row[i + size_t(c)];
+    }
+    if (++rows_ == k_) flush();
+  }
+  cv::Mat finish() {
+    if (rows_) flush();
+    return out_;
+  }
+
+ private:
+  void flush() {
+    if (y_ < out_.rows) {
+      auto* d = out_.ptr<unsigned char>(y_);
+      for (int x = 0; x < out_.cols; ++x) {
+        const int cols = std::min(k_, w_ - x * k_);
+        const std::uint32_t n = std::uint32_t(cols) * std::uint32_t(rows_);
+        for (int c = 0; c < ch_; ++c) {
+          const size_t at = size_t(x) * size_t(ch_) + size_t(c);
+          d[at] = static_cast<unsigned char>((sum_[at] + n / 2) / n);
+        }
+      }
+    }
+    ++y_;
+    rows_ = 0;
+    std::fill(sum_.begin(), sum_.end(), 0u);
+  }
+
+  int w_, ch_, k_;
+  cv::Mat out_;
+  std::vector<std::uint32_t> sum_;
+  int rows_ = 0;
+  int y_ = 0;
+};
+
+// Rows of a non-interlaced PNG, expanded to 8-bit grey, grey with alpha (as
+// RGBA), RGB or RGBA; nothing when the file is interlaced or broken.
+cv::Mat png_reduced(std::string_view b, int k) {
+  png_structp png = new_png_reader();
+  if (!png) return {};
+  png_infop info = png_create_info_struct(png);
+  PngSource src{b};
+  std::vector<unsigned char> row;
+  std::optional<BlockAverage> avg;
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    return {};
+  }
+  png_set_read_fn(png, &src, png_read_mem);
+  png_read_info(png, info);
+  if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return {};
+  }
+  const int type = png_get_color_type(png, info);
+  png_set_strip_16(png);
+  png_set_packing(png);
+  if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+  if (type == PNG_COLOR_TYPE_GRAY) png_set_expand_gray_1_2_4_to_8(png);
+  if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+  if (type == PNG_COLOR_TYPE_GRAY_ALPHA || (type == PNG_COLOR_TYPE_GRAY && png_get_valid(png, info, PNG_INFO_tRNS)))
+    png_set_gray_to_rgb(png);
+  png_read_update_info(png, info);
+  const int ch = png_get_channels(png, info);
+  const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+  row.resize(png_get_rowbytes(png, info));
+  avg.emplace(w, h, ch, k);
+  for (png_uint_32 y = 0; y < h; ++y) {
+    png_read_row(png, row.data(), nullptr);
+    avg->add(row.data());
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  return avg->finish();
+}
+
+// A TIFF's first picture through libtiff's RGBA reader, a band of k rows at a
+// time, as grey (one sample, grey photometric) or RGB; nothing for a file
+// stored in another orientation than top-left, or one it cannot read.
+cv::Mat tiff_reduced(std::string_view b, int k) {
+  Tiff t(b);
+  if (!t.tif) return {};
+  std::uint16_t orientation = ORIENTATION_TOPLEFT, spp = 1, photometric = PHOTOMETRIC_RGB;
+  TIFFGetFieldDefaulted(t.tif, TIFFTAG_ORIENTATION, &orientation);
+  TIFFGetFieldDefaulted(t.tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+  TIFFGetField(t.tif, TIFFTAG_PHOTOMETRIC, &photometric);
+  char emsg[1024] = "";
+  if (orientation != ORIENTATION_TOPLEFT || !TIFFRGBAImageOK(t.tif, emsg)) return {};
+  TIFFRGBAImage img;
+  if (!TIFFRGBAImageBegin(&img, t.tif, 0, emsg)) return {};
+  img.req_orientation = ORIENTATION_TOPLEFT;
+  const bool grey = spp == 1 && (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE);
+  const int ch = grey ? 1 : 3;
+  const std::uint32_t w = img.width, h = img.height;
+  std::vector<std::uint32_t> band(size_t(w) * size_t(k));
+  std::vector<unsigned char> row(size_t(w) * size_t(ch));
+  BlockAverage avg(w, h, ch, k);
+  bool ok = true;
+  for (std::uint32_t y = 0; y < h && ok; y += std::uint32_t(k)) {
+    const std::uint32_t n = std::min<std::uint32_t>(std::uint32_t(k), h - y);
+    img.row_offset = int(y);
+    img.col_offset = 0;
+    ok = TIFFRGBAImageGet(&img, band.data(), w, n) != 0;
+    for (std::uint32_t r = 0; r < n && ok; ++r) {
+      const std::uint32_t* src = band.data() + size_t(r) * w;
+      for (std::uint32_t x = 0; x < w; ++x) {
+        const std::uint32_t p = src[x];
+        if (grey) {
+          row[x] = static_cast<unsigned char>(TIFFGetR(p));
+        } else {
+          row[size_t(x) * 3] = static_cast<unsigned char>(TIFFGetR(p));
+          row[size_t(x) * 3 + 1] = static_cast<unsigned char>(TIFFGetG(p));
+          row[size_t(x) * 3 + 2] = static_cast<unsigned char>(TIFFGetB(p));
+        }
+      }
+      avg.add(row.data());
+    }
+  }
+  TIFFRGBAImageEnd(&img);
+  return ok ? avg.finish() : cv::Mat();
+}
+
+// A JPEG through the decoder's own scaling (a half, a quarter or an eighth).
+cv::Mat jpeg_reduced(std::string_view b, int k) {
+  const int flag = k <= 2 ? cv::IMREAD_REDUCED_COLOR_2 : k <= 4 ? cv::IMREAD_REDUCED_COLOR_4 : cv::IMREAD_REDUCED_COLOR_8;
+  const cv::Mat raw(1, static_cast<int>(b.size()), CV_8UC1, const_cast<char*>(b.data()));
+  cv::Mat out = cv::imdecode(raw, flag);
+  if (!out.empty()) cv::cvtColor(out, out, cv::COLOR_BGR2RGB);
+  return out;
+}
+
+// OpenCV order to the program's (RGB, RGBA), in place.
+void to_rgb_order(cv::Mat& m) {
+  if (m.channels() == 3) cv::cvtColor(m, m, cv::COLOR_BGR2RGB);
+  else if (m.channels() == 4) cv::cvtColor(m, m, cv::COLOR_BGRA2RGBA);
+}
+
+}  // namespace
+
+std::optional<PictureInfo> probe_picture(std::string_view b) {
+  if (starts(b, "\xFF\xD8\xFF")) return jpeg_info(b);
+  if (starts(b, "\x89PNG\r\n\x1A\n")) return png_info(b);
+  if (starts(b, std::string_view("II*\0", 4)) || starts(b, std::string_view("MM\0*", 4))) return tiff_info(b);
+  if (starts(b, "BM")) return bmp_info(b);
+  if (b.size() >= 16 && starts(b, "RIFF") && b.substr(8, 4) == "WEBP") return webp_info(b);
+  if (b.size() >= 3 && b[0] == 'P' && b[1] >= '1' && b[1] <= '6' && std::isspace(static_cast<unsigned char>(b[2])))
+    return pnm_info(b);
+  return std::nullopt;
+}
+
+double whole_decode_pixels(double max_mpx) { return max_mpx > 0 ? 4.0 * max_mpx * 1e6 : WHOLE_LIMIT; }
+
+std::string too_large_picture_message(const std::string& name, const PictureInfo& info) {
+  return "Изображение «" + name + "» слишком велико для распознавания: " + std::to_string(info.width) + " × " +
+         std::to_string(info.height) + " точек";
+}
+
+DecodedPicture decode_picture(std::string_view bytes, double max_pixels, bool unchanged, const std::string& name) {
+  DecodedPicture out;
+  const auto info = probe_picture(bytes);
+  if (info) out.info = *info;
+  if (!info || !(info->pixels() > max_pixels)) {
+    if (bytes.empty()) return out;
+    const cv::Mat raw(1, static_cast<int>(bytes.size()), CV_8UC1, const_cast<char*>(bytes.data()));
+    out.image = cv::imdecode(raw, unchanged ? cv::IMREAD_UNCHANGED : cv::IMREAD_COLOR);
+    to_rgb_order(out.image);
+    if (!info) out.info = PictureInfo{"", out.image.cols, out.image.rows, 1};
+    return out;
+  }
+  // Even read reduced, a picture beyond these takes minutes to decode: no
+  // scan or photo comes near them.
+  const bool absurd = info->width > MAX_SIDE || info->height > MAX_SIDE || info->pixels() > MAX_PIXELS;
+  // The smallest whole reduction that brings the picture within the budget.
+  int k = std::max(2, static_cast<int>(std::ceil(std::sqrt(info->pixels() / std::max(1.0, max_pixels)))));
+  while (double((info->width + k - 1) / k) * double((info->height + k - 1) / k) > max_pixels) ++k;
+  if (!absurd && info->format == "PNG") {
+    out.image = png_reduced(bytes, k);
+  } else if (!absurd && info->format == "TIFF") {
+    out.image = tiff_reduced(bytes, k);
+  } else if (!absurd && info->format == "JPEG" && (k <= 8 || info->pixels() / 64 <= WHOLE_LIMIT)) {
+    // The decoder scales by halves only; the page steps resample the rest.
+    k = k <= 2 ? 2 : k <= 4 ? 4 : 8;
+    out.image = jpeg_reduced(bytes, k);
+  }
+  if (out.image.empty()) throw PictureTooLarge(too_large_picture_message(name, *info));
+  if (!unchanged && out.image.channels() == 1) cv::cvtColor(out.image, out.image, cv::COLOR_GRAY2RGB);
+  if (!unchanged && out.image.channels() == 4) cv::cvtColor(out.image, out.image, cv::COLOR_RGBA2RGB);
+  out.reduced_by = k;
+  return out;
+}
+
+}  // namespace orvanta
