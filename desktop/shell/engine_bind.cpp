@@ -37,9 +37,15 @@ class DocbaseViewerDoc : public ViewerDoc {
   explicit DocbaseViewerDoc(docbase::Doc* doc) : doc_(doc) {}
   ~DocbaseViewerDoc() override { close(); }
   int page_count() override { return doc_ ? docbase_api().page_count(*doc_) : 0; }
+  // A page lost from a damaged file is shown as an empty A4 sheet in its
+  // place; the pages around it stay readable.
   QSizeF page_size(int index) override {
-    const auto r = docbase_api().page_rect(*doc_, index);
-    return {r.width(), r.height()};
+    try {
+      const auto r = docbase_api().page_rect(*doc_, index);
+      return {r.width(), r.height()};
+    } catch (const std::exception&) {
+      return {595.0, 842.0};
+    }
   }
   QImage render(int index, int dpi) override {
     const cv::Mat m = docbase_api().render_page(*doc_, index, dpi);
@@ -50,7 +56,13 @@ class DocbaseViewerDoc : public ViewerDoc {
     // The matrix may be padded: the stride is its step, not width × channels.
     return QImage(m.data, m.cols, m.rows, static_cast<qsizetype>(m.step), fmt).copy();
   }
-  std::vector<PageWord> words(int index) override { return docbase_api().page_words(*doc_, index); }
+  std::vector<PageWord> words(int index) override {
+    try {
+      return docbase_api().page_words(*doc_, index);
+    } catch (const std::exception&) {
+      return {};
+    }
+  }
   void close() override {
     if (doc_) docbase_api().close_pdf(doc_);
     doc_ = nullptr;

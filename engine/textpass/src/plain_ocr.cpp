@@ -39,9 +39,17 @@ std::vector<PageResult> recognize_pdf(const fs::path& path, const std::string& l
     ~Closer() { d.close(); }
   } closer{*doc};
   const int total = doc->page_count();
-  int i = 0;
-  for (auto& page : *doc) {
-    ++i;
+  for (int i = 1; i <= total; ++i) {
+    docbase::Page* loaded = nullptr;
+    try {
+      loaded = &(*doc)[i - 1];
+    } catch (const docbase::PdfError&) {
+      // A page lost from a damaged file keeps its place, without text.
+      out.push_back({i, ""});
+      if (progress) progress(i, total);
+      continue;
+    }
+    docbase::Page& page = *loaded;
     std::string own = layer_strip(page.get_text());
     if (!own.empty()) {
       out.push_back({i, std::move(own)});

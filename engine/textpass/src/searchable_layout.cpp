@@ -41,6 +41,13 @@ cv::Mat cap_megapixels(const cv::Mat& image, double max_mpx, bool* resized) {
   return out;
 }
 
+Bytes blank_page_bytes(const LayoutPage& lp, int jpeg_quality) {
+  const int dpi = lp.dpi > 0 ? lp.dpi : PDF_RENDER_DPI;
+  const int w = std::max(1, lp.width_px), h = std::max(1, lp.height_px);
+  const cv::Mat white(h, w, CV_8UC1, cv::Scalar(255));
+  return _textlayer_page_bytes(white, lp, w * 72.0 / dpi, h * 72.0 / dpi, jpeg_quality);
+}
+
 namespace {
 
 // Closes the merger on every way out; save happens once, at the very end.
@@ -76,14 +83,6 @@ std::optional<std::pair<cv::Mat, int>> rendered(docbase::Page& page, bool may_fa
     if (!may_fail) throw;
     return std::nullopt;
   }
-}
-
-// A white page of the record's size with the record's text over it.
-Bytes blank_page_bytes(const LayoutPage& lp, int jpeg_quality) {
-  const int dpi = lp.dpi > 0 ? lp.dpi : PDF_RENDER_DPI;
-  const int w = std::max(1, lp.width_px), h = std::max(1, lp.height_px);
-  const cv::Mat white(h, w, CV_8UC1, cv::Scalar(255));
-  return _textlayer_page_bytes(white, lp, w * 72.0 / dpi, h * 72.0 / dpi, jpeg_quality);
 }
 
 void pdf_road(const fs::path& path, const std::map<int, const LayoutPage*>& index, docbase::PdfMerger& merger,

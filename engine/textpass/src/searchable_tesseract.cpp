@@ -164,14 +164,28 @@ void pdf_road(const fs::path& path, docbase::PdfMerger& merger, const TesseractP
 
   using Item = std::variant<docbase::Page*, Bytes, pagemind::PoolFuturePtr>;
   std::vector<Item> items;
-  int i = 0;
-  for (auto& page : doc) {
-    ++i;
+  for (int i = 1; i <= doc.page_count(); ++i) {
     if (o.max_pages != 0 && i > o.max_pages) break;
     if (holds(o.omit, i)) {
       state->_tick();
       continue;
     }
+    docbase::Page* loaded = nullptr;
+    try {
+      loaded = &doc[i - 1];
+    } catch (const docbase::PdfError&) {
+      // A page lost from a damaged file keeps its place as an empty sheet.
+      LayoutPage sheet;  // an A4 sheet at the render resolution, no text
+      sheet.width_px = 2480;
+      sheet.height_px = 3508;
+      sheet.dpi = PDF_RENDER_DPI;
+      Bytes blank = blank_page_bytes(sheet, 85);
+      if (pooled) items.emplace_back(std::move(blank));
+      else merger.append_pdf_bytes(blank);
+      state->_tick();
+      continue;
+    }
+    docbase::Page& page = *loaded;
     if (holds(o.skip, i) && o.load_cached) {
       Bytes cached = o.load_cached(i);
       if (pooled) items.emplace_back(std::move(cached));

@@ -186,13 +186,12 @@ bool _doc_layer_is_garbled(docbase::Doc& doc, bool use_text_layer, int max_pages
   if (!use_text_layer) return false;
   if (switch_set("ORVANTA_NODOCGARBLED")) return false;
   std::vector<bool> verdicts;
-  int index = 0;
-  for (auto& page : doc) {
-    if (max_pages > 0 && index >= max_pages) break;
-    ++index;
+  for (int i = 0; i < doc.page_count(); ++i) {
+    if (max_pages > 0 && i >= max_pages) break;
+    const int index = i + 1;
     std::string t;
     try {
-      t = page.get_text();
+      t = doc[i].get_text();  // a page lost from the file fails here too
     } catch (...) {
       detail::textlayer_note("text of page " + std::to_string(index) + " left out of the document vote",
                              std::current_exception());

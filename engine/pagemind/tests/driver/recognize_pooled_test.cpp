@@ -29,8 +29,10 @@ struct Cancelled {};
 std::string four_page_pdf() {
   static const std::string path = [] {
     const fs::path p = fs::temp_directory_path() / ("orvanta_pooled_" + std::to_string(::getpid()) + ".pdf");
-    cv::Mat blank(500, 400, CV_8UC3, cv::Scalar(255, 255, 255));
-    write_bytes(p, scanned_pdf({blank, blank, blank, blank}));
+    // A mark on each page: a blank one would need no Tesseract pass at all.
+    cv::Mat page(500, 400, CV_8UC3, cv::Scalar(255, 255, 255));
+    cv::rectangle(page, {60, 60}, {340, 80}, {0, 0, 0}, cv::FILLED);
+    write_bytes(p, scanned_pdf({page, page, page, page}));
     return p.string();
   }();
   return path;
