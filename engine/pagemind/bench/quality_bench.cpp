@@ -17,9 +17,17 @@
 //   items      list items ("• text", "– text", "— text") that came back with
 //              their mark and their first word, of those expected
 //   rot        the page's stored rotation
+//   num        number cells of the page's ruled tables read exactly (whole
+//              blank-separated words): ours / plain tesseract / all
+//   sure       words plain tesseract reads with confidence >= 85 that the
+//              page keeps, of all such words (on pages with an expected
+//              text, of those the page prints: not pieces of words)
 //
-//   pagemind_quality_bench [--corpus-only | --realdocs-only] [--dump] [page names...]
+//   pagemind_quality_bench [--corpus-only | --realdocs-only] [--realdocs DIR] [--dump] [page names...]
+// --realdocs names the real documents' folder when it is not the one beside
+// the sources (a second worktree of the repository).
 // --dump prints each page's lost words and elements after its row.
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -48,6 +56,7 @@
 #include "textlayer/garbled.hpp"
 #include "tesseract/orientation.hpp"
 #include "tesseract/scaling.hpp"
+#include "tesseract/tsv.hpp"
 
 namespace fs = std::filesystem;
 using namespace orvanta;
@@ -94,6 +103,7 @@ struct Truth {
   std::pair<double, double> column_band{0, 1e9};  // y range of the two columns
   std::vector<std::string> blanks;
   std::vector<CorpusSpan> spans;
+  std::vector<std::string> numbers;
   bool one_size_body = true;
 };
 
@@ -142,6 +152,8 @@ struct Row {
   std::string blanks, blanks_t;
   std::string spans;
   std::string items, items_t;
+  std::string numbers;  // exact number cells: ours/tesseract/all
+  std::string sure;     // plain Tesseract's sure words kept
   int rot = 0;
   bool flow = false;
 };
@@ -181,12 +193,49 @@ std::string items_kept(const std::vector<CorpusLine>& truth, const std::vector<s
   return std::to_string(kept) + "/" + std::to_string(expected);
 }
 
-std::string plain_tesseract(const fs::path& png, int dpi) {
+// Plain `tesseract` on the picture, read once as its word table: the text as
+// the program prints it (words of a line joined by blanks, a blank line after
+// each paragraph) and every word with its confidence.
+struct PlainRead {
+  std::string text;
+  std::vector<std::pair<std::string, double>> words;
+};
+
+PlainRead plain_tesseract(const fs::path& png, int dpi) {
   docbase::RunOptions o;
   o.env = {{"OMP_THREAD_LIMIT", "1"}};
   const auto r = docbase::run_process(
-      {docbase::tesseract_cmd(), png.string(), "stdout", "-l", LANG, "--dpi", std::to_string(dpi)}, o);
-  return r.out;
+      {docbase::tesseract_cmd(), png.string(), "stdout", "-l", LANG, "--dpi", std::to_string(dpi), "tsv"}, o);
+  PlainRead out;
+  std::array<int, 3> line{-1, -1, -1};
+  for (const TsvRow& w : parse_tsv(r.out)) {
+    if (w.level != 5 || text::strip(w.text).empty()) continue;
+    const std::array<int, 3> key{w.block_num, w.par_num, w.line_num};
+    if (key != line && line[0] >= 0) out.text += (key[0] != line[0] || key[1] != line[1]) ? "\n\n" : "\n";
+    else if (key == line) out.text += " ";
+    out.text += w.text;
+    line = key;
+    out.words.emplace_back(w.text, w.conf.value_or(-1.0));
+  }
+  if (!out.text.empty()) out.text += "\n";
+  return out;
+}
+
+// The number cells of the page's ruled tables read exactly, by the page and
+// by plain Tesseract, of all of them; and plain Tesseract's sure words that the
+// page keeps.
+void measure_numbers_and_sure_words(Row& row, const LayoutPage& page, const std::vector<std::string>& numbers,
+                                    const std::vector<CorpusLine>* truth, const std::string& ours,
+                                    const PlainRead& plain) {
+  if (!numbers.empty())
+    row.numbers = std::to_string(numbers_exact(numbers, ours)) + "/" +
+                  std::to_string(numbers_exact(numbers, plain.text)) + "/" + std::to_string(numbers.size());
+  const auto [kept, all] = sure_words_kept(plain.words, page, truth);
+  if (all > 0) {
+    char b[48];
+    std::snprintf(b, sizeof b, "%d/%d %.1f %%", kept, all, 100.0 * kept / all);
+    row.sure = b;
+  }
 }
 
 
@@ -196,7 +245,10 @@ std::string plain_tesseract(const fs::path& png, int dpi) {
 void measure(Row& row, const LayoutPage& page, const std::optional<Truth>& truth, const fs::path& png, int dpi,
              const std::optional<cv::Mat>& ocr_image) {
   const std::string ours = result_text(page);
-  const std::string plain = plain_tesseract(png, dpi);
+  const PlainRead plain_read = plain_tesseract(png, dpi);
+  const std::string& plain = plain_read.text;
+  measure_numbers_and_sure_words(row, page, truth ? truth->numbers : std::vector<std::string>{},
+                                 truth ? &truth->lines : nullptr, ours, plain_read);
   const auto ours_lines = text_lines(ours), plain_lines = text_lines(plain);
   row.rot = page.rotation;
   row.flow = page.flow;
@@ -281,8 +333,8 @@ std::string f(const std::optional<double>& v, int prec = 2) {
 std::string fi(const std::optional<int>& v) { return v ? std::to_string(*v) : "—"; }
 
 void print_header() {
-  std::printf("| page | CER line | tess | CER raw | tess | lost | rep | spread | hd | heads | cols | tess | blanks | tess | spans | items | tess | rot | flow |\n");
-  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+  std::printf("| page | CER line | tess | CER raw | tess | lost | rep | spread | hd | heads | cols | tess | blanks | tess | spans | items | tess | rot | flow | num ours/tess/all | sure kept |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
 }
 
 void print(const Row& r) {
@@ -290,13 +342,13 @@ void print(const Row& r) {
   auto dash = [](const std::string& s) { return s.empty() ? std::string("—") : s; };
   std::string lost = fi(r.lost);
   if (r.lost_on_pictures > 0) lost += " (+" + std::to_string(r.lost_on_pictures) + " pic)";
-  std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %d | %s |\n",
+  std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %d | %s | %s | %s |\n",
               r.name.c_str(), pct(r.cer_line).c_str(), pct(r.cer_line_t).c_str(), pct(r.cer_raw).c_str(),
               pct(r.cer_raw_t).c_str(), lost.c_str(), fi(r.rep).c_str(), f(r.spread, 0).c_str(),
               fi(r.hd).c_str(), dash(r.heads).c_str(), dash(r.cols).c_str(),
               dash(r.cols_t).c_str(), dash(r.blanks).c_str(), dash(r.blanks_t).c_str(), dash(r.spans).c_str(),
               dash(r.items).c_str(), dash(r.items_t).c_str(), r.rot,
-              r.flow ? "yes" : "no");
+              r.flow ? "yes" : "no", dash(r.numbers).c_str(), dash(r.sure).c_str());
   std::fflush(stdout);
 }
 
@@ -323,6 +375,7 @@ void run_corpus(const std::vector<std::string>& only) {
     t.gutter_px = p.gutter_px;
     t.blanks = p.blanks;
     t.spans = p.spans;
+    t.numbers = p.numbers;
     Row row;
     row.name = p.name;
     cv::Mat bgr = cv::imread(p.image.string(), cv::IMREAD_COLOR), rgb;
@@ -390,18 +443,20 @@ void run_realdocs(const fs::path& dir, const std::vector<std::string>& only) {
 
 int main(int argc, char** argv) {
   bool corpus = true, real = true;
+  fs::path realdocs = ORVANTA_REALDOCS_DIR;
   std::vector<std::string> only;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--corpus-only") real = false;
     else if (a == "--realdocs-only") corpus = false;
+    else if (a == "--realdocs" && i + 1 < argc) realdocs = argv[++i];
     else if (a == "--dump") g_dump = true;
     else only.push_back(a);
   }
   print_header();
   if (corpus) run_corpus(only);
   if (real) {
-    const fs::path dir = ORVANTA_REALDOCS_DIR;
+    const fs::path dir = realdocs;
     if (fs::is_directory(dir)) run_realdocs(dir, only);
     else std::printf("(no real documents in %s)\n", dir.c_str());
   }

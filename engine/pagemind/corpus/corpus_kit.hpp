@@ -14,10 +14,10 @@ namespace orvanta::corpus {
 // A paragraph of the given style; a tab character in `t` becomes a tab stop.
 std::string para(const std::string& style, const std::string& t);
 
-// A flat OpenDocument text: A4, Liberation Serif 12 pt, Russian, no
-// hyphenation, with the corpus' paragraph styles and `extra_styles`
+// A flat OpenDocument text: A4 (upright, or landscape), Liberation Serif 12 pt,
+// Russian, no hyphenation, with the corpus' paragraph styles and `extra_styles`
 // (automatic styles of the caller's own) beside them.
-std::string fodt(const std::string& body, const std::string& extra_styles = "");
+std::string fodt(const std::string& body, const std::string& extra_styles = "", bool landscape = false);
 
 // A desk scan of a clean page.
 struct Spoil {
@@ -34,6 +34,21 @@ struct Photo {
   double blur_px;   // Gaussian sigma (focus and shake)
   int jpeg_quality;
   unsigned seed;
+  // A dark vignette: the light's share lost at the picture's corners (0: none),
+  // and the exposure of the whole shot (1: the brightest paper near white).
+  double vignette = 0.0;
+  double exposure = 1.0;
+  // A close-up: the share of the shot cut away at each side, so that the
+  // sheet fills the frame and its corners fall into the vignette.
+  double crop = 0.0;
+};
+
+// A number cell of a ruled table: its printed text, its row among the table's
+// rows below the header (from 1) and its column (from 0).
+struct NumberCell {
+  std::string text;
+  int row = 0;
+  int col = 0;
 };
 
 // What a reader knows of one printed line beyond its words and box.
@@ -54,12 +69,21 @@ struct ExtraDocument {
   // what the line's type size suggests.
   std::function<std::optional<LineMark>(const std::string& text)> mark;
   std::vector<std::string> blanks;  // labels of the typed blanks
+  // A page set as a ruled table: its printed rows become one expected line per
+  // cell, and its number cells are listed for an exact reading.
+  bool ruled_table = false;
+  std::vector<NumberCell> numbers;
 };
 
 // Office papers: a flat lease with a centred two-line title, centred
 // section heads at body size and numbered clauses, and an application with
 // a centred title over ragged prose (office_pages.cpp).
 std::vector<ExtraDocument> office_documents();
+
+// Ruled tables of numbers as invoices and lesson plans print them, upright
+// and in landscape, and a leave request photographed close up under a dark
+// vignette (office_numbers.cpp).
+std::vector<ExtraDocument> number_documents();
 
 // Every document of the source files above.
 std::vector<ExtraDocument> more_documents();

@@ -53,7 +53,7 @@ using corpus::Spoil;
 namespace {
 
 // Raise it whenever the documents, the spoiling or the expected text change.
-constexpr int CORPUS_VERSION = 3;
+constexpr int CORPUS_VERSION = 4;
 constexpr int DPI = 300;
 constexpr const char* MAN_PAGE = "/usr/share/man/ru/man1/man.1.gz";     // package man-db
 constexpr const char* GPG_HELP = "/usr/share/gnupg/help.ru.txt";       // package gnupg-l10n
@@ -186,7 +186,7 @@ std::string corpus::para(const std::string& style, const std::string& t) {
 }
 
 // The styles every document of the corpus uses.
-std::string corpus::fodt(const std::string& body, const std::string& extra_styles) {
+std::string corpus::fodt(const std::string& body, const std::string& extra_styles, bool landscape) {
   return R"(<?xml version="1.0" encoding="UTF-8"?>
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
  xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
@@ -206,7 +206,10 @@ std::string corpus::fodt(const std::string& body, const std::string& extra_style
 </office:styles>
 <office:automatic-styles>
  <style:page-layout style:name="pm1">
-  <style:page-layout-properties fo:page-width="21cm" fo:page-height="29.7cm" fo:margin-top="2cm" fo:margin-bottom="2cm" fo:margin-left="2.5cm" fo:margin-right="1.5cm"/>
+  <style:page-layout-properties )" +
+         std::string(landscape ? R"(fo:page-width="29.7cm" fo:page-height="21cm" style:print-orientation="landscape")"
+                               : R"(fo:page-width="21cm" fo:page-height="29.7cm")") +
+         R"( fo:margin-top="2cm" fo:margin-bottom="2cm" fo:margin-left="2.5cm" fo:margin-right="1.5cm"/>
  </style:page-layout>
  <style:style style:name="Body" style:family="paragraph">
   <style:paragraph-properties fo:text-align="justify" fo:text-indent="1.25cm" fo:margin-top="0cm" fo:margin-bottom="0.15cm" fo:line-height="115%"/>
@@ -524,7 +527,7 @@ PageTruth page_truth(docbase::Page& page, const std::string& doc, const ExtraDoc
   // middle.
   const double gutter_pt = (2.5 + 8.5) / 2.54 * 72.0;
   std::optional<std::array<double, 4>> table_box;
-  if (doc == "table") {
+  if (doc == "table" || (extra && extra->ruled_table)) {
     for (const auto& d : page.get_drawings()) {
       const std::array<double, 4> b = {d.rect.x0, d.rect.y0, d.rect.x1, d.rect.y1};
       if (!table_box) table_box = b;
@@ -654,6 +657,15 @@ cv::Mat photograph(const cv::Mat& rgb, const Photo& p) {
       const double t = (dx * x / w + dy * y / h) / (dx + dy);
       light.at<float>(y, x) = static_cast<float>(1.0 - (1.0 - p.shade) * t * t);
     }
+  if (p.vignette > 0.0 || p.exposure != 1.0) {
+    // The lens darkens the corners; the whole shot may come out dim.
+    const double cx = w / 2.0, cy = h / 2.0, r2 = cx * cx + cy * cy;
+    for (int y = 0; y < light.rows; ++y)
+      for (int x = 0; x < light.cols; ++x) {
+        const double d2 = ((x - cx) * (x - cx) + (y - cy) * (y - cy)) / r2;
+        light.at<float>(y, x) *= static_cast<float>(p.exposure * (1.0 - p.vignette * d2));
+      }
+  }
   cv::Mat light3, f;
   cv::merge(std::vector<cv::Mat>{light, light, light}, light3);
   shot.convertTo(f, CV_32FC3);
@@ -663,6 +675,10 @@ cv::Mat photograph(const cv::Mat& rgb, const Photo& p) {
   rng.fill(noise, cv::RNG::NORMAL, 0, 6);
   f += noise;
   f.convertTo(shot, CV_8UC3);
+  if (p.crop > 0.0) {
+    const int cx = static_cast<int>(p.crop * shot.cols), cy = static_cast<int>(p.crop * shot.rows);
+    shot = shot(cv::Rect(cx, cy, shot.cols - 2 * cx, shot.rows - 2 * cy)).clone();
+  }
   return shot;
 }
 
@@ -750,6 +766,11 @@ void build(const fs::path& out) {
                  {"height_px", scan.rows}, {"skew_deg", sp.skew_deg}, {"blur_px", sp.blur_px},
                  {"jpeg_quality", 0},   {"columns", t.columns},   {"gutter_px", t.gutter_px},
                  {"lines", lines_json(t.lines)}, {"blanks", t.blanks}, {"spans", t.spans}};
+      if (extra && !extra->numbers.empty()) {
+        json numbers = json::array();
+        for (const auto& n : extra->numbers) numbers.push_back({{"text", n.text}, {"row", n.row}, {"col", n.col}});
+        pj["numbers"] = numbers;
+      }
       pages.push_back(pj);
       doc_pages.push_back(id);
       if (name == "columns") {
@@ -768,7 +789,10 @@ void build(const fs::path& out) {
           pj["skew_deg"] = 0;
           pj["blur_px"] = ph.blur_px;
           pj["jpeg_quality"] = ph.jpeg_quality;
-          write_photo(out / (ph.name + ".jpg"), photograph(clean, ph), ph.jpeg_quality);
+          const cv::Mat shot = photograph(clean, ph);
+          pj["width_px"] = shot.cols;
+          pj["height_px"] = shot.rows;
+          write_photo(out / (ph.name + ".jpg"), shot, ph.jpeg_quality);
           pages.push_back(pj);
         }
       }
@@ -794,6 +818,7 @@ void build(const fs::path& out) {
 std::vector<ExtraDocument> corpus::more_documents() {
   std::vector<ExtraDocument> out;
   for (auto& d : office_documents()) out.push_back(std::move(d));
+  for (auto& d : number_documents()) out.push_back(std::move(d));
   return out;
 }
 

@@ -260,6 +260,57 @@ inline int lines_repeated(const std::vector<TessWord>& words, const LayoutPage& 
   return rep;
 }
 
+// How many of the expected numbers a reading holds exactly: each as a run of
+// whole blank-separated words ("1 234,50" is two), every word of the reading
+// used once. Numbers of more words go first, so that a "1" never takes the
+// first word of "1 234,50".
+inline int numbers_exact(std::vector<std::string> numbers, const std::string& reading) {
+  std::vector<std::string> words = text::split_ws(reading);
+  std::vector<bool> used(words.size(), false);
+  std::stable_sort(numbers.begin(), numbers.end(), [](const std::string& a, const std::string& b) {
+    return text::split_ws(a).size() > text::split_ws(b).size();
+  });
+  int found = 0;
+  for (const auto& n : numbers) {
+    const auto want = text::split_ws(n);
+    if (want.empty() || want.size() > words.size()) continue;
+    for (size_t i = 0; i + want.size() <= words.size(); ++i) {
+      bool ok = true;
+      for (size_t k = 0; k < want.size() && ok; ++k) ok = !used[i + k] && words[i + k] == want[k];
+      if (!ok) continue;
+      for (size_t k = 0; k < want.size(); ++k) used[i + k] = true;
+      ++found;
+      break;
+    }
+  }
+  return found;
+}
+
+// Word tokens of the words plain Tesseract is sure of (confidence at least
+// `min_conf`) that the page's elements hold, as (kept, all); as a multiset.
+// With the page's expected text given, a sure token that the page does not
+// print (a piece of a word cut at a line Tesseract split) is no word to keep
+// and is left out.
+inline std::pair<int, int> sure_words_kept(const std::vector<std::pair<std::string, double>>& words,
+                                           const LayoutPage& p, const std::vector<CorpusLine>* truth = nullptr,
+                                           double min_conf = 85.0) {
+  std::map<std::string, int> have, printed;
+  for (const auto& t : element_tokens(p)) ++have[t];
+  if (truth)
+    for (const auto& l : *truth)
+      for (const auto& t : tokens(l.text)) ++printed[t];
+  int kept = 0, all = 0;
+  for (const auto& [word, conf] : words) {
+    if (conf < min_conf) continue;
+    for (const auto& t : tokens(word)) {
+      if (truth && printed[t]-- <= 0) continue;
+      ++all;
+      if (have[t] > 0) --have[t], ++kept;
+    }
+  }
+  return {kept, all};
+}
+
 // The page's own Tesseract pass, as the pipeline makes it for this picture.
 inline std::vector<TessWord> page_tesseract_words(const cv::Mat& image, const std::string& lang, int dpi) {
   const GatedOrientation g = _auto_orient_gated(image);

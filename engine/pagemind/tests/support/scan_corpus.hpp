@@ -43,6 +43,7 @@ struct CorpusPage {
   std::vector<CorpusLine> lines;
   std::vector<std::string> blanks;  // labels of the typed blanks
   std::vector<CorpusSpan> spans;    // title cells across a table
+  std::vector<std::string> numbers; // texts of the number cells of its ruled tables
 };
 
 struct ScanCorpus {
@@ -87,6 +88,8 @@ inline const ScanCorpus& scan_corpus() {
         p.lines.push_back({lj.at("text"), lj.at("box"), lj.at("column"), lj.at("kind"), lj.at("font_pt")});
       for (const auto& bj : pj.at("blanks")) p.blanks.push_back(bj.at("label"));
       for (const auto& sj : pj.at("spans")) p.spans.push_back({sj.at("title"), sj.at("cols"), sj.at("rows")});
+      if (pj.contains("numbers"))
+        for (const auto& nj : pj.at("numbers")) p.numbers.push_back(nj.at("text"));
       c.pages.push_back(std::move(p));
     }
     for (const auto& dj : j.at("documents"))
