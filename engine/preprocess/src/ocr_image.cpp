@@ -1,4 +1,5 @@
 // The grey OCR image and the colour rotation that matches it.
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -127,6 +128,70 @@ cv::Mat ocr_gray(const cv::Mat& image, const cv::Mat& luma) {
   return out;
 }
 
+// Paper lit unevenly: a phone photo's vignette, a shadow, light falling off
+// across the sheet. Tesseract thresholds a page with one value, and with paper
+// from 120 grey in one corner to 200 in another that value turns the darker
+// paper into blots, which its layout analysis then throws away together with
+// the text on them; local contrast equalisation in tiles does not level a
+// gradient that spans the page. Such a page is divided by its paper's light.
+//
+// The light is sought on a copy a quarter the size: closing it with a square
+// of a fortieth of the page's short side (60 px of a 300-dpi A4 page) takes
+// away every stroke of text and keeps areas wider than that (the desk around
+// a sheet, a dark corner) as they are, so that they level to paper too.
+constexpr int LIGHT_SCALE = 4;
+constexpr int LIGHT_KERNEL_DIV = 40;
+constexpr double LIGHT_SMOOTH_SIGMA = 2.0;
+// The paper's brightest light within a quarter of the page around each point:
+// on a page whose darkest such light is below this share of its brightest the
+// light is uneven. A scan's paper stays within a few per cent everywhere (0.88
+// and up on real scans, with pictures and dark borders); photos under a lamp
+// fall to 0.7 and below.
+constexpr int ENVELOPE_DIV = 4;
+constexpr double EVEN_LIGHT_MIN_RATIO = 0.8;
+// Where the light falls below this share of the brightest (the black corners
+// of a strong vignette) no print stands out of the sensor's noise, and the
+// division would only magnify that noise into specks read as letters: such
+// areas are left white.
+constexpr double DARK_LIGHT_SHARE = 0.15;
+
+cv::Mat quarter_copy(const cv::Mat& gray) {
+  cv::Mat small;
+  cv::resize(gray, small, cv::Size(std::max(1, gray.cols / LIGHT_SCALE), std::max(1, gray.rows / LIGHT_SCALE)), 0, 0,
+             cv::INTER_AREA);
+  return small;
+}
+
+cv::Mat square(int side) { return cv::getStructuringElement(cv::MORPH_RECT, cv::Size(side, side)); }
+
+bool unevenly_lit(const cv::Mat& small) {
+  const int side = std::min(small.cols, small.rows);
+  cv::Mat envelope;
+  cv::dilate(small, envelope, square(std::max(3, side / ENVELOPE_DIV)));
+  double lo = 0, hi = 0;
+  cv::minMaxLoc(envelope, &lo, &hi);
+  return hi > 0 && lo < EVEN_LIGHT_MIN_RATIO * hi;
+}
+
+// The grey divided by the paper's light, the paper coming out white.
+cv::Mat level_light(const cv::Mat& gray, const cv::Mat& small) {
+  cv::Mat light;
+  cv::morphologyEx(small, light, cv::MORPH_CLOSE,
+                   square(std::max(3, std::min(small.cols, small.rows) / LIGHT_KERNEL_DIV)));
+  cv::GaussianBlur(light, light, cv::Size(0, 0), LIGHT_SMOOTH_SIGMA);
+  cv::resize(light, light, gray.size(), 0, 0, cv::INTER_LINEAR);
+  cv::Mat g, l, out;
+  gray.convertTo(g, CV_32F);
+  light.convertTo(l, CV_32F);
+  cv::max(l, 1.0, l);
+  cv::divide(g, l, g, 255.0);
+  g.convertTo(out, CV_8U);  // saturating: paper brighter than its surround is white
+  double lo = 0, hi = 0;
+  cv::minMaxLoc(light, &lo, &hi);
+  out.setTo(255, light < DARK_LIGHT_SHARE * hi);
+  return out;
+}
+
 }  // namespace
 
 cv::Mat _to_gray(const cv::Mat& image) {
@@ -156,10 +221,22 @@ cv::Mat preprocess(const cv::Mat& image, bool enable, std::optional<double> angl
   const bool clean = clean_bilevel(luma);
   const double a = angle ? *angle : estimate_skew(luma);
   cv::Mat gray = ocr_gray(image, luma);
+  bool levelled = false;
+  if (!clean) {
+    const cv::Mat small = quarter_copy(gray);
+    if (unevenly_lit(small)) {
+      gray = level_light(gray, small);
+      levelled = true;
+    }
+  }
   if (in_window(a)) gray = _rotate(gray, a);
   cv::Mat filtered;
   if (clean) filtered = gray;
   else cv::medianBlur(gray, filtered, 3);
+  // A levelled page already has the contrast of its ink against white paper
+  // everywhere; equalising it in tiles would only lift the noise that the
+  // division brought up in its darkest corners.
+  if (levelled) return filtered;
   cv::Mat out;
   cv::createCLAHE(2.0, cv::Size(8, 8))->apply(filtered, out);
   return out;

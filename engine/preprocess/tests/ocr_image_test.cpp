@@ -214,3 +214,50 @@ TEST(ToGray, LumaOfColourAndCopyOfGrey) {
   EXPECT_NE(copy.data, grey.data);
   EXPECT_TRUE(same(copy, grey));
 }
+
+// A sheet photographed under a lamp: its light falls from full near one edge
+// to about half across the sheet and further into dark corners (a vignette),
+// with sensor noise. Tesseract separates ink from paper with one threshold for
+// the whole page, so the OCR image must let one threshold do it: dark paper
+// read as ink turns the page into blots. A sheet under even light (a desk
+// scan) keeps its usual OCR image.
+TEST(Preprocess, UnevenLightIsLevelledSoOneThresholdTellsInkFromPaper) {
+  const cv::Mat clean = text_page(1240, 1754, 14);
+  const cv::Mat clean_grey = pp::_to_gray(clean);
+  const cv::Mat ink = clean_grey < 100;
+  cv::Mat near_ink;
+  cv::dilate(ink, near_ink, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(7, 7)));
+  const cv::Mat paper = ~near_ink;
+
+  cv::Mat light(clean.size(), CV_32FC1);
+  const double cx = clean.cols / 2.0, cy = clean.rows / 2.0;
+  for (int y = 0; y < light.rows; ++y)
+    for (int x = 0; x < light.cols; ++x) {
+      const double across = 1.0 - 0.45 * x / clean.cols;
+      const double r2 = ((x - cx) * (x - cx) + (y - cy) * (y - cy)) / (cx * cx + cy * cy);
+      light.at<float>(y, x) = static_cast<float>(0.82 * across * (1.0 - 0.5 * r2));
+    }
+  cv::Mat f, lit, noise(clean.size(), CV_32FC1);
+  clean_grey.convertTo(f, CV_32F);
+  cv::RNG(7).fill(noise, cv::RNG::NORMAL, 0, 4);
+  f = f.mul(light) + noise;
+  f.convertTo(lit, CV_8U);
+
+  struct Case {
+    const char* what;
+    cv::Mat page;
+  } cases[] = {{"even light", clean_grey}, {"lamp and vignette", lit}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const cv::Mat out = pp::preprocess(c.page, true, 0.0);
+    cv::Mat dark;
+    cv::threshold(out, dark, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
+    EXPECT_LT(cv::countNonZero(dark & paper), 0.002 * cv::countNonZero(paper)) << "paper read as ink";
+    EXPECT_GT(cv::countNonZero(dark & ink), 0.9 * cv::countNonZero(ink)) << "ink lost";
+  }
+  // Evenly lit paper is left to the usual median and local equalisation.
+  cv::Mat median, expected;
+  cv::medianBlur(clean_grey, median, 3);
+  cv::createCLAHE(2.0, cv::Size(8, 8))->apply(median, expected);
+  EXPECT_TRUE(same(pp::preprocess(clean_grey, true, 0.0), expected));
+}

@@ -1,0 +1,52 @@
+// Office pages of the scan-like corpus recognised through the real entry with
+// the Tesseract engine: ruled tables of numbers and a leave request
+// photographed on unevenly lit paper.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+
+#include "../support/page_measures.hpp"
+#include "../support/scan_corpus.hpp"
+#include "driver/recognize_layout.hpp"
+
+namespace orvanta::pagemind {
+namespace {
+
+using namespace testing;
+
+const LayoutPage& recognised(const std::string& name) {
+  static std::mutex mu;
+  static std::map<std::string, LayoutPage> done;
+  std::lock_guard lk(mu);
+  auto it = done.find(name);
+  if (it != done.end()) return it->second;
+  RecognizeOptions o;
+  o.lang = "rus+eng";
+  o.engine = "tesseract";
+  auto pages = recognize_layout(scan_corpus().page(name).image.string(), o);
+  if (pages.size() != 1) throw std::runtime_error("one page expected for " + name);
+  return done.emplace(name, std::move(pages.front())).first->second;
+}
+
+// A close-up phone photo of a one-paragraph leave request, the sheet filling
+// the frame under a dark vignette (its paper from about 200 grey down to 120,
+// darker in the corners): every printed line comes back as printed, and
+// nothing is read into the dark corners.
+TEST(OfficeScans, ApplicationPhotographedInUnevenLightReadsWhole) {
+  const CorpusPage& cp = scan_corpus().page("leave-request-photo");
+  const LayoutPage& p = recognised("leave-request-photo");
+  std::vector<std::string> rl;
+  for (const auto& r : result_lines(p)) rl.push_back(r.text);
+  EXPECT_LE(line_matched_cer(cp.lines, rl), 0.03) << result_text(p);
+  std::vector<bool> found(cp.lines.size(), false);
+  for (const auto& s : rl) {
+    const int i = match_truth(cp.lines, s);
+    if (i >= 0) found[static_cast<size_t>(i)] = true;
+    else ADD_FAILURE() << "read beside the print: " << s;
+  }
+  for (size_t i = 0; i < cp.lines.size(); ++i) EXPECT_TRUE(found[i]) << "lost: " << cp.lines[i].text;
+}
+
+}  // namespace
+}  // namespace orvanta::pagemind
