@@ -21,8 +21,12 @@ namespace orvanta::shell {
 
 namespace {
 
-const docbase::DocbaseApi& docbase_api() { return updater::engine_api<docbase::DocbaseApi>("docbase"); }
-const textpass::TextpassApi& textpass_api() { return updater::engine_api<textpass::TextpassApi>("textpass"); }
+const docbase::DocbaseApi& docbase_api() {
+  return *static_cast<const docbase::DocbaseApi*>(checked_engine_api("docbase", docbase::DOCBASE_ABI_VERSION));
+}
+const textpass::TextpassApi& textpass_api() {
+  return *static_cast<const textpass::TextpassApi*>(checked_engine_api("textpass", textpass::TEXTPASS_ABI_VERSION));
+}
 const pagemind::PagemindApi& pagemind_api() { return *static_cast<const pagemind::PagemindApi*>(_engine()); }
 
 template <class Fn>
@@ -74,7 +78,24 @@ class DocbaseViewerDoc : public ViewerDoc {
 
 }  // namespace
 
-const void* _engine() { return updater::engine_module("pagemind"); }
+const void* _engine() { return checked_engine_api("pagemind", pagemind::PAGEMIND_ABI_VERSION); }
+
+int activate_engine() {
+  return updater::activate_pending({{"docbase", docbase::DOCBASE_ABI_VERSION},
+                                    {"neuroread", neuroread::NEUROREAD_ABI_VERSION},
+                                    {"textpass", textpass::TEXTPASS_ABI_VERSION},
+                                    {"pagemind", pagemind::PAGEMIND_ABI_VERSION}});
+}
+
+const void* checked_engine_api(const std::string& name, int version) {
+  const void* api = updater::engine_module(name);
+  // Every entry table begins with its version.
+  const int found = *static_cast<const int*>(api);
+  if (found != version)
+    throw LibraryLoadError("Модуль распознавания «" + name + "» другой версии (" + std::to_string(found) +
+                           ", нужна " + std::to_string(version) + "). Переустановите программу.");
+  return api;
+}
 
 void bind_pdf_services() {
   set_viewer_opener([](const QString& path) -> std::unique_ptr<ViewerDoc> {
@@ -103,7 +124,9 @@ WindowEngine real_window_engine() {
   e.available_languages = [] { return textpass_api().available_languages(); };
   e.neural_available = [] {
     try {
-      return updater::engine_api<neuroread::NeuroreadApi>("neuroread").is_available();
+      return static_cast<const neuroread::NeuroreadApi*>(
+                 checked_engine_api("neuroread", neuroread::NEUROREAD_ABI_VERSION))
+          ->is_available();
     } catch (...) {
       return false;
     }

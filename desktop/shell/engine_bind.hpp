@@ -43,6 +43,16 @@ struct WindowEngine {
 // The engine as the program binds it: pagemind is loaded on first use only.
 WindowEngine real_window_engine();
 
+// Activates a staged engine, if one is pending, refusing one whose entry
+// tables are not of the versions this program was built with. Called first
+// in the GUI process and in every worker, before any engine library.
+int activate_engine();
+
+// The entry table of an engine library this program calls, checked against
+// the version it was built with; raises orvanta::LibraryLoadError naming the
+// module otherwise.
+const void* checked_engine_api(const std::string& name, int version);
+
 // Points the viewer and the job runner's page counter at the PDF library.
 void bind_pdf_services();
 

@@ -59,7 +59,7 @@ int gui_main(int argc, char** argv) {
   if (!selftest) _single_instance_gate();
   _splash_text("Загрузка модулей…");
   try {
-    updater::activate_pending();
+    shell::activate_engine();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "engine activation failed: %s\n", e.what());
   }

@@ -234,7 +234,13 @@ void UpdatesDialog::_refresh_state() {
   const auto staged = updater::override_build();
   const bool newer = staged && *staged > updater::ENGINE_BUILD;
   const auto disabled = updater::disabled_build();
-  if (disabled) {
+  const auto misfit = disabled ? updater::disabled_reason() : std::nullopt;
+  if (misfit) {
+    eng_lbl->setText(QString::fromUtf8("сборка %1 · загруженная сборка %2 не подходит к этой версии программы")
+                         .arg(active)
+                         .arg(*disabled));
+    eng_note->setText(QString::fromStdString(*misfit));
+  } else if (disabled) {
     eng_lbl->setText(
         QString::fromUtf8("сборка %1 · загруженная сборка %2 отключена после сбоя").arg(active).arg(*disabled));
     eng_note->setText(QString::fromUtf8("При запуске загруженной сборки %1 произошёл сбой, поэтому программа "
@@ -254,7 +260,8 @@ void UpdatesDialog::_refresh_state() {
   }
   revert_btn->setVisible(newer);
   eng_note->setVisible(disabled.has_value());
-  retry_btn->setVisible(disabled.has_value());
+  // A build that does not fit the program would fail the same way again.
+  retry_btn->setVisible(disabled.has_value() && !misfit);
   const bool on = updater::auto_update_enabled();
   {
     QSignalBlocker b(auto_cb);

@@ -14,8 +14,12 @@ namespace {
 
 // Every library comes from the updater's table, which holds the staged set
 // once activate_pending has switched to it.
-const pagemind::PagemindApi& pagemind_api() { return updater::engine_api<pagemind::PagemindApi>("pagemind"); }
-const textpass::TextpassApi& textpass_api() { return updater::engine_api<textpass::TextpassApi>("textpass"); }
+const pagemind::PagemindApi& pagemind_api() {
+  return *static_cast<const pagemind::PagemindApi*>(checked_engine_api("pagemind", pagemind::PAGEMIND_ABI_VERSION));
+}
+const textpass::TextpassApi& textpass_api() {
+  return *static_cast<const textpass::TextpassApi*>(checked_engine_api("textpass", textpass::TEXTPASS_ABI_VERSION));
+}
 
 template <class Fn>
 Fn need(Fn entry, const char* what) {
@@ -37,12 +41,12 @@ textpass::LayoutPdfOptions pdf_options(const job::PreviewCall& pc) {
 job::WorkerEngine real_worker_engine() {
   job::WorkerEngine e;
   e.load = [] {
-    updater::activate_pending();
+    activate_engine();
     textpass_api().configure_tesseract(std::nullopt);
-    const auto& api = pagemind_api();
-    if (api.abi_version < 2) throw std::runtime_error("модуль pagemind этой сборки не умеет распознавать страницы");
+    (void)pagemind_api();
   };
   e.pdf_page_count = &docbase_page_count;
+  e.available_languages = [] { return textpass_api().available_languages(); };
   e.recognize_layout = [](const job::RecognizeCall& call) {
     pagemind::RecognizeOptions o;
     o.lang = call.lang;

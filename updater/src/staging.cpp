@@ -69,11 +69,24 @@ std::optional<StagedRead> read_signed_manifest(const std::string& dir) {
   return r;
 }
 
-void mark_failed(const std::string& dir, const std::string& digest) {
+// The mark holds the digest on its first line and, for a build refused as
+// not fitting the program, the reason on the second.
+void mark_failed(const std::string& dir, const std::string& digest, const std::string& reason = "") {
   try {
-    detail::write_file_replacing((fs::path(dir) / FAILED_MARK).string(), digest + "\n");
+    detail::write_file_replacing((fs::path(dir) / FAILED_MARK).string(),
+                                 digest + "\n" + (reason.empty() ? "" : reason + "\n"));
   } catch (...) {
   }
+}
+
+// The first line of the mark (the digest) and the rest (the reason).
+std::pair<std::string, std::string> read_mark(const std::string& dir) {
+  const std::string mark = (fs::path(dir) / FAILED_MARK).string();
+  if (!detail::is_regular_file(mark)) return {};
+  const std::string text = detail::read_file(mark);
+  const size_t nl = text.find('\n');
+  if (nl == std::string::npos) return {detail::strip(text), ""};
+  return {detail::strip(text.substr(0, nl)), detail::strip(text.substr(nl + 1))};
 }
 
 bool marked_failed(const std::string& dir, const std::string& digest) {
@@ -91,8 +104,7 @@ bool marked_failed(const std::string& dir, const std::string& digest) {
       detail::remove_file(it->path().string());
       if (same) mark_failed(dir, digest);
     }
-    const std::string mark = (fs::path(dir) / FAILED_MARK).string();
-    return detail::is_regular_file(mark) && detail::strip(detail::read_file(mark)) == digest;
+    return read_mark(dir).first == digest;
   } catch (...) {
     return false;
   }
@@ -116,8 +128,8 @@ std::vector<std::string> read_cmdline() {
 
 // Marks the staged build as failed and starts the program afresh, which then
 // runs the installed engine. Returns only when the new start is impossible.
-void restart_without(const std::string& dir, const std::string& digest) {
-  mark_failed(dir, digest);
+void restart_without(const std::string& dir, const std::string& digest, const std::string& reason) {
+  mark_failed(dir, digest, reason);
   // Should the mark not be written, the variable still keeps the restarted
   // program off this build.
   setenv(FAILED_ENV, digest.c_str(), 1);
@@ -176,7 +188,9 @@ std::optional<StagedSet> _verified_staged() {
   }
 }
 
-int activate_pending() {
+int activate_pending() { return activate_pending(EngineAbi{}); }
+
+int activate_pending(const EngineAbi& expected) {
   const auto staged = _verified_staged();
   if (!staged) return detail::ACTIVE_BUILD.load();
   const Manifest& files = staged->manifest.at("files");
@@ -241,11 +255,22 @@ int activate_pending() {
   std::lock_guard lock(t.mu);
   std::vector<std::string> entered;
   bool failed = false;
+  std::string reason;
   for (std::size_t i = 0; i < module_files.size(); ++i) {
     const std::string mod = IP_MODULES[i];
     try {
-      t.entries[mod] = orvanta::load_library_file(mod, fs::path(load_dir) / module_files[i]);
+      const void* api = orvanta::load_library_file(mod, fs::path(load_dir) / module_files[i]);
+      t.entries[mod] = api;
       entered.push_back(mod);
+      // Every entry table begins with its version: a table of another layout
+      // would be read past its end by this program.
+      const auto want = expected.find(mod);
+      if (want != expected.end() && *static_cast<const int*>(api) != want->second) {
+        reason = "модуль " + mod + " версии " + std::to_string(*static_cast<const int*>(api)) +
+                 ", а этой версии программы нужна " + std::to_string(want->second);
+        failed = true;
+        break;
+      }
     } catch (...) {
       entered.push_back(mod);
       failed = true;
@@ -262,7 +287,8 @@ int activate_pending() {
   }
   // Some of the staged set is in the process now. Running the installed
   // engine beside it would mix two builds, so the program starts afresh.
-  restart_without(staged->dir, staged->manifest_sha256);
+  if (!reason.empty()) std::fprintf(stderr, "staged engine refused: %s\n", reason.c_str());
+  restart_without(staged->dir, staged->manifest_sha256, reason);
   for (const auto& mod : entered) t.entries.erase(mod);
   return ENGINE_BUILD;
 }
@@ -292,6 +318,19 @@ std::optional<int> disabled_build() {
     const auto build = bit != man.end() ? detail::to_whole(*bit) : std::optional<long long>(0);
     if (!build || *build <= ENGINE_BUILD) return std::nullopt;
     return static_cast<int>(std::min<long long>(*build, std::numeric_limits<int>::max()));
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+std::optional<std::string> disabled_reason() {
+  try {
+    const auto build = disabled_build();
+    if (!build) return std::nullopt;
+    const std::string why = read_mark(_override_dir()).second;
+    if (why.empty()) return std::nullopt;
+    return "Загруженная сборка движка " + std::to_string(*build) + " не подходит к этой версии программы (" + why +
+           "), поэтому работает встроенная сборка " + std::to_string(ENGINE_BUILD) + ".";
   } catch (...) {
     return std::nullopt;
   }

@@ -1,7 +1,8 @@
 // A program standing in for the desktop program and the worker in the
 // activation tests: it activates a staged engine, then obtains every engine
 // module through the module table and prints what it got and which engine
-// library files the process has mapped.
+// library files the process has mapped. Its second argument: "twice" activates
+// twice, "abi" expects version 1 of every engine table.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +14,7 @@
 namespace {
 
 struct TraceApi {
+  int abi_version;
   const char* name;
   int build;
 };
@@ -32,7 +34,12 @@ int main(int argc, char** argv) {
   if (const char* key = std::getenv("ORVANTA_TEST_PUBKEY")) u::set_update_source({"https://127.0.0.1/", key});
   u::set_engine_dir(argv[1]);
   trace("start");
-  const int build = u::activate_pending();
+  // "abi": a program built for version 1 of every engine table.
+  const bool abi = argc > 2 && std::string(argv[2]) == "abi";
+  u::EngineAbi expected;
+  if (abi)
+    for (const char* mod : u::IP_MODULES) expected[mod] = 1;
+  const int build = abi ? u::activate_pending(expected) : u::activate_pending();
   trace("activated " + std::to_string(build));
   if (argc > 2 && std::string(argv[2]) == "twice") trace("again " + std::to_string(u::activate_pending()));
   std::printf("active %d\n", u::active_build());

@@ -169,6 +169,39 @@ TEST_F(Staging, FailedActivationRestartsOnTheInstalledEngine) {
   EXPECT_TRUE(fs::is_empty(staging()));
 }
 
+// A staged build whose entry table is of another version than the program
+// was built for is refused: the installed engine runs, the build is set aside
+// with a reason the user can read, and later starts keep off it.
+TEST_F(Staging, BuildOfAnotherTableVersionIsRefusedWithItsReason) {
+  stage("staged45abi");
+  const auto first = run_host("abi");
+  ASSERT_EQ(first.exit_code, 0);
+  std::vector<std::string> expected{"start"};
+  expected.insert(expected.end(), STAGED_ORDER.begin(), STAGED_ORDER.end());
+  expected.push_back("start");
+  expected.push_back("activated 41");
+  expected.insert(expected.end(), BUILTIN_ORDER.begin(), BUILTIN_ORDER.end());
+  EXPECT_EQ(first.trace, expected);
+  // The refused build's reason goes to standard error before the new start.
+  std::vector<std::string> out{"staged engine refused: модуль pagemind версии 2, а этой версии программы нужна 1"};
+  const auto modules = modules_reported(41);
+  out.insert(out.end(), modules.begin(), modules.end());
+  EXPECT_EQ(first.out, out);
+  for (const auto& path : first.mapped) EXPECT_NE(path.find("/builtin/"), std::string::npos) << path;
+  EXPECT_EQ(u::disabled_build(), 45);
+  EXPECT_EQ(u::disabled_reason(),
+            "Загруженная сборка движка 45 не подходит к этой версии программы (модуль pagemind версии 2, а этой "
+            "версии программы нужна 1), поэтому работает встроенная сборка 41.");
+  const auto later = run_host("abi");
+  std::vector<std::string> again{"start", "activated 41"};
+  again.insert(again.end(), BUILTIN_ORDER.begin(), BUILTIN_ORDER.end());
+  EXPECT_EQ(later.trace, again);
+  // A program that does not check the versions is the one that loaded it.
+  EXPECT_TRUE(u::retry_disabled_build());
+  EXPECT_FALSE(u::disabled_reason());
+  EXPECT_EQ(run_host().out, modules_reported(45));
+}
+
 TEST_F(Staging, BuildThatKillsTheProcessIsNotTriedAgain) {
   stage("staged45crash");
   const auto first = run_host();

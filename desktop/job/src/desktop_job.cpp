@@ -13,6 +13,7 @@
 
 #include "orvanta/job/orvanta_log.hpp"
 #include "orvanta/layout/env.hpp"
+#include "orvanta/layout/io_reason.hpp"
 #include "orvanta/layout/page_file.hpp"
 #include "orvanta/layout/source_file.hpp"
 #include "orvanta/layout/spawn.hpp"
@@ -220,9 +221,10 @@ std::pair<int, ordered_json> JobSupervisor::run_child(const std::vector<std::str
   const fs::path out_path = job_dir_ / "worker.out";
   const int out_fd = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   const int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  auto start_error = [](int e) {
+  auto start_error = [this](int e) {
+    log(std::string("worker not started: ") + std::strerror(e));
     ordered_json st;
-    st["error"] = std::string("Не удалось запустить распознавание: ") + std::strerror(e);
+    st["error"] = "Не удалось запустить распознавание: " + io_reason(e);
     return std::pair<int, ordered_json>{RC_ERROR, st};
   };
   if (out_fd < 0 || null_fd < 0) {
@@ -359,6 +361,13 @@ std::pair<int, ordered_json> JobSupervisor::run_child(const std::vector<std::str
   return {exit_code, st};
 }
 
+std::string JobSupervisor::job_dir_message() const {
+  // The worker could not say why; the folder is asked again from here.
+  const int err = folder_write_error(job_dir_.string());
+  return "Распознавание остановлено: во временную папку задания «" + job_dir_.string() + "» нельзя записать — " +
+         (err ? io_reason(err) : "нет прав на запись или на диске нет места") + ".";
+}
+
 JobResult JobSupervisor::finish(JobResult r) {
   r.attempts = attempts_;
   r.peak_mb = peak_mb_;
@@ -432,6 +441,9 @@ JobResult JobSupervisor::run() {
     spec.preview_pdf = opt_.preview_pdf;
     try {
       write_job_spec(job_dir_, spec);
+    } catch (const JobDirError& e) {
+      log(e.what());
+      return error(job_dir_message());
     } catch (const std::exception& e) {
       return error(std::string("Не удалось запустить распознавание: ") + e.what());
     }
@@ -478,6 +490,8 @@ JobResult JobSupervisor::run() {
       r.state = "cancelled";
       return finish(r);
     }
+    // Another attempt would meet the same folder.
+    if (rc == RC_JOB_DIR) return error(job_dir_message());
     const bool memory = rc == RC_MEMORY || status_str(st, "kind") == "memory" || rc == WIN_NO_MEMORY ||
                         memory_killed_ ||
                         (rc != RC_OK && rc != RC_ERROR && rc != RC_CANCELLED && plan_.mem_limit_mb > 0 &&

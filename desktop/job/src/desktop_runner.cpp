@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -75,9 +76,19 @@ void detail::Status::write(const ordered_json& patch) noexcept {
     for (auto it = patch.begin(); it != patch.end(); ++it) data_[it.key()] = it.value();
     data_["updated"] = now_epoch();
     if (const int mb = _own_working_set_mb(); mb > 0 || !data_.contains("mem_mb")) data_["mem_mb"] = mb;
-    write_json_atomic(path_, data_);
+    try {
+      write_json_atomic(path_, data_);
+      error_ = 0;
+    } catch (const JobDirError& e) {
+      error_ = e.error_code();
+    }
   } catch (...) {
   }
+}
+
+int detail::Status::write_error() const {
+  std::lock_guard lock(mu_);
+  return error_;
 }
 
 ordered_json detail::Status::snapshot() const {
@@ -146,6 +157,10 @@ class Worker {
 
  private:
   void control() {
+    // A folder that stops taking the status (a full disk) ends the job here:
+    // nobody could follow or resume it.
+    if (const int err = status_->write_error())
+      throw JobDirError(err, "job folder stopped taking files: " + std::string(std::strerror(err)));
     while (true) {
       const JobCommand c = read_command(dir_);
       if (c.cancel) throw detail::Cancelled{};
@@ -263,6 +278,24 @@ class Worker {
 
   std::vector<LayoutPage> recognise();
 
+  // A language whose data is not installed would fail every Tesseract run
+  // with the program's own English; it is said once, here, in Russian.
+  void check_languages() {
+    if (!engine_.available_languages) return;
+    const std::vector<std::string> have = engine_.available_languages();
+    if (have.empty()) return;  // nothing to judge by: the runs will tell
+    size_t start = 0;
+    while (start <= spec_.lang.size()) {
+      const size_t end = std::min(spec_.lang.find('+', start), spec_.lang.size());
+      const std::string lang = spec_.lang.substr(start, end - start);
+      if (!lang.empty() && std::find(have.begin(), have.end(), lang) == have.end())
+        throw std::runtime_error("Не удалось распознать «" + fs::path(spec_.src).filename().string() +
+                                 "»: для языка «" + lang + "» не установлены данные распознавания — выберите "
+                                 "другой язык.");
+      start = end + 1;
+    }
+  }
+
   fs::path dir_;
   const WorkerEngine& engine_;
   JobSpec spec_;
@@ -350,6 +383,36 @@ int Worker::run() {
   };
   spec_ = read_job_spec(dir_);
   status_ = std::make_unique<detail::Status>(dir_);
+  // A job whose folder takes no file could neither report nor keep anything:
+  // it ends before any work, and its exit code tells the supervisor why.
+  if (const int err = status_->write_error()) {
+    std::fprintf(stderr, "job folder %s cannot be written: %s\n", dir_.c_str(), std::strerror(err));
+    get_logger("worker").error("job folder cannot be written: " + dir_.string() + ": " + std::strerror(err));
+    return RC_JOB_DIR;
+  }
+  {
+    ordered_json k;
+    k["page"] = 0;
+    k["stage"] = "Подготовка: загрузка модулей…";
+    status_->write(k);
+  }
+  log_ = get_logger("worker");
+
+  // The engine comes first: a staged engine must be active before anything
+  // (the page count included) asks for an engine library.
+  try {
+    engine_.load();
+  } catch (...) {
+    const std::string what = error_text(std::current_exception());
+    std::fprintf(stderr, "engine load failed: %s\n", what.c_str());
+    ordered_json k;
+    k["state"] = "error";
+    k["kind"] = "error";
+    k["stage"] = "Ошибка";
+    k["error"] = "Не удалось загрузить движок распознавания: " + what;
+    status_->write(k);
+    return RC_ERROR;
+  }
 
   try {
     is_pdf_ = source_is_pdf(spec_.src);
@@ -371,24 +434,7 @@ int Worker::run() {
   {
     ordered_json k;
     k["total"] = n_want0_;
-    k["page"] = 0;
-    k["stage"] = "Подготовка: загрузка модулей…";
     status_->write(k);
-  }
-  log_ = get_logger("worker");
-
-  try {
-    engine_.load();
-  } catch (...) {
-    const std::string what = error_text(std::current_exception());
-    std::fprintf(stderr, "engine load failed: %s\n", what.c_str());
-    ordered_json k;
-    k["state"] = "error";
-    k["kind"] = "error";
-    k["stage"] = "Ошибка";
-    k["error"] = "Не удалось загрузить движок распознавания: " + what;
-    status_->write(k);
-    return RC_ERROR;
   }
   try {
     long n = 0;
@@ -417,6 +463,7 @@ int Worker::run() {
 
   try {
     if (kind_error_) std::rethrow_exception(kind_error_);
+    check_languages();
     control();
     {
       ordered_json k;
@@ -510,6 +557,9 @@ int Worker::run() {
     k["error"] = shown;
     status_->write(k);
     log_.error(std::string("job failed (") + (memory ? "memory" : "error") + "): " + message);
+    // The folder stopped taking files on the way (a full disk): that is what
+    // the supervisor must hear, since it cannot read this status.
+    if (status_->write_error()) return RC_JOB_DIR;
     return memory ? RC_MEMORY : RC_ERROR;
   }
 }

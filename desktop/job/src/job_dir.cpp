@@ -1,5 +1,11 @@
 #include "orvanta/job/job_dir.hpp"
 
+#include "orvanta/layout/io_reason.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <fstream>
 #include <sstream>
@@ -11,14 +17,26 @@ using nlohmann::ordered_json;
 void write_file_atomic(const fs::path& path, const std::string& bytes) {
   fs::path tmp = path;
   tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("cannot write " + tmp.string());
-    out << bytes;
-    out.flush();
-    if (!out) throw std::runtime_error("cannot write " + tmp.string());
+  const auto fail = [&](int err) {
+    ::unlink(tmp.c_str());
+    throw JobDirError(err, "Не удалось записать «" + path.filename().string() + "» в папку «" +
+                               path.parent_path().string() + "»: " + io_reason(err));
+  };
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) fail(errno);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int err = n < 0 ? errno : EIO;
+      ::close(fd);
+      fail(err);
+    }
+    done += static_cast<size_t>(n);
   }
-  fs::rename(tmp, path);
+  if (::close(fd) != 0) fail(errno);
+  if (::rename(tmp.c_str(), path.c_str()) != 0) fail(errno);
 }
 
 void write_json_atomic(const fs::path& path, const ordered_json& value) {

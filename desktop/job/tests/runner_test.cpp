@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <iterator>
@@ -231,6 +232,72 @@ TEST_F(WorkerBody, NoticesAreKeptOnceInTheStatusAndTheLog) {
        at = log.find("notice: Файл повреждён: первое", at + 1))
     ++count;
   EXPECT_EQ(count, 1u);
+}
+
+// The engine is loaded (a staged one activated) before anything asks for an
+// engine library; the page count is the first such question.
+TEST_F(WorkerBody, EngineLoadsBeforeThePagesAreCounted) {
+  pages = 3;
+  std::vector<std::string> calls;
+  engine.load = [&] { calls.push_back("load"); };
+  engine.pdf_page_count = [&](const std::string&) {
+    calls.push_back("count");
+    return pages;
+  };
+  JobSpec spec;
+  spec.src = (dir / "doc.pdf").string();
+  std::ofstream(spec.src) << "%PDF-1.4\n";
+  write_job_spec(dir, spec);
+  EXPECT_EQ(worker_main(dir, engine), RC_OK);
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.front(), "load");
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "load"), 1);
+  EXPECT_EQ(read_json_object(dir / "status.json")["total"], 3);
+}
+
+// A job folder that takes no file ends the worker at once, before the engine
+// loads or a page is read, with its own exit code; so does one that stops
+// taking files on the way (a full disk), whose status nobody could read.
+TEST_F(WorkerBody, AJobFolderThatTakesNoFileEndsTheWorkerAtOnce) {
+  pages = 2;
+  JobSpec spec;
+  spec.src = (dir / "doc.pdf").string();
+  std::ofstream(spec.src) << "%PDF-1.4\n";
+  write_job_spec(dir, spec);
+  bool loaded = false;
+  engine.load = [&] { loaded = true; };
+  // The status file's temporary name is taken by a folder: no write succeeds
+  // (a folder without the right to write behaves alike, but not for root).
+  fs::create_directories(dir / "status.json.tmp");
+  EXPECT_EQ(worker_main(dir, engine), RC_JOB_DIR);
+  EXPECT_FALSE(loaded);
+  EXPECT_TRUE(recognised.empty());
+  EXPECT_FALSE(fs::exists(dir / "status.json"));
+
+  fs::remove_all(dir / "status.json.tmp");
+  on_recognise = [&](int i, const RecognizeCall&) {
+    if (i == 1) fs::create_directories(dir / "status.json.tmp");
+  };
+  EXPECT_EQ(worker_main(dir, engine), RC_JOB_DIR);
+}
+
+// A language whose data is not installed is refused before any page, in
+// Russian, naming the file and the language.
+TEST_F(WorkerBody, AMissingLanguageIsSaidBeforeAnyPage) {
+  engine.available_languages = [] { return std::vector<std::string>{"eng", "osd", "rus"}; };
+  JobSpec spec;
+  spec.src = (dir / "scan.png").string();
+  std::ofstream(spec.src) << "\x89PNG\r\n\x1A\n";
+  spec.lang = "rus+deu";
+  write_job_spec(dir, spec);
+  EXPECT_EQ(worker_main(dir, engine), RC_ERROR);
+  EXPECT_TRUE(recognised.empty());
+  EXPECT_EQ(read_json_object(dir / "status.json")["error"],
+            "Не удалось распознать «scan.png»: для языка «deu» не установлены данные распознавания — выберите "
+            "другой язык.");
+  spec.lang = "rus+eng";
+  write_job_spec(dir, spec);
+  EXPECT_EQ(worker_main(dir, engine), RC_OK);
 }
 
 TEST(WorkerHelpers, ShortErrorsAndMemoryErrors) {

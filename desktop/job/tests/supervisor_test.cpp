@@ -237,6 +237,29 @@ TEST_F(Supervisor, MissingWorkerAndAttemptLimit) {
   EXPECT_EQ(r.error.rfind("Не удалось запустить распознавание: ", 0), 0u) << r.error;
 }
 
+// A job folder that takes no file: the supervisor says so in Russian, naming
+// the folder, whether it finds out itself (job.json) or hears it from the
+// worker's exit code.
+TEST_F(Supervisor, AJobFolderThatTakesNoFileIsSaidInRussian) {
+  const std::string doc = script({{"pages", 1}});
+  fs::create_directories(dir / "job" / "job.json.tmp");
+  {
+    JobSupervisor sup(doc, "rus", "tesseract", dir / "job", options);
+    const auto r = sup.run();
+    EXPECT_EQ(r.state, "error");
+    EXPECT_EQ(r.error.rfind("Распознавание остановлено: во временную папку задания «" + (dir / "job").string() + "»", 0),
+              0u)
+        << r.error;
+  }
+  fs::remove_all(dir / "job" / "job.json.tmp");
+  options.worker_cmd = std::vector<std::string>{"/bin/sh", "-c", "exit 5"};
+  JobSupervisor sup(doc, "rus", "tesseract", dir / "job", options);
+  const auto r = sup.run();
+  EXPECT_EQ(r.state, "error");
+  EXPECT_EQ(r.attempts, 1);  // nothing to retry: the folder will not take files the next time either
+  EXPECT_EQ(r.error.rfind("Распознавание остановлено: во временную папку задания", 0), 0u) << r.error;
+}
+
 // A worker ended by the supervisor while it loads a staged engine did not die
 // of that engine: its announcement goes, so the next start keeps the build.
 // A worker that dies by itself leaves it, which is how a crash is told.

@@ -336,6 +336,36 @@ TEST_F(UpdatesTest, AnEngineSetAsideAfterACrashCanBeTriedAgain) {
   EXPECT_FALSE(updater::disabled_build());
 }
 
+// A downloaded engine refused for not fitting this program: the dialog gives
+// the reason and offers only to remove it, since trying again would fail alike.
+TEST_F(UpdatesTest, AnEngineThatDoesNotFitSaysWhy) {
+  const auto source = updater::update_source();
+  updater::set_update_source({source.base_url, updtest::SigningKey::get().public_b64});
+  struct Restore {
+    updater::UpdateSource s;
+    ~Restore() { updater::set_update_source(s); }
+  } restore{source};
+  const std::string engine = updater::_override_dir();
+  QDir().mkpath(QString::fromStdString(engine));
+  const std::string manifest = R"({"build": 45, "files": {}})";
+  updtest::write_file(engine + "/manifest.json", manifest);
+  updtest::write_file(engine + "/manifest.sig", updtest::SigningKey::get().sign_b64(manifest));
+  // What a refused activation leaves: the manifest's digest and the reason.
+  updtest::write_file(engine + "/activation_failed", updtest::sha256_hex(manifest) +
+                                                          "\nмодуль pagemind версии 5, а этой версии программы нужна 4\n");
+  UpdWindow w;
+  UpdatesDialog d(&w);
+  EXPECT_EQ(d.eng_lbl->text(), QString::fromUtf8("сборка %1 · загруженная сборка 45 не подходит к этой версии программы")
+                                   .arg(updater::ENGINE_BUILD));
+  EXPECT_FALSE(d.eng_note->isHidden());
+  EXPECT_EQ(d.eng_note->text(),
+            QString::fromUtf8("Загруженная сборка движка 45 не подходит к этой версии программы (модуль pagemind версии "
+                              "5, а этой версии программы нужна 4), поэтому работает встроенная сборка %1.")
+                .arg(updater::ENGINE_BUILD));
+  EXPECT_TRUE(d.retry_btn->isHidden());
+  EXPECT_FALSE(d.revert_btn->isHidden());
+}
+
 TEST_F(UpdatesTest, ACheckStillRunningOutlivesTheWindow) {
   std::atomic<bool> finished{false};
   {

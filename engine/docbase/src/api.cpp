@@ -15,7 +15,7 @@ std::vector<PageWord> api_page_words(Doc& doc, int index) { return doc.page(inde
 
 extern "C" const orvanta::docbase::DocbaseApi* orvanta_docbase_api() {
   using namespace orvanta::docbase;
-  static const DocbaseApi api{2,
+  static const DocbaseApi api{DOCBASE_ABI_VERSION,
                               &tesseract_cmd,
                               &set_tesseract_cmd,
                               &api_open_pdf,

@@ -183,6 +183,19 @@ TEST(PdfOpen, DamagedFilesAreRepairedOrRefusedNeverCrash) {
 TEST(PdfOpen, RepairedFilesAndDamagedPages) {
   const std::string pdf = three_pages();
   {
+    // Bytes a mail gateway put before the header: the file's offsets count
+    // from the header, so nothing needs repair, from a file or from bytes.
+    TempDir dir;
+    const std::string mailed = "X-Scanned-By: gateway\r\n\r\n" + pdf;
+    write_file(dir.path() / "mailed.pdf", mailed);
+    std::unique_ptr<Doc> docs[] = {open_pdf(dir.path() / "mailed.pdf"), open_pdf_bytes(mailed, "mailed")};
+    for (const auto& doc : docs) {
+      ASSERT_EQ(doc->page_count(), 3);
+      EXPECT_FALSE(doc->was_repaired());
+      EXPECT_NE(doc->page(2).get_text().find("Page three"), std::string::npos);
+    }
+  }
+  {
     auto doc = open_pdf_bytes(pdf, "whole");
     EXPECT_FALSE(doc->was_repaired());
     for (int i = 0; i < 3; ++i) {

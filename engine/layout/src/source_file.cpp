@@ -12,10 +12,13 @@ namespace orvanta {
 bool source_is_pdf(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("Не удалось открыть файл «" + path.string() + "»");
-  char head[5] = {};
+  char head[PDF_HEADER_WITHIN] = {};
   in.read(head, sizeof head);
   if (in.bad()) throw std::runtime_error("Не удалось прочитать файл «" + path.string() + "»");
-  return in.gcount() == 5 && std::string_view(head, 5) == "%PDF-";
+  if (in.gcount() == 0) throw std::runtime_error("Файл пуст: «" + path.filename().string() + "»");
+  // Mail gateways and some scanners put a few bytes before the header; PDF
+  // readers look for it within the first kilobyte.
+  return std::string_view(head, static_cast<size_t>(in.gcount())).find("%PDF-") != std::string_view::npos;
 }
 
 bool looks_like_jpeg(std::string_view bytes) { return bytes.size() >= 3 && bytes.substr(0, 3) == "\xFF\xD8\xFF"; }

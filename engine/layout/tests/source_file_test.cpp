@@ -46,14 +46,25 @@ TEST(SourceFile, KindComesFromTheContentsNotTheName) {
       {"scan.png", "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n1 0 obj\n", true},  // a PDF named like a picture
       {"photo.pdf", png_bytes(), false},                             // a picture named like a PDF
       {"plain", "%PDF-1.4", true},
-      {"empty.pdf", "", false},
       {"short.pdf", "%PDF", false},
+      // What a mail gateway puts before the header is passed over, as far as
+      // readers look for it.
+      {"mailed.pdf", "X-Scanned-By: gateway\r\n\r\n%PDF-1.5\n", true},
+      {"late.pdf", std::string(1019, ' ') + "%PDF-", true},
+      {"too late.pdf", std::string(1020, ' ') + "%PDF-", false},
   };
   for (const auto& c : cases) {
     std::ofstream(dir / c.name, std::ios::binary) << c.bytes;
     EXPECT_EQ(source_is_pdf(dir / c.name), c.pdf) << c.name;
   }
   EXPECT_THROW(source_is_pdf(dir / "missing.pdf"), std::runtime_error);
+  std::ofstream(dir / "empty.pdf", std::ios::binary).flush();
+  try {
+    source_is_pdf(dir / "empty.pdf");
+    ADD_FAILURE() << "an empty file has no kind";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Файл пуст: «empty.pdf»");
+  }
   fs::remove_all(dir);
 }
 

@@ -107,7 +107,7 @@ std::vector<ParagraphPtr> flow_merge_entry(const std::vector<ParagraphPtr>& para
 extern "C" const orvanta::pagemind::PagemindApi* orvanta_pagemind_api() {
   using namespace orvanta::pagemind;
   static const PagemindApi api{
-      3,
+      PAGEMIND_ABI_VERSION,
       &page_slots_entry,
       &page_pool_submit_entry,
       &inflight_acquire_entry,

@@ -10,7 +10,7 @@ extern "C" const orvanta::textpass::TextpassApi* orvanta_textpass_api() {
   using namespace orvanta::textpass;
   // A bad ORVANTA_MAX_MPX stops the loading here, before any entry is handed out.
   (void)settings();
-  static const TextpassApi api{1,
+  static const TextpassApi api{TEXTPASS_ABI_VERSION,
                                &configure_entry,
                                &available_languages,
                                &_bundled_tesseract,

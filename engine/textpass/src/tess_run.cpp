@@ -1,5 +1,6 @@
 #include "tess_run.hpp"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -34,10 +35,10 @@ docbase::ProcessResult run(const std::vector<std::string>& argv, const docbase::
   }
   if (r.timed_out) throw TesseractError("Tesseract не ответил за отведённое время");
   if (r.exit_code != 0) {
-    std::string msg = "Tesseract завершился с кодом " + std::to_string(r.exit_code);
+    // Tesseract's own words (in English) go to the log; the user reads ours.
     const std::string err = tail(r.err);
-    if (!err.empty()) msg += ": " + err;
-    throw TesseractError(msg);
+    if (!err.empty()) std::fprintf(stderr, "tesseract: %s\n", err.c_str());
+    throw TesseractError("Tesseract завершился с ошибкой (код " + std::to_string(r.exit_code) + ")");
   }
   return r;
 }

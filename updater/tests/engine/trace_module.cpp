@@ -15,7 +15,13 @@
 #define BUILD_FN(n) UPD_XCAT3(updtest_, n, _build)
 #define API_FN(n) UPD_XCAT3(orvanta_, n, _api)
 
+#ifndef MODULE_ABI
+#define MODULE_ABI 1
+#endif
+
+// Like every engine table, it begins with its version.
 struct TraceApi {
+  int abi_version;
   const char* name;
   int build;
 };
@@ -41,7 +47,7 @@ DECLARE_DEP(DEP_E)
 #endif
 
 extern "C" __attribute__((visibility("default"))) const TraceApi* API_FN(MODULE_NAME)() {
-  static const TraceApi api{UPD_STR(MODULE_NAME), MODULE_BUILD};
+  static const TraceApi api{MODULE_ABI, UPD_STR(MODULE_NAME), MODULE_BUILD};
   std::string line = std::string(UPD_STR(MODULE_NAME)) + " " + std::to_string(MODULE_BUILD);
 #ifdef DEP_A
   DESCRIBE_DEP(DEP_A)

@@ -3,10 +3,13 @@
 #include <limits>
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <new>
 
 #include "mupdf.hpp"
 #include "orvanta/layout/helpers.hpp"
+#include "orvanta/layout/source_file.hpp"
 #include "orvanta/layout/text.hpp"
 #include "orvanta/page_tree/page_tree.hpp"
 
@@ -85,6 +88,15 @@ std::unique_ptr<Doc::Impl> open_impl(const std::string& name, const char* path, 
   return impl;
 }
 
+// Where the header starts when a few bytes stand before it (a mail gateway's
+// or a scanner's), within the first kilobyte as readers look; 0 otherwise.
+// The file's offsets count from the header, so it is opened from there and
+// needs no repair.
+size_t header_offset(std::string_view head) {
+  const size_t at = head.substr(0, PDF_HEADER_WITHIN).find("%PDF-");
+  return at == std::string_view::npos ? 0 : at;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- Doc
@@ -94,7 +106,18 @@ std::unique_ptr<Doc> open_pdf(const std::filesystem::path& path) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec))
     throw PdfError("Не удалось открыть PDF " + in_quotes(name) + ": файл не найден");
+  std::ifstream in(path, std::ios::binary);
+  std::string head(PDF_HEADER_WITHIN, '\0');
+  in.read(head.data(), PDF_HEADER_WITHIN);
+  head.resize(static_cast<size_t>(std::max<std::streamsize>(0, in.gcount())));
   int count = 0;
+  if (const size_t skip = header_offset(head)) {
+    std::string bytes = head;
+    bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) throw PdfError("Не удалось прочитать PDF " + in_quotes(name));
+    auto impl = open_impl(name, nullptr, std::string_view(bytes).substr(skip), count);
+    return std::unique_ptr<Doc>(new Doc(name, std::move(impl), count));
+  }
   auto impl = open_impl(name, name.c_str(), {}, count);
   return std::unique_ptr<Doc>(new Doc(name, std::move(impl), count));
 }
@@ -102,7 +125,7 @@ std::unique_ptr<Doc> open_pdf(const std::filesystem::path& path) {
 std::unique_ptr<Doc> open_pdf_bytes(std::string_view data, const std::string& name) {
   if (data.empty()) throw PdfError("Не удалось открыть PDF " + in_quotes(name) + ": нет данных");
   int count = 0;
-  auto impl = open_impl(name, nullptr, data, count);
+  auto impl = open_impl(name, nullptr, data.substr(header_offset(data)), count);
   return std::unique_ptr<Doc>(new Doc(name, std::move(impl), count));
 }
 

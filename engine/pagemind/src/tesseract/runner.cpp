@@ -1,5 +1,6 @@
 #include "tesseract/runner.hpp"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -49,10 +50,10 @@ std::string run_program(const cv::Mat& image, const std::vector<std::string>& ar
   }
   if (r.timed_out) fail(step, "программа не ответила за отведённое время");
   if (r.exit_code != 0) {
-    std::string msg = "программа завершилась с кодом " + std::to_string(r.exit_code);
+    // Tesseract's own words (in English) go to the log; the user reads ours.
     const std::string err = tail(r.err);
-    if (!err.empty()) msg += ": " + err;
-    fail(step, msg);
+    if (!err.empty()) std::fprintf(stderr, "%.*s: tesseract: %s\n", int(step.size()), step.data(), err.c_str());
+    fail(step, "программа распознавания текста завершилась с ошибкой (код " + std::to_string(r.exit_code) + ")");
   }
   if (r.out.find_first_not_of(" \t\r\n") == std::string::npos) fail(step, "программа ничего не вывела");
   return std::move(r.out);

@@ -111,7 +111,7 @@ TEST(PagePool, ProcessPoolIsMadeOnceAndServedThroughTheApiTable) {
 
   const auto* api = orvanta_pagemind_api();
   ASSERT_NE(api, nullptr);
-  EXPECT_EQ(api->abi_version, 3);
+  EXPECT_EQ(api->abi_version, PAGEMIND_ABI_VERSION);
   EXPECT_EQ(api->page_slots(), page_slots());
   auto f = api->page_pool_submit(3, [] { return std::any(std::string("pdf")); });
   EXPECT_EQ(std::any_cast<std::string>(f->result()), "pdf");

@@ -35,6 +35,7 @@ void expect_step_failure(F&& call, std::string_view step, const std::string& wha
     const std::string msg = e.what();
     EXPECT_NE(msg.find(step), std::string::npos) << msg;
     EXPECT_NE(msg.find(what), std::string::npos) << msg;
+    EXPECT_EQ(msg.find("Error opening"), std::string::npos) << msg;
   }
 }
 
@@ -99,9 +100,10 @@ TEST(TessRunner, FailuresNameTheStep) {
     std::string name, body, what;
   };
   const std::vector<Case> cases = {
+      // The program's own English stays out of the message (it goes to the log).
       {"exit-code", "echo 'Error opening data file rus.traineddata' >&2; exit 1",
-       "завершилась с кодом 1: Error opening data file"},
-      {"killed", "kill -9 $$", "завершилась с кодом 137"},
+       "программа распознавания текста завершилась с ошибкой (код 1)"},
+      {"killed", "kill -9 $$", "завершилась с ошибкой (код 137)"},
       {"silent", "exit 0", "ничего не вывела"},
       {"garbage", "echo 'Segmentation fault, but exit 0'", "непонятный вывод"},
       {"bad-number", "printf 'level\\tpage_num\\tblock_num\\tpar_num\\tline_num\\tword_num\\tleft\\t"

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -153,6 +154,13 @@ std::optional<StagedSet> _verified_staged();
 // each binds to the staged copies of the others and never to an installed
 // library, even where one needs a module that stands later in the order.
 int activate_pending();
+// The same, for a program that calls engine modules itself: `expected` gives
+// the entry-table version (the table's first member, abi_version) the
+// program was built with, by module name. A staged module of another version
+// fails the activation like one that does not load; the build is set aside
+// with the reason (disabled_reason) and the installed engine runs.
+using EngineAbi = std::map<std::string, int>;
+int activate_pending(const EngineAbi& expected);
 int active_build();
 std::optional<int> override_build();
 bool discard_override();
@@ -167,6 +175,10 @@ void ended_by_supervisor(long pid) noexcept;
 // failed or killed a process, or none (nothing staged, nothing set aside, or
 // a staged build not above the built-in one).
 std::optional<int> disabled_build();
+// Why that build was set aside when its modules do not fit this program (a
+// Russian sentence for the user); nothing for a build that failed to load or
+// killed a process, and when nothing is set aside.
+std::optional<std::string> disabled_reason();
 // Lifts that verdict: the next process start, and every recognition started
 // from now on, tries the staged build again. False when the mark cannot be
 // removed.

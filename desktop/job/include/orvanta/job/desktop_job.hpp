@@ -99,6 +99,8 @@ class JobSupervisor {
   // Passes on the status's worker notices not seen before in this run.
   void take_worker_notices(const nlohmann::ordered_json& status);
   void log(const std::string& text) const;
+  // The failure of a worker whose job folder took no file, in Russian.
+  std::string job_dir_message() const;
   JobResult finish(JobResult r);
   void kill_current();
 

@@ -61,6 +61,9 @@ struct WorkerEngine {
   // Empty when the loaded text-layer library has no layout-based writer.
   std::function<void(const PreviewCall&)> layout_to_searchable_pdf;
   std::function<void(const PreviewCall&)> make_searchable_pdf;
+  // The installed Tesseract languages (empty when they cannot be listed);
+  // unset: not checked.
+  std::function<std::vector<std::string>()> available_languages;
 };
 
 namespace detail {
@@ -70,11 +73,14 @@ class Status {
   explicit Status(std::filesystem::path job_dir);
   void write(const nlohmann::ordered_json& patch) noexcept;
   nlohmann::ordered_json snapshot() const;
+  // The errno of the last write when it failed, 0 when it succeeded.
+  int write_error() const;
 
  private:
   std::filesystem::path path_;
   mutable std::mutex mu_;
   nlohmann::ordered_json data_;
+  int error_ = 0;
 };
 }  // namespace detail
 
@@ -82,7 +88,8 @@ int _own_working_set_mb();
 bool _is_memory_error(const std::exception_ptr& error);
 std::string _short_error(const std::string& text);
 
-// The worker entry: returns the exit code (0 done, 1 error, 3 cancelled, 4 memory).
+// The worker entry: returns the exit code (0 done, 1 error, 3 cancelled, 4
+// memory, 5 a job folder that takes no file).
 int worker_main(const std::filesystem::path& job_dir, const WorkerEngine& engine);
 
 }  // namespace orvanta::job

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,19 @@ inline constexpr int RC_ERROR = 1;
 inline constexpr int RC_USAGE = 2;
 inline constexpr int RC_CANCELLED = 3;
 inline constexpr int RC_MEMORY = 4;
+// The job folder takes no file (no right to write, a read-only or full disk,
+// the folder gone): the worker ends at once, before any work.
+inline constexpr int RC_JOB_DIR = 5;
+
+// A job file that could not be written; what() says which and why, in Russian.
+class JobDirError : public std::runtime_error {
+ public:
+  JobDirError(int err, const std::string& what) : std::runtime_error(what), err_(err) {}
+  int error_code() const { return err_; }
+
+ private:
+  int err_;
+};
 
 struct JobSpec {
   std::string src;
@@ -37,8 +51,8 @@ struct JobCommand {
   bool cancel = false;
 };
 
-// JSON text of one object, UTF-8 as it is, written atomically. Throws on
-// failure; callers that must not fail catch.
+// JSON text of one object, UTF-8 as it is, written atomically. Throws
+// JobDirError on failure; callers that must not fail catch.
 void write_json_atomic(const fs::path& path, const nlohmann::ordered_json& value);
 // A missing or unreadable file reads as an empty object.
 nlohmann::ordered_json read_json_object(const fs::path& path);

@@ -14,6 +14,10 @@ namespace orvanta::docbase {
 // not link docbase (the desktop viewer). A document comes from open_pdf and
 // goes back through close_pdf; every entry fails with an exception as the
 // class operations do.
+// The layout of this table and of the records its entries take; raised
+// whenever either changes.
+inline constexpr int DOCBASE_ABI_VERSION = 2;
+
 struct DocbaseApi {
   int abi_version;
   std::string (*tesseract_cmd)();

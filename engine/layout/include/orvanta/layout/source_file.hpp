@@ -7,10 +7,12 @@
 
 namespace orvanta {
 
-// True when the file begins with "%PDF-", whatever its name; any other file is
-// taken for a picture. A file that cannot be read throws std::runtime_error
+// True when "%PDF-" stands within the file's first PDF_HEADER_WITHIN bytes,
+// whatever its name; any other file is taken for a picture. A file that cannot
+// be read, or an empty one ("Файл пуст: «name»"), throws std::runtime_error
 // naming it.
 bool source_is_pdf(const std::filesystem::path& path);
+inline constexpr int PDF_HEADER_WITHIN = 1024;
 
 // True for bytes that begin like a JPEG file (FF D8 FF).
 bool looks_like_jpeg(std::string_view bytes);

@@ -65,6 +65,9 @@ std::map<int, std::pair<std::string, double>> recognize(const DetResult& det,
 // A full reading of the image in one call.
 std::vector<OcrLine> ocr_lines(const cv::Mat& image);
 
+// The layout of the table below; raised whenever it changes.
+inline constexpr int NEUROREAD_ABI_VERSION = 1;
+
 // The entries reached through the library loader.
 struct NeuroreadApi {
   int abi_version;

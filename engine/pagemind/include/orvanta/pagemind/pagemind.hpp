@@ -74,6 +74,11 @@ struct XlsxReport {
   int cut_cells = 0;
 };
 
+// The layout of this table and of the records its entries take. Raised
+// whenever either changes (4: RecognizeOptions gained source_is_pdf and
+// notice); a program refuses a pagemind of another version.
+inline constexpr int PAGEMIND_ABI_VERSION = 4;
+
 struct PagemindApi {
   int abi_version;
   // The page pool's thread count (ORVANTA_PAGE_SLOTS, at least 1).
@@ -126,7 +131,7 @@ struct PagemindApi {
   std::vector<Element> (*_merge_heading_runs)(const std::vector<Element>& els);
   std::vector<double> (*_table_widths_in)(const ExportContext& ctx, const Table& el, double text_width_in);
 
-  // From ABI version 3 on.
+  // From ABI version 3 on (older engines leave these out).
   XlsxReport (*layout_tables_to_xlsx_report)(const std::vector<LayoutPage>& pages, const std::string& path);
   std::vector<std::pair<int, int>> (*_band_text_columns)(const std::vector<BandItemRow>& rows, int page_w);
 };

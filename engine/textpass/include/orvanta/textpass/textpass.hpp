@@ -189,6 +189,11 @@ std::string join_pages(const std::vector<PageResult>& pages);
 
 // ------------------------------------------------------- loader entry table
 
+// The layout of this table and of the records its entries take. Raised
+// whenever either changes (2: LayoutPdfOptions and TesseractPdfOptions gained
+// source_is_pdf); a program refuses a textpass of another version.
+inline constexpr int TEXTPASS_ABI_VERSION = 2;
+
 struct TextpassApi {
   int abi_version;
   void (*configure_tesseract)(const std::optional<std::string>& path);
