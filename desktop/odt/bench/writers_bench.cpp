@@ -14,10 +14,22 @@
 //   - table: on the positioned page (ORVANTA_NOBANDS, written for every
 //     document), the distance of its first table from its scan position, in %
 //     of the page size.
+// For every recognised page, a second table sets the DOCX and ODT against
+// the page that was scanned (page_agreement.hpp): pages written, alignment
+// of every line (all lines, centred lines, lines at the right edge), ragged
+// paragraphs written justified, heads within 1 pt of their printed size (and
+// the largest difference), sentences split into two paragraphs. With
+// --corpus every page of the scan-like corpus and its photos is recognised
+// and judged by its expected lines (--page NAME keeps only the pages named);
+// other files are judged by their recognised lines.
 // The documents, their PDFs and the pages rendered as PNG stay in the output
-// folder beside a picture of the source, for review.
+// folder beside a picture of the source, and NAME-side.png shows the scan,
+// the DOCX pages and the ODT pages side by side, for review.
 //
-//   odt_writers_bench [--out DIR] [--engine tesseract|hybrid] [--lang rus+eng] [FILE ...]
+// --reuse DIR takes the corpus pages recognised by an earlier run from DIR.
+//
+//   odt_writers_bench [--out DIR] [--engine tesseract|hybrid] [--lang rus+eng] [--corpus] [--page NAME]...
+//                     [--reuse DIR] [FILE ...]
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -34,7 +46,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include "../../../engine/pagemind/tests/support/office_pdf.hpp"
+#include "../../../engine/pagemind/tests/support/scan_corpus.hpp"
 #include "../../../engine/pagemind/tests/support/writers_check.hpp"
+#include "page_agreement.hpp"
 #include "orvanta/docbase/process.hpp"
 #include "orvanta/layout/page_file.hpp"
 #include "orvanta/odt/odt.hpp"
@@ -101,8 +115,94 @@ void print_bands(const std::vector<LayoutPage>& pages) {
   }
 }
 
+// One row of the second table.
+struct PageRow {
+  std::string page, fmt;
+  bench::Agreement a;
+};
+std::vector<PageRow> g_page_rows;
+
+// The scanned lines' words against the PDF's: per line, the PDF words its
+// words were matched to. A word broken at a line's end is one word, of the
+// line it starts on.
+std::vector<std::vector<size_t>> match_lines(const std::vector<bench::ScanLine>& lines, const PdfText& pdf) {
+  std::vector<std::string> want;
+  std::vector<std::pair<size_t, size_t>> range;
+  bool join_next = false;
+  for (const auto& l : lines) {
+    auto ws = norm_words(l.text);
+    if (join_next && !ws.empty() && !want.empty() && text::is_lower(text::to_u32(ws.front()).front())) {
+      auto& last = want.back();
+      last = text::to_utf8(text::to_u32(last).substr(0, text::length(last) - 1)) + ws.front();
+      ws.erase(ws.begin());
+    }
+    const size_t start = want.size();
+    for (auto& w : ws) want.push_back(std::move(w));
+    range.emplace_back(start, want.size());
+    join_next = ends_with_hyphen(l.text);
+  }
+  std::vector<std::string> got;
+  std::vector<size_t> back;
+  for (size_t i = 0; i < pdf.words.size(); ++i) {
+    auto w = norm_word(pdf.words[i].text);
+    if (!w.empty()) got.push_back(std::move(w)), back.push_back(i);
+  }
+  const Alignment al = align_words(want, got);
+  std::vector<std::vector<size_t>> out(lines.size());
+  for (size_t i = 0; i < lines.size(); ++i)
+    for (size_t k = range[i].first; k < range[i].second; ++k)
+      if (al.match[k] >= 0) out[i].push_back(back[static_cast<size_t>(al.match[k])]);
+  return out;
+}
+
+// The scanned page, the DOCX pages and the ODT pages side by side.
+void side_by_side(const fs::path& source, const std::vector<fs::path>& pdfs, const fs::path& png) {
+  const int h = 936;  // an A4 page at 80 dpi
+  std::vector<cv::Mat> parts;
+  auto add = [&](cv::Mat m) {
+    if (m.empty()) return;
+    if (m.channels() == 1) cv::cvtColor(m, m, cv::COLOR_GRAY2BGR);
+    cv::resize(m, m, cv::Size(std::max(1, m.cols * h / m.rows), h), 0, 0, cv::INTER_AREA);
+    if (!parts.empty()) parts.emplace_back(h, 12, CV_8UC3, cv::Scalar(90, 90, 90));
+    parts.push_back(m);
+  };
+  add(cv::imread(source.string(), cv::IMREAD_COLOR));
+  for (const auto& pdf : pdfs) {
+    if (!fs::exists(pdf)) continue;
+    const fs::path prefix = pdf.parent_path() / (pdf.stem().string() + "-v80");
+    docbase::run_process({"pdftoppm", "-r", "80", "-png", pdf.string(), prefix.string()});
+    std::vector<fs::path> pngs;
+    for (const auto& e : fs::directory_iterator(pdf.parent_path()))
+      if (e.path().filename().string().rfind(prefix.filename().string() + "-", 0) == 0) pngs.push_back(e.path());
+    std::sort(pngs.begin(), pngs.end());
+    for (const auto& p : pngs) add(cv::imread(p.string(), cv::IMREAD_COLOR));
+  }
+  if (parts.empty()) return;
+  cv::Mat all;
+  cv::hconcat(parts, all);
+  cv::imwrite(png.string(), all);
+}
+
+// With WRITERS_BENCH_DEBUG set: the recognised records of each page.
+void print_records(const std::vector<LayoutPage>& pages) {
+  if (!std::getenv("WRITERS_BENCH_DEBUG")) return;
+  for (const auto& page : pages) {
+    std::fprintf(stderr, "page %d (%d x %d, %d dpi)%s\n", page.page_number, page.width_px, page.height_px, page.dpi,
+                 page.flow ? " flow" : "");
+    for (const auto& el : page.elements) {
+      if (auto p = element_as<Paragraph>(el))
+        std::fprintf(stderr, "  P [%d,%d,%d,%d] %.1fpt%s %s indent %d: %s\n", p->left, p->top, p->right, p->bottom,
+                     p->font_pt, p->is_heading ? " H" : "", p->align.c_str(), p->indent_px, p->text.c_str());
+      else
+        std::fprintf(stderr, "  %s\n", kind_of(el).c_str());
+    }
+  }
+}
+
 std::vector<LayoutFigures> check_document(const std::string& name, const std::vector<LayoutPage>& pages, const Truth& truth,
-                                const fs::path& out, bool positioned) {
+                                const fs::path& out, bool positioned,
+                                const std::vector<bench::ScanLine>* scan = nullptr, const fs::path& source = {}) {
+  print_records(pages);
   print_bands(pages);
   const fs::path dir = out / name;
   fs::create_directories(dir);
@@ -131,8 +231,70 @@ std::vector<LayoutFigures> check_document(const std::string& name, const std::ve
     row.doc = name;
     row.fmt = f.fmt;
     rows.push_back(row);
+    if (scan && f.fmt != "DOCX pos.") {
+      PageRow pr{name, f.fmt, {}};
+      if (fs::exists(pdf)) {
+        const PdfText text = read_pdf_words(pdf, dir, true);
+        pr.a = bench::agree(*scan, match_lines(*scan, text), text);
+      }
+      g_page_rows.push_back(pr);
+    }
+  }
+  if (scan && !source.empty()) {
+    std::vector<fs::path> pdfs;
+    for (size_t k = 0; k < 2; ++k) pdfs.push_back(fs::path(files[k].file).replace_extension(".pdf"));
+    side_by_side(source, pdfs, dir / (name + "-side.png"));
   }
   return rows;
+}
+
+// The recognised page's text lines as scanned lines: their boxes, heads as
+// marked, printed sizes unknown (the recognised size stands in).
+std::vector<bench::ScanLine> record_lines(const LayoutPage& page) {
+  std::vector<bench::ScanLine> out;
+  const Truth t = truth_of(api(), page);
+  std::map<const Paragraph*, int> column;
+  for (const auto& cl : t.column_lines) column[cl.line.get()] = cl.column + 1;
+  for (const auto& el : page.elements)
+    if (auto p = element_as<Paragraph>(el); p && !text::strip(p->text).empty()) {
+      bench::ScanLine l{p->text, double(p->left), double(p->top), double(p->right), double(p->bottom)};
+      if (auto it = column.find(p.get()); it != column.end()) l.column = it->second;
+      l.head = p->is_heading;
+      l.printed_pt = p->font_pt;
+      out.push_back(std::move(l));
+    }
+  return out;
+}
+
+// A corpus page's expected lines.
+std::vector<bench::ScanLine> corpus_lines(const CorpusPage& cp) {
+  std::vector<bench::ScanLine> out;
+  for (const auto& l : cp.lines) {
+    bench::ScanLine s{l.text, double(l.box[0]), double(l.box[1]), double(l.box[2]), double(l.box[3])};
+    s.column = l.column;
+    s.head = l.kind == "title" || l.kind == "heading";
+    s.printed_pt = l.font_pt;
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+void print_page_rows() {
+  std::printf(
+      "| page | format | pages written / scanned | lines aligned | centred | at right | ragged written justified | "
+      "heads within 1 pt | largest head off, pt | sentences split |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+  auto frac = [](int ok, int n) { return n ? std::to_string(ok) + "/" + std::to_string(n) : std::string("–"); };
+  for (const auto& r : g_page_rows) {
+    const auto& a = r.a;
+    char off[32];
+    std::snprintf(off, sizeof off, "%.1f", a.head_off);
+    std::printf("| %s | %s | %d / 1 | %s | %s | %s | %s | %s | %s | %s |\n", r.page.c_str(), r.fmt.c_str(), a.pages,
+                frac(a.align_ok, a.align_n).c_str(), frac(a.centre_ok, a.centre_n).c_str(),
+                frac(a.right_ok, a.right_n).c_str(), frac(a.ragged_justified, a.ragged_n).c_str(),
+                frac(a.heads_ok, a.heads_n).c_str(), a.heads_n ? off : "–", frac(a.splits, a.joins_n).c_str());
+  }
+  std::fflush(stdout);
 }
 
 std::string pct(double v, int digits = 2) {
@@ -199,9 +361,18 @@ int main(int argc, char** argv) {
   std::string engine = "tesseract";
   std::string lang = "rus+eng";
   std::vector<fs::path> inputs;
+  bool corpus = false;
+  std::set<std::string> only;
+  fs::path reuse;  // a former output folder whose recognised pages are taken again
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--out" && i + 1 < argc)
+    if (a == "--corpus")
+      corpus = true;
+    else if (a == "--reuse" && i + 1 < argc)
+      reuse = argv[++i];
+    else if (a == "--page" && i + 1 < argc)
+      only.insert(argv[++i]);
+    else if (a == "--out" && i + 1 < argc)
       out = argv[++i];
     else if (a == "--engine" && i + 1 < argc)
       engine = argv[++i];
@@ -230,6 +401,33 @@ int main(int argc, char** argv) {
   }
   check_workbook(doc.pages, out);
 
+  if (corpus) {
+    for (const CorpusPage& cp : scan_corpus().pages) {
+      if (!only.empty() && !only.count(cp.name)) continue;
+      pagemind::RecognizeOptions o;
+      o.engine = engine;
+      o.lang = lang;
+      std::vector<LayoutPage> pages;
+      try {
+        const fs::path kept = reuse / cp.name / (cp.name + ".pages");
+        pages = !reuse.empty() && fs::exists(kept) ? load_pages(kept) : api().recognize_layout(cp.image.string(), o);
+      } catch (const std::exception& e) {
+        std::printf("%s: recognition failed: %s\n", cp.name.c_str(), e.what());
+        continue;
+      }
+      if (pages.empty()) continue;
+      const fs::path dir = out / cp.name;
+      fs::create_directories(dir);
+      fs::copy_file(cp.image, dir / (cp.name + "-source" + cp.image.extension().string()),
+                    fs::copy_options::overwrite_existing);
+      save_pages(dir / (cp.name + ".pages"), {pages[0]});
+      const auto lines = corpus_lines(cp);
+      auto r = check_document(cp.name, {pages[0]}, truth_of(api(), pages[0]), out, true, &lines, cp.image);
+      print_table(r);
+      rows.insert(rows.end(), r.begin(), r.end());
+    }
+  }
+
   for (const auto& in : inputs) {
     pagemind::RecognizeOptions o;
     o.engine = engine;
@@ -252,12 +450,21 @@ int main(int argc, char** argv) {
       else
         fs::copy_file(in, dir / (name + "-source" + in.extension().string()), fs::copy_options::overwrite_existing);
       save_pages(dir / (name + ".pages"), {pages[i]});
-      auto r = check_document(name, {pages[i]}, truth_of(api(), pages[i]), out, true);
+      fs::path source = dir / (name + "-source" + in.extension().string());
+      if (in.extension() == ".pdf") source = dir / (name + "-source-" + std::to_string(i + 1) + ".png");
+      if (!fs::exists(source) && in.extension() == ".pdf" && pages.size() >= 10)
+        source = dir / (name + "-source-" + (i + 1 < 10 ? "0" : "") + std::to_string(i + 1) + ".png");
+      const auto lines = record_lines(pages[i]);
+      auto r = check_document(name, {pages[i]}, truth_of(api(), pages[i]), out, true, &lines, source);
       print_table(r);
       rows.insert(rows.end(), r.begin(), r.end());
     }
   }
   std::printf("\nAll documents:\n\n");
   print_table(rows);
+  if (!g_page_rows.empty()) {
+    std::printf("\nThe written pages against the scanned ones:\n\n");
+    print_page_rows();
+  }
   return 0;
 }

@@ -1,0 +1,403 @@
+// How a written page looks against the page that was scanned, read off the
+// PDF that LibreOffice makes of the document (`pdftotext -bbox` words):
+//   - pages written against the one page scanned;
+//   - alignment of every scanned line: a line centred or set to the right
+//     edge of its column is so in the PDF, a line of a justified paragraph
+//     stands in justified lines, a line of a ragged paragraph in none;
+//   - heads: the written type size against the printed one;
+//   - paragraphs split mid-sentence: two scanned lines of one sentence whose
+//     words the document puts into two paragraphs.
+// The scanned lines come with their boxes on the page: the corpus' expected
+// lines (exact boxes and printed sizes), else the recognised line records.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../../../engine/pagemind/tests/support/pdf_words.hpp"
+#include "orvanta/layout/text.hpp"
+
+namespace orvanta::bench {
+
+using pagemind::testing::PdfText;
+using pagemind::testing::PdfWord;
+
+// One printed line of the scanned page.
+struct ScanLine {
+  std::string text;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // page pixels
+  int column = 0;                         // lines of one column share their text edges
+  bool head = false;                      // a title or a section head
+  double printed_pt = 0;                  // its type size, when known
+};
+
+// How a line stands against its column's text edges.
+enum class Place { left, centre, right, full };
+
+inline const char* place_name(Place p) {
+  switch (p) {
+    case Place::centre: return "centre";
+    case Place::right: return "right";
+    case Place::full: return "full";
+    default: return "left";
+  }
+}
+
+// The text edges of a set of lines: the left edge most lines start at (the
+// smallest edge of the most common 20th of the line height), the right edge
+// the farthest end of the lines starting there.
+struct Edges {
+  double left = 0, right = 0;
+};
+
+template <class Line, class Get>
+Edges text_edges(const std::vector<Line>& lines, Get get, double bin) {
+  Edges e;
+  if (lines.empty()) return e;
+  std::map<long, int> bins;
+  for (const auto& l : lines) ++bins[std::lround(std::floor(get(l).x0 / bin))];
+  long best = 0;
+  int n = -1;
+  for (const auto& [b, c] : bins)
+    if (c > n) best = b, n = c;
+  e.left = 1e18;
+  for (const auto& l : lines)
+    if (std::lround(std::floor(get(l).x0 / bin)) == best) e.left = std::min(e.left, get(l).x0);
+  e.right = -1e18;
+  for (const auto& l : lines)
+    if (get(l).x0 <= e.left + 2 * bin) e.right = std::max(e.right, get(l).x1);
+  for (const auto& l : lines) e.right = std::max(e.right, std::min(get(l).x1, e.right + 2 * bin));
+  return e;
+}
+
+// Centred: set in from both edges by about as much, and by more than a
+// first-line indent; right: ending at the right edge from far in; full:
+// reaching the right edge.
+inline Place place_of(double x0, double x1, double h, const Edges& e) {
+  const double w = std::max(1.0, e.right - e.left);
+  const double gl = x0 - e.left, gr = e.right - x1;
+  const double tol = std::max(0.5 * h, 0.01 * w);
+  if (std::min(gl, gr) > std::max(3.0 * h, 0.06 * w) && std::abs(gl - gr) <= std::max(1.5 * h, 0.04 * w))
+    return Place::centre;
+  if (gr <= tol && gl > 0.25 * w) return Place::right;
+  if (gr <= tol) return Place::full;
+  return Place::left;
+}
+
+// A line that opens a numbered clause or a list item: a bullet or dash and a
+// space, or "1.", "2.3", "IV." or "а)" and a space.
+inline bool opens_item(const std::string& t) {
+  const std::u32string u = text::to_u32(t);
+  size_t i = 0;
+  while (i < u.size() && text::is_space(u[i])) ++i;
+  auto space_at = [&](size_t k) { return k < u.size() && text::is_space(u[k]); };
+  if (i >= u.size()) return false;
+  if (std::u32string_view(U"•·*-–—").find(u[i]) != std::u32string_view::npos) return space_at(i + 1);
+  if (i + 1 < u.size() && text::is_letter(u[i]) && text::is_lower(u[i]) && u[i + 1] == U')') return space_at(i + 2);
+  size_t k = i;
+  while (k < u.size() && std::u32string_view(U"IVXLC").find(u[k]) != std::u32string_view::npos) ++k;
+  if (k > i && k - i <= 5 && k < u.size() && u[k] == U'.') return space_at(k + 1);
+  k = i;
+  int groups = 0;
+  while (k < u.size() && u[k] >= U'0' && u[k] <= U'9') {
+    const size_t d = k;
+    while (k < u.size() && u[k] >= U'0' && u[k] <= U'9') ++k;
+    if (k - d > 2 || ++groups > 4) return false;
+    if (k < u.size() && u[k] == U'.') ++k;
+  }
+  return groups > 0 && space_at(k);
+}
+
+inline bool ends_sentence(const std::string& t) {
+  const auto u = text::to_u32(text::strip(t));
+  return !u.empty() && std::u32string_view(U".!?:;…").find(u.back()) != std::u32string_view::npos;
+}
+
+// The scanned page read as paragraphs: per line its place, whether the next
+// line of its column goes on with its paragraph, and whether its paragraph
+// is justified (every line but the last reaching the right edge).
+struct ScanLayout {
+  std::vector<Place> place;
+  std::vector<int> next;        // index of the line that continues it, or -1
+  std::vector<int> para;        // paragraph number
+  std::vector<bool> justified;  // per paragraph
+  std::vector<int> para_lines;  // per paragraph
+};
+
+inline ScanLayout read_scan(const std::vector<ScanLine>& lines) {
+  ScanLayout s;
+  const size_t n = lines.size();
+  s.place.assign(n, Place::left);
+  s.next.assign(n, -1);
+  s.para.assign(n, -1);
+  std::map<int, std::vector<size_t>> cols;
+  for (size_t i = 0; i < n; ++i) cols[lines[i].column].push_back(i);
+  for (auto& [c, idx] : cols) {
+    std::stable_sort(idx.begin(), idx.end(), [&](size_t a, size_t b) { return lines[a].y0 < lines[b].y0; });
+    std::vector<double> hs, steps;
+    for (size_t k = 0; k < idx.size(); ++k) {
+      hs.push_back(lines[idx[k]].y1 - lines[idx[k]].y0);
+      if (k) steps.push_back(lines[idx[k]].y0 - lines[idx[k - 1]].y0);
+    }
+    std::sort(hs.begin(), hs.end());
+    std::sort(steps.begin(), steps.end());
+    const double h = hs.empty() ? 10 : hs[hs.size() / 2];
+    const double pitch = steps.empty() ? 1.2 * h : steps[steps.size() / 2];
+    std::vector<ScanLine> cl;
+    for (size_t i : idx) cl.push_back(lines[i]);
+    const Edges e = text_edges(cl, [](const ScanLine& l) { return l; }, 0.4 * h);
+    for (size_t i : idx) s.place[i] = place_of(lines[i].x0, lines[i].x1, lines[i].y1 - lines[i].y0, e);
+    const double tol = std::max(0.5 * h, 0.01 * (e.right - e.left));
+    size_t first = 0;  // the first line of the paragraph being read
+    for (size_t k = 0; k + 1 < idx.size(); ++k) {
+      const ScanLine &a = lines[idx[k]], &b = lines[idx[k + 1]];
+      if (k == 0 || s.next[idx[k - 1]] < 0) first = idx[k];
+      const bool set_off = s.place[idx[k]] == Place::centre || s.place[idx[k]] == Place::right ||
+                           s.place[idx[k + 1]] == Place::centre || s.place[idx[k + 1]] == Place::right ||
+                           a.head || b.head;
+      if (set_off || opens_item(b.text) || b.y0 - a.y0 > 1.6 * pitch) continue;
+      // At the left edge, or under the text of a list item.
+      const bool under = b.x0 <= e.left + tol ||
+                         (opens_item(lines[first].text) && b.x0 > lines[first].x0 && b.x0 <= lines[first].x0 + 4 * h);
+      if (!under) continue;
+      // The line broke there because the next word did not fit.
+      const auto words = text::split_ws(b.text);
+      const double adv = (b.x1 - b.x0) / std::max<double>(1, text::length(b.text));
+      const bool fits =
+          !words.empty() && adv * (double(text::length(words.front())) + 1) <= e.right - a.x1 - tol;
+      if (s.place[idx[k]] == Place::full || !fits) s.next[idx[k]] = static_cast<int>(idx[k + 1]);
+    }
+  }
+  // Paragraphs: chains of continuing lines.
+  std::vector<bool> has_prev(n, false);
+  for (size_t i = 0; i < n; ++i)
+    if (s.next[i] >= 0) has_prev[static_cast<size_t>(s.next[i])] = true;
+  for (size_t i = 0; i < n; ++i) {
+    if (has_prev[i]) continue;
+    const int p = static_cast<int>(s.justified.size());
+    bool just = true;
+    int count = 0;
+    for (int j = static_cast<int>(i); j >= 0; j = s.next[static_cast<size_t>(j)]) {
+      s.para[static_cast<size_t>(j)] = p;
+      ++count;
+      if (s.next[static_cast<size_t>(j)] >= 0 && s.place[static_cast<size_t>(j)] != Place::full) just = false;
+    }
+    s.justified.push_back(just && count >= 2);
+    s.para_lines.push_back(count);
+  }
+  return s;
+}
+
+// The PDF's lines: words one after another on one baseline, each with the
+// column of the scanned lines its words come from and its place against the
+// text edges of that column on its page, and whether a line is justified
+// (ending at the right edge with word spaces wider than the page's plain
+// ones).
+struct PdfLayout {
+  struct Line {
+    int page = 0;
+    int column = 0;
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    std::vector<size_t> words;
+    Place place = Place::left;
+    bool at_edge = false;    // ends at the right text edge
+    bool stretched = false;  // ... with word spaces wider than plain ones
+  };
+  std::vector<Line> lines;
+  std::vector<int> line_of;  // per PDF word
+  std::map<std::pair<int, int>, Edges> edges;  // per page and column
+};
+
+// `column_of`: per PDF word, the column of the scanned line it was matched
+// to, or -1.
+inline PdfLayout read_pdf(const PdfText& pdf, const std::vector<int>& column_of) {
+  PdfLayout L;
+  L.line_of.assign(pdf.words.size(), -1);
+  for (size_t i = 0; i < pdf.words.size(); ++i) {
+    const auto& w = pdf.words[i];
+    if (static_cast<size_t>(w.line) >= L.lines.size()) L.lines.resize(static_cast<size_t>(w.line) + 1);
+    auto& l = L.lines[static_cast<size_t>(w.line)];
+    if (l.words.empty()) l.page = w.page, l.x0 = w.x0, l.x1 = w.x1, l.y0 = w.y0, l.y1 = w.y1;
+    l.x0 = std::min(l.x0, w.x0), l.x1 = std::max(l.x1, w.x1);
+    l.y0 = std::min(l.y0, w.y0), l.y1 = std::max(l.y1, w.y1);
+    l.words.push_back(i);
+    L.line_of[i] = w.line;
+  }
+  for (auto& l : L.lines) {
+    std::map<int, int> votes;
+    for (size_t w : l.words)
+      if (column_of[w] >= 0) ++votes[column_of[w]];
+    int best = -1;
+    for (const auto& [c, n] : votes)
+      if (best < 0 || n > votes[best]) best = c;
+    l.column = std::max(best, 0);
+  }
+  // Plain word spaces, in line heights: the narrowest space of most lines.
+  std::vector<double> min_gaps;
+  for (const auto& l : L.lines) {
+    if (l.words.size() < 3) continue;
+    double g = 1e9;
+    for (size_t k = 1; k < l.words.size(); ++k)
+      g = std::min(g, pdf.words[l.words[k]].x0 - pdf.words[l.words[k - 1]].x1);
+    min_gaps.push_back(g / std::max(1.0, l.y1 - l.y0));
+  }
+  std::sort(min_gaps.begin(), min_gaps.end());
+  const double plain = min_gaps.empty() ? 0.2 : min_gaps[min_gaps.size() / 4];
+  // Text edges per page and column; lines across the columns (column 0) of
+  // a page that has columns stand against the columns' outer edges.
+  std::map<std::pair<int, int>, std::vector<const PdfLayout::Line*>> groups;
+  for (const auto& l : L.lines)
+    if (!l.words.empty()) groups[{l.page, l.column}].push_back(&l);
+  for (const auto& [key, ls] : groups)
+    L.edges[key] = text_edges(ls, [](const PdfLayout::Line* l) { return *l; }, 2.0);
+  for (auto& [key, e] : L.edges) {
+    if (key.second != 0) continue;
+    for (const auto& [k2, e2] : L.edges)
+      if (k2.first == key.first && k2.second != 0) e.left = std::min(e.left, e2.left), e.right = std::max(e.right, e2.right);
+  }
+  for (auto& l : L.lines) {
+    if (l.words.empty()) continue;
+    const Edges& e = L.edges.at({l.page, l.column});
+    l.place = place_of(l.x0, l.x1, l.y1 - l.y0, e);
+    std::vector<double> gaps;
+    for (size_t k = 1; k < l.words.size(); ++k)
+      gaps.push_back((pdf.words[l.words[k]].x0 - pdf.words[l.words[k - 1]].x1) / std::max(1.0, l.y1 - l.y0));
+    std::sort(gaps.begin(), gaps.end());
+    l.at_edge = e.right - l.x1 <= 1.5;
+    l.stretched = !gaps.empty() && l.at_edge && gaps[gaps.size() / 2] > 1.15 * plain;
+  }
+  return L;
+}
+
+// Type size of a PDF word: LibreOffice's serif faces give word boxes 1.3
+// type sizes high.
+inline double pdf_word_pt(const PdfWord& w) { return (w.y1 - w.y0) / 1.3; }
+
+struct Agreement {
+  int pages = 0;
+  int align_ok = 0, align_n = 0;
+  int centre_ok = 0, centre_n = 0;
+  int right_ok = 0, right_n = 0;
+  int ragged_justified = 0, ragged_n = 0;  // ragged paragraphs written justified, of all ragged ones
+  int heads_ok = 0, heads_n = 0;           // heads within 1 pt of their printed size
+  double head_off = 0;                     // the largest difference
+  int splits = 0, joins_n = 0;             // sentences split into two paragraphs, of all line joins
+};
+
+// `match`: per scanned line, the PDF words (indices) its words were matched to.
+inline Agreement agree(const std::vector<ScanLine>& lines, const std::vector<std::vector<size_t>>& match,
+                       const PdfText& pdf) {
+  Agreement a;
+  a.pages = static_cast<int>(pdf.pages.size());
+  const ScanLayout s = read_scan(lines);
+  std::vector<int> column_of(pdf.words.size(), -1);
+  for (size_t i = 0; i < lines.size(); ++i)
+    for (size_t w : match[i]) column_of[w] = lines[i].column;
+  const PdfLayout L = read_pdf(pdf, column_of);
+  const bool debug = std::getenv("WRITERS_BENCH_DEBUG") != nullptr;
+  auto lines_of = [&](size_t i) {
+    std::set<int> out;
+    for (size_t w : match[i]) out.insert(L.line_of[w]);
+    return out;
+  };
+  // The PDF line of each paragraph's last matched word.
+  std::map<int, int> last_line;
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (!match[i].empty() && s.para[i] >= 0) last_line[s.para[i]] = L.line_of[match[i].back()];
+  std::set<int> ragged_seen, ragged_bad;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (match[i].empty()) continue;
+    const auto pl = lines_of(i);
+    auto all = [&](Place p) {
+      return std::all_of(pl.begin(), pl.end(), [&](int k) { return L.lines[static_cast<size_t>(k)].place == p; });
+    };
+    auto none_set_off = [&]() {
+      return std::none_of(pl.begin(), pl.end(), [&](int k) {
+        const Place p = L.lines[static_cast<size_t>(k)].place;
+        return p == Place::centre || p == Place::right;
+      });
+    };
+    const int p = s.para[i];
+    bool ok = false;
+    if (s.place[i] == Place::centre) {
+      ok = all(Place::centre);
+      ++a.centre_n, a.centre_ok += ok;
+    } else if (s.place[i] == Place::right) {
+      ok = all(Place::right);
+      ++a.right_n, a.right_ok += ok;
+    } else if (p >= 0 && s.para_lines[static_cast<size_t>(p)] >= 2 && s.justified[static_cast<size_t>(p)]) {
+      ok = none_set_off() && (s.next[i] < 0 || std::any_of(pl.begin(), pl.end(), [&](int k) {
+                                return L.lines[static_cast<size_t>(k)].at_edge || k == last_line[p];
+                              }));
+    } else if (p >= 0 && s.para_lines[static_cast<size_t>(p)] >= 2) {
+      const bool stretched = std::any_of(pl.begin(), pl.end(), [&](int k) {
+        return L.lines[static_cast<size_t>(k)].stretched && k != last_line[p];
+      });
+      ok = none_set_off() && !stretched;
+      ragged_seen.insert(p);
+      if (stretched) ragged_bad.insert(p);
+    } else {
+      ok = none_set_off();
+    }
+    ++a.align_n, a.align_ok += ok;
+    if (debug && !ok) {
+      std::string got;
+      for (int k : pl) got += std::string(" ") + place_name(L.lines[static_cast<size_t>(k)].place) +
+                              (L.lines[static_cast<size_t>(k)].stretched ? "/stretched" : "");
+      std::fprintf(stderr, "  align: %s (%s%s) written%s\n", lines[i].text.c_str(), place_name(s.place[i]),
+                   p >= 0 && s.para_lines[static_cast<size_t>(p)] >= 2
+                       ? (s.justified[static_cast<size_t>(p)] ? ", justified" : ", ragged")
+                       : "",
+                   got.c_str());
+    }
+  }
+  a.ragged_n = static_cast<int>(ragged_seen.size());
+  a.ragged_justified = static_cast<int>(ragged_bad.size());
+
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (!lines[i].head || lines[i].printed_pt <= 0 || match[i].empty()) continue;
+    std::vector<double> pts;
+    for (size_t w : match[i]) pts.push_back(pdf_word_pt(pdf.words[w]));
+    std::sort(pts.begin(), pts.end());
+    const double off = std::abs(pts[pts.size() / 2] - lines[i].printed_pt);
+    ++a.heads_n;
+    a.heads_ok += off <= 1.0;
+    a.head_off = std::max(a.head_off, off);
+  }
+
+  // Two lines of one sentence: the words on both sides of the join stand in
+  // one paragraph unless the next word would have fitted on the line before
+  // it, or the next line starts set in, on a new page or after a gap.
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const int j = s.next[i];
+    if (j < 0 || ends_sentence(lines[i].text) || match[i].empty() || match[static_cast<size_t>(j)].empty()) continue;
+    ++a.joins_n;
+    const PdfWord& w1 = pdf.words[match[i].back()];
+    const PdfWord& w2 = pdf.words[match[static_cast<size_t>(j)].front()];
+    const auto& l1 = L.lines[static_cast<size_t>(w1.line)];
+    const auto& l2 = L.lines[static_cast<size_t>(w2.line)];
+    if (w1.line == w2.line) continue;
+    bool split = w2.page != w1.page || w2.line != w1.line + 1 || l2.y0 - l1.y1 > 0.8 * (l1.y1 - l1.y0);
+    if (!split && l1.words.back() == match[i].back() && l2.words.front() == match[static_cast<size_t>(j)].front()) {
+      const Edges& e = L.edges.at({l1.page, l1.column});
+      const double space = 0.25 * (w2.y1 - w2.y0) / 1.3;
+      // A line set in under a full one opens a paragraph, unless the full
+      // one opens a list item whose text the line goes on under.
+      const bool item = pagemind::testing::norm_word(pdf.words[l1.words.front()].text).empty() ||
+                        opens_item(pdf.words[l1.words.front()].text + " ");
+      split = l1.x1 + space + (w2.x1 - w2.x0) <= e.right - 1.0 || (l1.at_edge && !item && l2.x0 > l1.x0 + 3.0);
+    }
+    a.splits += split;
+    if (debug && split)
+      std::fprintf(stderr, "  split: %s | %s\n", lines[i].text.c_str(), lines[static_cast<size_t>(j)].text.c_str());
+  }
+  return a;
+}
+
+}  // namespace orvanta::bench
