@@ -34,6 +34,7 @@ struct ScanLine {
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // page pixels
   int column = 0;                         // lines of one column share their text edges
   bool head = false;                      // a title or a section head
+  bool cell = false;                      // a line in a table's cell: the table's alignment, not the page's
   double printed_pt = 0;                  // its type size, when known
 };
 
@@ -69,10 +70,13 @@ Edges text_edges(const std::vector<Line>& lines, Get get, double bin) {
   e.left = 1e18;
   for (const auto& l : lines)
     if (std::lround(std::floor(get(l).x0 / bin)) == best) e.left = std::min(e.left, get(l).x0);
-  e.right = -1e18;
+  double margin_right = -1e18;
   for (const auto& l : lines)
-    if (get(l).x0 <= e.left + 2 * bin) e.right = std::max(e.right, get(l).x1);
-  for (const auto& l : lines) e.right = std::max(e.right, std::min(get(l).x1, e.right + 2 * bin));
+    if (get(l).x0 <= e.left + 2 * bin) margin_right = std::max(margin_right, get(l).x1);
+  // Lines set in by a first-line or list indent reach the right edge too.
+  e.right = margin_right;
+  for (const auto& l : lines)
+    if (get(l).x0 <= e.left + 0.25 * (margin_right - e.left)) e.right = std::max(e.right, get(l).x1);
   return e;
 }
 
@@ -138,6 +142,19 @@ inline ScanLayout read_scan(const std::vector<ScanLine>& lines) {
   s.para.assign(n, -1);
   std::map<int, std::vector<size_t>> cols;
   for (size_t i = 0; i < n; ++i) cols[lines[i].column].push_back(i);
+  // Lines across a page set in columns stand against the columns' outer
+  // edges.
+  std::map<int, Edges> col_edges;
+  for (auto& [c, idx] : cols) {
+    std::vector<ScanLine> cl;
+    std::vector<double> hs;
+    for (size_t i : idx) cl.push_back(lines[i]), hs.push_back(lines[i].y1 - lines[i].y0);
+    std::sort(hs.begin(), hs.end());
+    col_edges[c] = text_edges(cl, [](const ScanLine& l) { return l; }, 0.4 * (hs.empty() ? 10 : hs[hs.size() / 2]));
+  }
+  if (cols.size() > 1 && cols.count(0))
+    for (const auto& [c, e] : col_edges)
+      if (c != 0) col_edges[0].left = std::min(col_edges[0].left, e.left), col_edges[0].right = std::max(col_edges[0].right, e.right);
   for (auto& [c, idx] : cols) {
     std::stable_sort(idx.begin(), idx.end(), [&](size_t a, size_t b) { return lines[a].y0 < lines[b].y0; });
     std::vector<double> hs, steps;
@@ -149,9 +166,7 @@ inline ScanLayout read_scan(const std::vector<ScanLine>& lines) {
     std::sort(steps.begin(), steps.end());
     const double h = hs.empty() ? 10 : hs[hs.size() / 2];
     const double pitch = steps.empty() ? 1.2 * h : steps[steps.size() / 2];
-    std::vector<ScanLine> cl;
-    for (size_t i : idx) cl.push_back(lines[i]);
-    const Edges e = text_edges(cl, [](const ScanLine& l) { return l; }, 0.4 * h);
+    const Edges e = col_edges[c];
     for (size_t i : idx) s.place[i] = place_of(lines[i].x0, lines[i].x1, lines[i].y1 - lines[i].y0, e);
     const double tol = std::max(0.5 * h, 0.01 * (e.right - e.left));
     size_t first = 0;  // the first line of the paragraph being read
@@ -312,7 +327,7 @@ inline Agreement agree(const std::vector<ScanLine>& lines, const std::vector<std
     if (!match[i].empty() && s.para[i] >= 0) last_line[s.para[i]] = L.line_of[match[i].back()];
   std::set<int> ragged_seen, ragged_bad;
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (match[i].empty()) continue;
+    if (match[i].empty() || lines[i].cell) continue;
     const auto pl = lines_of(i);
     auto all = [&](Place p) {
       return std::all_of(pl.begin(), pl.end(), [&](int k) { return L.lines[static_cast<size_t>(k)].place == p; });
@@ -366,6 +381,9 @@ inline Agreement agree(const std::vector<ScanLine>& lines, const std::vector<std
     for (size_t w : match[i]) pts.push_back(pdf_word_pt(pdf.words[w]));
     std::sort(pts.begin(), pts.end());
     const double off = std::abs(pts[pts.size() / 2] - lines[i].printed_pt);
+    if (debug && off > 1.0)
+      std::fprintf(stderr, "  head: %s printed %.1f pt, written %.1f pt\n", lines[i].text.c_str(), lines[i].printed_pt,
+                   pts[pts.size() / 2]);
     ++a.heads_n;
     a.heads_ok += off <= 1.0;
     a.head_off = std::max(a.head_off, off);

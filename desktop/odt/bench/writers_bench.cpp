@@ -273,6 +273,7 @@ std::vector<bench::ScanLine> corpus_lines(const CorpusPage& cp) {
     bench::ScanLine s{l.text, double(l.box[0]), double(l.box[1]), double(l.box[2]), double(l.box[3])};
     s.column = l.column;
     s.head = l.kind == "title" || l.kind == "heading";
+    s.cell = l.kind == "cell";
     s.printed_pt = l.font_pt;
     out.push_back(std::move(s));
   }

@@ -34,6 +34,9 @@ void OdtDoc::add_paragraph(const std::string& text, const ParaKwargs& kw, Fragme
       _para_props(ALIGN(kw.align), kw.space_before, kw.margin_left_cm, kw.text_indent_cm, brk);
   if (kw.style_name.empty())
     props += _text_props(kw.font_pt, kw.bold, kw.italic, kw.font_name);
+  else if (kw.style_name.rfind("Heading", 0) == 0)
+    // A head keeps its style but is as large as it was printed.
+    props += _text_props(kw.font_pt, false, kw.italic);
   else if (kw.italic)
     props += _text_props(0.0, false, true);
   const std::string name = para_styles.get("paragraph", props, parent, master_attr(master));

@@ -25,7 +25,9 @@ Paragraph para(const std::string& text) {
 
 }  // namespace
 
-TEST(OdtParagraph, NamedStyleCarriesOnlyPositionAndItalic) {
+// A named style gives the weight and face; a head keeps the size it was
+// printed at, any other styled paragraph takes the style's.
+TEST(OdtParagraph, NamedStyleCarriesPositionItalicAndAHeadsSize) {
   OdtDoc doc;
   auto p = para("Глава");
   p.style = "Heading 1";
@@ -34,9 +36,10 @@ TEST(OdtParagraph, NamedStyleCarriesOnlyPositionAndItalic) {
   doc.add_paragraph(p.text, _para_kwargs(p, 300));
   const auto s = style_of(doc, 0);
   EXPECT_NE(s.find("style:parent-style-name=\"Heading_20_1\""), std::string::npos);
-  EXPECT_EQ(s.find("font-size"), std::string::npos);
+  EXPECT_NE(s.find("fo:font-size=\"16pt\""), std::string::npos);
   EXPECT_EQ(s.find("font-weight"), std::string::npos);
   p.italic = true;
+  p.style = "List Bullet";
   doc.add_paragraph(p.text, _para_kwargs(p, 300));
   const auto s2 = style_of(doc, 1);
   EXPECT_NE(s2.find("fo:font-style=\"italic\""), std::string::npos);

@@ -34,6 +34,12 @@ docx::Paragraph _render_paragraph(docx::Container container, const Paragraph& el
     r.set_size_pt(font_pt ? *font_pt : el.font_pt);
     if (!el.font_name.empty()) r.set_font(el.font_name);
     r.set_bold(el.bold || el.is_heading);
+  } else if (el.style.rfind("Heading", 0) == 0 && (font_pt || el.font_pt > 0)) {
+    // A head keeps the style (its place in the outline, its weight) but is
+    // as large as it was printed: the style's size is a multiple of the
+    // body's, which would set a bold line of body type large and a large
+    // title small.
+    r.set_size_pt(font_pt ? *font_pt : el.font_pt);
   }
   r.set_italic(el.italic);
   return p;

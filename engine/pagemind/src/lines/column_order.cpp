@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <utility>
 
 #include "lines/elem_box.hpp"
 #include "orvanta/layout/text.hpp"
@@ -43,34 +42,36 @@ bool side_by_side(const BoxF& a, const BoxF& b) {
   return h > 0 && ov >= 0.5 * h && (a[2] <= b[0] || b[2] <= a[0]);
 }
 
-// Each element's leaf, and whether two leaves side by side are text columns.
-std::pair<std::vector<size_t>, bool> leaf_ranks(const std::vector<Element>& elements,
-                                               const std::vector<BoxF>& leaves) {
-  std::vector<size_t> rank;
+}  // namespace
+
+LeafColumns _leaf_columns(const std::vector<Element>& elements, const std::vector<BoxF>& leaves) {
+  LeafColumns lc;
+  lc.is_column.assign(leaves.size(), false);
+  if (leaves.empty()) return lc;
   std::vector<int> lines(leaves.size(), 0);
   for (const Element& e : elements) {
-    rank.push_back(leaf_of(leaves, e));
+    lc.leaf_of.push_back(leaf_of(leaves, e));
     if (auto p = element_as<Paragraph>(e))
-      if (text::split_ws(p->text).size() >= COLUMN_LINE_WORDS) ++lines[rank.back()];
+      if (text::split_ws(p->text).size() >= COLUMN_LINE_WORDS) ++lines[lc.leaf_of.back()];
   }
-  bool columns = false;
-  for (size_t i = 0; i < leaves.size() && !columns; ++i)
-    for (size_t j = i + 1; j < leaves.size() && !columns; ++j)
-      columns = lines[i] >= COLUMN_MIN_LINES && lines[j] >= COLUMN_MIN_LINES && side_by_side(leaves[i], leaves[j]);
-  return {std::move(rank), columns};
+  for (size_t i = 0; i < leaves.size(); ++i)
+    for (size_t j = i + 1; j < leaves.size(); ++j)
+      if (lines[i] >= COLUMN_MIN_LINES && lines[j] >= COLUMN_MIN_LINES && side_by_side(leaves[i], leaves[j]))
+        lc.is_column[i] = lc.is_column[j] = true;
+  return lc;
 }
-
-}  // namespace
 
 bool _leaves_hold_text_columns(const std::vector<Element>& elements, const std::vector<BoxF>& leaves) {
   if (leaves.size() < 2 || elements.size() < 2) return false;
-  return leaf_ranks(elements, leaves).second;
+  const auto lc = _leaf_columns(elements, leaves);
+  return std::find(lc.is_column.begin(), lc.is_column.end(), true) != lc.is_column.end();
 }
 
 std::vector<Element> column_reading_order(const std::vector<Element>& elements, const std::vector<BoxF>& leaves) {
   if (leaves.size() < 2 || elements.size() < 2) return elements;
-  const auto [rank, columns] = leaf_ranks(elements, leaves);
-  if (!columns) return elements;
+  const auto lc = _leaf_columns(elements, leaves);
+  if (std::find(lc.is_column.begin(), lc.is_column.end(), true) == lc.is_column.end()) return elements;
+  const auto& rank = lc.leaf_of;
   std::vector<size_t> order(elements.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rank[a] < rank[b]; });

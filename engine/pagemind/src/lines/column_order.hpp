@@ -7,6 +7,16 @@
 
 namespace orvanta::pagemind {
 
+// The page's XY-cut leaves read as text columns: each element's leaf (the
+// first leaf holding its centre, else the nearest), and which leaves stand
+// side by side with another, both holding at least three lines of four or
+// more words.
+struct LeafColumns {
+  std::vector<size_t> leaf_of;  // per element
+  std::vector<bool> is_column;  // per leaf
+};
+LeafColumns _leaf_columns(const std::vector<Element>& elements, const std::vector<BoxF>& leaves);
+
 // Whether two of the page's XY-cut leaves side by side are both text columns
 // (each holding at least three lines of four or more words, the element
 // going with the first leaf holding its centre, else the nearest).

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 
+#include "lines/column_align.hpp"
 #include "lines/row_fragments.hpp"
 #include "lines/stats.hpp"
 #include "orvanta/layout/constants.hpp"
@@ -63,9 +64,12 @@ std::vector<ParagraphPtr> _simple_flow_paragraphs(const std::vector<TessLine>& t
   });
   if (lines.empty()) return {};
 
-  std::vector<long> buckets;
-  for (const auto& l : lines) buckets.push_back(std::lround(std::nearbyint(l.box[0] / 20.0)));
-  const double body_left = detail::most_common(buckets) * 20.0;
+  // The body's left margin is the left edge that carries most text: in
+  // 20-pixel buckets a photo's drifting margin falls into two, and a block of
+  // short lines set in (an addressee at the right) would outnumber either.
+  std::vector<LineSpan> spans;
+  for (const auto& l : lines) spans.push_back({double(l.box[0]), double(l.box[2]), double(l.box[3] - l.box[1])});
+  const double body_left = _text_edges(spans).left;
   double content_right = lines.front().box[2];
   for (const auto& l : lines) content_right = std::max<double>(content_right, l.box[2]);
   const double content_w = std::max(content_right - body_left, 1.0);
@@ -101,8 +105,15 @@ std::vector<ParagraphPtr> _simple_flow_paragraphs(const std::vector<TessLine>& t
     const bool wide = x2 - x1 >= 0.55 * content_w;
     std::string align = "left";
     int indent = 0;
-    if (!wide && std::fabs((x1 + x2) / 2.0 - content_cx) < 0.1 * content_w) {
+    const std::string set = _detect_align(x1 - body_left, x2 - body_left, content_w);
+    // A wide line set in from both edges by the same amount (a long title)
+    // is as centred as a short one.
+    if ((!wide && std::fabs((x1 + x2) / 2.0 - content_cx) < 0.1 * content_w) || set == "center") {
       align = "center";
+    } else if (set == "right") {
+      // Set to the right edge from far in (a date, a signature): written
+      // there, not indented to the middle of the page.
+      align = "right";
     } else if (x1 - body_left > 0.06 * content_w) {
       indent = std::min(trunc_i(x1 - body_left), trunc_i(0.5 * content_w));
     }

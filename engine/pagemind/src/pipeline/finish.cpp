@@ -5,6 +5,7 @@
 #include "orvanta/layout/helpers.hpp"
 #include "orvanta/layout/text.hpp"
 #include "lines/alnum.hpp"
+#include "lines/column_align.hpp"
 #include "lines/column_order.hpp"
 #include "lines/flow.hpp"
 #include "lines/heads.hpp"
@@ -38,6 +39,8 @@ void finish_page(PageState& s) {
       return p && _point_in_boxes((p->left + p->right) / 2.0, (p->top + p->bottom) / 2.0, fb);
     });
   }
+  // A line's alignment is that of the column it stands in, not of its leaf.
+  _align_in_columns(s.elements, s.leaves);
   s.elements = column_reading_order(_reading_order_sort(s.elements), s.leaves);
 }
 

@@ -21,10 +21,11 @@ void _normalize_paragraph_fonts(LayoutPage& page) {
   heights.reserve(lines.size());
   for (const auto& p : lines) heights.push_back(height(*p));
   const double med = detail::median(heights);
-  // Headings are not set apart: a line keeps its own size by its height alone.
   const double body = _font_pt_from_px(med, dpi, ONNX_LINE_CALIBRATION);
   for (const auto& p : lines) {
-    if (p->font_unified) continue;
+    // A head keeps the size its own letters gave it: a head a size or two
+    // larger than the body is still within the band of body line heights.
+    if (p->font_unified || p->is_heading) continue;
     const double h = height(*p);
     if (h >= 0.7 * med && h <= 1.4 * med) p->font_pt = body;
   }

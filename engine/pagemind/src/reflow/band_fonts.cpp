@@ -26,7 +26,7 @@ void _bands_standardize_fonts(ExportContext& ctx, std::vector<LayoutPage>& pages
       if (detail::word_count(p->text) >= 8) {
         p->font_pt = detail::BAND_BODY_PT;
       } else {
-        const double scaled = std::min(p->font_pt * factor, detail::BAND_BODY_PT * 1.8);
+        const double scaled = std::min(p->font_pt * factor, detail::BAND_BODY_PT * detail::BAND_HEAD_MAX_K);
         p->font_pt = scaled > MIN_FONT_PT ? scaled : static_cast<double>(MIN_FONT_PT);
       }
       p->font_unified = true;

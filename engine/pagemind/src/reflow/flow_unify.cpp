@@ -1,6 +1,7 @@
 #include "reflow/flow_unify.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "orvanta/layout/env.hpp"
@@ -45,7 +46,10 @@ void _unify_flow_fonts(ExportContext& ctx, std::vector<LayoutPage>& pages) {
   const double hi = dominant + detail::UNIFY_FONT_SPAN;
   std::set<const Paragraph*> in_band;
   for (const auto& p : work) {
-    if (p->font_pt >= lo && p->font_pt <= hi) {
+    // A head of another size than the body keeps its size, in a group of
+    // its own kind below; only heads read at the body's size join it.
+    const bool own_size = p->is_heading && std::fabs(p->font_pt - dominant) >= 0.5;
+    if (p->font_pt >= lo && p->font_pt <= hi && !own_size) {
       set_size(*p, dominant);
       in_band.insert(p.get());
     }

@@ -19,8 +19,9 @@ inline constexpr double UNIFY_FLOW_DOWN = 0.5;
 // Prepares every flow page (every page, or with ORVANTA_NOBANDS set the pages
 // marked `flow` or without a width), then, with six or more text paragraphs
 // in all, sets the sizes within 0.5 x .. +3 pt of the dominant size (weighted
-// by text length) to it and every other group of sizes within 3 pt to that
-// group's dominant size. Switched off by ORVANTA_NOFONTUNIFY.
+// by text length) to it (heads only when they are read at that size, within
+// half a point) and every other group of sizes within 3 pt to that group's
+// dominant size. Switched off by ORVANTA_NOFONTUNIFY.
 void _unify_flow_fonts(ExportContext& ctx, std::vector<LayoutPage>& pages);
 
 }  // namespace orvanta::pagemind

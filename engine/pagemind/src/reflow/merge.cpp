@@ -29,6 +29,23 @@ ParagraphPtr longest(const std::vector<ParagraphPtr>& candidates) {
 
 double size_before_unify(const Paragraph& p) { return p.font_pt0 ? *p.font_pt0 : p.font_pt; }
 
+// How many line pitches above and below a line the right margin near it is
+// looked for.
+constexpr double RIGHT_NEAR_PITCHES = 6.0;
+
+// The largest difference in read size across which a line going on in lower
+// case still continues its paragraph.
+constexpr double CONTINUATION_SIZE_STEP = 1.5;
+
+// A line centred or set to the right edge: it stands apart from the lines
+// around it.
+bool set_off(const Paragraph& p) { return p.align == "center" || p.align == "right"; }
+
+bool starts_lower_case(const std::string& t) {
+  const std::u32string u = text::to_u32(detail::strip_white(t));
+  return !u.empty() && text::is_letter(u[0]) && text::is_lower(u[0]);
+}
+
 }  // namespace
 
 std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>& paras,
@@ -93,17 +110,33 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
     if (step > 0) positive_steps.push_back(step);
   }
   const double med_step = positive_steps.empty() ? 1.2 * med_h : detail::median(positive_steps);
+  // The right margin near a line: the farthest right end of the lines
+  // starting at the left margin (or a first-line or list indent in) within a
+  // few pitches above and below. A photographed page is no rectangle: its
+  // right margin drifts by a word or more from top to bottom.
+  auto right_near = [&](const FlowLine& at) {
+    double r = -1;
+    for (const auto& l : lines)
+      if (std::abs(l.top - at.top) <= RIGHT_NEAR_PITCHES * med_step && l.left >= body_left - margin_tol &&
+          l.left <= body_left + detail::FLOW_HANG_MAX * med_h)
+        r = std::max<double>(r, l.right);
+    return r < 0 ? double(body_right) : r;
+  };
   const double indent_tol = std::max(0.6 * med_h, 0.02 * width);
   const double short_tol = 0.1 * width;
+  // How far short of the right edge a line of a justified paragraph may end:
+  // the scan's own unevenness, about a letter.
+  const double justify_tol = std::max(0.5 * med_h, 0.01 * width);
 
   // Whether the first word of L (and a space) would have fitted into the room
   // P leaves before the right margin, at L's own average letter advance. Only
   // then did P end by choice: a ragged-right line stops short wherever its
   // next word did not fit, and that is no paragraph end.
   auto next_word_fits = [&](const FlowLine& p, const FlowLine& l) {
-    // A line set in from the margin (a centred head) that stops short ends
-    // its paragraph whatever follows.
-    if (std::abs(p.left - body_left) > margin_tol) return true;
+    // A centred or right-aligned line, or one set in from the margin farther
+    // than any first-line indent or list marker, that stops short ends its
+    // paragraph whatever follows.
+    if (set_off(*p.src) || p.left - body_left > detail::FLOW_HANG_MAX * med_h) return true;
     const std::vector<std::string> words = text::split_ws(l.text);
     const size_t chars = text::length(l.text);
     if (words.empty() || chars == 0) return true;
@@ -111,30 +144,47 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
     // stretched over a wide box (a fragment, a spaced-out heading) gives no
     // advance of its own.
     const double advance = std::min(std::max(l.right - l.left, 1) / static_cast<double>(chars), med_h);
-    return advance * static_cast<double>(text::length(words.front()) + 1) <= body_right - p.right;
+    return advance * static_cast<double>(text::length(words.front()) + 1) <= right_near(p) - p.right;
   };
 
-  // The first line of the paragraph being built, when it opens a list item.
+  // The first line of the paragraph being built, and whether it opens a
+  // list item.
+  const FlowLine* first = nullptr;
   const FlowLine* item = nullptr;
   auto cuts = [&](const FlowLine& p, const FlowLine& l) {
     if (_starts_new_item(l.text)) return true;
+    const bool short_end = p.right < right_near(p) - short_tol && next_word_fits(p, l);
+    // Under the text of the paragraph's first line (a list item's hanging
+    // indent, its marker read or not) or at the left edge of the line above.
+    const bool under_first = l.left > first->left && l.left <= first->left + detail::FLOW_HANG_MAX * med_h;
+    const bool in_line = std::abs(l.left - body_left) <= indent_tol || std::abs(l.left - p.left) <= indent_tol;
+    // A line going on with the sentence of the line above (in lower case),
+    // from the same left edge or under the paragraph's text, after a line
+    // that ran on to the right: the paragraph goes on, whatever its indent,
+    // and though its size was read up to a point and a half apart (a line
+    // without capitals or descenders is read smaller).
+    const bool goes_on =
+        !short_end && !set_off(*p.src) && starts_lower_case(l.text) && (in_line || under_first);
     // A list item's next line set under the item's text (a hanging indent)
     // continues the item; cut there, the list would lose its next items.
-    const bool hanging = item && l.left > item->left && l.left <= item->left + detail::FLOW_HANG_MAX * med_h;
-    if (l.left > body_left + indent_tol && !hanging) return true;
-    if (p.right < body_right - short_tol && next_word_fits(p, l)) return true;
+    const bool hanging = item && under_first;
+    if (l.left > body_left + indent_tol && !hanging && !goes_on) return true;
+    if (short_end) return true;
     if (l.top - p.top > 1.6 * med_step) return true;
     if (_is_toc_line(l.text) || _is_toc_line(p.text)) return true;
-    if (std::fabs(size_before_unify(*l.src) - size_before_unify(*p.src)) > 0.6) return true;
+    const double size_step = std::fabs(size_before_unify(*l.src) - size_before_unify(*p.src));
+    if (size_step > (goes_on ? CONTINUATION_SIZE_STEP : 0.6)) return true;
     if (l.src->bold != p.src->bold) return true;
     return l.src->is_heading != p.src->is_heading;
   };
 
   std::vector<std::vector<const FlowLine*>> groups{{&lines.front()}};
+  first = &lines.front();
   item = _starts_new_item(lines.front().text) ? &lines.front() : nullptr;
   for (size_t k = 1; k < lines.size(); ++k) {
     if (cuts(lines[k - 1], lines[k])) {
       groups.push_back({&lines[k]});
+      first = &lines[k];
       item = _starts_new_item(lines[k].text) ? &lines[k] : nullptr;
     } else {
       groups.back().push_back(&lines[k]);
@@ -156,9 +206,16 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
     para->text = std::move(joined);
     para->font_pt = src->font_pt;
     if (multi) {
-      para->align = "justify";
+      // Justified only when every line but the last reaches the right edge;
+      // lines of a ragged-right paragraph stop short by up to a word. Lines
+      // all centred (a title over two lines) stay centred.
+      const bool centred = std::all_of(g.begin(), g.end(), [](const FlowLine* l) { return l->src->align == "center"; });
+      const bool flush = std::all_of(g.begin(), g.end() - 1, [&](const FlowLine* l) {
+        return l->right >= right_near(*l) - justify_tol;
+      });
+      para->align = centred ? "center" : flush ? "justify" : "left";
     } else {
-      para->align = (src->align == "center" || src->align == "right") ? src->align : "left";
+      para->align = set_off(*src) ? src->align : "left";
     }
     para->top = g.front()->top;
     para->bottom = g.back()->bottom;

@@ -27,12 +27,18 @@ struct FlowLine {
 
 // Joins the lines of `paras` (one flowing stretch in reading order) into
 // paragraphs, cutting before a list item, an indented line (but not a list
-// item's line under the item's text), after a short
-// line, at a larger pitch, around contents lines and where size, weight or
-// the heading mark change. Paragraphs of two or more lines are justified and
-// carry their first-line indent. Returns new records; the input is only
-// read. A stretch of fewer than two (non-blank) lines comes back as the
-// input elements themselves. `page_w` is not needed by the geometry.
+// item's line under the item's text), after a short line where the next
+// word would have fitted, at a larger pitch, around contents lines and
+// where size, weight or the heading mark change. A line going on in lower
+// case from a line that ran on to the right, at the left edge, at the left
+// edge of the line above or under the paragraph's text, continues its
+// paragraph whatever its indent, across a small step of read size (a
+// point and a half). Paragraphs of two or
+// more lines carry their first-line indent and are justified when every
+// line but the last reaches the right edge (centred when all are centred,
+// else left). Returns new records; the input is only read. A stretch of
+// fewer than two (non-blank) lines comes back as the input elements
+// themselves. `page_w` is not needed by the geometry.
 std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>& paras,
                                                  int page_w);
 

@@ -145,8 +145,13 @@ TEST(DocxParagraph, StyleGivesFormattingAndMissingStyleFallsBack) {
   auto p = _render_paragraph(doc.body(), el);
   EXPECT_EQ(p.style_id(), "Heading1");
   EXPECT_EQ(child_names(p.pPr()), (std::vector<std::string>{"w:pStyle", "w:jc"}));
-  EXPECT_EQ(child_names(p.runs()[0].rPr()), (std::vector<std::string>{"w:i"}));
+  // A head is as large as it was printed; its weight and face are the style's.
+  EXPECT_EQ(child_names(p.runs()[0].rPr()), (std::vector<std::string>{"w:i", "w:sz"}));
+  EXPECT_STREQ(p.runs()[0].rPr().child("w:sz").attribute("w:val").value(), "40");
   EXPECT_FALSE(p.runs()[0].rPr().child("w:i").attribute("w:val"));
+  // Any other style gives the size itself.
+  el.style = "List Bullet";
+  EXPECT_EQ(child_names(_render_paragraph(doc.body(), el).runs()[0].rPr()), (std::vector<std::string>{"w:i"}));
 
   el.style = "No Such Style";
   el.italic = false;

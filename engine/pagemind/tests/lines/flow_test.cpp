@@ -83,7 +83,8 @@ TEST(FlowParagraphs, MeasuresAlignmentIndentAndSize) {
   EXPECT_EQ(one[0]->align, "left");
   EXPECT_EQ(one[0]->indent_px, 0);
 
-  // Left edges 30, 50, 50 share bucket 2: body_left 40, content_w 960.
+  // Left edges 30, 50, 50 make the margin, the long lines' smallest, 30
+  // (the short line at 10 is no margin): content_w 970.
   auto ps = _simple_flow_paragraphs({tl(30, 0, 1000, 30, "first line of text"),
                                      tl(50, 100, 1000, 130, "second line"),
                                      tl(50, 200, 1000, 230, "third line"),
@@ -96,7 +97,7 @@ TEST(FlowParagraphs, MeasuresAlignmentIndentAndSize) {
   EXPECT_EQ(ps[3]->align, "center");
   EXPECT_EQ(ps[3]->indent_px, 0);
   EXPECT_EQ(ps[4]->align, "left");
-  EXPECT_EQ(ps[4]->indent_px, 480);  // min(660, trunc(0.5 x 960))
+  EXPECT_EQ(ps[4]->indent_px, 485);  // min(670, trunc(0.5 x 970))
   EXPECT_EQ(ps[5]->indent_px, 0);
   for (const auto& p : ps) EXPECT_FALSE(p->is_heading);
 
@@ -127,6 +128,42 @@ TEST(FlowParagraphs, MeasuresAlignmentIndentAndSize) {
   auto joined = _simple_flow_paragraphs({tl(120, 0, 400, 30, "Text"), tl(100, 0, 115, 30, "1)")}, 1000, 300);
   ASSERT_EQ(joined.size(), 1u);
   EXPECT_EQ(joined[0]->text, "1. Text");
+}
+
+// A photographed application: an addressee block of five short lines set in
+// at the right, a centred title, ragged prose whose margin drifts over
+// 17 px down the page (a sheet seen a little askew). The margin is where the
+// prose starts, not where the addressee does (in 20-px buckets the prose's
+// edges fall into two, each outnumbered by the addressee's): the title is
+// centred, first lines and the addressee keep their indents. A wide title
+// set in alike from both edges is centred too.
+TEST(FlowParagraphs, TheMarginIsWhereTheLongLinesStart) {
+  auto tl = [](int x1, int y1, int x2, std::string t) {
+    return TessLine{{x1, y1, x2, y1 + 42}, std::move(t), 92, 42, 0};
+  };
+  std::vector<TessLine> lines;
+  const char* addressee[] = {"Генеральному директору", "ООО «Вектор-Строй»", "Соколову Д. В.",
+                             "от инженера отдела снабжения", "Петровой Анны Сергеевны"};
+  for (int k = 0; k < 5; ++k) lines.push_back(tl(1383 + k, 360 + 53 * k, 1850, addressee[k]));
+  lines.push_back(tl(996, 794, 1568, "ЗАЯВЛЕНИЕ"));
+  const int lefts[] = {358, 367, 375};
+  for (int k = 0; k < 3; ++k) {
+    lines.push_back(tl(lefts[k] + 135, 964 + 200 * k, 2110, "Прошу предоставить мне ежегодный оплачиваемый отпуск"));
+    lines.push_back(tl(lefts[k], 1025 + 200 * k, 2120, "четырнадцать календарных дней в соответствии с графиком"));
+    lines.push_back(tl(lefts[k], 1085 + 200 * k, 1368, "на текущий год."));
+  }
+  // A title two thirds of the text wide, set in from both edges alike.
+  lines.push_back(tl(650, 2000, 1830, "Отчёт о работе со справочной системой предприятия"));
+  const auto ps = _simple_flow_paragraphs(lines, 2480, 300);
+  ASSERT_EQ(ps.size(), lines.size());
+  EXPECT_EQ(ps.back()->align, "center");
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(ps[k]->indent_px, 881) << ps[k]->text;  // half the text's width
+  EXPECT_EQ(ps[5]->align, "center");
+  for (size_t k = 6; k + 1 < ps.size(); k += 3) {
+    EXPECT_EQ(ps[k]->align, "left");
+    EXPECT_EQ(ps[k]->indent_px, lefts[(k - 6) / 3] + 135 - 358);
+    EXPECT_EQ(ps[k + 1]->indent_px, 0);
+  }
 }
 
 }  // namespace

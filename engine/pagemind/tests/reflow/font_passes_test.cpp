@@ -166,15 +166,17 @@ TEST(BandStandardize, WorkedPage) {
                                             {10, words(2)},
                                             {21, words(12)},
                                             {48, words(2)},
-                                            {30, words(10)}})};
+                                            {30, words(10)},
+                                            {72, words(1)}})};
   _bands_standardize_fonts(ctx, pages);
   const auto s = sizes_of(pages[0]);
   EXPECT_DOUBLE_EQ(s[0], 12);
   EXPECT_DOUBLE_EQ(s[2], 30 * 12.0 / 21);  // 17.142...
   EXPECT_DOUBLE_EQ(s[4], 6);               // 5.714... raised
-  EXPECT_DOUBLE_EQ(s[6], 21.6);            // 27.43... lowered to the cap
+  EXPECT_DOUBLE_EQ(s[6], 48 * 12.0 / 21);  // 27.43...: a title twice the body's size stays so
   EXPECT_DOUBLE_EQ(s[7], 12);              // ten words: body whatever its size
-  const std::vector<double> before{21, 21, 30, 21, 10, 21, 48, 30};
+  EXPECT_DOUBLE_EQ(s[8], 36);              // 41.14... lowered to the cap
+  const std::vector<double> before{21, 21, 30, 21, 10, 21, 48, 30, 72};
   for (size_t k = 0; k < before.size(); ++k) {
     EXPECT_EQ(para_at(pages[0], k)->font_pt0, before[k]) << k;
     EXPECT_TRUE(para_at(pages[0], k)->font_unified) << k;
@@ -264,6 +266,33 @@ TEST_F(FlowUnify, RemainingSizesFormGroupsWithinThreePoints) {
                                             {19.2, chars(8)}})};
   _unify_flow_fonts(ctx_, pages);
   EXPECT_EQ(sizes_of(pages[0]), (std::vector<double>{12, 18, 24, 18, 18, 24, 19}));
+}
+
+// A scanned page through the export's font passes: body lines read at 11 pt
+// (46 px), a head read at 13 pt whose box is within the body's band of line
+// heights, and a head read at the body's size. The body becomes 12 pt, the
+// larger head keeps its place above it (13 x 12 / 11, 14 pt), the other stays
+// at body size.
+TEST_F(FlowUnify, HeadsKeepTheSizesTheirLettersGave) {
+  std::vector<Element> els;
+  int top = 200;
+  auto add = [&](const std::string& text, int h, double pt, bool head) {
+    auto p = line(text, 100, top, 1900, top + h, pt);
+    p->is_heading = head;
+    els.push_back(p);
+    top += 100;
+    return p;
+  };
+  const auto big = add("ДОГОВОР", 60, 13, true);
+  for (int k = 0; k < 6; ++k) add(words(12), 46, 11, false);
+  const auto body_size = add("1. ПРЕДМЕТ ДОГОВОРА", 46, 11, true);
+  for (int k = 0; k < 3; ++k) add(words(12), 46, 11, false);
+  std::vector<LayoutPage> pages{page_of(els)};
+  _bands_standardize_fonts(ctx_, pages);
+  _unify_flow_fonts(ctx_, pages);
+  EXPECT_DOUBLE_EQ(big->font_pt, 14);
+  EXPECT_DOUBLE_EQ(body_size->font_pt, 12);
+  EXPECT_DOUBLE_EQ(para_at(pages[0], 1)->font_pt, 12);
 }
 
 TEST_F(FlowUnify, WhichPagesTakePart) {

@@ -205,12 +205,74 @@ TEST(FlowMerge, StyleChangesCut) {
                                          {12.0, 12.0, {}, 12.5, false, 1},
                                          {12.0, 12.0, {}, {}, true, 2}}) {
     auto a = row_line(0, "Первая строка", 100, 1900, c.pt_a);
-    auto b = row_line(1, "вторая строка", 100, 1000, c.pt_b);
+    auto b = row_line(1, "Вторая строка", 100, 1000, c.pt_b);
     a->font_pt0 = c.pt0_a;
     b->font_pt0 = c.pt0_b;
     b->is_heading = c.heading_b;
     EXPECT_EQ(_flow_merge_paragraphs({a, b}, 2480).size(), c.paragraphs)
         << c.pt_a << " " << c.pt_b << " " << c.heading_b;
+  }
+}
+
+// Lines of one sentence continue their paragraph: a line in lower case at
+// the left edge, at the left edge of the line above or under the text of the
+// paragraph's first line (a list item whose marker OCR lost), after a line
+// that ran on to the right, whatever its indent and though its size was read
+// a little apart; a larger size step, or a short line where the next word
+// would have fitted, still ends the paragraph.
+TEST(FlowMerge, LinesOfOneSentenceStayOneParagraph) {
+  const auto item = _flow_merge_paragraphs(
+      {row_line(0, "2.1. Наймодатель обязуется:", 100, 700),
+       row_line(1, "Осуществлять посещение квартиры с целью её осмотра на срок не более", 250),
+       row_line(2, "одного часа, предупредив Нанимателя не позднее чем за 24", 320, 1900, 11.0),
+       row_line(3, "часа до предполагаемого посещения;", 320, 1200)},
+      2480);
+  EXPECT_EQ(texts(item),
+            (Texts{"2.1. Наймодатель обязуется:",
+                   "Осуществлять посещение квартиры с целью её осмотра на срок не более одного часа, предупредив "
+                   "Нанимателя не позднее чем за 24 часа до предполагаемого посещения;"}));
+  for (const auto& [pt, paragraphs] : std::vector<std::pair<double, size_t>>{{10.6, 1}, {10.0, 2}}) {
+    const auto out = _flow_merge_paragraphs(
+        {row_line(0, "Полная строка, доходящая до края"), row_line(1, "продолжение той же фразы.", 100, 900, pt)},
+        2480);
+    EXPECT_EQ(out.size(), paragraphs) << pt;
+  }
+  // Short where the next word would have fitted: the paragraph ends there.
+  EXPECT_EQ(_flow_merge_paragraphs({row_line(0, "Короткая строка", 100, 700), row_line(1, "и следующая строка.")}, 2480)
+                .size(),
+            2u);
+}
+
+// A paragraph is justified only when all its lines but the last reach the
+// right edge; ragged-right lines make a left-aligned paragraph, and lines
+// all centred (a title over two lines) a centred one.
+TEST(FlowMerge, OnlyFlushLinesMakeAJustifiedParagraph) {
+  auto set = [](int row, const std::string& words, const std::string& align = "left") {
+    auto p = row_line(row, words, 100, 100 + 25 * static_cast<int>(text::length(words)));
+    p->align = align;
+    return p;
+  };
+  struct Case {
+    std::vector<ParagraphPtr> lines;
+    std::string align;
+  };
+  for (const auto& c : std::vector<Case>{
+           {{row_line(0, "Полная строка абзаца"), row_line(1, "вторая полная строка", 100, 1885),
+             row_line(2, "последняя.", 100, 600)},
+            "justify"},
+           {{set(0, "Прошу предоставить мне ежегодный оплачиваемый отпуск продолжительностью"),
+             set(1, "четырнадцать календарных дней с 12 мая по 25 мая в соответствии с"),
+             set(2, "утверждённым графиком отпусков на текущий год.")},
+            "left"},
+           {{row_line(0, "ПОЛОЖЕНИЕ О ПОРЯДКЕ ПРИЁМА И ПЕРЕВОДА РАБОТНИКОВ", 300, 1700),
+             row_line(1, "В ОБОСОБЛЕННЫЕ ПОДРАЗДЕЛЕНИЯ ОБЩЕСТВА", 320, 1680)},
+            "center"},
+       }) {
+    if (c.align == "center")
+      for (const auto& p : c.lines) p->align = "center";
+    const auto out = _flow_merge_paragraphs(c.lines, 2480);
+    ASSERT_EQ(out.size(), 1u) << c.align;
+    EXPECT_EQ(out[0]->align, c.align) << out[0]->text;
   }
 }
 

@@ -1,0 +1,133 @@
+#include "lines/column_align.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "lines/column_order.hpp"
+#include "lines/stats.hpp"
+#include "orvanta/layout/helpers.hpp"
+#include "orvanta/layout/text.hpp"
+
+namespace orvanta::pagemind {
+
+namespace {
+
+constexpr size_t MIN_COLUMN_LINES = 3;
+
+bool overlap_across(const BoxF& a, const BoxF& b) {
+  const double ov = std::min(a[2], b[2]) - std::max(a[0], b[0]);
+  return ov > 0.5 * std::min(a[2] - a[0], b[2] - b[0]);
+}
+
+}  // namespace
+
+TextEdges _text_edges(const std::vector<LineSpan>& lines) {
+  TextEdges e;
+  if (lines.empty()) return e;
+  std::vector<double> hs;
+  for (const auto& l : lines) hs.push_back(std::max(1.0, l.height));
+  const double tol = std::max(0.6 * detail::median(hs), 20.0);
+  // The margin is where the long lines start: the leftmost edge at which at
+  // least two of them start (a stray long line further left is none).
+  double widest = 0;
+  for (const auto& l : lines) widest = std::max(widest, l.right - l.left);
+  auto is_long = [&](const LineSpan& l) { return l.right - l.left >= 0.5 * widest; };
+  bool found = false;
+  for (const auto& a : lines) {
+    if (!is_long(a) || (found && a.left >= e.left)) continue;
+    for (const auto& b : lines)
+      if (&b != &a && is_long(b) && std::abs(b.left - a.left) <= tol) {
+        e.left = a.left, found = true;
+        break;
+      }
+  }
+  if (!found) {
+    // No two long lines share an edge: the edge whose lines are widest
+    // together.
+    double best_w = -1;
+    for (const auto& a : lines) {
+      double w = 0;
+      for (const auto& b : lines)
+        if (std::abs(b.left - a.left) <= tol) w += std::max(0.0, b.right - b.left);
+      if (w > best_w) best_w = w, e.left = a.left;
+    }
+  }
+  double margin_right = e.left;
+  for (const auto& l : lines)
+    if (std::abs(l.left - e.left) <= tol) margin_right = std::max(margin_right, l.right);
+  e.right = margin_right;
+  for (const auto& l : lines)
+    if (l.left >= e.left - tol && l.left <= e.left + 0.25 * (margin_right - e.left)) e.right = std::max(e.right, l.right);
+  return e;
+}
+
+TextEdges _text_edges(const std::vector<const Paragraph*>& lines) {
+  std::vector<LineSpan> spans;
+  for (const Paragraph* p : lines)
+    spans.push_back({double(p->left), double(p->right), double(std::max(1, p->bottom - p->top))});
+  return _text_edges(spans);
+}
+
+void _align_in_columns(const std::vector<Element>& elements, const std::vector<BoxF>& leaves) {
+  std::vector<ParagraphPtr> lines;
+  std::vector<Element> text_els;
+  for (const Element& e : elements)
+    if (auto p = element_as<Paragraph>(e); p && kind_of(e) == "paragraph" && !text::strip(p->text).empty()) {
+      lines.push_back(p);
+      text_els.push_back(e);
+    }
+  if (lines.size() < MIN_COLUMN_LINES) return;
+  const LeafColumns lc = _leaf_columns(text_els, leaves);
+  // The columns' extents across: column leaves that stand over one another
+  // make one column.
+  std::vector<BoxF> ranges;
+  for (size_t l = 0; l < leaves.size(); ++l) {
+    if (!lc.is_column[l]) continue;
+    BoxF r = leaves[l];
+    for (bool grown = true; grown;) {
+      grown = false;
+      for (auto it = ranges.begin(); it != ranges.end(); ++it)
+        if (overlap_across(*it, r)) {
+          r = {std::min(r[0], (*it)[0]), 0, std::max(r[2], (*it)[2]), 0};
+          ranges.erase(it);
+          grown = true;
+          break;
+        }
+    }
+    ranges.push_back(r);
+  }
+  // Each column's lines: those lying across within its extent (heads and
+  // short lines of the column included).
+  auto within = [](const Paragraph& p, const BoxF& r) {
+    const double tol = 0.02 * (r[2] - r[0]);
+    return p.left >= r[0] - tol && p.right <= r[2] + tol;
+  };
+  std::vector<TextEdges> columns;
+  std::vector<int> column_of(lines.size(), -1);
+  for (const BoxF& r : ranges) {
+    std::vector<const Paragraph*> in;
+    std::vector<size_t> idx;
+    for (size_t i = 0; i < lines.size(); ++i)
+      if (column_of[i] < 0 && within(*lines[i], r)) in.push_back(lines[i].get()), idx.push_back(i);
+    if (in.size() < MIN_COLUMN_LINES) continue;
+    for (size_t i : idx) column_of[i] = static_cast<int>(columns.size());
+    columns.push_back(_text_edges(in));
+  }
+  TextEdges page;
+  if (columns.empty()) {
+    std::vector<const Paragraph*> all;
+    for (const auto& p : lines) all.push_back(p.get());
+    page = _text_edges(all);
+  } else {
+    page = columns.front();
+    for (const auto& c : columns) page.left = std::min(page.left, c.left), page.right = std::max(page.right, c.right);
+  }
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const TextEdges& e = column_of[i] >= 0 ? columns[static_cast<size_t>(column_of[i])] : page;
+    Paragraph& p = *lines[i];
+    p.align = _detect_align(p.left - e.left, p.right - e.left, std::max(1.0, e.right - e.left));
+  }
+}
+
+}  // namespace orvanta::pagemind

@@ -1,0 +1,87 @@
+// Alignment judged against the text edges of the line's column, not of its
+// XY-cut leaf.
+#include "lines/column_align.hpp"
+
+#include <gtest/gtest.h>
+
+#include "../positioned/page_fixtures.hpp"
+
+namespace orvanta::pagemind {
+namespace {
+
+using sizetest::line;
+
+struct Page {
+  std::vector<Element> elements;
+  std::vector<BoxF> leaves;
+  // A line in a leaf of its own (as the XY-cut gives a centred head), or in
+  // the last leaf opened with `leaf`.
+  ParagraphPtr add(const std::string& text, int left, int top, int right, bool own_leaf = false) {
+    auto p = line(text, left, top, right, top + 46, 11.0, "left");
+    elements.push_back(p);
+    if (own_leaf) leaves.push_back({double(left), double(top), double(right), double(top + 46)});
+    else grow(p);
+    return p;
+  }
+  void leaf() { leaves.push_back({1e9, 1e9, -1e9, -1e9}); }
+  void grow(const ParagraphPtr& p) {
+    auto& l = leaves.back();
+    l = {std::min<double>(l[0], p->left), std::min<double>(l[1], p->top), std::max<double>(l[2], p->right),
+         std::max<double>(l[3], p->bottom)};
+  }
+};
+
+// A contract scanned at 300 dpi: clause text and list items set in under
+// hanging numbers (so that more text starts 150 px in than at the margin,
+// whose lines OCR puts at 296 to 301), centred heads each in a leaf of its
+// own, a date at the right edge, a head over the signature block.
+TEST(ColumnAlign, HeadsAndDatesAgainstTheTextNotTheirLeaf) {
+  Page pg;
+  const auto title = pg.add("ДОГОВОР № 17/26", 974, 256, 1624, true);
+  const auto date = pg.add("«12» марта 2026 г.", 1919, 505, 2301, true);
+  pg.leaf();
+  pg.add("Общество с ограниченной ответственностью «Северный склад», именуемое в", 445, 597, 2300);
+  pg.add("дальнейшем «Заказчик», в лице директора Орловой Полины Павловны, действующей на", 296, 663, 2299);
+  pg.add("основании устава, с одной стороны, и индивидуальный предприниматель Смирнов Иван", 297, 729, 2300);
+  pg.add("договор о нижеследующем.", 301, 795, 882);
+  const auto head = pg.add("1. ПРЕДМЕТ ДОГОВОРА", 1009, 982, 1594, true);
+  pg.leaf();
+  for (int k = 0; k < 6; ++k)
+    pg.add("— Предоставить Исполнителю ключи от ворот и помещения охраны по описи", 449, 1100 + 60 * k, 2300);
+  pg.leaf();
+  const auto sign_head = pg.add("5. ПОДПИСИ СТОРОН", 1032, 2887, 1569);
+  pg.add("Заказчик: ________________________ / П. П. Орлова /", 298, 2958, 1454);
+  pg.add("Исполнитель: ________________________ / И. И. Смирнов /", 299, 3070, 1583);
+  _align_in_columns(pg.elements, pg.leaves);
+  EXPECT_EQ(title->align, "center");
+  EXPECT_EQ(head->align, "center");
+  EXPECT_EQ(sign_head->align, "center");  // "right" inside its leaf
+  EXPECT_EQ(date->align, "right");
+  for (const auto& e : pg.elements) {
+    auto p = element_as<Paragraph>(e);
+    if (p != title && p != head && p != sign_head && p != date) {
+      EXPECT_EQ(p->align, "left") << p->text;
+    }
+  }
+}
+
+// Two text columns under a title across the page: lines and a centred head
+// of the right column stand against that column's edges.
+TEST(ColumnAlign, LinesOfATextColumnAgainstTheirColumn) {
+  Page pg;
+  const auto title = pg.add("Служебные программы и ключи", 900, 200, 1580, true);
+  pg.leaf();
+  for (int k = 0; k < 5; ++k) pg.add("строка левой колонки из нескольких слов", 236, 400 + 60 * k, 1210);
+  pg.leaf();
+  const auto head = pg.add("Раздел второй", 1550, 400, 1930);
+  std::vector<ParagraphPtr> right;
+  for (int k = 1; k < 6; ++k) right.push_back(pg.add("строка правой колонки из нескольких слов", 1266, 400 + 60 * k, 2244));
+  right.push_back(pg.add("конец абзаца.", 1266, 760, 1700));
+  _align_in_columns(pg.elements, pg.leaves);
+  EXPECT_EQ(title->align, "center");
+  EXPECT_EQ(head->align, "center");
+  for (const auto& p : right) EXPECT_EQ(p->align, "left") << p->text;
+}
+
+}  // namespace
+}  // namespace orvanta::pagemind
