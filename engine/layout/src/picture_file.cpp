@@ -78,20 +78,14 @@ png_structp new_png_reader() {
   return png;
 }
 
+// The first chunk of every PNG is its header, at a fixed place.
 std::optional<PictureInfo> png_info(std::string_view b) {
-  png_structp png = new_png_reader();
-  if (!png) return std::nullopt;
-  png_infop info = png_create_info_struct(png);
-  PngSource src{b};
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-    return std::nullopt;
-  }
-  png_set_read_fn(png, &src, png_read_mem);
-  png_read_info(png, info);
-  PictureInfo out{"PNG", png_get_image_width(png, info), png_get_image_height(png, info), 1};
-  png_destroy_read_struct(&png, &info, nullptr);
-  return out;
+  if (b.size() < 24 || b.substr(12, 4) != "IHDR") return std::nullopt;
+  const auto be = [&](size_t at) {
+    return (std::uint32_t(std::uint8_t(b[at])) << 24) | (std::uint32_t(std::uint8_t(b[at + 1])) << 16) |
+           (std::uint32_t(std::uint8_t(b[at + 2])) << 8) | std::uint32_t(std::uint8_t(b[at + 3]));
+  };
+  return PictureInfo{"PNG", be(16), be(20), 1};
 }
 
 struct TiffSource {
@@ -240,23 +234,24 @@ class BlockAverage {
 };
 
 // Rows of a non-interlaced PNG, expanded to 8-bit grey, grey with alpha (as
-// RGBA), RGB or RGBA; nothing when the file is interlaced or broken.
-cv::Mat png_reduced(std::string_view b, int k) {
+// RGBA), RGB or RGBA; an empty picture for a broken file, nothing for an
+// interlaced one (its rows come whole only after the last pass).
+std::optional<cv::Mat> png_reduced(std::string_view b, int k) {
   png_structp png = new_png_reader();
-  if (!png) return {};
+  if (!png) return cv::Mat();
   png_infop info = png_create_info_struct(png);
   PngSource src{b};
   std::vector<unsigned char> row;
   std::optional<BlockAverage> avg;
   if (!info || setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-    return {};
+    return cv::Mat();
   }
   png_set_read_fn(png, &src, png_read_mem);
   png_read_info(png, info);
   if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
     png_destroy_read_struct(&png, &info, nullptr);
-    return {};
+    return std::nullopt;
   }
   const int type = png_get_color_type(png, info);
   png_set_strip_16(png);
@@ -280,19 +275,21 @@ cv::Mat png_reduced(std::string_view b, int k) {
 }
 
 // A TIFF's first picture through libtiff's RGBA reader, a band of k rows at a
-// time, as grey (one sample, grey photometric) or RGB; nothing for a file
-// stored in another orientation than top-left, or one it cannot read.
-cv::Mat tiff_reduced(std::string_view b, int k) {
+// time, as grey (one sample, grey photometric) or RGB; an empty picture for a
+// file it cannot read, nothing for one stored in another orientation than
+// top-left.
+std::optional<cv::Mat> tiff_reduced(std::string_view b, int k) {
   Tiff t(b);
-  if (!t.tif) return {};
+  if (!t.tif) return cv::Mat();
   std::uint16_t orientation = ORIENTATION_TOPLEFT, spp = 1, photometric = PHOTOMETRIC_RGB;
   TIFFGetFieldDefaulted(t.tif, TIFFTAG_ORIENTATION, &orientation);
   TIFFGetFieldDefaulted(t.tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
   TIFFGetField(t.tif, TIFFTAG_PHOTOMETRIC, &photometric);
   char emsg[1024] = "";
-  if (orientation != ORIENTATION_TOPLEFT || !TIFFRGBAImageOK(t.tif, emsg)) return {};
+  if (orientation != ORIENTATION_TOPLEFT) return std::nullopt;
+  if (!TIFFRGBAImageOK(t.tif, emsg)) return cv::Mat();
   TIFFRGBAImage img;
-  if (!TIFFRGBAImageBegin(&img, t.tif, 0, emsg)) return {};
+  if (!TIFFRGBAImageBegin(&img, t.tif, 0, emsg)) return cv::Mat();
   img.req_orientation = ORIENTATION_TOPLEFT;
   const bool grey = spp == 1 && (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE);
   const int ch = grey ? 1 : 3;
@@ -378,16 +375,19 @@ DecodedPicture decode_picture(std::string_view bytes, double max_pixels, bool un
   // The smallest whole reduction that brings the picture within the budget.
   int k = std::max(2, static_cast<int>(std::ceil(std::sqrt(info->pixels() / std::max(1.0, max_pixels)))));
   while (double((info->width + k - 1) / k) * double((info->height + k - 1) / k) > max_pixels) ++k;
+  std::optional<cv::Mat> read;  // nothing: the format cannot be read reduced
   if (!absurd && info->format == "PNG") {
-    out.image = png_reduced(bytes, k);
+    read = png_reduced(bytes, k);
   } else if (!absurd && info->format == "TIFF") {
-    out.image = tiff_reduced(bytes, k);
+    read = tiff_reduced(bytes, k);
   } else if (!absurd && info->format == "JPEG" && (k <= 8 || info->pixels() / 64 <= WHOLE_LIMIT)) {
     // The decoder scales by halves only; the page steps resample the rest.
     k = k <= 2 ? 2 : k <= 4 ? 4 : 8;
-    out.image = jpeg_reduced(bytes, k);
+    read = jpeg_reduced(bytes, k);
   }
-  if (out.image.empty()) throw PictureTooLarge(too_large_picture_message(name, *info));
+  if (!read) throw PictureTooLarge(too_large_picture_message(name, *info));
+  out.image = std::move(*read);
+  if (out.image.empty()) return out;  // a broken file
   if (!unchanged && out.image.channels() == 1) cv::cvtColor(out.image, out.image, cv::COLOR_GRAY2RGB);
   if (!unchanged && out.image.channels() == 4) cv::cvtColor(out.image, out.image, cv::COLOR_RGBA2RGB);
   out.reduced_by = k;

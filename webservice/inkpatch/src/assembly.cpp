@@ -45,7 +45,7 @@ std::pair<int, int> apply_edits(const std::filesystem::path& src, const SaveSpec
     if (!entry.edits.empty()) edited[page] = &entry;
   if (edited.empty()) throw std::runtime_error("нет ни одной правки");
   refuse_same_file(src, out_pdf);
-  if (out_pdf.has_parent_path()) std::filesystem::create_directories(out_pdf.parent_path());
+  if (out_pdf.has_parent_path()) make_folder(out_pdf.parent_path());
 
   if (!is_pdf_path(src)) {
     RenderedPage r = _render_page(src, 0, true);

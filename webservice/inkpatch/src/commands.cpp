@@ -67,7 +67,7 @@ void say(const std::string& line) {
 }  // namespace
 
 int cmd_preview(const std::string& src, const std::string& out_dir, long page, int max_px) {
-  std::filesystem::create_directories(out_dir);
+  make_folder(out_dir);
   auto [img, rot] = render_preview(src, page);
   (void)rot;
   const cv::Mat pic = fit_to(img, max_px, true);
@@ -87,7 +87,7 @@ int cmd_render(const std::string& src, const std::string& spec_path, long page,
   _patch_page(img, entry.edits);
   const cv::Mat pic = fit_to(img, max_px, false);
   const std::filesystem::path out(out_jpg);
-  if (out.has_parent_path()) std::filesystem::create_directories(out.parent_path());
+  if (out.has_parent_path()) make_folder(out.parent_path());
   write_jpeg(out, pic, 86);
   say("OK 1");
   return 0;
@@ -104,7 +104,7 @@ int cmd_boxes(const std::string& src, const std::string& out_dir, long page, int
         *out_name == "." || *out_name == ".." || n.filename() != n)
       throw std::invalid_argument("имя файла разметки должно быть именем файла без папки");
   }
-  std::filesystem::create_directories(out_dir);
+  make_folder(out_dir);
   auto [meta, img] = build_boxes(src, page, lang, area);
   const cv::Mat pic = fit_to(img, max_px, true);
   const std::string preview = page_name(meta.page, ".jpg");

@@ -4,6 +4,7 @@
 #include <array>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,23 @@
 #include "orvanta/inkpatch/inkpatch.hpp"
 
 namespace orvanta::inkpatch {
+
+// A failure the user reads: what() is Russian and names the file; the text
+// of the library that failed, when there is one, is kept apart (detail()).
+class ToolError : public std::runtime_error {
+ public:
+  ToolError(const std::string& what, std::string detail = {})
+      : std::runtime_error(what), detail_(std::move(detail)) {}
+  const std::string& detail() const { return detail_; }
+
+ private:
+  std::string detail_;
+};
+
+// «name» of a path, for messages.
+std::string quoted_name(const std::filesystem::path& p);
+// Makes the folder with its parents; a failure says which folder and why.
+void make_folder(const std::filesystem::path& dir);
 
 using Box = std::array<int, 4>;  // x0, y0, x1, y1; right and bottom exclusive
 using Rgb = std::array<int, 3>;
@@ -40,7 +58,9 @@ int _native_dpi_from_widths(const std::vector<int>& pixel_widths, double w_pt);
 // Reads a raster file's pixel size from its header, checks it against the
 // ceiling, then decodes the first frame as RGB. `stored_dpi` gets the
 // horizontal resolution the file records (0 when none).
-cv::Mat load_raster(const std::filesystem::path& path, int* stored_dpi);
+// A picture beyond the worker's decoding budget is read reduced while it
+// decodes (reduced_by, when given, gets the factor) or refused.
+cv::Mat load_raster(const std::filesystem::path& path, int* stored_dpi, int* reduced_by = nullptr);
 int raster_dpi(int stored, int width);
 
 // Tesseract.

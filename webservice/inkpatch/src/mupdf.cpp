@@ -11,6 +11,11 @@ extern "C" {
 #include <mutex>
 #include <stdexcept>
 
+#include "detail.hpp"
+#include "orvanta/layout/helpers.hpp"
+#include "orvanta/layout/io_reason.hpp"
+#include "orvanta/page_tree/page_tree.hpp"
+
 namespace orvanta::inkpatch::mupdf {
 
 namespace {
@@ -44,30 +49,48 @@ struct Ctx {
   Ctx& operator=(const Ctx&) = delete;
 };
 
-[[noreturn]] void fail(fz_context* c) { throw std::runtime_error(fz_caught_message(c)); }
+// The user's message, with MuPDF's own text kept as the detail.
+[[noreturn]] void fail(fz_context* c, const std::string& what) { throw ToolError(what, fz_caught_message(c)); }
+
+std::string not_a_pdf(const std::filesystem::path& p) { return "Файл " + quoted_name(p) + " повреждён или это не PDF"; }
+std::string page_of(long page, const std::filesystem::path& p) {
+  return "страницу " + std::to_string(page + 1) + " файла " + quoted_name(p);
+}
 
 struct Doc {
   fz_context* c;
   fz_document* d = nullptr;
-  Doc(fz_context* ctx, const std::filesystem::path& p) : c(ctx) {
+  std::filesystem::path path;
+  int pages = 0;
+  Doc(fz_context* ctx, const std::filesystem::path& p) : c(ctx), path(p) {
     const std::string s = p.string();
+    volatile bool locked = false;
     fz_try(c) {
       d = fz_open_document(c, s.c_str());
-      if (fz_needs_password(c, d)) fz_throw(c, FZ_ERROR_GENERIC, "документ защищён паролем");
+      locked = fz_needs_password(c, d);
     }
     fz_catch(c) {
       fz_drop_document(c, d);
       d = nullptr;
-      fail(c);
+      fail(c, not_a_pdf(p));
+    }
+    if (locked) {
+      fz_drop_document(c, d);
+      d = nullptr;
+      throw ToolError("PDF " + quoted_name(p) + " защищён паролем");
+    }
+    // The pages the page tree holds, never the count it states.
+    if (pdf_document* pdf = pdf_specifics(c, d)) {
+      pages = page_tree::check_page_tree(c, pdf).pages;
+    } else {
+      volatile int n = 0;
+      fz_try(c) { n = fz_count_pages(c, d); }
+      fz_catch(c) { fail(c, not_a_pdf(p)); }
+      pages = n;
     }
   }
   ~Doc() { fz_drop_document(c, d); }
-  int count() const {
-    volatile int n = 0;
-    fz_try(c) { n = fz_count_pages(c, d); }
-    fz_catch(c) { fail(c); }
-    return n;
-  }
+  int count() const { return pages; }
 };
 
 struct ImageDevice {
@@ -140,13 +163,21 @@ Rendered render(const std::filesystem::path& pdf, long page, bool want_images,
   if (page < 0 || page >= n) throw std::invalid_argument("страница вне документа");
   fz_page* volatile pg = nullptr;
   fz_rect bounds{};
+  volatile bool missing = false;
   fz_try(c) {
     pg = fz_load_page(c, doc.d, static_cast<int>(page));
+    // A tree entry that names no object loads as an empty sheet: it is a
+    // page lost from the file.
+    if (pdf_page* pp = pdf_page_from_fz_page(c, pg)) missing = !pdf_is_dict(c, pp->obj);
     bounds = fz_bound_page(c, pg);
   }
   fz_catch(c) {
     fz_drop_page(c, pg);
-    fail(c);
+    fail(c, "Не удалось прочитать " + page_of(page, pdf));
+  }
+  if (missing) {
+    fz_drop_page(c, pg);
+    throw ToolError("Не удалось прочитать " + page_of(page, pdf) + ": страницы нет в файле");
   }
   std::unique_ptr<fz_page, std::function<void(fz_page*)>> page_guard(
       static_cast<fz_page*>(pg), [c](fz_page* p) { fz_drop_page(c, p); });
@@ -171,13 +202,15 @@ Rendered render(const std::filesystem::path& pdf, long page, bool want_images,
   const int dpi = choose_dpi(info);
   const double scale = dpi / 72.0;
   const double px = std::ceil(info.w_pt * scale) * std::ceil(info.h_pt * scale);
-  if (!(px <= max_pixels)) throw std::runtime_error("страница слишком велика для обработки");
+  if (!(px <= max_pixels))
+    throw ToolError("Страница " + std::to_string(page + 1) + " файла " + quoted_name(pdf) +
+                    " слишком велика для обработки: " + page_size_text(info.w_pt, info.h_pt));
   fz_pixmap* volatile pix = nullptr;
   fz_try(c) {
     pix = fz_new_pixmap_from_page(c, pg, fz_scale(static_cast<float>(scale), static_cast<float>(scale)),
                                   fz_device_rgb(c), 0);
   }
-  fz_catch(c) { fail(c); }
+  fz_catch(c) { fail(c, "Не удалось отрисовать " + page_of(page, pdf)); }
   cv::Mat out = rgb_mat(pix);
   fz_drop_pixmap(c, pix);
   return {out, dpi, info.w_pt, info.h_pt};
@@ -201,19 +234,19 @@ void thumbnails(const std::filesystem::path& pdf, const std::vector<int>& pages,
       const double w_pt = b.x1 - b.x0, h_pt = b.y1 - b.y0;
       const double scale = std::max(0.02, std::min(1.0, height / std::max(1.0, h_pt)));
       if (!(std::ceil(w_pt * scale) * std::ceil(h_pt * scale) <= max_pixels))
-        fz_throw(c, FZ_ERROR_GENERIC, "страница слишком велика для обработки");
+        fz_throw(c, FZ_ERROR_GENERIC, "page too large");
       pix = fz_new_pixmap_from_page(c, pg, fz_scale(static_cast<float>(scale), static_cast<float>(scale)),
                                     fz_device_rgb(c), 0);
     }
     fz_always(c) { fz_drop_page(c, pg); }
-    fz_catch(c) { fail(c); }
+    fz_catch(c) { fail(c, "Не удалось отрисовать " + page_of(p, pdf)); }
     cv::Mat img = rgb_mat(pix);
     fz_drop_pixmap(c, pix);
     on_page(p, img);
   }
 }
 
-cv::Mat decode_raster(const std::string& bytes, double max_pixels) {
+cv::Mat decode_raster(const std::string& bytes, double max_pixels, const std::filesystem::path& name) {
   Ctx ctx;
   fz_context* c = ctx.c;
   fz_buffer* volatile buf = nullptr;
@@ -243,9 +276,9 @@ cv::Mat decode_raster(const std::string& bytes, double max_pixels) {
   }
   fz_catch(c) {
     fz_drop_pixmap(c, rgb);
-    fail(c);
+    fail(c, "Изображение " + quoted_name(name) + " повреждено или его вид не поддерживается");
   }
-  if (too_big) throw std::runtime_error("изображение слишком велико для обработки");
+  if (too_big) throw ToolError("Изображение " + quoted_name(name) + " слишком велико для обработки");
   cv::Mat out(rgb->h, rgb->w, CV_8UC3);
   const int n = rgb->n;
   const bool alpha = rgb->alpha != 0;
@@ -321,7 +354,7 @@ std::string jpeg_page_pdf(const std::string& jpeg, int px_w, int px_h, double w_
     fz_drop_buffer(c, jbuf);
     pdf_drop_document(c, doc);
   }
-  fz_catch(c) { fail(c); }
+  fz_catch(c) { fail(c, "Не удалось собрать страницу PDF из правленого изображения"); }
   return result;
 }
 
@@ -334,13 +367,19 @@ void assemble(const std::filesystem::path& src_pdf, const std::vector<PageSource
   pdf_document* volatile outdoc = nullptr;
   std::vector<pdf_document*> opened;  // closed after the output, in opening order
   std::string error;
+  std::string user_error;
   fz_try(c) {
     outdoc = pdf_create_document(c);
     pdf_document* s = pdf_open_document(c, src.c_str());
     opened.push_back(s);
-    if (pdf_needs_password(c, s)) fz_throw(c, FZ_ERROR_GENERIC, "документ защищён паролем");
+    if (pdf_needs_password(c, s)) fz_throw(c, FZ_ERROR_GENERIC, "password");
   }
   fz_catch(c) { error = fz_caught_message(c); }
+  if (!error.empty()) user_error = error == "password" ? "PDF " + quoted_name(src_pdf) + " защищён паролем"
+                                                       : not_a_pdf(src_pdf);
+  // The pages the tree holds: a page copied by its number must be the one
+  // the tool counted.
+  if (error.empty()) (void)page_tree::check_page_tree(c, opened[0]);
   // Pages are copied one by one; a one-page document made for an edited page
   // stays open until the output is saved.
   pdf_graft_map* map = nullptr;
@@ -351,10 +390,13 @@ void assemble(const std::filesystem::path& src_pdf, const std::vector<PageSource
         bytes = pages[i].make_pdf();
       } catch (const std::exception& e) {
         error = e.what();
+        user_error = e.what();
         break;
       }
     }
     error = append_page(c, outdoc, &map, opened, pages[i], bytes);
+    if (!error.empty() && user_error.empty())
+      user_error = "Не удалось перенести " + page_of(pages[i].index, src_pdf) + " в новый PDF";
   }
   if (error.empty()) {
     fz_try(c) {
@@ -364,6 +406,10 @@ void assemble(const std::filesystem::path& src_pdf, const std::vector<PageSource
       pdf_save_document(c, outdoc, dst.c_str(), &opts);
     }
     fz_catch(c) { error = fz_caught_message(c); }
+    if (!error.empty()) {
+      const int err = folder_write_error(out.has_parent_path() ? out.parent_path().string() : ".");
+      user_error = "Не удалось записать " + quoted_name(out) + ": " + (err ? io_reason(err) : "ошибка записи");
+    }
   }
   fz_try(c) { pdf_drop_graft_map(c, map); }
   fz_catch(c) {}
@@ -373,7 +419,7 @@ void assemble(const std::filesystem::path& src_pdf, const std::vector<PageSource
     fz_try(c) { pdf_drop_document(c, d); }
     fz_catch(c) {}
   }
-  if (!error.empty()) throw std::runtime_error(error);
+  if (!error.empty()) throw ToolError(user_error.empty() ? error : user_error, error);
 }
 
 }  // namespace orvanta::inkpatch::mupdf

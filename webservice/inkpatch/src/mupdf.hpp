@@ -41,7 +41,7 @@ void thumbnails(const std::filesystem::path& pdf, const std::vector<int>& pages,
 
 // A raster file: pixel size from its header (checked against `max_pixels`
 // before decoding), then the first frame decoded to 8-bit RGB.
-cv::Mat decode_raster(const std::string& bytes, double max_pixels);
+cv::Mat decode_raster(const std::string& bytes, double max_pixels, const std::filesystem::path& name);
 
 // One-page PDF that shows a JPEG over the whole page of w_pt x h_pt points.
 std::string jpeg_page_pdf(const std::string& jpeg, int px_w, int px_h, double w_pt, double h_pt);

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "detail.hpp"
+#include "orvanta/layout/io_reason.hpp"
 
 namespace orvanta::inkpatch {
 
@@ -41,7 +42,7 @@ TempBeside::TempBeside(const std::filesystem::path& target) : target_(target) {
     }
     if (errno != EEXIST) break;
   }
-  throw std::runtime_error("не удалось записать файл: " + target.string());
+  throw ToolError("Не удалось записать файл " + quoted_name(target) + ": " + io_reason(errno));
 }
 
 TempBeside::~TempBeside() {
@@ -62,18 +63,31 @@ void TempBeside::write(const std::string& bytes) {
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw std::runtime_error("не удалось записать файл: " + target_.string());
+    if (n <= 0) throw ToolError("Не удалось записать файл " + quoted_name(target_) + ": " + io_reason(n < 0 ? errno : EIO));
     done += static_cast<size_t>(n);
   }
 }
 
 void TempBeside::commit() {
   const bool closed = fd_ < 0 || ::close(fd_) == 0;
+  const int close_err = closed ? 0 : errno;
   fd_ = -1;
   std::error_code ec;
   if (closed) std::filesystem::rename(path_, target_, ec);
-  if (!closed || ec) throw std::runtime_error("не удалось записать файл: " + target_.string());
+  if (!closed || ec)
+    throw ToolError("Не удалось записать файл " + quoted_name(target_) + ": " + io_reason(closed ? ec.value() : close_err));
   committed_ = true;
+}
+
+std::string quoted_name(const std::filesystem::path& p) {
+  const std::string name = p.filename().string();
+  return "«" + (name.empty() ? p.string() : name) + "»";
+}
+
+void make_folder(const std::filesystem::path& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) throw ToolError("Не удалось создать папку «" + dir.string() + "»: " + io_reason(ec), ec.message());
 }
 
 void write_file_atomic(const std::filesystem::path& path, const std::string& bytes) {

@@ -10,6 +10,8 @@
 
 #include "detail.hpp"
 #include "mupdf.hpp"
+#include "orvanta/layout/helpers.hpp"
+#include "orvanta/layout/picture_file.hpp"
 
 namespace orvanta::inkpatch {
 
@@ -17,10 +19,14 @@ namespace {
 
 std::string read_bytes(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
-  if (!in) throw std::runtime_error("не удалось открыть файл: " + p.string());
+  if (!in) {
+    std::error_code ec;
+    throw ToolError("Не удалось открыть файл " + quoted_name(p) +
+                    (std::filesystem::exists(p, ec) ? ": нет прав на чтение" : ": файл не найден"));
+  }
   std::ostringstream ss;
   ss << in.rdbuf();
-  if (in.bad()) throw std::runtime_error("не удалось прочитать файл: " + p.string());
+  if (in.bad()) throw ToolError("Не удалось прочитать файл " + quoted_name(p));
   return ss.str();
 }
 
@@ -122,20 +128,32 @@ int raster_dpi(int stored, int width) {
   return std::max(72, std::min(600, dpi));
 }
 
-cv::Mat load_raster(const std::filesystem::path& path, int* stored_dpi) {
+cv::Mat load_raster(const std::filesystem::path& path, int* stored_dpi, int* reduced_by) {
   const std::string bytes = read_bytes(path);
   const double res = stored_resolution(bytes);
   if (stored_dpi) *stored_dpi = std::isfinite(res) && res > 0 && res < 1e9 ? static_cast<int>(res) : 0;
-  return mupdf::decode_raster(bytes, MAX_DECODE_PIXELS);
+  if (reduced_by) *reduced_by = 1;
+  // Within the worker's budget the picture decodes whole, as before; a
+  // larger one is read reduced from its header on, as the worker reads it.
+  const double budget = whole_decode_pixels(settings().MAX_MPX);
+  const auto info = probe_picture(bytes);
+  if (!info || !(info->pixels() > budget)) return mupdf::decode_raster(bytes, MAX_DECODE_PIXELS, path);
+  DecodedPicture pic;
+  try {
+    pic = decode_picture(bytes, budget, false, path.filename().string());
+  } catch (const PictureTooLarge& e) {
+    throw ToolError(e.what());
+  }
+  if (pic.image.empty()) throw ToolError("Изображение " + quoted_name(path) + " повреждено или его вид не поддерживается");
+  if (reduced_by) *reduced_by = pic.reduced_by;
+  return pic.image;
 }
 
 int _fit_dpi(double w_pt, double h_pt, std::optional<int> base_opt) {
+  // The worker's rule: no floor of 72 dpi, which would take a poster far
+  // beyond the cap.
   const Settings& s = settings();
-  const int base = base_opt.value_or(s.WORK_DPI);
-  if (s.MAX_MPX <= 0) return base;
-  const double mpx = (w_pt / 72.0) * (h_pt / 72.0) * base * base / 1000000.0;
-  if (mpx <= s.MAX_MPX) return base;
-  return std::max(72, static_cast<int>(std::trunc(base * std::sqrt(s.MAX_MPX / mpx))));
+  return orvanta::_fit_render_dpi(w_pt, h_pt, base_opt.value_or(s.WORK_DPI), s.MAX_MPX);
 }
 
 int _native_dpi_from_widths(const std::vector<int>& pixel_widths, double w_pt) {
@@ -150,6 +168,9 @@ RenderedPage _render_page(const std::filesystem::path& src, long page, bool for_
   const Settings& s = settings();
   if (is_pdf_path(src)) {
     auto choose = [&](const mupdf::PageInfo& info) {
+      if (page_too_large(info.w_pt, info.h_pt, s.WORK_DPI, s.MAX_MPX))
+        throw ToolError("Страница " + std::to_string(page + 1) + " файла " + quoted_name(src) +
+                        " слишком велика для обработки: " + page_size_text(info.w_pt, info.h_pt));
       int dpi = s.WORK_DPI;
       if (for_output) {
         int native = _native_dpi_from_widths(info.image_widths, info.w_pt);
@@ -161,9 +182,11 @@ RenderedPage _render_page(const std::filesystem::path& src, long page, bool for_
     auto r = mupdf::render(src, page, for_output, choose, MAX_DECODE_PIXELS);
     return {r.rgb, r.dpi, std::make_pair(r.w_pt, r.h_pt)};
   }
-  int stored = 0;
-  cv::Mat img = load_raster(src, &stored);
-  int dpi = raster_dpi(stored, img.cols);
+  int stored = 0, reduced = 1;
+  cv::Mat img = load_raster(src, &stored, &reduced);
+  // A picture read reduced keeps the resolution of its stored size.
+  int dpi = raster_dpi(stored, img.cols * reduced);
+  if (reduced > 1) dpi = std::max(36, dpi / reduced);
   const double mpx = double(img.cols) * img.rows / 1000000.0;
   if (s.MAX_MPX > 0 && mpx > s.MAX_MPX) {
     const double k = std::sqrt(s.MAX_MPX / mpx);

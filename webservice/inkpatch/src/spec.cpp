@@ -62,10 +62,10 @@ void check_utf8(const std::string& bytes) {
 
 SaveSpec _load_spec(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("не удалось открыть файл правок: " + path.string());
+  if (!in) throw ToolError("Не удалось открыть файл правок " + quoted_name(path));
   std::ostringstream ss;
   ss << in.rdbuf();
-  if (in.bad()) throw std::runtime_error("не удалось прочитать файл правок: " + path.string());
+  if (in.bad()) throw ToolError("Не удалось прочитать файл правок " + quoted_name(path));
   const std::string bytes = ss.str();
   check_utf8(bytes);
   if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
@@ -80,8 +80,9 @@ SaveSpec _load_spec(const std::filesystem::path& path) {
   Json doc;
   try {
     doc = Json::parse(bytes, depth_guard);
-  } catch (const Json::parse_error& e) {
-    throw std::runtime_error(std::string("правки: ошибка JSON: ") + e.what());
+  } catch (const Json::exception& e) {
+    // A syntax error, or a number beyond any value the file may hold.
+    throw ToolError("правки: файл " + quoted_name(path) + " не читается как JSON", e.what());
   }
   if (!doc.is_object()) throw std::runtime_error("правки: ожидается объект JSON");
   const auto pages = doc.find("pages");

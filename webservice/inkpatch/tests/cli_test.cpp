@@ -111,6 +111,95 @@ TEST(Cli, BadNumbersAndFailuresGiveErrLines) {
   EXPECT_EQ(fixtures::read_text(tmp.path / "doc.pdf"), make_text_pdf({{"one"}, {"two"}, {"three"}}));
 }
 
+namespace {
+
+// A PDF of these objects (1 the catalogue), with its cross-reference table.
+std::string raw_pdf(const std::vector<std::string>& objects) {
+  std::string out = "%PDF-1.4\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(out.size());
+    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t off : offsets) {
+    const std::string n = std::to_string(off);
+    out += std::string(10 - n.size(), '0') + n + " 00000 n \n";
+  }
+  return out + "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+}
+
+// One page with a line of text, under a page tree and a sheet of our own.
+std::string one_page_pdf(const std::string& tree, const std::string& page_keys) {
+  const std::string content = "BT /F1 24 Tf 72 700 Td (Hello) Tj ET";
+  return raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>", tree,
+                  "<< /Type /Page /Parent 2 0 R " + page_keys +
+                      " /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+                  "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+                  "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+}
+
+}  // namespace
+
+// Files that claim more than they hold, and failures of the libraries below:
+// the tool counts the pages a tree holds, sizes pages by the worker's rule,
+// reads a huge picture reduced, and says every failure in Russian, naming the
+// file, in one ERR line.
+TEST(Cli, HostileFilesGiveTheirPagesOrARussianLine) {
+  TempDir tmp;
+  const std::string out = (tmp.path / "out").string();
+  const auto file = [&](const std::string& name, const std::string& bytes) {
+    write_text(tmp.path / name, bytes);
+    return (tmp.path / name).string();
+  };
+  const std::string claimed =
+      file("claimed.pdf", one_page_pdf("<< /Type /Pages /Kids [3 0 R] /Count 2147483647 >>", "/MediaBox [0 0 595 842]"));
+  // 250 x 500 inches: drawn at the resolution the cap allows, as the worker does.
+  const std::string poster = file(
+      "poster.pdf", one_page_pdf("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "/MediaBox [0 0 1800 3600] /UserUnit 10"));
+  const std::string vast =
+      file("vast.pdf", one_page_pdf("<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "/MediaBox [0 0 1000000 1000000]"));
+  const std::string junk_pdf = file("junk.pdf", "This is no PDF at all, but a letter.\n");
+  const std::string junk_png = file("junk.png", "\x89PNG but nothing more");
+  const std::string overflow = file("overflow.json", R"({"pages": {"0": {"rot": 1e999}}})");
+  const std::string blocker = file("blocker", "a file where a folder should be");
+  std::vector<uchar> png;
+  cv::imencode(".png", cv::Mat(12000, 12000, CV_8UC1, cv::Scalar(255)), png);
+  const std::string large = file("large.png", std::string(png.begin(), png.end()));
+  png.clear();
+  struct Case {
+    std::vector<std::string> args;
+    std::string out_starts;  // the OK line's start, or empty for a failure
+    std::string err;         // the whole ERR line for a failure
+  };
+  const std::vector<Case> cases = {
+      {{"preview", claimed, out, "0", "800"}, "OK 1 ", ""},
+      {{"preview", poster, out, "0", "800"}, "OK 1 ", ""},
+      {{"preview", large, out, "0", "800"}, "OK 1 ", ""},
+      {{"preview", vast, out, "0", "800"}, "",
+       "ERR Страница 1 файла «vast.pdf» слишком велика для обработки: 352,8 × 352,8 м\n"},
+      {{"preview", junk_pdf, out, "0", "800"}, "", "ERR Файл «junk.pdf» повреждён или это не PDF\n"},
+      {{"preview", junk_png, out, "0", "800"}, "",
+       "ERR Изображение «junk.png» повреждено или его вид не поддерживается\n"},
+      {{"apply", claimed, overflow, out + "/o.pdf"}, "", "ERR правки: файл «overflow.json» не читается как JSON\n"},
+      {{"preview", claimed, blocker + "/sub", "0", "800"}, "",
+       "ERR Не удалось создать папку «" + blocker + "/sub»: путь ведёт не в папку\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    const RunResult r = inkpatch(c.args);
+    if (c.err.empty()) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.out.rfind(c.out_starts, 0), 0u) << r.out;
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, c.err);
+    }
+  }
+}
+
 TEST(Cli, SettingsThatDoNotReadStopTheRunWithoutErrLine) {
   const RunResult r = inkpatch({"preview", "a", "b", "0", "800"}, {{"ORVANTA_EDIT_DPI", "220.0"}});
   EXPECT_EQ(r.status, 1);

@@ -40,7 +40,8 @@ TEST(FitDpi, MegapixelCap) {
   EXPECT_EQ(_fit_dpi(612, 1008, 400), 366);
   EXPECT_EQ(_fit_dpi(1190.55, 1683.78, 220), 203);
   EXPECT_EQ(_fit_dpi(595.28 * 4, 841.89 * 4, 220), 101);
-  EXPECT_EQ(_fit_dpi(14400, 14400, 220), 72);
+  // The worker's rule: no floor that would take a poster beyond the cap.
+  EXPECT_EQ(_fit_dpi(14400, 14400, 220), 20);
   EXPECT_EQ(_fit_dpi(595.28, 841.89, 400), 400);
 }
 
@@ -72,17 +73,34 @@ TEST(RenderPage, RasterResolutionFromHeader) {
   EXPECT_EQ(_page_count(tmp.path / "missing.png"), 1);
 }
 
+// A picture's size is taken from its header before anything is decoded: one
+// beyond the budget that claims pixels it does not hold is refused as broken,
+// one of a format that cannot be read reduced as too large; neither is
+// decoded whole.
 TEST(RenderPage, HeaderCeilingBeforeDecoding) {
   TempDir tmp;
   // A PNG whose header claims 15000 x 15000 pixels and holds almost nothing.
   std::string ihdr = be32(15000) + be32(15000) + std::string("\x08\x02\x00\x00\x00", 5);
   const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IEND", "");
   write_text(tmp.path / "huge.png", png);
-  try {
-    _render_page(tmp.path / "huge.png", 0);
-    FAIL() << "no error";
-  } catch (const std::exception& e) {
-    EXPECT_STREQ(e.what(), "изображение слишком велико для обработки");
+  // A BMP header of 15000 x 15000 pixels.
+  std::string bmp = "BM" + std::string(12, '\0') + std::string("\x28\0\0\0", 4) + std::string("\x98\x3a\0\0", 4) +
+                    std::string("\x98\x3a\0\0", 4) + std::string(28, '\0');
+  write_text(tmp.path / "huge.bmp", bmp);
+  const struct {
+    const char* file;
+    const char* what;
+  } cases[] = {
+      {"huge.png", "Изображение «huge.png» повреждено или его вид не поддерживается"},
+      {"huge.bmp", "Изображение «huge.bmp» слишком велико для распознавания: 15000 × 15000 точек"},
+  };
+  for (const auto& c : cases) {
+    try {
+      _render_page(tmp.path / c.file, 0);
+      ADD_FAILURE() << "no error: " << c.file;
+    } catch (const std::exception& e) {
+      EXPECT_STREQ(e.what(), c.what);
+    }
   }
 }
 

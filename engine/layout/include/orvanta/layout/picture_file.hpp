@@ -49,8 +49,9 @@ double whole_decode_pixels(double max_mpx);
 // decoded whole (`unchanged`: in the depth and channels the file stores,
 // else as 8-bit RGB); a larger JPEG, PNG or TIFF is read at a whole fraction
 // of its size that fits, averaged while it is decoded; a larger picture of
-// another format throws PictureTooLarge. Bytes that are no picture give an
-// empty image. `name` names the file in messages.
+// another format throws PictureTooLarge. Bytes that are no picture, or a
+// picture broken beyond reading, give an empty image. `name` names the file
+// in messages.
 DecodedPicture decode_picture(std::string_view bytes, double max_pixels, bool unchanged, const std::string& name);
 
 // "Изображение «name» слишком велико для распознавания: W × H точек".
