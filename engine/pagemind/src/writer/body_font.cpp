@@ -5,6 +5,7 @@
 #include <map>
 
 #include "orvanta/layout/text.hpp"
+#include "driver/step_note.hpp"
 #include "writer/writer.hpp"
 
 namespace orvanta::pagemind {
@@ -99,10 +100,16 @@ void _configure_doc_styles(docx::Document& doc, double body_pt, const std::strin
     if (!doc.has_style(name)) continue;
     auto st = doc.style_node(name);
     set_style_font(st, body_name, _round1(body_pt * k), true);
-    // Headings in black: the template gives them a theme colour.
-    auto color = docx::property(docx::property(st, "w:rPr"), "w:color");
-    for (const char* a : {"w:val", "w:themeColor", "w:themeShade", "w:themeTint"}) color.remove_attribute(a);
-    color.append_attribute("w:val") = "000000";
+    // Headings in black: the template gives them a theme colour. The colour
+    // is a nicety: should setting it fail, the heading keeps the theme's
+    // colour and the export goes on (the failure is noted in the log).
+    try {
+      auto color = docx::property(docx::property(st, "w:rPr"), "w:color");
+      for (const char* a : {"w:val", "w:themeColor", "w:themeShade", "w:themeTint"}) color.remove_attribute(a);
+      color.append_attribute("w:val") = "000000";
+    } catch (const std::exception&) {
+      detail::step_note("styles", std::string("colour of ") + name + " left as it was", std::current_exception());
+    }
     set_style_spacing(st, _round1(body_pt * 0.6), _round1(body_pt * 0.3), true);
   }
   for (const char* name : {"List Bullet", "List Number"}) {
