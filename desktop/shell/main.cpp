@@ -77,7 +77,6 @@ int gui_main(int argc, char** argv) {
   int code = 0;
   {
     shell::MainWindow window(engine);
-    window.resize(1100, 760);
     window.show();
     _splash_close();
     _install_single_instance_watcher(&window);

@@ -52,6 +52,7 @@ MainWindow::MainWindow(WindowEngine engine, QWidget* parent) : QMainWindow(paren
   setAcceptDrops(true);
   _build_ui();
   _setup_defaults();
+  resize(1000, 720);
 }
 
 MainWindow::~MainWindow() {

@@ -46,6 +46,10 @@ QString _eta_text(double seconds);
 // The format chosen for a save: the typed suffix when it is one of the five,
 // else the filter's suffix appended (".docx" for an unknown filter).
 std::pair<QString, QString> _save_target(const QString& path, const QString& filter);
+// Why a save to `path` failed, in Russian: the reason the target folder gives
+// (missing, no right to write, full), else the writer's own text when it is
+// Russian, else a pointer to the log.
+QString _save_failure_reason(const QString& path, const QString& writer_text);
 // Whether the file's SHA-256 still matches the manifest's digest.
 bool _installer_still_valid(const QString& path, const updater::Manifest& man);
 

@@ -16,6 +16,7 @@
 
 #include "main_window.hpp"
 #include "main_window_helpers.hpp"
+#include "orvanta/layout/picture_file.hpp"
 #include "orvanta/layout/source_file.hpp"
 #include "screen_capture.hpp"
 
@@ -175,23 +176,45 @@ void MainWindow::_remove_file(const QString& path, const QString& keep) {
   if (QFile::exists(path)) QFile::remove(path);
 }
 
+namespace {
+
+// A picture for the source preview: at most 2400 pixels on its longer side.
+QImage fit_preview(QImage img) {
+  const int longer = std::max(img.width(), img.height());
+  if (longer <= 2400) return img;
+  const double s = 2400.0 / longer;
+  return img.scaled(std::max(1, static_cast<int>(img.width() * s)), std::max(1, static_cast<int>(img.height() * s)),
+                    Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+}  // namespace
+
 QString MainWindow::_image_to_preview_pdf(const QString& path) {
   QImageReader reader(path);
   int count = reader.imageCount();
   if (count <= 0) count = 1;
   std::vector<QImage> frames;
+  // A picture beyond what the image library decodes whole (a 30000-pixel
+  // square in under a megabyte) is read reduced from its header on; its first
+  // frame is enough for a look.
+  const QSize stored = reader.size();
+  if (stored.isValid() && double(stored.width()) * stored.height() > whole_decode_pixels(16)) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("не удалось прочитать изображение");
+    const QByteArray bytes = file.readAll();
+    const DecodedPicture pic = decode_picture(std::string_view(bytes.constData(), size_t(bytes.size())),
+                                              4.0 * 2400 * 2400, false, QFileInfo(path).fileName().toStdString());
+    if (pic.image.empty()) throw std::runtime_error("пустое изображение");
+    frames.push_back(fit_preview(QImage(pic.image.data, pic.image.cols, pic.image.rows,
+                                        static_cast<qsizetype>(pic.image.step), QImage::Format_RGB888)
+                                     .copy()));
+    count = 0;
+  }
   for (int i = 0; i < count; ++i) {
     if (i > 0 && !reader.jumpToImage(i)) break;
     QImage img = reader.read();
     if (img.isNull()) break;
-    img = img.convertToFormat(QImage::Format_RGB888);
-    const int longer = std::max(img.width(), img.height());
-    if (longer > 2400) {
-      const double s = 2400.0 / longer;
-      img = img.scaled(std::max(1, static_cast<int>(img.width() * s)), std::max(1, static_cast<int>(img.height() * s)),
-                       Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
-    frames.push_back(std::move(img));
+    frames.push_back(fit_preview(img.convertToFormat(QImage::Format_RGB888)));
   }
   if (frames.empty()) throw std::runtime_error("пустое изображение");
   const QString out = _new_preview_path();

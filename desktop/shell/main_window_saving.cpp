@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -12,6 +13,7 @@
 
 #include "main_window.hpp"
 #include "main_window_helpers.hpp"
+#include "orvanta/layout/io_reason.hpp"
 
 namespace orvanta::shell {
 
@@ -39,6 +41,15 @@ void save_replacing(const QString& path, const std::function<bool(QSaveFile&)>& 
 }
 
 }  // namespace
+
+QString _save_failure_reason(const QString& path, const QString& writer_text) {
+  // The folder is asked why: the writers' libraries answer in English.
+  const int err = folder_write_error(QFileInfo(path).absolutePath().toStdString());
+  if (err) return QString::fromStdString(io_reason(err));
+  static const QRegularExpression russian(QString::fromUtf8("[А-Яа-яЁё]"));
+  if (writer_text.contains(russian)) return writer_text;
+  return QString::fromUtf8("ошибка записи (подробности — в журнале программы)");
+}
 
 std::pair<QString, QString> _save_target(const QString& path, const QString& filter) {
   static const QStringList known = {".docx", ".odt", ".xlsx", ".txt", ".pdf"};
@@ -89,7 +100,8 @@ void MainWindow::on_save_as() {
   } catch (const std::exception& e) {
     job::log_exception(gui_log(), "save failed", std::current_exception());
     _box(QMessageBox::Warning, QString::fromUtf8("Сохранение"),
-         QString::fromUtf8("Не удалось сохранить файл:\n%1").arg(error_text(e)));
+         QString::fromUtf8("Не удалось сохранить файл «%1»: %2.")
+             .arg(QFileInfo(path).fileName(), _save_failure_reason(path, error_text(e))));
   } catch (...) {
     _box(QMessageBox::Warning, QString::fromUtf8("Сохранение"), QString::fromUtf8("Не удалось сохранить файл."));
   }

@@ -253,9 +253,15 @@ std::optional<QPixmap> PdfCanvas::page_pixmap(int i) {
     _pix_key = key;
   }
   if (auto it = _pix.find(i); it != _pix.end()) return it->second;
+  // A sheet so large that even 1 dpi exceeds the raster cap many times over
+  // (a box of a million points) is left blank rather than drawn by the
+  // hundred million pixels.
+  const QSizeF sheet = _sizes.at(static_cast<size_t>(i));
+  const int dpi = _render_dpi(i);
+  if ((sheet.width() * dpi / 72) * (sheet.height() * dpi / 72) > 4 * MAX_RENDER_PX) return std::nullopt;
   QPixmap pm;
   try {
-    const QImage img = _doc->render(i, _render_dpi(i));
+    const QImage img = _doc->render(i, dpi);
     if (img.isNull()) return std::nullopt;
     pm = _image_to_qpixmap(img, _dpr);
   } catch (...) {

@@ -201,6 +201,11 @@ class MainWindowTest : public ::testing::Test {
   QTemporaryDir dir;
 };
 
+TEST_F(MainWindowTest, OpensAtItsFirstSize) {
+  TestWindow w(fake_engine());
+  EXPECT_EQ(w.size(), QSize(1000, 720));
+}
+
 TEST_F(MainWindowTest, WholeRunShowsProgressAndEndsWithTheResult) {
   const ProgramLook look;
   auto w = make_window();
@@ -443,6 +448,34 @@ TEST_F(MainWindowTest, AFailedSaveKeepsTheOldFile) {
     EXPECT_NE(read_all(path).toUtf8(), old_bytes);
     EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), 1);
   }
+}
+
+// A save into a folder that is not there, or where a file stands instead,
+// is told in Russian with the folder's own reason, not the writer's English.
+TEST_F(MainWindowTest, ASaveThatCannotBeWrittenSaysWhyInRussian) {
+  auto w = make_window();
+  const Script doc(dir.path(), R"({"pages": 1})");
+  w->_load_path(doc.path);
+  w->on_run();
+  ASSERT_TRUE(wait_idle(*w));
+  {
+    QFile blocker(dir.path() + "/blocker");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  }
+  const std::pair<QString, const char*> cases[] = {
+      {dir.path() + "/missing/out.txt", "Сохранение|Не удалось сохранить файл «out.txt»: папка не найдена.|"},
+      {dir.path() + "/blocker/out.txt", "Сохранение|Не удалось сохранить файл «out.txt»: путь ведёт не в папку.|"},
+  };
+  for (const auto& [path, message] : cases) {
+    w->boxes.clear();
+    w->save_path = path;
+    w->save_filter = QString::fromUtf8("Текст (*.txt)");
+    w->on_save_as();
+    ASSERT_EQ(w->boxes.size(), 1);
+    EXPECT_EQ(w->boxes[0].toStdString(), message);
+  }
+  EXPECT_EQ(_save_failure_reason(dir.path() + "/x.docx", "Error creating output xlsx file"),
+            QString::fromUtf8("ошибка записи (подробности — в журнале программы)"));
 }
 
 // Whether every character of `text` is drawn with a real glyph of some font,
@@ -724,6 +757,20 @@ TEST_F(MainWindowTest, ImageSourceBecomesAPreviewPdf) {
   // 2400 × 600 px at 150 dpi: 1152 × 288 pt.
   EXPECT_TRUE(pdf.contains("/Width 2400\n/Height 600"));
   EXPECT_TRUE(pdf.contains("/MediaBox [0 0 1152.000000 288.000000]")) << pdf.mid(pdf.indexOf("/MediaBox"), 40).toStdString();
+  // A picture beyond what the image library decodes whole (108 million
+  // pixels) is read reduced and shown as well, at the same preview size.
+  {
+    QImage huge(12000, 9000, QImage::Format_Grayscale8);
+    huge.fill(Qt::white);
+    ASSERT_TRUE(huge.save(dir.path() + "/huge.png"));
+  }
+  opened.clear();
+  w->_load_path(dir.path() + "/huge.png");
+  ASSERT_FALSE(opened.isEmpty());
+  EXPECT_EQ(w->stack->currentWidget(), w->pdf_view);
+  QFile hf(opened);
+  ASSERT_TRUE(hf.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(hf.readAll().contains("/Width 2400\n/Height 1800"));
   // A file that is not a picture stays current, with the welcome page.
   const QString junk = dir.path() + "/x.docx";
   std::ofstream(junk.toStdString()) << "junk";

@@ -88,6 +88,16 @@ TEST(PdfCanvas, RasterCapAndCacheTrim) {
   big.set_zoom(4.0);
   EXPECT_EQ(big._render_dpi(0), 125);  // 288 dpi would be 64 MP
 
+  // A box of a million points a side: not even 1 dpi keeps it near the cap,
+  // so it is not drawn at all.
+  use_doc({{1e6, 1e6}}, {{}}, &renders);
+  detail::PdfCanvas vast;
+  vast.set_viewport(800, 600);
+  vast.load("vast.pdf");
+  const int drawn = renders;
+  EXPECT_FALSE(vast.page_pixmap(0).has_value());
+  EXPECT_EQ(renders, drawn);
+
   // Pages of 10 MP each at zoom 1 (3651 x 2739 points ~ 10,000,000 px).
   use_doc(std::vector<QSizeF>(8, QSizeF(3651, 2739)), std::vector<std::vector<PageWord>>(8), &renders);
   detail::PdfCanvas c;
