@@ -63,6 +63,9 @@ struct Doc {
   std::filesystem::path path;
   int pages = 0;
   Doc(fz_context* ctx, const std::filesystem::path& p) : c(ctx), path(p) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(p, ec) && std::filesystem::file_size(p, ec) == 0 && !ec)
+      throw ToolError("Файл пуст: " + quoted_name(p));
     const std::string s = p.string();
     volatile bool locked = false;
     fz_try(c) {

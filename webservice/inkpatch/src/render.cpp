@@ -130,6 +130,7 @@ int raster_dpi(int stored, int width) {
 
 cv::Mat load_raster(const std::filesystem::path& path, int* stored_dpi, int* reduced_by) {
   const std::string bytes = read_bytes(path);
+  if (bytes.empty()) throw ToolError("Файл пуст: " + quoted_name(path));
   const double res = stored_resolution(bytes);
   if (stored_dpi) *stored_dpi = std::isfinite(res) && res > 0 && res < 1e9 ? static_cast<int>(res) : 0;
   if (reduced_by) *reduced_by = 1;
