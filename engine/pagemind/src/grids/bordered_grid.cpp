@@ -2,6 +2,7 @@
 // line masks, and a pass for bent scan lines when the strict one finds nothing.
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 #include <opencv2/imgproc.hpp>
 
@@ -15,73 +16,184 @@ using bordered_grid::_clust;
 using bordered_grid::_cover;
 using bordered_grid::_mask;
 using bordered_grid::_wavy_axis;
+using bordered_grid::VERTICAL_LEAN;
 
 namespace {
 
-// Crossing lines joined into networks, largest first; every network that
-// passes the size, membership, count and spacing gates becomes one grid.
+// The largest share of the page a frame covers.
+constexpr double FRAME_MAX_PAGE = 0.6;
+
+// The straight runs of the ink along one axis, as long as the line masks
+// ask, without the closing that bridges the gaps between them: what is
+// really drawn, free of specks and of the white the masks bridge.
+cv::Mat drawn_runs(const cv::Mat& bw, bool horiz) {
+  const int L = horiz ? bw.cols : bw.rows;
+  const int n = std::max(15, L / 80);
+  const cv::Mat k = horiz ? detail::rect_kernel(n, 1) : detail::rect_kernel(1, n);
+  cv::Mat m;
+  cv::morphologyEx(bw, m, cv::MORPH_OPEN, k);
+  return m;
+}
+
+// Share of the columns [a, b) where a drawn horizontal run passes within
+// `band` rows of row `y`: a rule, even one a photo shows at a slight slant,
+// is there; the white between two tables is not.
+double drawn_share(const cv::Mat& runs, int y, int a, int b, int band) {
+  const cv::Rect r = cv::Rect(a, y - band, b - a, 2 * band + 1) & cv::Rect(0, 0, runs.cols, runs.rows);
+  if (r.empty() || b <= a) return 0.0;
+  cv::Mat hits;
+  cv::reduce(runs(r), hits, 0, cv::REDUCE_MAX);
+  return double(cv::countNonZero(hits)) / double(b - a);
+}
+
+// Tables printed side by side with their rules in line are joined by the
+// masks, which close the gap between them: a column of such a grid whose top
+// and bottom rules are not drawn is the gap, and the grid falls apart there.
+// Each part keeps the row edges drawn across it.
+std::vector<RuledGrid> split_at_gaps(const RuledGrid& g, const cv::Mat& hruns) {
+  const auto& rows = g.edges.row_edges;
+  const auto& cols = g.edges.col_edges;
+  const int band = 10 + hruns.cols / 100;
+  std::vector<std::vector<int>> parts(1);
+  parts.back().push_back(cols.front());
+  for (size_t k = 0; k + 1 < cols.size(); ++k) {
+    const int a = cols[k] + 4, b = cols[k + 1] - 4;
+    const bool gap = drawn_share(hruns, rows.front(), a, b, band) < 0.5 && drawn_share(hruns, rows.back(), a, b, band) < 0.5;
+    if (gap) parts.emplace_back();
+    parts.back().push_back(cols[k + 1]);
+  }
+  if (parts.size() == 1) return {g};
+  std::vector<RuledGrid> out;
+  for (auto& pc : parts) {
+    if (pc.size() < 3) continue;
+    std::vector<int> pr;
+    for (int y : rows)
+      if (drawn_share(hruns, y, pc.front(), pc.back(), band) >= 0.5) pr.push_back(y);
+    if (pr.size() < 3) continue;
+    RuledGrid part = g;
+    part.edges.row_edges = pr;
+    part.edges.col_edges = pc;
+    part.box = {pc.front(), pr.front(), pc.back(), pr.back()};
+    out.push_back(std::move(part));
+  }
+  return out;
+}
+
+// Crossing lines joined into networks, largest first. The rows of a network
+// that share their outer verticals make one grid: the masks close gaps
+// along a line, which joins a frame above a table, or a table above another,
+// whose sides stand in line into one network; where the outer verticals
+// change, one grid ends. Every grid that passes the count and spacing gates
+// is kept.
 std::vector<RuledGrid> _grids_from(const std::vector<LineSeg>& hs, const std::vector<LineSeg>& vs,
-                                  const cv::Mat& hm, const cv::Mat& vm, bool wavy_mode) {
+                                  const cv::Mat& hm, const cv::Mat& vm, const cv::Mat& bw, bool wavy_mode,
+                                  std::vector<BoxI>* frames) {
   std::vector<RuledGrid> res;
-  if (hs.size() < 3 || vs.size() < 3) return res;
+  // A grid takes three lines each way; a frame two.
+  const size_t least = frames ? 2 : 3;
+  if (hs.size() < least || vs.size() < least) return res;
   const int H = hm.rows, W = hm.cols;
   std::vector<BoxI> used;
   const int min_h = std::max(40, static_cast<int>(0.03 * H));
+  const cv::Mat hruns = drawn_runs(bw, true), vruns = drawn_runs(bw, false);
+
   for (const cv::Rect& net : detail::line_networks(hm, vm, 7)) {
     const int x = net.x, y = net.y, w = net.width, h = net.height;
     if (w < 0.25 * W || h < min_h) continue;
     if (_point_in_boxes(x + w / 2.0, y + h / 2.0, used)) continue;
 
+    // Every vertical of the network, and the horizontals across much of it.
     std::vector<LineSeg> vin;
-    for (const LineSeg& s : vs) {
-      if (s[0] < x - 10 || s[0] > x + w + 10) continue;
-      if (std::min(y + h, s[2]) - std::max(y, s[1]) < 0.4 * h) continue;
-      vin.push_back(s);
-    }
-    std::stable_sort(vin.begin(), vin.end(), [](const LineSeg& a, const LineSeg& b) { return a[0] < b[0]; });
-    std::vector<int> xs;
-    for (const LineSeg& s : vin) xs.push_back(s[0]);
-    const std::vector<int> cols = _clust(xs, 10);
+    std::vector<int> xs, ys;
+    for (const LineSeg& s : vs)
+      if (s[0] >= x - 10 && s[0] <= x + w + 10 && std::min(y + h, s[2]) - std::max(y, s[1]) >= 0.5 * (s[2] - s[1])) {
+        vin.push_back(s);
+        xs.push_back(s[0]);
+      }
+    for (const LineSeg& s : hs)
+      if (s[0] >= y - 12 && s[0] <= y + h + 12 && std::min(x + w, s[2]) - std::max(x, s[1]) >= 0.3 * w)
+        ys.push_back(s[0]);
+    const std::vector<int> all_cols = _clust(xs, 10), all_rows = _clust(ys, 10);
+    if (all_cols.size() < 2 || all_rows.size() < 2) continue;
 
-    // The outer verticals may run past the table (a frame around a title);
-    // the inner ones bound the rows.
-    const size_t first = vin.size() > 2 ? 1 : 0;
-    const size_t last = vin.size() > 2 ? vin.size() - 1 : vin.size();
-    int ry0 = y, ry1 = y + h;
-    if (first < last) {
-      ry0 = vin[first][1];
-      ry1 = vin[first][2];
-      for (size_t i = first; i < last; ++i) {
-        ry0 = std::min(ry0, vin[i][1]);
-        ry1 = std::max(ry1, vin[i][2]);
+    // Which verticals are drawn in the ink along each row band (over half
+    // of it); the masks also bridge the white between a frame and a table
+    // whose sides stand in line.
+    const size_t nb = all_rows.size() - 1;
+    std::vector<std::vector<bool>> drawn(nb, std::vector<bool>(all_cols.size()));
+    for (const LineSeg& s : vin) {
+      size_t c = 0;
+      for (size_t k = 1; k < all_cols.size(); ++k)
+        if (std::abs(all_cols[k] - s[0]) < std::abs(all_cols[c] - s[0])) c = k;
+      const int half = 4 + static_cast<int>(VERTICAL_LEAN / 2 * (s[2] - s[1]));
+      for (size_t b = 0; b < nb; ++b) {
+        const int a = std::max(s[1], all_rows[b] + 4), e = std::min(s[2], all_rows[b + 1] - 4);
+        if (e <= a) continue;
+        const cv::Rect r = cv::Rect(s[0] - half, a, 2 * half + 1, e - a) & cv::Rect(0, 0, bw.cols, bw.rows);
+        if (r.empty()) continue;
+        cv::Mat hits;
+        cv::reduce(vruns(r), hits, 1, cv::REDUCE_MAX);
+        if (cv::countNonZero(hits) >= 0.5 * (all_rows[b + 1] - all_rows[b] - 8)) drawn[b][c] = true;
       }
     }
-    std::vector<int> ys;
-    for (const LineSeg& s : hs) {
-      if (s[0] < ry0 - 12 || s[0] > ry1 + 12) continue;
-      if (std::min(x + w, s[2]) - std::max(x, s[1]) < 0.3 * w) continue;
-      ys.push_back(s[0]);
+    auto sides = [&](size_t b) {
+      long lo = -1, hi = -1;
+      for (size_t c = 0; c < all_cols.size(); ++c)
+        if (drawn[b][c]) {
+          if (lo < 0) lo = static_cast<long>(c);
+          hi = static_cast<long>(c);
+        }
+      return std::pair{lo, hi};
+    };
+    for (size_t b0 = 0; b0 < nb;) {
+      const auto side = sides(b0);
+      size_t b1 = b0 + 1;
+      while (b1 < nb && sides(b1) == side) ++b1;
+      const size_t first = b0, last = b1;  // row bands [first, last)
+      b0 = b1;
+      if (side.first < 0 || side.second <= side.first) continue;
+      std::vector<int> rows(all_rows.begin() + static_cast<long>(first), all_rows.begin() + static_cast<long>(last) + 1);
+      // One band closed by rules on all four sides, split into panes or not:
+      // a frame around lines of text, no table.
+      if (rows.size() == 2) {
+        const BoxI f{all_cols[static_cast<size_t>(side.first)], rows.front(), all_cols[static_cast<size_t>(side.second)],
+                     rows.back()};
+        // A border round most of the page frames the page, not a few lines.
+        if (frames && double(f[2] - f[0]) * (f[3] - f[1]) <= FRAME_MAX_PAGE * double(W) * H) frames->push_back(f);
+        continue;
+      }
+      // The columns drawn along most of these rows.
+      std::vector<int> cols;
+      for (long c = side.first; c <= side.second; ++c) {
+        size_t n = 0;
+        for (size_t b = first; b < last; ++b) n += drawn[b][static_cast<size_t>(c)];
+        if (n >= 0.4 * double(last - first)) cols.push_back(all_cols[static_cast<size_t>(c)]);
+      }
+      if (cols.size() < 3 || rows.size() < 3 || cols.size() > 60 || rows.size() > 120) continue;
+      int min_gap = cols[1] - cols[0];
+      for (size_t i = 1; i + 1 < cols.size(); ++i) min_gap = std::min(min_gap, cols[i + 1] - cols[i]);
+      if (min_gap < 12) continue;
+      RuledGrid g;
+      g.edges.row_edges = rows;
+      g.edges.col_edges = cols;
+      g.box = {cols.front(), rows.front(), cols.back(), rows.back()};
+      g.wavy = wavy_mode;
+      for (RuledGrid& part : split_at_gaps(g, hruns)) {
+        // A table that a smaller network gave already.
+        const BoxI& b = part.box;
+        if (_point_in_boxes((b[0] + b[2]) / 2.0, (b[1] + b[3]) / 2.0, used)) continue;
+        used.push_back(part.box);
+        res.push_back(std::move(part));
+      }
     }
-    const std::vector<int> rows = _clust(ys, 10);
-    if (cols.size() < 3 || rows.size() < 3 || cols.size() > 60 || rows.size() > 120) continue;
-    int min_gap = cols[1] - cols[0];
-    for (size_t i = 1; i + 1 < cols.size(); ++i) min_gap = std::min(min_gap, cols[i + 1] - cols[i]);
-    if (min_gap < 12) continue;
-
-    RuledGrid g;
-    g.edges.row_edges = rows;
-    g.edges.col_edges = cols;
-    g.box = {cols.front(), rows.front(), cols.back(), rows.back()};
-    g.wavy = wavy_mode;
-    used.push_back(g.box);
-    res.push_back(std::move(g));
   }
   return res;
 }
 
 }  // namespace
 
-std::vector<RuledGrid> _detect_bordered_grid(const cv::Mat& page_color) {
+std::vector<RuledGrid> _detect_bordered_grid(const cv::Mat& page_color, std::vector<BoxI>* frames) {
+  if (frames) frames->clear();
   const cv::Mat gray = detail::to_gray8(page_color);
   if (gray.empty()) return {};
   const int H = gray.rows, W = gray.cols;
@@ -97,18 +209,24 @@ std::vector<RuledGrid> _detect_bordered_grid(const cv::Mat& page_color) {
   // blank are long straight lines too, but they only bound the dark surround.
   using bordered_grid::RULE_MIN_COVER;
   const cv::Mat surround = bordered_grid::_dark_surround(gray);
-  auto rule = [&](const LineSeg& s, bool horiz) { return !bordered_grid::_bounds_surround(surround, s, horiz); };
+  auto rule = [&](const LineSeg& s, bool horiz) {
+    return !bordered_grid::_bounds_surround(surround, gray, s, horiz);
+  };
   std::vector<LineSeg> hsegs, vsegs;
   for (const cv::Rect& r : detail::outer_rects(hmask))
-    if (r.width >= 0.3 * W && r.height <= thick && _cover(bw, r, true) >= RULE_MIN_COVER)
+    if (r.width >= 0.3 * W && r.height <= thick + bordered_grid::HORIZONTAL_LEAN * r.width &&
+        _cover(bw, r, true) >= RULE_MIN_COVER)
       hsegs.push_back({r.y + r.height / 2, r.x, r.x + r.width});
+  // A photographed sheet seen at a slant leans its verticals by a degree or
+  // two, and its horizontals by less once the page is deskewed: their strokes
+  // are as thick, their boxes wider by the lean.
   for (const cv::Rect& r : detail::outer_rects(vmask))
-    if (r.height >= 0.02 * H && r.width <= thick && _cover(bw, r, false) >= RULE_MIN_COVER)
+    if (r.height >= 0.02 * H && r.width <= thick + bordered_grid::VERTICAL_LEAN * r.height && _cover(bw, r, false) >= RULE_MIN_COVER)
       vsegs.push_back({r.x + r.width / 2, r.y, r.y + r.height});
   std::erase_if(hsegs, [&](const LineSeg& s) { return !rule(s, true); });
   std::erase_if(vsegs, [&](const LineSeg& s) { return !rule(s, false); });
 
-  std::vector<RuledGrid> out = _grids_from(hsegs, vsegs, hmask, vmask, false);
+  std::vector<RuledGrid> out = _grids_from(hsegs, vsegs, hmask, vmask, bw, false, frames);
   if (!out.empty()) return out;
 
   // Bent-line pass: horizontal lines followed along their waves; the strict
@@ -124,7 +242,7 @@ std::vector<RuledGrid> _detect_bordered_grid(const cv::Mat& page_color) {
     cv::rectangle(hm2, cv::Point(s[1], s[0] - 1), cv::Point(s[2], s[0] + 1), cv::Scalar(255), cv::FILLED);
   for (const LineSeg& s : wavy_v)
     cv::rectangle(vm2, cv::Point(s[0] - 1, s[1]), cv::Point(s[0] + 1, s[2]), cv::Scalar(255), cv::FILLED);
-  return _grids_from(wavy_h, wavy_v, hm2, vm2, true);
+  return _grids_from(wavy_h, wavy_v, hm2, vm2, bw, true, nullptr);
 }
 
 }  // namespace orvanta::pagemind

@@ -20,8 +20,11 @@ namespace orvanta::pagemind {
 using LineSeg = std::array<int, 3>;
 
 // Fully ruled tables: a strict pass on straight line masks and, only when it
-// finds nothing, a pass for bent lines whose grids carry `wavy` true.
-std::vector<RuledGrid> _detect_bordered_grid(const cv::Mat& page_color);
+// finds nothing, a pass for bent lines whose grids carry `wavy` true. With
+// `frames`, the strict pass also gives the frames it met: single bands of
+// panes closed by rules all round (such as the box around a form's header
+// lines), which hold lines of text and are no table.
+std::vector<RuledGrid> _detect_bordered_grid(const cv::Mat& page_color, std::vector<BoxI>* frames = nullptr);
 
 // The working steps of the bordered-grid finder, shared with the axial line
 // count; kept in their own namespace since their names are generic.
@@ -41,6 +44,12 @@ double _cover(const cv::Mat& bw, const cv::Rect& r, bool horiz);
 // cover much less (a half or so), whatever the size of the type.
 inline constexpr double RULE_MIN_COVER = 0.75;
 
+// How far a stroke's box may widen with its length and still be a rule: a
+// sheet photographed at a slant leans its verticals (under 3 degrees) and,
+// once deskewed, its horizontals a little (under 1.5 degrees).
+inline constexpr double VERTICAL_LEAN = 0.05;
+inline constexpr double HORIZONTAL_LEAN = 0.025;
+
 // Bent or wavy ruling lines of a binary ink image, each as one straight segment.
 std::vector<LineSeg> _wavy_axis(const cv::Mat& bw, bool horiz);
 
@@ -52,8 +61,11 @@ cv::Mat _dark_surround(const cv::Mat& gray8);
 inline constexpr double SURROUND_DARKER = 0.75;
 
 // Whether the line only bounds the surround: the strip beside it on one side
-// lies mostly in it. The sheet's edge is no rule of a table on it.
-bool _bounds_surround(const cv::Mat& surround, const LineSeg& s, bool horiz);
+// lies mostly in it and is darker, by SURROUND_DARKER, than the strip on the
+// other side (`gray8` is the page). The sheet's edge is no rule of a table
+// on it; a rule of a table on paper that the light leaves dim has paper as
+// dim on both sides.
+bool _bounds_surround(const cv::Mat& surround, const cv::Mat& gray8, const LineSeg& s, bool horiz);
 
 // Values sorted and clustered into edges (running floor-mean within `tol`).
 std::vector<int> _clust(std::vector<int> vals, int tol);

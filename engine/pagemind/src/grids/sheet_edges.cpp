@@ -52,16 +52,42 @@ cv::Mat _dark_surround(const cv::Mat& gray8) {
   return out;
 }
 
-bool _bounds_surround(const cv::Mat& surround, const LineSeg& s, bool horiz) {
+namespace {
+
+// The median grey of an 8-bit area.
+int median_grey(const cv::Mat& area) {
+  int hist[256] = {0};
+  for (int r = 0; r < area.rows; ++r) {
+    const uchar* p = area.ptr<uchar>(r);
+    for (int c = 0; c < area.cols; ++c) ++hist[p[c]];
+  }
+  const long long half = static_cast<long long>(area.total()) / 2;
+  long long seen = 0;
+  for (int v = 0; v < 256; ++v)
+    if ((seen += hist[v]) > half) return v;
+  return 255;
+}
+
+}  // namespace
+
+bool _bounds_surround(const cv::Mat& surround, const cv::Mat& gray8, const LineSeg& s, bool horiz) {
   if (surround.empty() || s[2] <= s[1]) return false;
   const cv::Rect page(0, 0, surround.cols, surround.rows);
   // The strips beside the line, clear of its own width, on either side.
-  for (const int side : {-1, 1}) {
+  auto strip = [&](int side) {
     const int a = s[0] + side * 6, b = s[0] + side * 16;
     const int lo = std::min(a, b), hi = std::max(a, b);
-    const cv::Rect strip = (horiz ? cv::Rect(s[1], lo, s[2] - s[1], hi - lo) : cv::Rect(lo, s[1], hi - lo, s[2] - s[1])) & page;
-    if (strip.empty()) continue;
-    if (cv::countNonZero(surround(strip)) >= 0.5 * double(strip.area())) return true;
+    return (horiz ? cv::Rect(s[1], lo, s[2] - s[1], hi - lo) : cv::Rect(lo, s[1], hi - lo, s[2] - s[1])) & page;
+  };
+  for (const int side : {-1, 1}) {
+    const cv::Rect near = strip(side);
+    if (near.empty() || cv::countNonZero(surround(near)) < 0.5 * double(near.area())) continue;
+    // The surround is judged by the page's paper as a whole; light falling
+    // off across a photo dims the paper too. The sheet's edge is a step:
+    // the paper beside it is brighter than the surround, however dim.
+    const cv::Rect far = strip(-side);
+    if (gray8.empty() || far.empty()) return true;
+    if (median_grey(gray8(near)) < SURROUND_DARKER * median_grey(gray8(far))) return true;
   }
   return false;
 }

@@ -39,6 +39,9 @@ struct PageState {
   cv::Mat page_color;
   bool use_onnx = false;
   std::vector<RuledGrid> strong_grids;
+  // Closed boxes of rules around lines of text (the frame of a form's header
+  // block), found with the bordered grids.
+  std::vector<BoxI> frames;
   cv::Mat image;  // the OCR image from stage 1 on
 
   // Stage 2.

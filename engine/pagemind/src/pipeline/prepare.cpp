@@ -56,7 +56,8 @@ void prepare_page(PageState& s) {
     if (!s.use_onnx && !(s.do_preprocess && std::fabs(s.angle) >= REVERT_TEST_MIN_DEG)) start_graphics_probe(s);
   }
   s.strong_grids.clear();
-  if (!switch_set("ORVANTA_NOBORDERGRID")) s.strong_grids = _detect_bordered_grid(s.page_color);
+  s.frames.clear();
+  if (!switch_set("ORVANTA_NOBORDERGRID")) s.strong_grids = _detect_bordered_grid(s.page_color, &s.frames);
   s.image = _ocr_image_for(s.original, s.do_preprocess, s.angle, s.strong_grids);
 }
 

@@ -85,7 +85,8 @@ void search_tables_and_text(PageState& s) {
         s.tess_fut.reset();
         s.tess_res.reset();
         s.strong_grids.clear();
-        if (!switch_set("ORVANTA_NOBORDERGRID")) s.strong_grids = _detect_bordered_grid(s.page_color);
+        s.frames.clear();
+        if (!switch_set("ORVANTA_NOBORDERGRID")) s.strong_grids = _detect_bordered_grid(s.page_color, &s.frames);
         s.image = _ocr_image_for(s.original, true, 0.0, s.strong_grids);
       }
     }

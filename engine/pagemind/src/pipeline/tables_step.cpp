@@ -1,10 +1,13 @@
 // Stage 4, tables: the detected tables filled with the page's own text, kept,
 // flattened into phantom paragraphs or dropped; then tables from the page's
 // own fallback grids, unclaimed bordered grids and ruled rows.
+#include <opencv2/imgproc.hpp>
+
 #include "orvanta/layout/env.hpp"
 #include "orvanta/layout/helpers.hpp"
 #include "orvanta/layout/text.hpp"
 #include "grids/grids.hpp"
+#include "grids/page_image.hpp"
 #include "pipeline/page_state.hpp"
 #include "tables/cell_spans.hpp"
 #include "tables/table_fill.hpp"
@@ -104,6 +107,28 @@ double tallest_word(const std::vector<TessWord>& words, const BoxI& box) {
   return h;
 }
 
+// Whether the box lies in one of the frames (nine tenths of it inside).
+bool in_frame(const std::vector<BoxI>& frames, const BoxI& b) {
+  const double area = std::max(1.0, double(b[2] - b[0]) * (b[3] - b[1]));
+  return std::any_of(frames.begin(), frames.end(), [&](const BoxI& f) {
+    const double w = std::min(b[2], f[2]) - std::max(b[0], f[0]), h = std::min(b[3], f[3]) - std::max(b[1], f[1]);
+    return w > 0 && h > 0 && w * h >= 0.9 * area;
+  });
+}
+
+// Whether a rule runs across the box between its rows: straight horizontal
+// ink at least half the box wide, clear of its top and bottom edges.
+bool rows_ruled(const cv::Mat& page_color, const BoxI& box) {
+  const cv::Rect r = cv::Rect(box[0], box[1], box[2] - box[0], box[3] - box[1]) &
+                     cv::Rect(0, 0, page_color.cols, page_color.rows);
+  if (r.width < 2 || r.height < 10) return false;
+  cv::Mat grey = detail::to_gray8(page_color(r)), ink, runs;
+  cv::adaptiveThreshold(grey, ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, 15, 10);
+  cv::morphologyEx(ink, runs, cv::MORPH_OPEN, detail::rect_kernel(std::max(15, r.width / 2), 1));
+  const int margin = r.height / 10;
+  return cv::countNonZero(runs.rowRange(margin, r.height - margin)) > 0;
+}
+
 }  // namespace
 
 void assemble_tables(PageState& s) {
@@ -197,9 +222,14 @@ void assemble_tables(PageState& s) {
       if (!text.empty()) emit_phantom(text, box);
       continue;
     }
+    // Lines of text in a frame (a form's header block, its status box beside
+    // it behind a rule) stand side by side and line up like cells, but no
+    // rule divides their rows: they stay lines.
+    if (in_frame(s.frames, box) && !rows_ruled(s.page_color, box)) continue;
+    const bool drawn = _table_has_drawn_grid(s.page_color, to_boxf(box), tbl->n_cols());
     if (grid) set_grid(*tbl, *grid, row_map, s.page_color);
     if (tbl->n_rows() == 0) continue;
-    tbl->borderless = !_table_has_drawn_grid(s.page_color, to_boxf(box), tbl->n_cols());
+    tbl->borderless = !drawn;
     s.elements.emplace_back(tbl);
     s.table_regions.push_back(box);
     s.real_boxes.push_back(box);
@@ -216,40 +246,19 @@ void add_grid_tables(PageState& s) {
     BoxI box;
     bool bord, wavy, drawn;
   };
-  std::vector<Candidate> cands;
-  if (!switch_set("ORVANTA_NOGRIDFB")) {
-    for (const RuledGrid& g : _detect_grid_fallback(s.page_color, to_boxf(s.real_boxes)))
-      cands.push_back({g.edges, g.box, false, false, true});
-  }
-  auto claimed_now = [&] {
-    std::vector<BoxF> c = to_boxf(s.real_boxes);
-    for (const auto& k : cands) c.push_back(to_boxf(k.box));
-    return c;
-  };
-  auto centre_claimed = [](const BoxI& b, const std::vector<BoxF>& claimed) {
-    return _point_in_boxes((b[0] + b[2]) / 2.0, (b[1] + b[3]) / 2.0, claimed);
-  };
-  {
-    const auto claimed = claimed_now();
-    for (const RuledGrid& g : s.strong_grids)
-      if (!centre_claimed(g.box, claimed)) cands.push_back({g.edges, g.box, true, g.wavy, true});
-  }
-  {
-    const auto claimed = claimed_now();
-    std::vector<TessWord> words;
-    if (s.hybrid_tess_words && !s.hybrid_tess_words->empty()) words = *s.hybrid_tess_words;
-    else if (s.tess_word_tuples && !s.tess_word_tuples->empty()) words = *s.tess_word_tuples;
-    else if (s.tess_res) words = s.tess_res->second;
-    for (const RuledGrid& g : _detect_ruled_rows_grid(s.page_color, words, s.char_h))
-      if (!centre_claimed(g.box, claimed)) cands.push_back({g.edges, g.box, false, true, false});
-  }
-
   // Grids that no drawn rule makes meet the running-text veto too.
   const auto [page_words, text_gutter] = words_and_gutter(s);
 
-  for (const Candidate& c : cands) {
+  // The boxes of the tables accepted so far: a grid whose centre lies in one
+  // of them, or that covers half of one, reads a region already stored.
+  std::vector<BoxI> accepted = s.real_boxes;
+  auto claimed = [&](const BoxI& b) {
+    if (_point_in_boxes((b[0] + b[2]) / 2.0, (b[1] + b[3]) / 2.0, to_boxf(accepted))) return true;
+    return std::any_of(accepted.begin(), accepted.end(), [&](const BoxI& a) { return _same_region(a, b); });
+  };
+  auto offer = [&](const Candidate& c) {
     auto filled = fill_table_mapped(c.grid, *fb_lines, c.drawn);
-    if (!filled || filled->rows.empty()) continue;
+    if (!filled || filled->rows.empty()) return;
     std::optional<TableRows> rows = std::move(filled->rows);
     if (c.drawn)
       for (auto& row : *rows)
@@ -258,14 +267,15 @@ void add_grid_tables(PageState& s) {
     tbl->rows = std::move(*rows);
     tbl->top = c.box[1];
     tbl->bbox = c.box;
-    if (_is_degenerate_table(*tbl, c.wavy || c.drawn, c.drawn, c.drawn && !c.bord)) continue;
+    if (_is_degenerate_table(*tbl, c.wavy || c.drawn, c.drawn, c.drawn && !c.bord)) return;
     if (!c.drawn && !c.bord && page_words && !switch_set("ORVANTA_NOPROSEVETO") &&
         _is_running_text_table(*tbl, c.box, text_gutter, *page_words))
-      continue;
+      return;
     set_grid(*tbl, c.grid, filled->row_map, s.page_color);
     s.elements.emplace_back(tbl);
     s.table_regions.push_back(c.box);
     s.fb_boxes.push_back(c.box);
+    accepted.push_back(c.box);
     if (c.bord) s.real_boxes.push_back(c.box);
     for (const auto& [ph, pbox] : s.phantoms) {
       const double pcx = (pbox[0] + pbox[2]) / 2.0, pcy = (pbox[1] + pbox[3]) / 2.0;
@@ -273,6 +283,29 @@ void add_grid_tables(PageState& s) {
         std::erase_if(s.elements, [&](const Element& e) { return element_as<Paragraph>(e) == ph; });
       }
     }
+  };
+
+  if (!switch_set("ORVANTA_NOGRIDFB")) {
+    // Where a bordered grid of the page reads the same table with more
+    // columns (the fallback takes only upright strokes, and a photo leans
+    // them), the bordered grid gives the table.
+    auto richer_grid = [&](const RuledGrid& g) {
+      return std::any_of(s.strong_grids.begin(), s.strong_grids.end(), [&](const RuledGrid& b) {
+        return _same_region(b.box, g.box) && b.edges.col_edges.size() > g.edges.col_edges.size();
+      });
+    };
+    for (const RuledGrid& g : _detect_grid_fallback(s.page_color, to_boxf(s.real_boxes)))
+      if (!claimed(g.box) && !richer_grid(g)) offer({g.edges, g.box, false, false, true});
+  }
+  for (const RuledGrid& g : s.strong_grids)
+    if (!claimed(g.box)) offer({g.edges, g.box, true, g.wavy, true});
+  {
+    std::vector<TessWord> words;
+    if (s.hybrid_tess_words && !s.hybrid_tess_words->empty()) words = *s.hybrid_tess_words;
+    else if (s.tess_word_tuples && !s.tess_word_tuples->empty()) words = *s.tess_word_tuples;
+    else if (s.tess_res) words = s.tess_res->second;
+    for (const RuledGrid& g : _detect_ruled_rows_grid(s.page_color, words, s.char_h))
+      if (!claimed(g.box)) offer({g.edges, g.box, false, true, false});
   }
 }
 

@@ -1,6 +1,7 @@
 #include "tables/cell_spans.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 #include <opencv2/imgproc.hpp>
@@ -55,6 +56,25 @@ bool rule_drawn(const cv::Mat& ink, bool vertical, int at, int from, int to) {
   return static_cast<double>(inked) / (s1 - s0) >= detail::SPAN_EDGE_INK;
 }
 
+// Straight runs of ink along one axis at least `len` long: a rule stays, the
+// strokes of letters (and the white between two runs) do not.
+cv::Mat straight_runs(const cv::Mat& ink, bool vertical, int len) {
+  cv::Mat runs;
+  cv::morphologyEx(ink, runs, cv::MORPH_OPEN,
+                   cv::getStructuringElement(cv::MORPH_RECT, vertical ? cv::Size(1, len) : cv::Size(len, 1)));
+  return runs;
+}
+
+// Whether a straight run of the rule passes anywhere within `slack` pixels of
+// the grid line along the stretch: on a photo taken at a slant the rules
+// lean, and a grid line drawn through a rule's middle misses its ends by a
+// few pixels.
+bool rule_leans_by(const cv::Mat& runs, bool vertical, int at, int from, int to, int slack) {
+  for (int d = -slack; d <= slack; d += detail::SPAN_EDGE_BAND)
+    if (rule_drawn(runs, vertical, at + d, from, to)) return true;
+  return false;
+}
+
 }  // namespace
 
 bool _span_targets_empty(const std::optional<TableRows>& rows, int r, int c0, int c1) {
@@ -93,15 +113,41 @@ CellSpans _table_cell_spans(const cv::Mat& page_color, const std::vector<int>& r
     return out;
   }
   if (ink.empty()) return out;
-  auto v_line = [&](int x, int y1, int y2) { return rule_drawn(ink, true, x, y1, y2); };
-  auto h_line = [&](int y, int x1, int x2) { return rule_drawn(ink, false, y, x1, x2); };
+  // A rule missed at its grid line may lean (a photo): its straight runs are
+  // looked for a little to either side, never reaching halfway to the next
+  // grid line.
+  cv::Mat v_runs, h_runs;
+  const int lean_v = static_cast<int>(detail::SPAN_LEAN * (row_edges.back() - row_edges.front()));
+  const int lean_h = static_cast<int>(detail::SPAN_LEAN * (col_edges.back() - col_edges.front()));
+  auto near_gap = [](const std::vector<int>& edges, size_t i) {
+    int g = std::numeric_limits<int>::max();
+    if (i > 0) g = std::min(g, edges[i] - edges[i - 1]);
+    if (i + 1 < edges.size()) g = std::min(g, edges[i + 1] - edges[i]);
+    return g;
+  };
+  auto v_line = [&](size_t c, int y1, int y2) {
+    const int x = col_edges[c];
+    if (rule_drawn(ink, true, x, y1, y2)) return true;
+    const int slack = std::min(lean_v, near_gap(col_edges, c) / 3);
+    if (slack <= detail::SPAN_EDGE_BAND) return false;
+    if (v_runs.empty()) v_runs = straight_runs(ink, true, std::max(15, ink.rows / 80));
+    return rule_leans_by(v_runs, true, x, y1, y2, slack);
+  };
+  auto h_line = [&](size_t r, int x1, int x2) {
+    const int y = row_edges[r];
+    if (rule_drawn(ink, false, y, x1, x2)) return true;
+    const int slack = std::min(lean_h, near_gap(row_edges, r) / 3);
+    if (slack <= detail::SPAN_EDGE_BAND) return false;
+    if (h_runs.empty()) h_runs = straight_runs(ink, false, std::max(15, ink.cols / 80));
+    return rule_leans_by(h_runs, false, y, x1, x2, slack);
+  };
 
   // Rules between the cells of each row, measured once.
   std::vector<std::vector<bool>> v_drawn(static_cast<size_t>(nrow), std::vector<bool>(static_cast<size_t>(ncol), true));
   bool ruled = false;
   for (int r = 0; r < nrow; ++r)
     for (int c = 1; c < ncol; ++c) {
-      const bool d = v_line(col_edges[c], row_edges[r], row_edges[r + 1]);
+      const bool d = v_line(static_cast<size_t>(c), row_edges[r], row_edges[r + 1]);
       v_drawn[static_cast<size_t>(r)][static_cast<size_t>(c)] = d;
       ruled = ruled || d;
     }
@@ -129,7 +175,7 @@ CellSpans _table_cell_spans(const cv::Mat& page_color, const std::vector<int>& r
     int r = 0;
     while (r < nrow) {
       int r1 = r;
-      while (r1 + 1 < nrow && !h_line(row_edges[r1 + 1], col_edges[c], col_edges[c + 1])) ++r1;
+      while (r1 + 1 < nrow && !h_line(static_cast<size_t>(r1 + 1), col_edges[c], col_edges[c + 1])) ++r1;
       bool blank = true;
       for (int k = r + 1; k <= r1 && blank; ++k) blank = blank_cell(rows, k, c);
       if (r1 > r && blank) out.v_spans.push_back({c, r, r1});

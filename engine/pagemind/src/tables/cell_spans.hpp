@@ -16,6 +16,9 @@ namespace orvanta::pagemind {
 namespace detail {
 inline constexpr int SPAN_EDGE_BAND = 3;       // half-width of the band searched for a rule
 inline constexpr double SPAN_EDGE_INK = 0.35;  // least inked share of a drawn rule
+// How far a rule may stray from its grid line, as a share of the rule's
+// length: a photo taken at a slant leans the rules of a table apart.
+inline constexpr double SPAN_LEAN = 0.025;
 }  // namespace detail
 
 struct CellSpans {

@@ -40,6 +40,10 @@ std::string _flatten_phantom(const Table& table);
 std::pair<std::vector<TablePtr>, std::vector<BoxI>> _split_good_tables(
     const std::vector<TablePtr>& tables, const std::vector<BoxI>& boxes);
 
+// Whether two table boxes cover one region of the page: they overlap by at
+// least half the smaller one. A region is stored once, as one table.
+bool _same_region(const BoxI& a, const BoxI& b);
+
 // Share of the dark pixels of a crop (RGB, RGBA or grey) whose channels
 // differ clearly; 0.0 with fewer than 20 dark pixels or on any failure.
 double _colored_ink_frac(const cv::Mat& crop);

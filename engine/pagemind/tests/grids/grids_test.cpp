@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,85 @@ TEST(BorderedGrid, TheSheetsEdgesAreNoRules) {
   const auto framed = _detect_bordered_grid(page(false));
   ASSERT_EQ(framed.size(), 1u);
   EXPECT_EQ(framed[0].edges.col_edges.size(), 3u);
+}
+
+// A form's table keeps every column of its grid, however the page came to
+// be: photographed on a desk with the light falling off into a dim corner
+// (the table's right part as dark as the surround is on a bright part), seen
+// at a slant (the verticals lean apart), under a frame whose sides stand in
+// line with the table's, or printed beside a second table with its rules in
+// line. Each case gives the tables' own columns and rows, one grid a table.
+TEST(BorderedGrid, EveryTableKeepsItsOwnColumns) {
+  const std::vector<int> rows{900, 1000, 1100, 1200, 1300, 1400};
+  const std::vector<int> cols{300, 420, 800, 1000, 1300, 1550, 1800, 2100, 2400, 2700};
+  auto ruled = [&](cv::Mat& m, const std::vector<int>& cs, int lean = 0) {
+    for (int y : rows) testpages::hline(m, y, cs.front(), cs.back());
+    const double mid = (cs.front() + cs.back()) / 2.0;
+    for (int x : cs) {
+      // Lean in proportion to the distance from the middle, `lean` px at the sides.
+      const int d = static_cast<int>(std::lround(lean * (x - mid) / (cs.back() - mid)));
+      cv::line(m, {x - d, rows.front()}, {x + d, rows.back()}, cv::Scalar(20, 20, 20), 3);
+    }
+    for (size_t r = 0; r + 1 < rows.size(); ++r)
+      for (size_t c = 0; c + 1 < cs.size(); ++c) testpages::text(m, std::to_string(r * 10 + c), cs[c] + 15, rows[r] + 60);
+  };
+  struct Case {
+    const char* name;
+    std::function<cv::Mat()> page;
+    std::vector<std::vector<int>> want_cols;
+  };
+  const std::vector<Case> cases = {
+      {"dim corner of a photo",
+       [&] {
+         cv::Mat m = testpages::blank(3000, 2200, 70);
+         const cv::Rect sheet(120, 100, 2760, 2000);
+         m(sheet).setTo(cv::Scalar(230, 230, 230));
+         ruled(m, cols);
+         // The light falls to a third towards the right, sheet and desk alike.
+         for (int x = 0; x < m.cols; ++x) m.col(x) *= 1.0 - 0.7 * std::pow(double(x) / m.cols, 2.0);
+         return m;
+       },
+       {cols}},
+      {"seen at a slant",
+       [&] {
+         cv::Mat m = testpages::blank(3000, 2200);
+         ruled(m, cols, 14);
+         return m;
+       },
+       {cols}},
+      {"under a frame in line",
+       [&] {
+         cv::Mat m = testpages::blank(3000, 2200);
+         cv::rectangle(m, cv::Point(cols.front(), 300), cv::Point(cols.back(), 800), cv::Scalar(20, 20, 20), 3);
+         testpages::vline(m, 900, 300, 800);
+         testpages::prose(m, 330, 880, 320, 780);
+         testpages::prose(m, 930, 2680, 320, 780);
+         ruled(m, cols);
+         return m;
+       },
+       {cols}},
+      {"beside a second table",
+       [&] {
+         cv::Mat m = testpages::blank(3000, 2200);
+         ruled(m, {300, 420, 800, 1000, 1300});
+         ruled(m, {1400, 1550, 1800, 2100, 2400, 2700});
+         return m;
+       },
+       {{300, 420, 800, 1000, 1300}, {1400, 1550, 1800, 2100, 2400, 2700}}},
+  };
+  auto check = [&](const Case& c) {
+    SCOPED_TRACE(c.name);
+    auto grids = _detect_bordered_grid(c.page());
+    std::sort(grids.begin(), grids.end(), [](const RuledGrid& a, const RuledGrid& b) { return a.box[0] < b.box[0]; });
+    ASSERT_EQ(grids.size(), c.want_cols.size());
+    for (size_t i = 0; i < grids.size(); ++i) {
+      ASSERT_EQ(grids[i].edges.col_edges.size(), c.want_cols[i].size());
+      for (size_t k = 0; k < c.want_cols[i].size(); ++k) EXPECT_NEAR(grids[i].edges.col_edges[k], c.want_cols[i][k], 3);
+      ASSERT_EQ(grids[i].edges.row_edges.size(), rows.size());
+      for (size_t k = 0; k < rows.size(); ++k) EXPECT_NEAR(grids[i].edges.row_edges[k], rows[k], 3);
+    }
+  };
+  for (const Case& c : cases) check(c);
 }
 
 TEST(LineMasks, StraightMaskKeepsLongRunsAndClosesShortGaps) {

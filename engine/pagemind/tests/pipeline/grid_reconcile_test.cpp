@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../tables/page_fixtures.hpp"
+#include "grids/grids.hpp"
 #include "pipeline/grid_reconcile.hpp"
 #include "pipeline/page_state.hpp"
 
@@ -146,6 +147,81 @@ TEST(AssembleTables, OneLineOfTextCutIntoRowsIsNoTable) {
     const bool has_table = std::any_of(s.elements.begin(), s.elements.end(),
                                        [](const Element& e) { return element_as<Table>(e) != nullptr; });
     EXPECT_EQ(has_table, ruled) << (ruled ? "between rules" : "the line alone");
+  }
+}
+
+
+// One region of the page is stored once. A drawn grid over a region that a
+// kept table already holds (its centre outside that table, whose box the
+// table search cut short) adds no second table; a grid beside it does. The
+// same holds for the fallback finder, which reads the same ruled table.
+TEST(AddGridTables, ARegionIsStoredOnce) {
+  struct Case {
+    const char* name;
+    BoxI kept;  // the table already accepted
+    int added;
+  };
+  const BoxI table{200, 300, 2200, 1100};
+  const Case cases[] = {
+      {"the lower rows of the same table", {200, 750, 2200, 1100}, 0},
+      {"a table beside it", {200, 1400, 2200, 1800}, 1},
+  };
+  for (const auto& c : cases) {
+    fixtures::Page page;
+    for (int y = table[1]; y <= table[3]; y += 100) fixtures::rule(page, table[0], y, table[2], y);
+    for (int x = table[0]; x <= table[2]; x += 400) fixtures::rule(page, x, table[1], x, table[3]);
+    for (int y = table[1]; y < table[3]; y += 100)
+      for (int x = table[0]; x < table[2]; x += 400) fixtures::put_text(page, "Cell", x + 40, y + 70);
+    pipeline::PageState s;
+    s.dpi = 300;
+    s.engine = "tesseract";
+    s.page_color = page.rgb;
+    s.tess_word_tuples = page.words;
+    s.strong_grids = _detect_bordered_grid(page.rgb);
+    ASSERT_EQ(s.strong_grids.size(), 1u);
+    s.real_boxes = {c.kept};
+    pipeline::add_grid_tables(s);
+    const auto n = std::count_if(s.elements.begin(), s.elements.end(),
+                                 [](const Element& e) { return element_as<Table>(e) != nullptr; });
+    EXPECT_EQ(n, c.added) << c.name;
+  }
+}
+
+// The lines of a form's header block stand in a frame of rules, the status
+// box beside them behind a rule of their own: the table search reads them as
+// a borderless table of two columns, but no rule divides their rows, and they
+// stay lines. The same columns under drawn rows are a table.
+TEST(AssembleTables, LinesInAFrameAreNoTable) {
+  for (const bool rows_ruled : {false, true}) {
+    fixtures::Page page;
+    const BoxI frame{200, 300, 2200, 1000};
+    fixtures::rule(page, frame[0], frame[1], frame[2], frame[1]);
+    fixtures::rule(page, frame[0], frame[3], frame[2], frame[3]);
+    for (const int x : {frame[0], 700, frame[2]}) fixtures::rule(page, x, frame[1], x, frame[3]);
+    const char* left[] = {"Status: 1", "", "1 - invoice", "2 - act"};
+    const char* right[] = {"Seller: Alfa Ltd", "Address: Moscow, Lenin st. 1", "Buyer: Beta Ltd",
+                           "Currency: rouble, 643"};
+    for (int r = 0; r < 4; ++r) {
+      const int y = frame[1] + 120 + 150 * r;
+      if (*left[r]) fixtures::put_text(page, left[r], 240, y);
+      fixtures::put_text(page, right[r], 740, y);
+      if (rows_ruled && r > 0) fixtures::rule(page, frame[0], y - 100, frame[2], y - 100);
+    }
+    pipeline::PageState s;
+    s.dpi = 300;
+    s.engine = "tesseract";
+    s.page_color = page.rgb;
+    s.tess_word_tuples = page.words;
+    s.strong_grids = _detect_bordered_grid(page.rgb, &s.frames);
+    const BoxI box{230, 330, 1900, 970};
+    auto t = std::make_shared<Table>();
+    s.tables = {t};
+    s.tboxes = {box};
+    s.grids = {GridEdges{{330, 490, 640, 790, 970}, {230, 700, 1900}}};
+    pipeline::assemble_tables(s);
+    const bool has_table = std::any_of(s.elements.begin(), s.elements.end(),
+                                       [](const Element& e) { return element_as<Table>(e) != nullptr; });
+    EXPECT_EQ(has_table, rows_ruled) << (rows_ruled ? "ruled rows" : "a frame");
   }
 }
 
