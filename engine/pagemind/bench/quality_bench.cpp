@@ -22,6 +22,14 @@
 //   sure       words plain tesseract reads with confidence >= 85 that the
 //              page keeps, of all such words (on pages with an expected
 //              text, of those the page prints: not pieces of words)
+//   docx       pages of the page's DOCX printed by LibreOffice, "L" for a
+//              landscape first page, "P" for upright ("!" when the picture
+//              is the other way)
+//   twice      tables that store a region another table of the page stores
+//   tcols      column counts of the page's widest tables / those printed
+//   fields, cells  header fields and goods cells of an accounting form that
+//              the forms library reads exactly: from our DOCX as printed /
+//              from plain tesseract's words / all
 //
 //   pagemind_quality_bench [--corpus-only | --realdocs-only] [--realdocs DIR] [--dump] [page names...]
 // --realdocs names the real documents' folder when it is not the one beside
@@ -43,6 +51,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "../tests/support/page_measures.hpp"
+#include "form_measures.hpp"
 #include "../tests/support/scan_corpus.hpp"
 #include "driver/recognize_layout.hpp"
 #include "driver/text_layer_choice.hpp"
@@ -156,6 +165,7 @@ struct Row {
   std::string sure;     // plain Tesseract's sure words kept
   int rot = 0;
   bool flow = false;
+  std::string docx, twice, tcols, fields, cells;
 };
 
 
@@ -324,6 +334,26 @@ void measure(Row& row, const LayoutPage& page, const std::optional<Truth>& truth
   }
 }
 
+// The page as a document: its DOCX printed, the tables it stores, and the
+// form read back from it; `cp` is the corpus page, when there is one.
+void measure_document(Row& row, const LayoutPage& page, const CorpusPage* cp, const fs::path& image, int dpi) {
+  static docbase::TempDir work("orvanta-quality-docx");
+  static int n = 0;
+  const DocxView v = docx_view(page, work.path(), "page" + std::to_string(++n));
+  const bool wide = page.width_px > page.height_px;
+  row.docx = std::to_string(v.pages) + (v.pages ? (v.landscape ? " L" : " P") : "");
+  if (v.pages && v.landscape != wide) row.docx += "!";
+  row.twice = std::to_string(tables_stored_twice(page));
+  if (!cp) return;
+  row.tcols = table_columns(page, cp->table_cols);
+  if (!cp->form) return;
+  const CorpusForm& f = *cp->form;
+  const FormRead ours = form_read(f, v.words, v.rules);
+  const FormRead tess = form_from_tesseract(f, image, dpi, LANG);
+  row.fields = std::to_string(ours.fields) + "/" + std::to_string(tess.fields) + "/" + std::to_string(f.fields.size());
+  row.cells = std::to_string(ours.cells) + "/" + std::to_string(tess.cells) + "/" + std::to_string(form_cells(f));
+}
+
 std::string f(const std::optional<double>& v, int prec = 2) {
   if (!v) return "—";
   char b[32];
@@ -333,8 +363,8 @@ std::string f(const std::optional<double>& v, int prec = 2) {
 std::string fi(const std::optional<int>& v) { return v ? std::to_string(*v) : "—"; }
 
 void print_header() {
-  std::printf("| page | CER line | tess | CER raw | tess | lost | rep | spread | hd | heads | cols | tess | blanks | tess | spans | items | tess | rot | flow | num ours/tess/all | sure kept |\n");
-  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+  std::printf("| page | CER line | tess | CER raw | tess | lost | rep | spread | hd | heads | cols | tess | blanks | tess | spans | items | tess | rot | flow | num ours/tess/all | sure kept | docx | twice | tcols | fields | cells |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
 }
 
 void print(const Row& r) {
@@ -342,13 +372,14 @@ void print(const Row& r) {
   auto dash = [](const std::string& s) { return s.empty() ? std::string("—") : s; };
   std::string lost = fi(r.lost);
   if (r.lost_on_pictures > 0) lost += " (+" + std::to_string(r.lost_on_pictures) + " pic)";
-  std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %d | %s | %s | %s |\n",
+  std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %d | %s | %s | %s | %s | %s | %s | %s | %s |\n",
               r.name.c_str(), pct(r.cer_line).c_str(), pct(r.cer_line_t).c_str(), pct(r.cer_raw).c_str(),
               pct(r.cer_raw_t).c_str(), lost.c_str(), fi(r.rep).c_str(), f(r.spread, 0).c_str(),
               fi(r.hd).c_str(), dash(r.heads).c_str(), dash(r.cols).c_str(),
               dash(r.cols_t).c_str(), dash(r.blanks).c_str(), dash(r.blanks_t).c_str(), dash(r.spans).c_str(),
               dash(r.items).c_str(), dash(r.items_t).c_str(), r.rot,
-              r.flow ? "yes" : "no", dash(r.numbers).c_str(), dash(r.sure).c_str());
+              r.flow ? "yes" : "no", dash(r.numbers).c_str(), dash(r.sure).c_str(), dash(r.docx).c_str(),
+              dash(r.twice).c_str(), dash(r.tcols).c_str(), dash(r.fields).c_str(), dash(r.cells).c_str());
   std::fflush(stdout);
 }
 
@@ -381,6 +412,7 @@ void run_corpus(const std::vector<std::string>& only) {
     cv::Mat bgr = cv::imread(p.image.string(), cv::IMREAD_COLOR), rgb;
     cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
     measure(row, pages[0], t, p.image, p.dpi, rgb);
+    measure_document(row, pages[0], &p, p.image, p.dpi);
     print(row);
     dump(pages[0], row.lost_words);
   }
@@ -413,6 +445,7 @@ void run_realdocs(const fs::path& dir, const std::vector<std::string>& only) {
       Row row;
       row.name = file.filename().string();
       measure(row, pages.at(0), with_linn ? linn : std::nullopt, png, dpi, rgb);
+      measure_document(row, pages.at(0), nullptr, png, dpi);
       print(row);
       dump(pages.at(0), row.lost_words);
       continue;
@@ -433,6 +466,7 @@ void run_realdocs(const fs::path& dir, const std::vector<std::string>& only) {
       const bool image_path = !_use_text_layer_path(page, true, garbled);
       measure(row, pages[static_cast<size_t>(i)], with_linn ? linn : std::nullopt, png, dpi,
               image_path ? std::optional<cv::Mat>(rgb) : std::nullopt);
+      measure_document(row, pages[static_cast<size_t>(i)], nullptr, png, dpi);
       print(row);
       dump(pages[static_cast<size_t>(i)], row.lost_words);
     }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace orvanta::corpus {
 
 // A paragraph of the given style; a tab character in `t` becomes a tab stop.
@@ -73,6 +75,14 @@ struct ExtraDocument {
   // cell, and its number cells are listed for an exact reading.
   bool ruled_table = false;
   std::vector<NumberCell> numbers;
+  // An HTML document for LibreOffice's HTML import, in place of `fodt`.
+  std::string html;
+  // The printed lines are cut wherever their words stand apart (the cells of
+  // a ruled form, the halves of a signature block) into one expected line each.
+  bool cut_lines = false;
+  // Further entries of every page entry of the document: what a reader must
+  // read back beyond the lines.
+  nlohmann::json page_extra = nlohmann::json::object();
 };
 
 // Office papers: a flat lease with a centred two-line title, centred
@@ -84,6 +94,11 @@ std::vector<ExtraDocument> office_documents();
 // and in landscape, and a leave request photographed close up under a dark
 // vignette (office_numbers.cpp).
 std::vector<ExtraDocument> number_documents();
+
+// Accounting forms as an office prints them (the UPD and the TORG-12, each
+// scanned and photographed twice) and a photo of two tables printed side by
+// side (office_forms.cpp).
+std::vector<ExtraDocument> form_documents();
 
 // Every document of the source files above.
 std::vector<ExtraDocument> more_documents();

@@ -53,7 +53,7 @@ using corpus::Spoil;
 namespace {
 
 // Raise it whenever the documents, the spoiling or the expected text change.
-constexpr int CORPUS_VERSION = 4;
+constexpr int CORPUS_VERSION = 5;
 constexpr int DPI = 300;
 constexpr const char* MAN_PAGE = "/usr/share/man/ru/man1/man.1.gz";     // package man-db
 constexpr const char* GPG_HELP = "/usr/share/gnupg/help.ru.txt";       // package gnupg-l10n
@@ -399,6 +399,7 @@ std::string contract_document() {
 
 struct Documents {
   std::map<std::string, std::string> fodt;  // name -> document
+  std::map<std::string, std::string> html;  // name -> document, for the HTML import
   std::map<std::string, int> pages;         // name -> expected page count
 };
 
@@ -454,17 +455,22 @@ Documents make_documents(ProseStock& man, ProseStock& gpg) {
   d.fodt["contract"] = contract_document();
   d.pages["contract"] = 1;
   for (const ExtraDocument& x : corpus::more_documents()) {
-    d.fodt[x.name] = x.fodt;
+    (x.html.empty() ? d.fodt[x.name] : d.html[x.name]) = x.html.empty() ? x.fodt : x.html;
     d.pages[x.name] = x.pages;
   }
   return d;
 }
 
-void office_to_pdf(const fs::path& dir, const std::vector<std::string>& names) {
+// Prints <dir>/<name><ext> to <dir>/<name>.pdf for every name; ".html"
+// goes through LibreOffice's HTML import.
+void office_to_pdf(const fs::path& dir, const std::vector<std::string>& names, const std::string& ext = ".fodt") {
+  if (names.empty()) return;
   std::vector<std::string> argv = {"soffice", "--headless", "--norestore",
-                                   "-env:UserInstallation=file://" + (dir / "profile").string(), "--convert-to",
-                                   "pdf:writer_pdf_Export", "--outdir", dir.string()};
-  for (const auto& n : names) argv.push_back((dir / (n + ".fodt")).string());
+                                   "-env:UserInstallation=file://" + (dir / "profile").string()};
+  if (ext == ".html") argv.push_back("--infilter=HTML (StarWriter)");
+  for (const char* a : {"--convert-to", "pdf:writer_pdf_Export", "--outdir"}) argv.push_back(a);
+  argv.push_back(dir.string());
+  for (const auto& n : names) argv.push_back((dir / (n + ext)).string());
   docbase::RunOptions o;
   o.timeout = std::chrono::minutes(5);
   const auto r = docbase::run_process(argv, o);
@@ -546,7 +552,7 @@ PageTruth page_truth(docbase::Page& page, const std::string& doc, const ExtraDoc
       continue;
     }
     const double ly = (ws.front().y0 + ws.front().y1) / 2;
-    if (table_box && ly > (*table_box)[1] && ly < (*table_box)[3]) {
+    if ((table_box && ly > (*table_box)[1] && ly < (*table_box)[3]) || (extra && extra->cut_lines)) {
       // Table rows come as one line across the cells; cut at the cell gaps.
       std::vector<PageWord> piece;
       for (const auto& w : ws) {
@@ -717,12 +723,18 @@ void build(const fs::path& out) {
 
   docbase::TempDir tmp("orvanta-corpus");
   const fs::path work = tmp.path();
-  std::vector<std::string> names;
+  std::vector<std::string> names, html_names;
   for (const auto& [name, x] : docs.fodt) {
     std::ofstream(work / (name + ".fodt"), std::ios::binary) << x;
     names.push_back(name);
   }
+  for (const auto& [name, x] : docs.html) {
+    std::ofstream(work / (name + ".html"), std::ios::binary) << x;
+    html_names.push_back(name);
+  }
   office_to_pdf(work, names);
+  office_to_pdf(work, html_names, ".html");
+  names.insert(names.end(), html_names.begin(), html_names.end());
 
   // Spoiling per page: skews of both signs between 0.5 and 1.5 degrees.
   std::map<std::string, std::vector<Spoil>> spoils = {
@@ -771,6 +783,7 @@ void build(const fs::path& out) {
         for (const auto& n : extra->numbers) numbers.push_back({{"text", n.text}, {"row", n.row}, {"col", n.col}});
         pj["numbers"] = numbers;
       }
+      if (extra) pj.update(extra->page_extra);
       pages.push_back(pj);
       doc_pages.push_back(id);
       if (name == "columns") {
@@ -819,6 +832,7 @@ std::vector<ExtraDocument> corpus::more_documents() {
   std::vector<ExtraDocument> out;
   for (auto& d : office_documents()) out.push_back(std::move(d));
   for (auto& d : number_documents()) out.push_back(std::move(d));
+  for (auto& d : form_documents()) out.push_back(std::move(d));
   return out;
 }
 

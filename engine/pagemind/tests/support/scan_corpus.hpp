@@ -6,6 +6,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -30,6 +31,15 @@ struct CorpusSpan {
   int rows = 0;
 };
 
+// An accounting form printed on the page: what the forms library must read
+// back from it.
+struct CorpusForm {
+  std::string key;                                  // "upd" or "torg12"
+  std::vector<std::string> labels;                  // the goods columns' labels
+  std::vector<std::vector<std::string>> goods;      // cells as typed, by label order
+  std::vector<std::pair<std::string, std::string>> fields;  // header fields as typed
+};
+
 struct CorpusPage {
   std::string name;
   std::filesystem::path image;
@@ -44,6 +54,8 @@ struct CorpusPage {
   std::vector<std::string> blanks;  // labels of the typed blanks
   std::vector<CorpusSpan> spans;    // title cells across a table
   std::vector<std::string> numbers; // texts of the number cells of its ruled tables
+  std::vector<int> table_cols;      // column counts of the page's main tables
+  std::optional<CorpusForm> form;
 };
 
 struct ScanCorpus {
@@ -90,6 +102,16 @@ inline const ScanCorpus& scan_corpus() {
       for (const auto& sj : pj.at("spans")) p.spans.push_back({sj.at("title"), sj.at("cols"), sj.at("rows")});
       if (pj.contains("numbers"))
         for (const auto& nj : pj.at("numbers")) p.numbers.push_back(nj.at("text"));
+      if (pj.contains("table_cols")) p.table_cols = pj.at("table_cols").get<std::vector<int>>();
+      if (pj.contains("form")) {
+        const auto& fj = pj.at("form");
+        CorpusForm f;
+        f.key = fj.at("key");
+        f.labels = fj.at("labels").get<std::vector<std::string>>();
+        f.goods = fj.at("goods").get<std::vector<std::vector<std::string>>>();
+        for (const auto& [k, v] : fj.at("fields").items()) f.fields.emplace_back(k, v.get<std::string>());
+        p.form = std::move(f);
+      }
       c.pages.push_back(std::move(p));
     }
     for (const auto& dj : j.at("documents"))
