@@ -37,6 +37,8 @@ std::string align_jc(std::string_view align);
 bool is_text_space(char32_t c);
 
 inline constexpr double TABLE_CELL_PAD_IN = 0.08;
+// The side margin of a cell of a table set smaller to fit (_band_table_fit).
+inline constexpr double TABLE_FIT_PAD_IN = 0.03;
 inline constexpr double TABLE_MIN_COL_IN = 0.8;
 inline constexpr double TABLE_MIN_COL_ABS_IN = 0.22;
 inline constexpr double FORM_LINE_H = 1.22;
@@ -100,6 +102,20 @@ std::vector<double> _table_col_volume_in(const Table& el, double body_pt);
 // are measured at the export's body size.
 std::vector<double> _table_widths_in(const ExportContext& ctx, const Table& el,
                                      double text_width_in);
+// The same with words measured at `measure_pt`.
+std::vector<double> _table_widths_at(const Table& el, double text_width_in, double measure_pt);
+
+// A table from a scan written into the flow at one type size for its cells,
+// with the column widths for it.
+struct TableFit {
+  double pt = 0.0;
+  std::vector<double> widths_in;
+};
+// The cell size at which a table that would come out much taller than it
+// stood on the scan takes about the room it took there (never above
+// `body_pt`, never below MIN_FONT_PT), or nothing when the table fits at the
+// body size or its scan geometry is not known.
+std::optional<TableFit> _band_table_fit(const Table& el, double text_width_in, double body_pt);
 
 // --- Tables ---------------------------------------------------------------
 

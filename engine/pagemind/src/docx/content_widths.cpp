@@ -76,10 +76,14 @@ std::vector<double> _table_col_volume_in(const Table& el, double body_pt) {
 
 std::vector<double> _table_widths_in(const ExportContext& ctx, const Table& el,
                                      double text_width_in) {
+  return _table_widths_at(el, text_width_in, ctx.body_pt_for_styles);
+}
+
+std::vector<double> _table_widths_at(const Table& el, double text_width_in, double measure_pt) {
   const int n = el.n_cols();
   if (n < 1) throw std::invalid_argument("a table without columns has no column widths");
   const double avail = std::max(text_width_in - n * 2 * detail::TABLE_CELL_PAD_IN, 1.0);
-  auto mins = _table_col_mins_in(el, ctx.body_pt_for_styles, 0.6 * avail);
+  auto mins = _table_col_mins_in(el, measure_pt, 0.6 * avail);
   const double sum_mins = std::accumulate(mins.begin(), mins.end(), 0.0);
   if (sum_mins > avail)
     for (auto& m : mins) m = m * avail / sum_mins;
@@ -90,7 +94,7 @@ std::vector<double> _table_widths_in(const ExportContext& ctx, const Table& el,
     const double span = e->back() - e->front();
     for (int c = 0; c < n; ++c) raw[c] = ((*e)[c + 1] - (*e)[c]) / span * avail;
   } else {
-    const auto vol = _table_col_volume_in(el, ctx.body_pt_for_styles);
+    const auto vol = _table_col_volume_in(el, measure_pt);
     const double sv = std::accumulate(vol.begin(), vol.end(), 0.0);
     if (sv > 1e-06)
       for (int c = 0; c < n; ++c) raw[c] = vol[c] / sv * avail;

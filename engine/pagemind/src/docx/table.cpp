@@ -1,6 +1,7 @@
 // Ordinary tables: cell texts, grid style or none, column widths, merged
 // cells, and the paragraphs and pictures attached to single cells.
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 #include "docx/blocks.hpp"
@@ -57,6 +58,31 @@ void merge_guarded(docx::Table& table, int r0, int c0, int r1, int c1) {
   }
 }
 
+// The cells' text of a table set smaller than the body: every run at `pt`,
+// no space around the paragraphs.
+void set_cells_size(docx::Table& table, double pt) {
+  for (auto& row : table.rows())
+    for (auto& cell : row.cells())
+      for (auto& p : cell.paragraphs()) {
+        p.set_spacing(0.0, 0.0);
+        for (auto& run : p.runs()) run.set_size_pt(pt);
+      }
+}
+
+// A row that breaks across pages leaves half its cells' lines behind: the
+// header row never breaks and stays with the row under it; every row of a
+// dense table (a form's goods) stays whole.
+void keep_rows_whole(docx::Table& table, bool every_row) {
+  const auto rows = table.rows();
+  for (size_t r = 0; r < rows.size(); ++r) {
+    if (r > 0 && !every_row) break;
+    docx::add_property(rows[r].trPr(), "w:cantSplit");
+  }
+  if (rows.size() > 1)
+    for (auto& cell : rows.front().cells())
+      for (auto& p : cell.paragraphs()) docx::add_property(p.pPr(), "w:keepNext");
+}
+
 }  // namespace
 
 std::optional<docx::Table> _render_table(const ExportContext& ctx, docx::Container container,
@@ -85,10 +111,13 @@ std::optional<docx::Table> _render_table(const ExportContext& ctx, docx::Contain
     }
   }
 
-  if (text_width_in && *text_width_in != 0.0)
-    _apply_fixed_col_widths(table, _table_widths_in(ctx, el, *text_width_in));
-  else
+  std::optional<TableFit> fit;
+  if (text_width_in && *text_width_in != 0.0) {
+    fit = _band_table_fit(el, *text_width_in, ctx.body_pt_for_styles);
+    _apply_fixed_col_widths(table, fit ? fit->widths_in : _table_widths_in(ctx, el, *text_width_in));
+  } else {
     geometry_widths(table, el);
+  }
 
   if (el.h_spans) {
     for (const auto& [r, c0, c1] : *el.h_spans)
@@ -112,6 +141,13 @@ std::optional<docx::Table> _render_table(const ExportContext& ctx, docx::Contain
       }
     }
   }
+
+  if (fit) {
+    set_cells_size(table, fit->pt);
+    const long pad = std::lround(detail::TABLE_FIT_PAD_IN * 1440);
+    _set_form_cell_margins(table, pad, 0);
+  }
+  keep_rows_whole(table, fit.has_value());
 
   if (el.cell_paras) {
     for (const auto& [key, paras] : *el.cell_paras) {
