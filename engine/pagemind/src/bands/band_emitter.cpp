@@ -48,8 +48,9 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
   // One flowing stretch into `box`: lines merged into paragraphs, styled,
   // a blank paragraph for each large gap; pictures go to `picture`.
   auto write_flow = [&](docx::Container box, const std::vector<Element>& els,
-                        const std::function<void(docx::Container, const Picture&)>& picture) -> void {
-    const auto flow = detail::merge_paragraph_runs(els, page_w, /*blank_ends_run=*/false);
+                        const std::function<void(docx::Container, const Picture&)>& picture,
+                        bool merge_lines = true) -> void {
+    const auto flow = merge_lines ? detail::merge_paragraph_runs(els, page_w, /*blank_ends_run=*/false) : els;
     std::vector<ParagraphPtr> paras;
     for (const auto& el : flow)
       if (kind_of(el) == "paragraph") paras.push_back(element_as<Paragraph>(el));
@@ -133,6 +134,9 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
       for (double w : _band_col_widths(cols, _band_text_width_in(page))) widths.push_back(std::max(w, 0.2));
       _apply_fixed_col_widths(table, widths);
       auto cells = table.row(0).cells();
+      // Blocks of lines side by side (a signature block's halves) keep their
+      // lines: each is a labelled line of its own, not a piece of running text.
+      const bool merge_lines = !_band_side_blocks(band.rows, page_w);
       for (size_t k = 0; k < cols.size(); ++k) {
         if (k + 1 < cols.size()) {
           auto mar = docx::property(docx::property(cells[k].tcPr(), "w:tcMar"), "w:right");
@@ -146,7 +150,7 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
           const auto paras = box.paragraphs();
           const bool fresh = paras.size() == 1 && !paras.front().has_runs() && paras.front().text().empty();
           _render_picture(box, pic, fresh, limit);
-        });
+        }, merge_lines);
       }
       doc.add_paragraph();
     } else {

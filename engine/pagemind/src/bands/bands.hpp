@@ -38,6 +38,15 @@ inline constexpr int TEXT_COL_MIN_LINES = 3;
 inline constexpr double TEXT_COL_MIN_WORDS = 4.0;
 inline constexpr double TEXT_COL_FULL = 0.2;
 
+// Blocks of lines side by side (the halves of a signature block): the lines
+// every block holds at least, its least width (share of the page width), and
+// when the rows pair up (this share of them has a text in every block) the
+// most median words of a block that then reads as labels.
+inline constexpr int BLOCK_MIN_LINES = 2;
+inline constexpr double BLOCK_COL_MIN_W = 0.05;
+inline constexpr double BLOCK_PAIRED = 0.8;
+inline constexpr double BLOCK_LABEL_WORDS = 3.0;
+
 inline constexpr double BAND_MIN_PIC = 0.001;
 inline constexpr int BAND_PIC_MAX_LINES = 2;
 
@@ -74,8 +83,12 @@ bool _stable_column(const std::vector<BandRow>& rows, int page_w);
 std::vector<PageBand> _page_bands(const LayoutPage& page);
 std::vector<ColumnInterval> _band_columns(const std::vector<BandRow>& rows, int page_w);
 // The text columns of a band, left to right, split at the gutters that no box
-// crosses; empty unless every column holds running text.
+// crosses; empty unless every column holds running text, or each holds a
+// block of lines of its own (not labels beside their values).
 std::vector<ColumnInterval> _band_text_columns(const std::vector<BandRow>& rows, int page_w);
+// Whether the band's text columns are blocks of lines side by side rather
+// than running text: their lines are written as they stand, never joined.
+bool _band_side_blocks(const std::vector<BandRow>& rows, int page_w);
 // Runs [first, last) of rows (of modes "flow" and "grid", given per row) that
 // form text columns, top to bottom.
 std::vector<std::pair<size_t, size_t>> _text_column_runs(const std::vector<BandRow>& rows,

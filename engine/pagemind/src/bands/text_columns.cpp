@@ -65,20 +65,12 @@ unsigned sides_of(const std::vector<ColumnInterval>& cols, const BandRow& row) {
 
 bool one_side(unsigned mask) { return mask != 0 && (mask & (mask - 1)) == 0; }
 
-}  // namespace
-
-std::vector<ColumnInterval> _band_text_columns(const std::vector<BandRow>& rows, int page_w) {
-  if (rows.empty()) return {};
-  for (const auto& r : rows)
-    for (const auto& e : r)
-      if (!text_kind(e.element)) return {};
-  const auto cols = covered_runs(rows, min_gutter(rows, page_w));
-  if (cols.size() < 2 || cols.size() > static_cast<size_t>(detail::BAND_MAX_COLS)) return {};
+// Every column holds running text: several lines of several words each,
+// most of them reaching the column's right edge. Label and value blocks fail
+// here: their labels are a word or two, of uneven lengths.
+bool running_text(const std::vector<BandRow>& rows, const std::vector<ColumnInterval>& cols, int page_w) {
   for (const auto& [l, r] : cols)
-    if (r - l < detail::TEXT_COL_MIN_W * page_w) return {};
-  // Every column holds running text: several lines of several words each,
-  // most of them reaching the column's right edge. Label and value blocks
-  // fail here: their labels are a word or two, of uneven lengths.
+    if (r - l < detail::TEXT_COL_MIN_W * page_w) return false;
   for (size_t k = 0; k < cols.size(); ++k) {
     std::vector<double> words;
     size_t full = 0;
@@ -96,11 +88,61 @@ std::vector<ColumnInterval> _band_text_columns(const std::vector<BandRow>& rows,
       words.push_back(static_cast<double>(n));
       full += right >= reach;
     }
-    if (words.size() < static_cast<size_t>(detail::TEXT_COL_MIN_LINES)) return {};
-    if (detail::median_of(words) < detail::TEXT_COL_MIN_WORDS) return {};
-    if (2 * full < words.size()) return {};
+    if (words.size() < static_cast<size_t>(detail::TEXT_COL_MIN_LINES)) return false;
+    if (detail::median_of(words) < detail::TEXT_COL_MIN_WORDS) return false;
+    if (2 * full < words.size()) return false;
   }
-  return cols;
+  return true;
+}
+
+// Blocks of lines side by side: the halves of a signature block, the status
+// box of a form beside its header lines, a sender's block beside the
+// addressee's. Every column holds lines of its own (BLOCK_MIN_LINES or
+// more). Labels beside their values are no blocks: there nearly every row
+// has a text in each column, and the labels are a word or two.
+bool side_blocks(const std::vector<BandRow>& rows, const std::vector<ColumnInterval>& cols, int page_w) {
+  for (const auto& [l, r] : cols)
+    if (r - l < detail::BLOCK_COL_MIN_W * page_w) return false;
+  std::vector<std::vector<double>> words(cols.size());
+  size_t paired = 0, text_rows = 0;
+  for (const auto& r : rows) {
+    std::vector<size_t> n(cols.size(), 0);
+    for (const auto& e : r)
+      if (auto p = element_as<Paragraph>(e.element)) n[column_of(cols, e.box)] += text::split_ws(p->text).size();
+    size_t sides = 0;
+    for (size_t k = 0; k < cols.size(); ++k)
+      if (n[k] > 0) {
+        words[k].push_back(static_cast<double>(n[k]));
+        ++sides;
+      }
+    if (sides == 0) continue;
+    ++text_rows;
+    paired += sides == cols.size();
+  }
+  for (const auto& w : words)
+    if (w.size() < static_cast<size_t>(detail::BLOCK_MIN_LINES)) return false;
+  const bool rows_pair = paired >= detail::BLOCK_PAIRED * double(text_rows);
+  for (size_t k = 0; k + 1 < cols.size(); ++k)
+    if (rows_pair && detail::median_of(words[k]) <= detail::BLOCK_LABEL_WORDS) return false;
+  return true;
+}
+
+}  // namespace
+
+bool _band_side_blocks(const std::vector<BandRow>& rows, int page_w) {
+  const auto cols = _band_text_columns(rows, page_w);
+  return !cols.empty() && !running_text(rows, cols, page_w);
+}
+
+std::vector<ColumnInterval> _band_text_columns(const std::vector<BandRow>& rows, int page_w) {
+  if (rows.empty()) return {};
+  for (const auto& r : rows)
+    for (const auto& e : r)
+      if (!text_kind(e.element)) return {};
+  const auto cols = covered_runs(rows, min_gutter(rows, page_w));
+  if (cols.size() < 2 || cols.size() > static_cast<size_t>(detail::BAND_MAX_COLS)) return {};
+  if (running_text(rows, cols, page_w) || side_blocks(rows, cols, page_w)) return cols;
+  return {};
 }
 
 std::vector<std::pair<size_t, size_t>> _text_column_runs(const std::vector<BandRow>& rows,

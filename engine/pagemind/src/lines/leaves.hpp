@@ -18,4 +18,17 @@ struct LeafBuckets {
 LeafBuckets _assign_lines_to_leaves(const std::vector<TextLine>& all_lines,
                                     const std::vector<BoxF>& leaves);
 
+// Tesseract's lines of a page with each line that runs across side-by-side
+// blocks cut into one line per block: the halves of a signature block, the
+// status box of a form and the header lines beside it, read by Tesseract as
+// one line across, are two lines of two blocks. A block is a leaf that holds
+// words of at least two lines; a single line with a wide space (a place and a
+// date far apart) stays whole. The parts keep the line's order and `seq`
+// (the first part) or take new ones after every `seq` of the page; `words`
+// are the page's Tesseract words, which tell each line's words by their line
+// key in the order the lines are numbered. A line whose words do not give
+// its text back stays as it is.
+std::vector<TessLine> _split_lines_at_leaves(const std::vector<TessLine>& lines, const std::vector<TessWord>& words,
+                                             const std::vector<BoxF>& leaves);
+
 }  // namespace orvanta::pagemind

@@ -102,6 +102,9 @@ int _inline_underline_fields(const cv::Mat& page_color, std::vector<TextLine>& l
         const int wt = w.box[1], wr = w.box[2], wb = w.box[3];
         const double ov = std::min(wb, box[3]) - std::max(wt, box[1]);
         if (!(ov > 0.4 * (wb - wt))) continue;
+        // Only the host line's own words: another line may stand on the row
+        // beside it (the other half of a signature block).
+        if (w.box[0] < box[0] - char_h || wr > box[2] + char_h) continue;
         if (text::strip(w.text).empty()) continue;
         ++collected;
         if (wr <= x0 + 0.3 * char_h) ++left;

@@ -129,6 +129,19 @@ bool rows_ruled(const cv::Mat& page_color, const BoxI& box) {
   return cv::countNonZero(runs.rowRange(margin, r.height - margin)) > 0;
 }
 
+// Whether a drawn rule runs down the box from top to bottom, clear of its
+// sides: the rule between two panes of lines.
+bool divided_by_rule(const cv::Mat& page_color, const BoxI& box) {
+  const cv::Rect r = cv::Rect(box[0], box[1], box[2] - box[0], box[3] - box[1]) &
+                     cv::Rect(0, 0, page_color.cols, page_color.rows);
+  if (r.width < 20 || r.height < 10) return false;
+  cv::Mat grey = detail::to_gray8(page_color(r)), ink, runs;
+  cv::adaptiveThreshold(grey, ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, 15, 10);
+  cv::morphologyEx(ink, runs, cv::MORPH_OPEN, detail::rect_kernel(1, std::max(15, r.height * 8 / 10)));
+  const int side = r.width / 20;
+  return cv::countNonZero(runs.colRange(side, r.width - side)) > 0;
+}
+
 }  // namespace
 
 void assemble_tables(PageState& s) {
@@ -223,9 +236,10 @@ void assemble_tables(PageState& s) {
       continue;
     }
     // Lines of text in a frame (a form's header block, its status box beside
-    // it behind a rule) stand side by side and line up like cells, but no
-    // rule divides their rows: they stay lines.
-    if (in_frame(s.frames, box) && !rows_ruled(s.page_color, box)) continue;
+    // it behind a rule) or in panes that a rule divides (the halves of a
+    // signature block) stand side by side and line up like cells, but no rule
+    // divides their rows: they stay lines.
+    if ((in_frame(s.frames, box) || divided_by_rule(s.page_color, box)) && !rows_ruled(s.page_color, box)) continue;
     const bool drawn = _table_has_drawn_grid(s.page_color, to_boxf(box), tbl->n_cols());
     if (grid) set_grid(*tbl, *grid, row_map, s.page_color);
     if (tbl->n_rows() == 0) continue;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <map>
 
+#include <opencv2/imgproc.hpp>
+
 #include "orvanta/layout/env.hpp"
 #include "orvanta/layout/helpers.hpp"
 #include "orvanta/layout/text.hpp"
@@ -27,6 +29,9 @@ bool centre_in_boxes(const BoxI& b, const std::vector<BoxF>& boxes) {
 
 // A line read as nothing but vertical bars is a drawn or printed edge (a rule
 // outside a table, the stripes of a damaged picture), not text.
+// How far a rule may lean over its length (a photo taken at a slant).
+constexpr double LEAN = 0.05;
+
 bool only_bars(const std::string& t) {
   bool bar = false;
   for (char c : t) {
@@ -177,6 +182,41 @@ std::vector<TessLine> off_figures(const std::vector<TessLine>& lines, const std:
   return out;
 }
 
+// The ink mask without the rules of the page's frames. A frame around a
+// block of lines (a form's header block, its status box behind a rule of its
+// own) runs across the white between the blocks inside it, and the page
+// could not be cut there; the blocks are told apart by their white alone. A
+// frame's rules on a photo lean a little: they are followed as short
+// straight runs that touch one another.
+cv::Mat without_frame_rules(const cv::Mat& mask, const std::vector<BoxI>& frames, double char_h) {
+  if (mask.empty() || frames.empty()) return mask;
+  cv::Mat out = mask.clone();
+  const int piece = std::max(15, static_cast<int>(2 * char_h));
+  for (const BoxI& f : frames) {
+    const int m = std::max(20, static_cast<int>(char_h));
+    const cv::Rect roi = cv::Rect(f[0] - m, f[1] - m, f[2] - f[0] + 2 * m, f[3] - f[1] + 2 * m) &
+                         cv::Rect(0, 0, mask.cols, mask.rows);
+    if (roi.empty()) continue;
+    for (const bool horiz : {true, false}) {
+      const int len = (horiz ? roi.width : roi.height) / 2;
+      cv::Mat runs, joined;
+      cv::morphologyEx(mask(roi), runs, cv::MORPH_OPEN,
+                       cv::getStructuringElement(cv::MORPH_RECT, horiz ? cv::Size(piece, 1) : cv::Size(1, piece)));
+      // Runs a step apart across the line are one leaning rule.
+      cv::dilate(runs, joined, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
+      cv::Mat labels, stats, centroids;
+      const int n = cv::connectedComponentsWithStats(joined, labels, stats, centroids, 8, CV_32S);
+      for (int i = 1; i < n; ++i) {
+        const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
+        const int along = horiz ? w : h, across = horiz ? h : w;
+        if (along < len || across > 12 + LEAN * along) continue;
+        out(roi).setTo(0, labels == i);
+      }
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 void lay_out_text(PageState& s) {
@@ -188,7 +228,7 @@ void lay_out_text(PageState& s) {
   s.figures = _drawn_figures(s.mask, regions, s.char_h, s.dpi, fig_words ? *fig_words : no_words);
   std::vector<BoxF> blocks = regions;
   blocks.insert(blocks.end(), s.figures.begin(), s.figures.end());
-  const cv::Mat seg_mask = segmentation::fill_boxes(s.mask, blocks);
+  const cv::Mat seg_mask = segmentation::fill_boxes(without_frame_rules(s.mask, s.frames, s.char_h), blocks);
   s.leaves = segmentation::xy_cut(seg_mask, s.char_h);
   const std::vector<BoxF>& leaves = s.leaves;
   s.text_paras.clear();
@@ -216,7 +256,7 @@ void lay_out_text(PageState& s) {
 
   std::vector<TessLine> page_lines;
   const std::vector<TessLine> lines = off_figures(s.tess_lines.value(), s.figures, fig_words ? *fig_words : no_words);
-  for (const TessLine& ln : lines)
+  for (const TessLine& ln : _split_lines_at_leaves(lines, fig_words ? *fig_words : no_words, leaves))
     if (!centre_in_boxes(ln.bbox, regions) && !only_bars(ln.text)) page_lines.push_back(ln);
   underline_fields(s, page_lines);
   std::vector<std::vector<TessLine>> buckets(leaves.size());
