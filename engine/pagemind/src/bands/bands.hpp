@@ -39,13 +39,16 @@ inline constexpr double TEXT_COL_MIN_WORDS = 4.0;
 inline constexpr double TEXT_COL_FULL = 0.2;
 
 // Blocks of lines side by side (the halves of a signature block): the lines
-// every block holds at least, its least width (share of the page width), and
-// when the rows pair up (this share of them has a text in every block) the
-// most median words of a block that then reads as labels.
-inline constexpr int BLOCK_MIN_LINES = 2;
+// every block holds at least, its least width (share of the page width;
+// TEXT_COL_MIN_W when the rows pair up), and when the rows pair up (this
+// share of them has a text in every block) the most median words of a block
+// that then reads as labels.
+inline constexpr int BLOCK_MIN_LINES = 3;
 inline constexpr double BLOCK_COL_MIN_W = 0.05;
 inline constexpr double BLOCK_PAIRED = 0.8;
 inline constexpr double BLOCK_LABEL_WORDS = 3.0;
+// Words of the longest line of a block at least.
+inline constexpr double BLOCK_PHRASE_WORDS = 3.0;
 
 inline constexpr double BAND_MIN_PIC = 0.001;
 inline constexpr int BAND_PIC_MAX_LINES = 2;

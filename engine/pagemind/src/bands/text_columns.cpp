@@ -99,10 +99,9 @@ bool running_text(const std::vector<BandRow>& rows, const std::vector<ColumnInte
 // box of a form beside its header lines, a sender's block beside the
 // addressee's. Every column holds lines of its own (BLOCK_MIN_LINES or
 // more). Labels beside their values are no blocks: there nearly every row
-// has a text in each column, and the labels are a word or two.
+// has a text in each column, and the labels are a word or two; where rows
+// pair up so, every column must be as wide as a text column.
 bool side_blocks(const std::vector<BandRow>& rows, const std::vector<ColumnInterval>& cols, int page_w) {
-  for (const auto& [l, r] : cols)
-    if (r - l < detail::BLOCK_COL_MIN_W * page_w) return false;
   std::vector<std::vector<double>> words(cols.size());
   size_t paired = 0, text_rows = 0;
   for (const auto& r : rows) {
@@ -119,9 +118,17 @@ bool side_blocks(const std::vector<BandRow>& rows, const std::vector<ColumnInter
     ++text_rows;
     paired += sides == cols.size();
   }
+  // Each block holds lines, not single words: one of them at least a phrase.
   for (const auto& w : words)
-    if (w.size() < static_cast<size_t>(detail::BLOCK_MIN_LINES)) return false;
+    if (w.size() < static_cast<size_t>(detail::BLOCK_MIN_LINES) ||
+        *std::max_element(w.begin(), w.end()) < detail::BLOCK_PHRASE_WORDS)
+      return false;
+  // Rows that pair up read across: labels beside values, or a column too
+  // narrow to be a block of its own.
   const bool rows_pair = paired >= detail::BLOCK_PAIRED * double(text_rows);
+  const double least_w = rows_pair ? detail::TEXT_COL_MIN_W : detail::BLOCK_COL_MIN_W;
+  for (const auto& [l, r] : cols)
+    if (r - l < least_w * page_w) return false;
   for (size_t k = 0; k + 1 < cols.size(); ++k)
     if (rows_pair && detail::median_of(words[k]) <= detail::BLOCK_LABEL_WORDS) return false;
   return true;

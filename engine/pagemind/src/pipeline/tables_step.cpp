@@ -129,6 +129,9 @@ bool rows_ruled(const cv::Mat& page_color, const BoxI& box) {
   return cv::countNonZero(runs.rowRange(margin, r.height - margin)) > 0;
 }
 
+// Panes hold lines: a box this many of its tallest words high at least.
+constexpr double PANE_MIN_LINES = 2.5;
+
 // Whether a drawn rule runs down the box from top to bottom, clear of its
 // sides: the rule between two panes of lines.
 bool divided_by_rule(const cv::Mat& page_color, const BoxI& box) {
@@ -239,7 +242,10 @@ void assemble_tables(PageState& s) {
     // it behind a rule) or in panes that a rule divides (the halves of a
     // signature block) stand side by side and line up like cells, but no rule
     // divides their rows: they stay lines.
-    if ((in_frame(s.frames, box) || divided_by_rule(s.page_color, box)) && !rows_ruled(s.page_color, box)) continue;
+    const bool panes = in_frame(s.frames, box) ||
+                       (page_words && box[3] - box[1] >= PANE_MIN_LINES * tallest_word(*page_words, box) &&
+                        divided_by_rule(s.page_color, box));
+    if (panes && !rows_ruled(s.page_color, box)) continue;
     const bool drawn = _table_has_drawn_grid(s.page_color, to_boxf(box), tbl->n_cols());
     if (grid) set_grid(*tbl, *grid, row_map, s.page_color);
     if (tbl->n_rows() == 0) continue;

@@ -124,6 +124,37 @@ TEST(BandEmitter, TextColumnsSideBySideColumnByColumn) {
   EXPECT_EQ(text::split_ws(right).size(), 10 * 7u);
 }
 
+// The halves of a signature block and a form's status box beside its header
+// lines: one borderless row each, a cell per block, every line of a block a
+// paragraph of its own in its cell, in order; nothing of one block in the
+// other's cell, no line joined to the next.
+TEST(BandEmitter, SideBySideBlocksColumnByColumnLineByLine) {
+  ExportContext ctx;
+  docx::Document doc;
+  const auto b = side_blocks();
+  auto page = page_of(3508, 2481, b.els);
+  _emit_page_bands(ctx, doc, page);
+  auto all = doc.body().tables();
+  ASSERT_EQ(all.size(), 3u);
+  const std::vector<docx::Table> tables{all[0], all[2]};
+  auto lines_of = [](docx::Cell c) {
+    std::vector<std::string> out;
+    for (auto& p : c.paragraphs())
+      if (!p.text().empty()) out.push_back(p.text());
+    return out;
+  };
+  auto texts = [](const std::vector<ParagraphPtr>& ps) {
+    std::vector<std::string> out;
+    for (const auto& p : ps) out.push_back(p->text);
+    return out;
+  };
+  for (const auto& t : tables) EXPECT_EQ(t.row_count(), 1);
+  EXPECT_EQ(lines_of(tables[0].cell(0, 0)), texts(b.status));
+  EXPECT_EQ(lines_of(tables[0].cell(0, 1)), texts(b.header));
+  EXPECT_EQ(lines_of(tables[1].cell(0, 0)), texts(b.left_half));
+  EXPECT_EQ(lines_of(tables[1].cell(0, 1)), texts(b.right_half));
+}
+
 TEST(BandEmitter, PicturesFloatFromOneAnchorOrFallBackInline) {
   ScopedEnv merge("ORVANTA_NOFLOWPARA", "1");
   ScopedEnv wrap("ORVANTA_PICWRAP", nullptr);

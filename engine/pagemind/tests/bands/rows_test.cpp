@@ -173,5 +173,25 @@ TEST(PageBands, BlocksThatAreNoTextColumns) {
   EXPECT_EQ(modes(_page_bands(page_of(2480, 3508, slim))), "flow:5");
 }
 
+// Blocks of lines side by side are written column by column: a form's status
+// box beside its header lines (few short lines in a narrow column, rows that
+// do not pair up) and the two halves of a signature block (lines of several
+// words, row for row). Labels beside values stay as they were (above).
+TEST(PageBands, SideBySideBlocksAreColumns) {
+  const auto b = side_blocks();
+  const auto bands = _page_bands(page_of(3508, 2481, b.els));
+  EXPECT_EQ(modes(bands), "columns:7 table:1 columns:4");
+  ASSERT_EQ(bands.size(), 3u);
+  for (const auto& band : {bands[0], bands[2]}) {
+    EXPECT_EQ(_band_text_columns(band.rows, 3508).size(), 2u);
+    EXPECT_TRUE(_band_side_blocks(band.rows, 3508));
+  }
+  // Running text in columns is no block of lines.
+  const auto t = two_columns();
+  const auto cols = _page_bands(page_of(2480, 3508, t.els));
+  ASSERT_EQ(cols.size(), 3u);
+  EXPECT_FALSE(_band_side_blocks(cols[1].rows, 2480));
+}
+
 }  // namespace
 }  // namespace orvanta::pagemind

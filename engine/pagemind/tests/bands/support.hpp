@@ -8,6 +8,7 @@
 #include <opencv2/core.hpp>
 
 #include "orvanta/layout/records.hpp"
+#include "orvanta/layout/text.hpp"
 
 namespace orvanta::pagemind::testing {
 
@@ -77,6 +78,47 @@ inline TwoColumns two_columns() {
   t.els.push_back(t.heading);
   t.els.push_back(para_at(236, 330 + 62 * 14 + 70, 2244, 330 + 62 * 14 + 112, words + " и конец"));
   return t;
+}
+
+// A form's blocks set side by side on a landscape page (3508 px wide): the
+// status box (short lines, few of them, a narrow column) beside the header
+// lines, the goods table, and under it the two halves of the signature
+// block, a rule apart, their lines of several words each, row for row.
+struct SideBlocks {
+  std::vector<Element> els;
+  std::vector<ParagraphPtr> status, header, left_half, right_half;
+};
+
+inline SideBlocks side_blocks() {
+  SideBlocks b;
+  // 8-pt type at 300 dpi: about 17 px a character.
+  auto chars = [](const char* t) { return static_cast<int>(orvanta::text::length(t)); };
+  const char* status[] = {"Универсальный", "передаточный документ", "Статус: 1", "1 — счет-фактура и",
+                          "передаточный документ (акт)"};
+  const char* header[] = {"Счет-фактура № 45 от 12.03.2024", "Исправление № -- от --", "Продавец: ООО «Альфа»",
+                          "Адрес: 123456, г. Москва, ул. Ленина, д. 1", "ИНН/КПП продавца: 7701234567/770101001",
+                          "Грузоотправитель и его адрес: он же", "Покупатель: АО «Бета»"};
+  for (int i = 0; i < 7; ++i) {
+    const int y = 130 + 38 * i;
+    if (i < 5) b.status.push_back(para_at(125, y, 125 + 17 * chars(status[i]), y + 32, status[i], 8));
+    b.header.push_back(para_at(650, y, 650 + 17 * chars(header[i]), y + 32, header[i], 8));
+  }
+  const char* left[] = {"Товар (груз) передал / услуги, результаты работ сдал",
+                        "Генеральный директор ____________ Петров А. В.",
+                        "Дата отгрузки, передачи (сдачи) «12» марта 2024 г.",
+                        "Составитель документа: ООО «Альфа»"};
+  const char* right[] = {"Товар (груз) получил / услуги, результаты работ принял",
+                         "Директор ____________ Смирнов И. П.", "Дата получения (приемки) «12» марта 2024 г.",
+                         "Получатель документа: АО «Бета»"};
+  for (int i = 0; i < 4; ++i) {
+    const int y = 1730 + 38 * i;
+    b.left_half.push_back(para_at(130, y, 130 + 17 * chars(left[i]), y + 32, left[i], 8));
+    b.right_half.push_back(para_at(1760, y, 1760 + 17 * chars(right[i]), y + 32, right[i], 8));
+  }
+  for (const auto* v : {&b.status, &b.header, &b.left_half, &b.right_half})
+    for (const auto& p : *v) b.els.push_back(p);
+  b.els.push_back(table_at(118, 730, 3390, 1490, 8, 15));
+  return b;
 }
 
 }  // namespace orvanta::pagemind::testing

@@ -4,6 +4,7 @@
 #include <opencv2/core.hpp>
 
 #include "docx/blocks.hpp"
+#include "orvanta/layout/constants.hpp"
 #include "test_support.hpp"
 
 namespace orvanta::pagemind {
@@ -226,6 +227,77 @@ std::vector<std::string> run_sizes(const docx::Table& t) {
   for (auto r : t.node().select_nodes(".//w:r"))
     out.push_back(r.node().child("w:rPr").child("w:sz").attribute("w:val").value());
   return out;
+}
+
+// A form's goods table (fifteen narrow columns under headers of several
+// lines, printed in 7-pt type across a landscape page) written at the body
+// size would be several times taller than on the scan and break its rows
+// across pages: its cells are set smaller, with narrow margins, it fills the
+// text width, and no row breaks. A roomy table of a few columns keeps the
+// body size and the usual margins; its header row still never breaks and
+// stays with the row under it.
+TEST(DocxOrdinaryTable, ADenseTableTakesTheRoomItTookOnTheScan) {
+  auto goods = [] {
+    Table t;
+    t.rows.push_back({"№ п/п", "Код товара/ работ, услуг", "Наименование товара (описание выполненных работ, оказанных услуг)",
+                      "Единица измерения код", "условное обозначение", "Количество (объем)", "Цена (тариф) за единицу",
+                      "Стоимость без налога", "В том числе сумма акциза", "Налоговая ставка",
+                      "Сумма налога, предъявляемая покупателю", "Стоимость с налогом", "Страна происхождения код",
+                      "краткое наименование", "Регистрационный номер декларации"});
+    for (int r = 1; r <= 5; ++r)
+      t.rows.push_back({std::to_string(r), "Т-00" + std::to_string(r), "Папка-регистратор 75 мм", "796", "шт", "12",
+                        "150,00", "1800,00", "без акциза", "20%", "360,00", "2160,00", "643", "Россия", "-"});
+    t.col_edges = std::vector<double>{118, 213, 363, 750, 951, 1181, 1391, 1552, 1756, 1899, 2092, 2328, 2532, 2809, 3067, 3390};
+    t.row_edges = std::vector<double>{727, 933, 1075, 1165, 1256, 1346, 1437};
+    t.bbox = BoxI{118, 727, 3390, 1437};
+    return t;
+  };
+  auto roomy = [] {
+    Table t;
+    t.rows = {{"№", "Алгоритм", "Назначение"}, {"1", "RSA", "шифрование и подписи"}, {"2", "DSA", "только подписи"}};
+    t.col_edges = std::vector<double>{300, 500, 1200, 2200};
+    t.row_edges = std::vector<double>{1000, 1080, 1160, 1240};
+    t.bbox = BoxI{300, 1000, 2200, 1240};
+    return t;
+  };
+  auto sizes = [](docx::Table& t) {
+    std::vector<double> out;
+    for (auto& row : t.rows())
+      for (auto& cell : row.cells())
+        for (auto& p : cell.paragraphs())
+          for (auto& r : p.runs())
+            if (auto sz = r.node().child("w:rPr").child("w:sz")) out.push_back(sz.attribute("w:val").as_double() / 2);
+    return out;
+  };
+  auto unbroken_rows = [](docx::Table& t) {
+    int n = 0;
+    for (auto& row : t.rows()) n += bool(row.trPr().child("w:cantSplit"));
+    return n;
+  };
+  ExportContext ctx;
+  const double text_w = 11.69 - 2 * 0.79;
+  {
+    docx::Document doc;
+    auto t = *_render_table(ctx, doc.body(), goods(), text_w);
+    const auto pts = sizes(t);
+    ASSERT_FALSE(pts.empty());
+    EXPECT_EQ(*std::min_element(pts.begin(), pts.end()), *std::max_element(pts.begin(), pts.end()));
+    EXPECT_LT(pts.front(), 10.0);
+    EXPECT_GE(pts.front(), MIN_FONT_PT);
+    EXPECT_EQ(unbroken_rows(t), t.row_count());
+    double grid = 0;
+    for (auto g : t.tblGrid().children("w:gridCol")) grid += g.attribute("w:w").as_double() / 1440;
+    EXPECT_GT(grid, text_w - 15 * 2 * 0.05);
+    EXPECT_LE(grid, text_w + 0.01);
+  }
+  {
+    docx::Document doc;
+    auto t = *_render_table(ctx, doc.body(), roomy(), text_w);
+    EXPECT_TRUE(sizes(t).empty());
+    EXPECT_EQ(unbroken_rows(t), 1);
+    for (auto& cell : t.row(0).cells())
+      for (auto& p : cell.paragraphs()) EXPECT_TRUE(p.pPr().child("w:keepNext"));
+  }
 }
 
 TEST(DocxCompactTable, LeftAloneWhenItFits) {

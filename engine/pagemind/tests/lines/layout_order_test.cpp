@@ -4,6 +4,7 @@
 #include "lines/leaves.hpp"
 #include "lines/reading_order.hpp"
 #include "lines/row_fragments.hpp"
+#include "orvanta/layout/text.hpp"
 
 namespace orvanta::pagemind {
 namespace {
@@ -68,6 +69,67 @@ TEST(AssignLinesToLeaves, Cases) {
   ASSERT_EQ(r.buckets[1].size(), 2u);
   EXPECT_EQ(r.buckets[1][0].text, "low");
   EXPECT_TRUE(r.buckets[2].empty());
+}
+
+// Tesseract reads a row of a signature block as one line across both
+// halves; the halves are blocks of lines of their own (leaves side by side),
+// so the line is two lines. A place and a date far apart on a line alone
+// (leaves of that one line) stay one line, and so does a line that runs from
+// a block into a leaf of no other line.
+TEST(SplitLinesAtLeaves, Cases) {
+  // Words of rows y = 100, 150, 200: a left group at 100..900, a right group
+  // at 1700..2600, one line key per row.
+  auto row_words = [](int y, int row, std::vector<std::pair<int, std::string>> ws) {
+    std::vector<TessWord> out;
+    for (const auto& [x, t] : ws) out.push_back(TessWord{{x, y, x + 150, y + 30}, t, 0.95, {1, 1, row}});
+    return out;
+  };
+  auto line_of = [](const std::vector<TessWord>& ws, int seq) {
+    TessLine l;
+    l.bbox = ws.front().box;
+    std::vector<std::string> t;
+    for (const auto& w : ws) {
+      l.bbox = {std::min(l.bbox[0], w.box[0]), std::min(l.bbox[1], w.box[1]), std::max(l.bbox[2], w.box[2]),
+                std::max(l.bbox[3], w.box[3])};
+      t.push_back(w.text);
+    }
+    l.text = text::join(t, " ");
+    l.conf = 95;
+    l.h = 30;
+    l.seq = seq;
+    return l;
+  };
+  const auto r0 = row_words(100, 0, {{100, "Товар"}, {300, "передал"}, {1700, "Товар"}, {1900, "получил"}});
+  const auto r1 = row_words(150, 1, {{100, "Директор"}, {300, "Петров"}, {1700, "Директор"}, {1900, "Смирнов"}});
+  const auto r2 = row_words(200, 2, {{100, "Дата"}, {300, "отгрузки"}, {1700, "Дата"}, {1900, "получения"}});
+  std::vector<TessWord> words;
+  for (const auto* r : {&r0, &r1, &r2}) words.insert(words.end(), r->begin(), r->end());
+  const std::vector<TessLine> lines{line_of(r0, 0), line_of(r1, 1), line_of(r2, 2)};
+  const std::vector<BoxF> halves{{100, 100, 450, 230}, {1700, 100, 2050, 230}};
+
+  auto texts = [](const std::vector<TessLine>& ls) {
+    std::vector<std::string> out;
+    for (const auto& l : ls) out.push_back(l.text);
+    return out;
+  };
+  const auto split = _split_lines_at_leaves(lines, words, halves);
+  EXPECT_EQ(texts(split), (std::vector<std::string>{"Товар передал", "Товар получил", "Директор Петров",
+                                                    "Директор Смирнов", "Дата отгрузки", "Дата получения"}));
+  EXPECT_EQ(split[1].bbox, (BoxI{1700, 100, 2050, 130}));
+  EXPECT_EQ(split[0].seq, 0);
+  EXPECT_GE(split[1].seq, 3);  // a new number after every line of the page
+
+  // One line alone, its two leaves each a piece of it: a place and a date.
+  const std::vector<TessLine> alone{lines[0]};
+  const std::vector<TessWord> alone_words(r0.begin(), r0.end());
+  EXPECT_EQ(texts(_split_lines_at_leaves(alone, alone_words, halves)), texts(alone));
+  // The right leaf holds words of the first line only: no block of its own.
+  const std::vector<BoxF> one_right{{100, 100, 450, 230}, {1700, 100, 2050, 130}};
+  EXPECT_EQ(texts(_split_lines_at_leaves(lines, words, one_right))[0], lines[0].text);
+  // Words that do not give the line's text back: the line stays as it is.
+  auto odd = lines;
+  odd[0].text = "Товар передал Товар";
+  EXPECT_EQ(_split_lines_at_leaves(odd, words, halves)[0].text, odd[0].text);
 }
 
 ParagraphPtr para(int left, int top, int right, int bottom, std::string text = "p") {

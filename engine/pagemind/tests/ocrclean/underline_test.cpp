@@ -147,6 +147,22 @@ TEST(InlineUnderline, SecondRunInALineCountsTheRunBeforeIt) {
   }
 }
 
+// Another line on the same row to the left (the other half of a signature
+// block) is no part of the host line: its words do not move the run.
+TEST(InlineUnderline, WordsOfAnotherLineOnTheRowCountForNothing) {
+  InlinePage ip;
+  auto word = [&](const std::string& s, int x) {
+    testpages::text(ip.page, s, x, 500);
+    ip.words.push_back(TessWord{text_box(s, x, 500), s, 0.9, {2, 1, 500}});
+  };
+  word("No", 20);
+  word("1", 100);
+  const int made = _inline_underline_fields(ip.page, ip.lines, 22.0, &ip.words);
+  EXPECT_EQ(made, 3);
+  const std::string run1(size_t(std::nearbyint(281 / 22.0)), '_');
+  EXPECT_EQ(ip.lines[0].text, "Passport issued " + run1 + ", date");
+}
+
 TEST(InlineUnderline, WithoutWordsThePlaceComesFromTheBox) {
   InlinePage ip;
   ip.lines.resize(1);

@@ -187,17 +187,29 @@ TEST(AddGridTables, ARegionIsStoredOnce) {
   }
 }
 
-// The lines of a form's header block stand in a frame of rules, the status
-// box beside them behind a rule of their own: the table search reads them as
-// a borderless table of two columns, but no rule divides their rows, and they
-// stay lines. The same columns under drawn rows are a table.
-TEST(AssembleTables, LinesInAFrameAreNoTable) {
-  for (const bool rows_ruled : {false, true}) {
+// Lines of text side by side that line up like cells stay lines when no
+// rule divides their rows: a form's header block in a frame of rules (the
+// status box beside it behind a rule), or the halves of a signature block
+// with a rule between them. The same columns under drawn rows are a table.
+TEST(AssembleTables, LinesInPanesAreNoTable) {
+  struct Case {
+    const char* name;
+    bool frame, rows_ruled;
+    bool table;
+  };
+  const Case cases[] = {{"a frame", true, false, false},
+                        {"a rule between panes", false, false, false},
+                        {"ruled rows", true, true, true}};
+  for (const Case& c : cases) {
     fixtures::Page page;
     const BoxI frame{200, 300, 2200, 1000};
-    fixtures::rule(page, frame[0], frame[1], frame[2], frame[1]);
-    fixtures::rule(page, frame[0], frame[3], frame[2], frame[3]);
-    for (const int x : {frame[0], 700, frame[2]}) fixtures::rule(page, x, frame[1], x, frame[3]);
+    if (c.frame) {
+      fixtures::rule(page, frame[0], frame[1], frame[2], frame[1]);
+      fixtures::rule(page, frame[0], frame[3], frame[2], frame[3]);
+      fixtures::rule(page, frame[0], frame[1], frame[0], frame[3]);
+      fixtures::rule(page, frame[2], frame[1], frame[2], frame[3]);
+    }
+    fixtures::rule(page, 700, frame[1], 700, frame[3]);
     const char* left[] = {"Status: 1", "", "1 - invoice", "2 - act"};
     const char* right[] = {"Seller: Alfa Ltd", "Address: Moscow, Lenin st. 1", "Buyer: Beta Ltd",
                            "Currency: rouble, 643"};
@@ -205,7 +217,7 @@ TEST(AssembleTables, LinesInAFrameAreNoTable) {
       const int y = frame[1] + 120 + 150 * r;
       if (*left[r]) fixtures::put_text(page, left[r], 240, y);
       fixtures::put_text(page, right[r], 740, y);
-      if (rows_ruled && r > 0) fixtures::rule(page, frame[0], y - 100, frame[2], y - 100);
+      if (c.rows_ruled && r > 0) fixtures::rule(page, frame[0], y - 100, frame[2], y - 100);
     }
     pipeline::PageState s;
     s.dpi = 300;
@@ -213,15 +225,14 @@ TEST(AssembleTables, LinesInAFrameAreNoTable) {
     s.page_color = page.rgb;
     s.tess_word_tuples = page.words;
     s.strong_grids = _detect_bordered_grid(page.rgb, &s.frames);
-    const BoxI box{230, 330, 1900, 970};
     auto t = std::make_shared<Table>();
     s.tables = {t};
-    s.tboxes = {box};
+    s.tboxes = {{230, 330, 1900, 970}};
     s.grids = {GridEdges{{330, 490, 640, 790, 970}, {230, 700, 1900}}};
     pipeline::assemble_tables(s);
     const bool has_table = std::any_of(s.elements.begin(), s.elements.end(),
                                        [](const Element& e) { return element_as<Table>(e) != nullptr; });
-    EXPECT_EQ(has_table, rows_ruled) << (rows_ruled ? "ruled rows" : "a frame");
+    EXPECT_EQ(has_table, c.table) << c.name;
   }
 }
 
