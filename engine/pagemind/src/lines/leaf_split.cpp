@@ -12,6 +12,11 @@ namespace orvanta::pagemind {
 
 namespace {
 
+// The white between two blocks of a line is this many of its heights at
+// least, and this many of its word spaces.
+constexpr double GUTTER_LINE_H = 1.5;
+constexpr double GUTTER_SPACES = 2.5;
+
 int leaf_of(const std::vector<BoxF>& leaves, const BoxI& b) {
   const double cx = (b[0] + b[2]) / 2.0, cy = (b[1] + b[3]) / 2.0;
   for (size_t i = 0; i < leaves.size(); ++i) {
@@ -101,11 +106,20 @@ std::vector<TessLine> _split_lines_at_leaves(const std::vector<TessLine>& lines,
         parts.push_back({k, {w}});
       }
     }
-    // Only blocks that stand side by side part a line.
+    // Only blocks that stand side by side part a line, and only where the
+    // white between the parts is wider than the line's word spaces by far:
+    // a cut through a river of word spaces in running text is no gutter.
+    std::vector<double> spaces;
+    for (size_t i = 1; i < it->second.size(); ++i)
+      spaces.push_back(it->second[i]->box[0] - it->second[i - 1]->box[2]);
+    std::sort(spaces.begin(), spaces.end());
+    const double space = spaces.empty() ? 0.0 : spaces[spaces.size() / 2];
+    const double least_gap = std::max(GUTTER_LINE_H * ln.h, GUTTER_SPACES * space);
     bool side_by_side = parts.size() > 1;
     for (size_t i = 1; i < parts.size() && side_by_side; ++i) {
       const int a = parts[i - 1].first, b = parts[i].first;
-      side_by_side = a >= 0 && b >= 0 && a != b && leaves[static_cast<size_t>(a)][2] <= leaves[static_cast<size_t>(b)][0];
+      side_by_side = a >= 0 && b >= 0 && a != b && leaves[static_cast<size_t>(a)][2] <= leaves[static_cast<size_t>(b)][0] &&
+                     parts[i].second.front()->box[0] - parts[i - 1].second.back()->box[2] >= least_gap;
     }
     if (!side_by_side) {
       out.push_back(ln);

@@ -22,7 +22,9 @@ LeafBuckets _assign_lines_to_leaves(const std::vector<TextLine>& all_lines,
 // blocks cut into one line per block: the halves of a signature block, the
 // status box of a form and the header lines beside it, read by Tesseract as
 // one line across, are two lines of two blocks. A block is a leaf that holds
-// words of at least two lines; a single line with a wide space (a place and a
+// words of at least two lines, and the white between the parts is wider
+// than the line's word spaces by far (a cut through a river of spaces in
+// running text is no gutter); a single line with a wide space (a place and a
 // date far apart) stays whole. The parts keep the line's order and `seq`
 // (the first part) or take new ones after every `seq` of the page; `words`
 // are the page's Tesseract words, which tell each line's words by their line

@@ -75,7 +75,7 @@ TEST(AssignLinesToLeaves, Cases) {
 // halves; the halves are blocks of lines of their own (leaves side by side),
 // so the line is two lines. A place and a date far apart on a line alone
 // (leaves of that one line) stay one line, and so does a line that runs from
-// a block into a leaf of no other line.
+// a block into a leaf of no other line, or one cut only at a word space.
 TEST(SplitLinesAtLeaves, Cases) {
   // Words of rows y = 100, 150, 200: a left group at 100..900, a right group
   // at 1700..2600, one line key per row.
@@ -126,6 +126,10 @@ TEST(SplitLinesAtLeaves, Cases) {
   // The right leaf holds words of the first line only: no block of its own.
   const std::vector<BoxF> one_right{{100, 100, 450, 230}, {1700, 100, 2050, 130}};
   EXPECT_EQ(texts(_split_lines_at_leaves(lines, words, one_right))[0], lines[0].text);
+  // Leaves cut at a river of word spaces down a few lines of running text:
+  // no gutter, nothing is cut.
+  const std::vector<BoxF> river{{100, 100, 260, 230}, {290, 100, 2050, 230}};
+  EXPECT_EQ(texts(_split_lines_at_leaves(lines, words, river)), texts(lines));
   // Words that do not give the line's text back: the line stays as it is.
   auto odd = lines;
   odd[0].text = "Товар передал Товар";
