@@ -55,6 +55,12 @@ std::string error_text(const std::exception_ptr& e, std::string* type_name = nul
   }
 }
 
+bool has_cyrillic(const std::string& s) {
+  for (char32_t c : text::to_u32(s))
+    if (c >= 0x0400 && c <= 0x04FF) return true;
+  return false;
+}
+
 }  // namespace
 
 detail::Status::Status(fs::path job_dir) : path_(std::move(job_dir) / "status.json") {
@@ -549,7 +555,11 @@ int Worker::run() {
     if (message.empty()) message = type;
     const bool memory = _is_memory_error(err);
     std::string shown = memory ? "Недостаточно памяти для обработки файла" : _short_error(message);
-    if (shown.empty()) shown = type;
+    // A library's own text (in English) stays in the log and worker.out; the
+    // user reads what happened to which file.
+    if (!has_cyrillic(shown))
+      shown = "Не удалось распознать «" + fs::path(spec_.src).filename().string() +
+              "»: внутренняя ошибка (подробности — в журнале программы)";
     ordered_json k;
     k["state"] = "error";
     k["kind"] = memory ? "memory" : "error";

@@ -129,6 +129,14 @@ TEST_F(WorkerBody, FailuresMapToStatusAndExitCodes) {
   EXPECT_EQ(st["kind"], "error");
   EXPECT_EQ(st["error"], "ValueError: плохая страница");
 
+  // A library's own English stays in the log; the user reads which file failed.
+  on_recognise = [](int, const RecognizeCall&) {
+    throw std::runtime_error("OpenCV(4.6.0) resize.cpp:4052: error: (-215:Assertion failed) !ssize.empty()");
+  };
+  EXPECT_EQ(worker_main(dir, engine), RC_ERROR);
+  EXPECT_EQ(read_json_object(dir / "status.json")["error"],
+            "Не удалось распознать «scan.png»: внутренняя ошибка (подробности — в журнале программы)");
+
   on_recognise = nullptr;
   engine.load = [] { throw std::bad_alloc(); };  // while loading: an ordinary error
   EXPECT_EQ(worker_main(dir, engine), RC_ERROR);

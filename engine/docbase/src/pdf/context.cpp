@@ -1,4 +1,5 @@
 // One MuPDF context per thread, cloned from a process-wide base context.
+#include <cstdio>
 #include <new>
 
 #include "mupdf.hpp"
@@ -85,9 +86,14 @@ long mu_problems(fz_context* ctx) {
 }
 
 void throw_caught(fz_context* ctx, const std::string& what) {
-  if (fz_caught(ctx) == FZ_ERROR_MEMORY) throw std::bad_alloc();
   const char* msg = fz_caught_message(ctx);
-  throw PdfError(what + ": " + (msg && *msg ? msg : "ошибка библиотеки PDF"));
+  raise_pdf(fz_caught(ctx), msg ? msg : "", what);
+}
+
+void raise_pdf(int code, const std::string& message, const std::string& what) {
+  if (code == FZ_ERROR_MEMORY) throw std::bad_alloc();
+  if (!message.empty()) std::fprintf(stderr, "%s: %s\n", what.c_str(), message.c_str());
+  throw PdfError(what);
 }
 
 fz_matrix page_origin(const fz_rect& bounds) { return fz_translate(-bounds.x0, -bounds.y0); }

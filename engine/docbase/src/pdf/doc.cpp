@@ -31,10 +31,7 @@ Caught catch_now(fz_context* ctx) {
   return {fz_caught(ctx), m ? m : ""};
 }
 
-[[noreturn]] void raise(const Caught& c, const std::string& what) {
-  if (c.code == FZ_ERROR_MEMORY) throw std::bad_alloc();
-  throw PdfError(what + (c.message.empty() ? "" : ": " + c.message));
-}
+[[noreturn]] void raise(const Caught& c, const std::string& what) { detail::raise_pdf(c.code, c.message, what); }
 
 std::unique_ptr<Doc::Impl> open_impl(const std::string& name, const char* path, std::string_view data,
                                      int& page_count) {
@@ -72,7 +69,7 @@ std::unique_ptr<Doc::Impl> open_impl(const std::string& name, const char* path, 
   }
   if (failed) {
     pdf_drop_document(ctx, pdf);
-    raise(err, "Не удалось открыть PDF " + in_quotes(name));
+    raise(err, "Не удалось открыть PDF " + in_quotes(name) + ": файл повреждён или это не PDF");
   }
   if (needs_password) {
     pdf_drop_document(ctx, pdf);

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "mupdf.hpp"
+#include "orvanta/layout/io_reason.hpp"
 
 namespace orvanta::docbase {
 
@@ -19,8 +20,7 @@ struct PdfMerger::Impl {
 namespace {
 
 [[noreturn]] void raise(int code, const std::string& message, const std::string& what) {
-  if (code == FZ_ERROR_MEMORY) throw std::bad_alloc();
-  throw PdfError(what + (message.empty() ? "" : ": " + message));
+  detail::raise_pdf(code, message, what);
 }
 
 // Copies page `from` of `src` to the end of `out`, through the graft map of
@@ -186,13 +186,15 @@ void PdfMerger::save(const std::filesystem::path& out_path) {
   std::error_code ec;
   if (failed) {
     std::filesystem::remove(tmp, ec);
-    raise(code, message, what);
+    // The folder tells why in words a user reads; MuPDF's text goes to the log.
+    const int err = folder_write_error(out_path.has_parent_path() ? out_path.parent_path().string() : ".");
+    raise(code, message, err ? what + ": " + io_reason(err) : what);
   }
   std::filesystem::rename(tmp, out_path, ec);
   if (ec) {
     std::error_code ignored;
     std::filesystem::remove(tmp, ignored);
-    throw PdfError(what + ": " + ec.message());
+    throw PdfError(what + ": " + io_reason(ec));
   }
 }
 

@@ -29,8 +29,13 @@ fz_context* mu_ctx();
 long mu_problems(fz_context* ctx);
 
 // Throws the error MuPDF has just caught on `ctx`: std::bad_alloc for an
-// out-of-memory error, otherwise PdfError with "<what>: <MuPDF's message>".
+// out-of-memory error, otherwise PdfError(what), see raise_pdf.
 [[noreturn]] void throw_caught(fz_context* ctx, const std::string& what);
+
+// std::bad_alloc for MuPDF's out-of-memory code, else PdfError with `what`
+// (Russian, naming the file). MuPDF's own message, in English, goes to
+// standard error, the log of the process, and never into the user's message.
+[[noreturn]] void raise_pdf(int code, const std::string& message, const std::string& what);
 
 }  // namespace orvanta::docbase::detail
 
