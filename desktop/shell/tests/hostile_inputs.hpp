@@ -15,8 +15,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include <png.h>
-
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -32,6 +31,7 @@
 #include "orvanta/layout/helpers.hpp"
 #include "orvanta/layout/page_file.hpp"
 #include "orvanta/layout/spawn.hpp"
+#include "orvanta/testing/raw_files.hpp"
 
 namespace hostile {
 
@@ -60,23 +60,7 @@ inline void write_bytes(const fs::path& p, const std::string& bytes) {
   std::ofstream(p, std::ios::binary) << bytes;
 }
 
-// A PDF of these objects (1 the catalogue), with its cross-reference table.
-inline std::string raw_pdf(const std::vector<std::string>& objects) {
-  std::string out = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t off : offsets) {
-    const std::string n = std::to_string(off);
-    out += std::string(10 - n.size(), '0') + n + " 00000 n \n";
-  }
-  return out + "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-}
+using orvanta::testing::pdf_of_objects;
 
 // A digital page with a line of text (object 3, its content 4, font 5) under
 // the page tree `tree` (object 2); `extra` objects follow from 6 on.
@@ -89,7 +73,7 @@ inline std::string text_page_pdf(const std::string& tree, const std::string& pag
       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
   objects.insert(objects.end(), extra.begin(), extra.end());
-  return raw_pdf(objects);
+  return pdf_of_objects(objects);
 }
 
 inline const char* const A4 = "/MediaBox [0 0 595 842]";
@@ -107,36 +91,16 @@ inline QImage text_band(int w, int h, int px, const char* text) {
   return img;
 }
 
-inline void png_append(png_structp png, png_bytep data, png_size_t n) {
-  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), n);
-}
-inline void png_no_flush(png_structp) {}
-
-// A grey PNG written row by row: white, with `band` drawn from row `top`.
-// Its size costs only its compressed bytes.
+// A grey PNG, white, with `band` drawn from row `top`; written row by row.
 inline std::string streamed_png(int w, int h, const QImage& band, int top) {
-  std::string out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return {};
-  }
-  png_set_write_fn(png, &out, png_append, png_no_flush);
-  png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_compression_strategy(png, 3);  // run-length: quick, and white rows shrink to nothing
-  png_write_info(png, info);
-  std::vector<unsigned char> row(size_t(w), 255);
-  for (int y = 0; y < h; ++y) {
-    const bool in_band = y >= top && y < top + band.height();
-    if (in_band) std::copy_n(band.constScanLine(y - top), std::min(w, band.width()), row.begin());
-    png_write_row(png, row.data());
-    if (in_band) std::fill(row.begin(), row.end(), 255);
-  }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return out;
+  return orvanta::testing::streamed_png(w, h, PNG_COLOR_TYPE_GRAY, false, [&](int y, std::vector<unsigned char>& row) {
+    if (y >= top && y < top + band.height()) {
+      std::copy_n(band.constScanLine(y - top), std::min<size_t>(row.size(), size_t(band.width())), row.begin());
+      std::fill(row.begin() + std::min<long>(long(row.size()), band.width()), row.end(), 255);
+    } else {
+      std::fill(row.begin(), row.end(), 255);
+    }
+  });
 }
 
 // Writes the inputs into `dir` and says what each must give.
@@ -169,7 +133,7 @@ inline std::vector<Case> make_inputs(const fs::path& dir) {
       objects.push_back(std::string("<< /Type /Page /Parent 2 0 R ") + A4 + " >>");
     }
     objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count 120 >>";
-    write_bytes(dir / "blank120.pdf", raw_pdf(objects));
+    write_bytes(dir / "blank120.pdf", pdf_of_objects(objects));
     cases.push_back({"blank120.pdf", "rus", false, "done", 0, 120, {}, "", "", "OK 120 ", "", 120});
   }
   // 5. A TIFF of three frames; only the first is read.

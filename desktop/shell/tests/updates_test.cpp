@@ -280,21 +280,28 @@ TEST_F(UpdatesTest, DialogTexts) {
   qApp->setStyleSheet({});
 }
 
+// A signed manifest of build 45 in the staging folder, under the test key
+// (trusted while the object lives).
+struct StagedBuild45 {
+  updater::UpdateSource saved = updater::update_source();
+  std::string engine = updater::_override_dir();
+  std::string manifest = R"({"build": 45, "files": {}})";
+  StagedBuild45() {
+    updater::set_update_source({saved.base_url, updtest::SigningKey::get().public_b64});
+    QDir().mkpath(QString::fromStdString(engine));
+    updtest::write_file(engine + "/manifest.json", manifest);
+    updtest::write_file(engine + "/manifest.sig", updtest::SigningKey::get().sign_b64(manifest));
+  }
+  ~StagedBuild45() { updater::set_update_source(saved); }
+};
+
 // A downloaded engine whose loading killed a process is set aside: the
 // dialog says so and offers to try it again; a worker the program ended on
 // purpose sets nothing aside.
 TEST_F(UpdatesTest, AnEngineSetAsideAfterACrashCanBeTriedAgain) {
-  const auto source = updater::update_source();
-  updater::set_update_source({source.base_url, updtest::SigningKey::get().public_b64});
-  struct Restore {
-    updater::UpdateSource s;
-    ~Restore() { updater::set_update_source(s); }
-  } restore{source};
-  const std::string engine = updater::_override_dir();
-  QDir().mkpath(QString::fromStdString(engine));
-  const std::string manifest = R"({"build": 45, "files": {}})";
-  updtest::write_file(engine + "/manifest.json", manifest);
-  updtest::write_file(engine + "/manifest.sig", updtest::SigningKey::get().sign_b64(manifest));
+  const StagedBuild45 staged;
+  const std::string& engine = staged.engine;
+  const std::string& manifest = staged.manifest;
   // Two processes that were loading it and are gone: one ended by the
   // program's supervisor, one that died by itself.
   auto gone = [] {
@@ -339,17 +346,9 @@ TEST_F(UpdatesTest, AnEngineSetAsideAfterACrashCanBeTriedAgain) {
 // A downloaded engine refused for not fitting this program: the dialog gives
 // the reason and offers only to remove it, since trying again would fail alike.
 TEST_F(UpdatesTest, AnEngineThatDoesNotFitSaysWhy) {
-  const auto source = updater::update_source();
-  updater::set_update_source({source.base_url, updtest::SigningKey::get().public_b64});
-  struct Restore {
-    updater::UpdateSource s;
-    ~Restore() { updater::set_update_source(s); }
-  } restore{source};
-  const std::string engine = updater::_override_dir();
-  QDir().mkpath(QString::fromStdString(engine));
-  const std::string manifest = R"({"build": 45, "files": {}})";
-  updtest::write_file(engine + "/manifest.json", manifest);
-  updtest::write_file(engine + "/manifest.sig", updtest::SigningKey::get().sign_b64(manifest));
+  const StagedBuild45 staged;
+  const std::string& engine = staged.engine;
+  const std::string& manifest = staged.manifest;
   // What a refused activation leaves: the manifest's digest and the reason.
   updtest::write_file(engine + "/activation_failed", updtest::sha256_hex(manifest) +
                                                           "\nмодуль pagemind версии 5, а этой версии программы нужна 4\n");

@@ -9,6 +9,7 @@
 #include "fixtures.hpp"
 #include "orvanta/docbase/docbase.hpp"
 #include "orvanta/layout/library_loader.hpp"
+#include "orvanta/testing/raw_files.hpp"
 
 using namespace orvanta::docbase;
 using namespace docbase_fixtures;
@@ -41,24 +42,7 @@ std::string error_of(F&& f) {
   return "";
 }
 
-// A PDF of these objects (1 the catalogue), with its cross-reference table.
-std::string raw_pdf(const std::vector<std::string>& objects) {
-  std::string out = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t off : offsets) {
-    std::string n = std::to_string(off);
-    out += std::string(10 - n.size(), '0') + n + " 00000 n \n";
-  }
-  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return out;
-}
+using orvanta::testing::pdf_of_objects;
 
 }  // namespace
 
@@ -251,7 +235,7 @@ TEST(PdfOpen, PageTreesAreCountedByWhatTheyHold) {
     }
     objects.insert(objects.end(), slots.begin(), slots.end());
     objects.insert(objects.end(), tree.begin(), tree.end());
-    return raw_pdf(objects);
+    return pdf_of_objects(objects);
   };
   struct Case {
     const char* name;

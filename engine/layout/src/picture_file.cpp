@@ -10,6 +10,8 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include "jpeg_errors.hpp"
+
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -31,19 +33,10 @@ std::uint32_t le(std::string_view b, size_t at, int n) {
 
 // ------------------------------------------------------------------ headers
 
-struct JpegErr {
-  jpeg_error_mgr mgr;
-  std::jmp_buf jump;
-};
-void jpeg_fail(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegErr*>(cinfo->err)->jump, 1); }
-void jpeg_quiet(j_common_ptr, int) {}
-
 std::optional<PictureInfo> jpeg_info(std::string_view b) {
   jpeg_decompress_struct cinfo;
-  JpegErr err;
-  cinfo.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = jpeg_fail;
-  err.mgr.emit_message = jpeg_quiet;
+  detail::JpegErrors err;
+  detail::use_jpeg_errors(cinfo, err);
   if (setjmp(err.jump)) {
     jpeg_destroy_decompress(&cinfo);
     return std::nullopt;

@@ -7,6 +7,8 @@
 
 #include <jpeglib.h>
 
+#include "jpeg_errors.hpp"
+
 namespace orvanta {
 
 bool source_is_pdf(const std::filesystem::path& path) {
@@ -23,31 +25,11 @@ bool source_is_pdf(const std::filesystem::path& path) {
 
 bool looks_like_jpeg(std::string_view bytes) { return bytes.size() >= 3 && bytes.substr(0, 3) == "\xFF\xD8\xFF"; }
 
-namespace {
-
-struct JpegCheck {
-  jpeg_error_mgr mgr;
-  std::jmp_buf jump;
-  int warnings = 0;
-};
-
-void check_fail(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegCheck*>(cinfo->err)->jump, 1); }
-
-// Level -1 is a warning (cut data, bad Huffman codes, missing markers); the
-// other levels are trace messages.
-void check_message(j_common_ptr cinfo, int level) {
-  if (level < 0) ++reinterpret_cast<JpegCheck*>(cinfo->err)->warnings;
-}
-
-}  // namespace
-
 bool jpeg_decodes_completely(std::string_view bytes) {
   if (!looks_like_jpeg(bytes)) return false;
   jpeg_decompress_struct cinfo;
-  JpegCheck err;
-  cinfo.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = check_fail;
-  err.mgr.emit_message = check_message;
+  detail::JpegErrors err;
+  detail::use_jpeg_errors(cinfo, err);
   if (setjmp(err.jump)) {
     jpeg_destroy_decompress(&cinfo);
     return false;

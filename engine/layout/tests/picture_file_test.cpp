@@ -7,56 +7,18 @@
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "orvanta/layout/picture_file.hpp"
+#include "orvanta/testing/raw_files.hpp"
 
 using namespace orvanta;
+using orvanta::testing::streamed_png;
 
 namespace {
-
-void png_write_mem(png_structp png, png_bytep data, png_size_t n) {
-  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), n);
-}
-void png_flush_mem(png_structp) {}
-
-// A PNG written row by row, so that a picture far larger than the test's
-// memory costs only its compressed bytes: row(y, buffer) fills each row.
-std::string streamed_png(int w, int h, int colour_type, bool interlaced,
-                         const std::function<void(int, std::vector<unsigned char>&)>& row) {
-  std::string out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return {};
-  }
-  png_set_write_fn(png, &out, png_write_mem, png_flush_mem);
-  png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, colour_type,
-               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  if (colour_type == PNG_COLOR_TYPE_PALETTE) {
-    png_color palette[2] = {{255, 255, 255}, {200, 0, 0}};
-    png_set_PLTE(png, info, palette, 2);
-  }
-  // Run-length coding: quick, and uniform rows shrink to almost nothing.
-  png_set_compression_strategy(png, Z_RLE);
-  png_write_info(png, info);
-  const int passes = interlaced ? png_set_interlace_handling(png) : 1;
-  std::vector<unsigned char> buf(png_get_rowbytes(png, info));
-  for (int pass = 0; pass < passes; ++pass)
-    for (int y = 0; y < h; ++y) {
-      row(y, buf);
-      png_write_row(png, buf.data());
-    }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return out;
-}
 
 std::string encoded(const cv::Mat& bgr, const char* ext) {
   std::vector<unsigned char> buf;
@@ -109,7 +71,7 @@ TEST(PictureFile, ReducedReadsMatchTheShrunkPicture) {
   cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
   cv::Mat want;
   cv::resize(rgb, want, cv::Size(301, 226), 0, 0, cv::INTER_AREA);
-  const std::string dir = testing::TempDir();
+  const std::string dir = ::testing::TempDir();
   struct Case {
     const char* name;
     std::string bytes;

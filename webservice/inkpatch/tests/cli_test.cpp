@@ -113,28 +113,10 @@ TEST(Cli, BadNumbersAndFailuresGiveErrLines) {
 
 namespace {
 
-// A PDF of these objects (1 the catalogue), with its cross-reference table.
-std::string raw_pdf(const std::vector<std::string>& objects) {
-  std::string out = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t off : offsets) {
-    const std::string n = std::to_string(off);
-    out += std::string(10 - n.size(), '0') + n + " 00000 n \n";
-  }
-  return out + "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-}
-
 // One page with a line of text, under a page tree and a sheet of our own.
 std::string one_page_pdf(const std::string& tree, const std::string& page_keys) {
   const std::string content = "BT /F1 24 Tf 72 700 Td (Hello) Tj ET";
-  return raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>", tree,
+  return orvanta::testing::pdf_of_objects({"<< /Type /Catalog /Pages 2 0 R >>", tree,
                   "<< /Type /Page /Parent 2 0 R " + page_keys +
                       " /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
                   "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",

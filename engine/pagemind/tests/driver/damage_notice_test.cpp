@@ -12,26 +12,40 @@ TEST(DamageNotice, OneSentencePerFile) {
     DamageReport report;
     const char* want;  // nullptr: nothing to say
   };
+  // A report: repaired, pages drawn from damaged data, unreadable pages, and
+  // the page tree's claim with the pages found in it.
+  const auto report = [](bool repaired, std::vector<int> damaged, std::vector<int> unreadable,
+                         std::optional<long long> claim = std::nullopt, int found = 0) {
+    DamageReport r;
+    r.repaired = repaired;
+    r.damaged = std::move(damaged);
+    r.unreadable = std::move(unreadable);
+    r.tree_claim = claim;
+    r.pages_found = found;
+    return r;
+  };
+  DamageReport too_large;
+  too_large.too_large = {2};
   const Case cases[] = {
-      {{false, {}, {}}, nullptr},
+      {report(false, {}, {}), nullptr},
       // Problems while drawing a page of a file that was not repaired are the
       // noise of healthy files (an odd font): nothing to say.
-      {{false, {2}, {}}, nullptr},
-      {{true, {}, {}}, "Файл повреждён: PDF пришлось восстанавливать, часть его содержимого может быть потеряна."},
-      {{true, {2}, {}},
+      {report(false, {2}, {}), nullptr},
+      {report(true, {}, {}), "Файл повреждён: PDF пришлось восстанавливать, часть его содержимого может быть потеряна."},
+      {report(true, {2}, {}),
        "Файл повреждён: PDF пришлось восстанавливать, часть его содержимого может быть потеряна; страница 2 "
        "прочитана не полностью и может быть пустой."},
-      {{true, {2, 3, 6}, {4}},
+      {report(true, {2, 3, 6}, {4}),
        "Файл повреждён: PDF пришлось восстанавливать, часть его содержимого может быть потеряна; страницы 2, 3, 6 "
        "прочитаны не полностью и могут быть пустыми; страница 4 не читается — вместо неё пустая страница."},
-      {{false, {}, {1, 5}}, "Файл повреждён: страницы 1, 5 не читаются — вместо них пустые страницы."},
-      {{false, {}, {}, 2147483647, 1},
+      {report(false, {}, {1, 5}), "Файл повреждён: страницы 1, 5 не читаются — вместо них пустые страницы."},
+      {report(false, {}, {}, 2147483647, 1),
        "Файл повреждён: список страниц испорчен — найдено страниц: 1 (заявлено: 2147483647)."},
-      {{true, {}, {3}, 3, 4},
+      {report(true, {}, {3}, 3, 4),
        "Файл повреждён: PDF пришлось восстанавливать, часть его содержимого может быть потеряна; список страниц "
        "испорчен — найдено страниц: 4 (заявлено: 3); страница 3 не читается — вместо неё пустая страница."},
       // A page too large to read is no damage: it has a sentence of its own.
-      {{false, {}, {}, std::nullopt, 0, {2}}, nullptr},
+      {too_large, nullptr},
   };
   for (const auto& c : cases) {
     const auto got = damage_notice(c.report);
