@@ -31,6 +31,10 @@ bool centre_in_boxes(const BoxI& b, const std::vector<BoxF>& boxes) {
 // outside a table, the stripes of a damaged picture), not text.
 // How far a rule may lean over its length (a photo taken at a slant).
 constexpr double LEAN = 0.05;
+// A rule across this share of the page runs between blocks of text.
+constexpr double PAGE_RULE = 0.4;
+// The most a rule is thick on average, in pixels (the joined runs included).
+constexpr double RULE_THICK = 12.0;
 
 bool only_bars(const std::string& t) {
   bool bar = false;
@@ -182,37 +186,59 @@ std::vector<TessLine> off_figures(const std::vector<TessLine>& lines, const std:
   return out;
 }
 
-// The ink mask without the rules of the page's frames. A frame around a
-// block of lines (a form's header block, its status box behind a rule of its
-// own) runs across the white between the blocks inside it, and the page
-// could not be cut there; the blocks are told apart by their white alone. A
-// frame's rules on a photo lean a little: they are followed as short
-// straight runs that touch one another.
+// Erases from `out` the rules found in `mask` within `roi`: straight runs
+// along an axis joined where they step a pixel across (a rule on a photo
+// leans a little), at least `share` of the area's length long, with the
+// ragged ink along them.
+void erase_rules(const cv::Mat& mask, cv::Mat& out, const cv::Rect& roi, int piece, double share) {
+  cv::Mat rules = cv::Mat::zeros(roi.size(), CV_8UC1);
+  for (const bool horiz : {true, false}) {
+    const int len = static_cast<int>(share * (horiz ? roi.width : roi.height));
+    cv::Mat runs, joined;
+    cv::morphologyEx(mask(roi), runs, cv::MORPH_OPEN,
+                     cv::getStructuringElement(cv::MORPH_RECT, horiz ? cv::Size(piece, 1) : cv::Size(1, piece)));
+    cv::dilate(runs, joined, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
+    cv::Mat labels, stats, centroids;
+    const int n = cv::connectedComponentsWithStats(joined, labels, stats, centroids, 8, CV_32S);
+    std::vector<uchar> rule(static_cast<size_t>(n), 0);
+    bool any = false;
+    for (int i = 1; i < n; ++i) {
+      const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
+      const int along = horiz ? w : h, across = horiz ? h : w;
+      // Thin all along: a line of text whose letters the runs join is as
+      // thick as its letters are tall.
+      const double thickness = stats.at<int>(i, cv::CC_STAT_AREA) / std::max(1.0, double(along));
+      if (along >= len && across <= 12 + LEAN * along && thickness <= RULE_THICK)
+        rule[static_cast<size_t>(i)] = 255, any = true;
+    }
+    if (!any) continue;
+    for (int r = 0; r < labels.rows; ++r) {
+      const int* l = labels.ptr<int>(r);
+      uchar* o = rules.ptr<uchar>(r);
+      for (int c = 0; c < labels.cols; ++c) o[c] |= rule[static_cast<size_t>(l[c])];
+    }
+  }
+  cv::dilate(rules, rules, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(9, 9)));
+  out(roi).setTo(0, rules);
+}
+
+// The ink mask without the rules that run between blocks of text: the rules
+// of the page's frames (a form's header block, its status box behind a rule
+// of its own) and the rules across most of the page (the edges of a
+// photographed sheet, a border round the page). They run across the white
+// between the blocks, and the page could not be cut there; the blocks are
+// told apart by their white alone.
 cv::Mat without_frame_rules(const cv::Mat& mask, const std::vector<BoxI>& frames, double char_h) {
-  if (mask.empty() || frames.empty()) return mask;
+  if (mask.empty()) return mask;
   cv::Mat out = mask.clone();
-  const int piece = std::max(15, static_cast<int>(2 * char_h));
+  // Short runs, so that a rule leaning by a twentieth still shows them.
+  const int piece = 15;
+  erase_rules(mask, out, cv::Rect(0, 0, mask.cols, mask.rows), piece, PAGE_RULE);
   for (const BoxI& f : frames) {
     const int m = std::max(20, static_cast<int>(char_h));
     const cv::Rect roi = cv::Rect(f[0] - m, f[1] - m, f[2] - f[0] + 2 * m, f[3] - f[1] + 2 * m) &
                          cv::Rect(0, 0, mask.cols, mask.rows);
-    if (roi.empty()) continue;
-    for (const bool horiz : {true, false}) {
-      const int len = (horiz ? roi.width : roi.height) / 2;
-      cv::Mat runs, joined;
-      cv::morphologyEx(mask(roi), runs, cv::MORPH_OPEN,
-                       cv::getStructuringElement(cv::MORPH_RECT, horiz ? cv::Size(piece, 1) : cv::Size(1, piece)));
-      // Runs a step apart across the line are one leaning rule.
-      cv::dilate(runs, joined, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
-      cv::Mat labels, stats, centroids;
-      const int n = cv::connectedComponentsWithStats(joined, labels, stats, centroids, 8, CV_32S);
-      for (int i = 1; i < n; ++i) {
-        const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
-        const int along = horiz ? w : h, across = horiz ? h : w;
-        if (along < len || across > 12 + LEAN * along) continue;
-        out(roi).setTo(0, labels == i);
-      }
-    }
+    if (!roi.empty()) erase_rules(mask, out, roi, piece, 0.5);
   }
   return out;
 }

@@ -150,5 +150,65 @@ TEST(LayOutText, AChartIsAPictureNotText) {
   EXPECT_GT(pic->top, 1210);
 }
 
+// Two blocks of lines side by side that Tesseract reads row by row across
+// both (the halves of a signature block), with rules around them that would
+// keep the page from being cut: the edges of a photographed sheet (leaning
+// a little) or a frame round the blocks. Each row comes back as two lines,
+// one per block.
+TEST(LayOutText, BlocksSideBySideInsideRulesAreCutApart) {
+  for (const bool photo : {true, false}) {
+    pipeline::PageState s;
+    testing::blank_tesseract_page(s, 18);
+    cv::Mat& m = s.mask;
+    if (photo) {
+      // The sheet's edges, a few pixels thick and leaning by a sixtieth.
+      cv::line(m, {140, 90}, {2380, 130}, cv::Scalar(255), 5);
+      cv::line(m, {140, 3420}, {2380, 3390}, cv::Scalar(255), 5);
+      cv::line(m, {140, 90}, {180, 3420}, cv::Scalar(255), 5);
+      cv::line(m, {2380, 130}, {2330, 3390}, cv::Scalar(255), 5);
+    } else {
+      s.frames = {{200, 1650, 2250, 2050}};
+      cv::rectangle(m, cv::Point(200, 1650), cv::Point(2250, 2050), cv::Scalar(255), 3);
+    }
+    std::vector<TessWord> words;
+    std::vector<TessLine> lines;
+    for (int r = 0; r < 4; ++r) {
+      const int y = 1700 + 48 * r;
+      std::vector<TessWord> row;
+      int x = 300;
+      for (const char* w : {"Товар", "(груз)", "передал", "полностью"}) {
+        row.push_back({{x, y, x + 180, y + 40}, w, 0.95, {1, 1, r}});
+        x += 200;
+      }
+      x = 1300;
+      for (const char* w : {"Товар", "(груз)", "получил", "полностью"}) {
+        row.push_back({{x, y, x + 180, y + 40}, w, 0.95, {1, 1, r}});
+        x += 200;
+      }
+      std::vector<std::string> texts;
+      for (const auto& w : row) {
+        m(cv::Rect(w.box[0], w.box[1], w.box[2] - w.box[0], w.box[3] - w.box[1])).setTo(255);
+        texts.push_back(w.text);
+        words.push_back(w);
+      }
+      lines.push_back({{300, y, 2080, y + 40}, text::join(texts, " "), 95, 40, r, 40});
+    }
+    s.tess_lines = lines;
+    s.tess_word_tuples = words;
+    pipeline::lay_out_text(s);
+    std::vector<std::string> texts;
+    for (const Element& e : s.elements)
+      if (auto p = element_as<Paragraph>(e)) texts.push_back(p->text);
+    std::sort(texts.begin(), texts.end());
+    std::vector<std::string> want;
+    for (int r = 0; r < 4; ++r) {
+      want.push_back("Товар (груз) передал полностью");
+      want.push_back("Товар (груз) получил полностью");
+    }
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(texts, want) << (photo ? "sheet edges" : "a frame");
+  }
+}
+
 }  // namespace
 }  // namespace orvanta::pagemind
