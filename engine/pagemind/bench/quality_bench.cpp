@@ -267,7 +267,7 @@ void measure(Row& row, const LayoutPage& page, const std::optional<Truth>& truth
     row.lost_words = lost_tokens(words, page);
     row.lost = words_lost(words, page);
     row.lost_on_pictures = static_cast<int>(row.lost_words.size()) - *row.lost;
-    row.rep = lines_repeated(words, page);
+    row.rep = lines_repeated(words, page, truth ? &truth->lines : nullptr);
   }
   if (!truth) return;
   std::vector<std::string> rl;

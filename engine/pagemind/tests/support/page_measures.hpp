@@ -233,7 +233,12 @@ inline int words_lost(const std::vector<TessWord>& words, const LayoutPage& p) {
   return static_cast<int>(std::count_if(lost.begin(), lost.end(), [](const LostToken& l) { return !l.on_picture; }));
 }
 
-inline int lines_repeated(const std::vector<TessWord>& words, const LayoutPage& p) {
+// Tesseract lines (three tokens or more) that the page's elements hold more
+// often than the pass reads them; with the expected lines given, more often
+// than the page prints them too (a phrase that a form prints twice, such as
+// "передаточный документ (акт)", is no repeat).
+inline int lines_repeated(const std::vector<TessWord>& words, const LayoutPage& p,
+                          const std::vector<CorpusLine>* truth = nullptr) {
   std::map<std::array<int, 3>, std::vector<std::string>> lines;
   std::vector<std::array<int, 3>> order;
   for (const auto& w : words) {
@@ -249,13 +254,18 @@ inline int lines_repeated(const std::vector<TessWord>& words, const LayoutPage& 
       if (std::equal(needle.begin(), needle.end(), hay.begin() + static_cast<long>(i))) ++n;
     return n;
   };
-  std::vector<std::string> tess_stream;
+  std::vector<std::string> tess_stream, printed;
   for (const auto& k : order) tess_stream.insert(tess_stream.end(), lines[k].begin(), lines[k].end());
+  if (truth)
+    for (const auto& l : *truth) {
+      const auto t = tokens(l.text);
+      printed.insert(printed.end(), t.begin(), t.end());
+    }
   int rep = 0;
   for (const auto& k : order) {
     const auto& l = lines[k];
     if (l.size() < 3) continue;
-    if (count(stream, l) > count(tess_stream, l)) ++rep;
+    if (count(stream, l) > std::max(count(tess_stream, l), count(printed, l))) ++rep;
   }
   return rep;
 }
