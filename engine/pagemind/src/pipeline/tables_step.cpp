@@ -9,6 +9,7 @@
 #include "grids/grids.hpp"
 #include "grids/page_image.hpp"
 #include "pipeline/page_state.hpp"
+#include "tables/cell_reread.hpp"
 #include "tables/cell_spans.hpp"
 #include "tables/table_fill.hpp"
 #include "tables/table_vetoes.hpp"
@@ -145,6 +146,20 @@ bool divided_by_rule(const cv::Mat& page_color, const BoxI& box) {
   return cv::countNonZero(runs.colRange(side, r.width - side)) > 0;
 }
 
+// The fill of a grid. A grid drawn on the page gets its empty-but-inked and
+// unsure cells read again from their own crops first.
+std::optional<GridFill> fill_grid(const PageState& s, const GridEdges& grid, const std::vector<FillItem>& items,
+                                  bool drawn, bool keep_empty_rows = false) {
+  std::optional<GridCells> cells = fill_grid_cells(grid, items);
+  if (drawn && grid.row_edges.size() >= 2 && grid.col_edges.size() >= 2) {
+    if (!cells)
+      cells = GridCells(grid.row_edges.size() - 1, std::vector<GridCell>(grid.col_edges.size() - 1));
+    reread_unsure_cells(*cells, grid, s.image, s.mask, s.char_h, s.lang, s.dpi);
+  }
+  if (!cells) return std::nullopt;
+  return kept_rows(*cells, keep_empty_rows);
+}
+
 }  // namespace
 
 void assemble_tables(PageState& s) {
@@ -206,7 +221,8 @@ void assemble_tables(PageState& s) {
     const bool geo_tbl = tbl->rows.empty();
     std::optional<std::vector<int>> row_map;
     if (fill_lines && grid) {
-      auto filled = fill_table_mapped(*grid, *fill_lines);
+      const bool drawn = on_strong_grid(box) || _grid_is_drawn(s.mask, *grid);
+      auto filled = fill_grid(s, *grid, *fill_lines, drawn);
       if (filled && !filled->rows.empty()) {
         auto t = std::make_shared<Table>();
         t->rows = std::move(filled->rows);
@@ -277,7 +293,7 @@ void add_grid_tables(PageState& s) {
     return std::any_of(accepted.begin(), accepted.end(), [&](const BoxI& a) { return _same_region(a, b); });
   };
   auto offer = [&](const Candidate& c) {
-    auto filled = fill_table_mapped(c.grid, *fb_lines, c.drawn);
+    auto filled = fill_grid(s, c.grid, *fb_lines, c.drawn, c.drawn);
     if (!filled || filled->rows.empty()) return;
     std::optional<TableRows> rows = std::move(filled->rows);
     if (c.drawn)

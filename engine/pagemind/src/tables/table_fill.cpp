@@ -11,7 +11,7 @@ namespace orvanta::pagemind {
 std::vector<FillItem> fill_items(const std::vector<TessWord>& words) {
   std::vector<FillItem> out;
   for (const auto& w : words) {
-    out.push_back({{double(w.box[0]), double(w.box[1]), double(w.box[2]), double(w.box[3])}, w.text});
+    out.push_back({{double(w.box[0]), double(w.box[1]), double(w.box[2]), double(w.box[3])}, w.text, w.score});
   }
   return out;
 }
@@ -19,7 +19,7 @@ std::vector<FillItem> fill_items(const std::vector<TessWord>& words) {
 std::vector<FillItem> fill_items(const std::vector<TextLine>& lines) {
   std::vector<FillItem> out;
   for (const auto& l : lines) {
-    out.push_back({{double(l.box[0]), double(l.box[1]), double(l.box[2]), double(l.box[3])}, l.text});
+    out.push_back({{double(l.box[0]), double(l.box[1]), double(l.box[2]), double(l.box[3])}, l.text, l.score});
   }
   return out;
 }
@@ -53,14 +53,15 @@ std::string _join_reading_order(std::vector<CellItem> items, double tol) {
   return text::strip(text::join(row_texts, " "));
 }
 
-std::optional<GridFill> fill_table_mapped(const GridEdges& grid, const std::vector<FillItem>& all_lines,
-                                          bool keep_empty_rows, bool clamp) {
+std::optional<GridCells> fill_grid_cells(const GridEdges& grid, const std::vector<FillItem>& all_lines,
+                                         bool clamp) {
   const auto& re = grid.row_edges;
   const auto& ce = grid.col_edges;
   const int nrow = static_cast<int>(re.size()) - 1, ncol = static_cast<int>(ce.size()) - 1;
   if (nrow < 1 || ncol < 1) return std::nullopt;
   const double left = ce.front(), right = ce.back(), top = re.front(), bottom = re.back();
   std::map<std::pair<int, int>, std::vector<CellItem>> cells;
+  std::map<std::pair<int, int>, double> scores;
   std::vector<double> heights;
   for (const auto& item : all_lines) {
     if (item.text.empty()) continue;
@@ -75,26 +76,42 @@ std::optional<GridFill> fill_table_mapped(const GridEdges& grid, const std::vect
     if (r < 0 || c < 0) continue;
     heights.push_back(std::max(1.0, b[3] - b[1]));
     cells[{r, c}].push_back({cy, b[0], item.text});
+    auto [at, fresh] = scores.emplace(std::pair{r, c}, item.score);
+    if (!fresh) at->second = std::min(at->second, item.score);
   }
   if (cells.empty()) return std::nullopt;
   const double tol = 0.6 * detail::median(heights);
-  TableRows rows(static_cast<size_t>(nrow), std::vector<std::string>(static_cast<size_t>(ncol)));
+  GridCells out(static_cast<size_t>(nrow), std::vector<GridCell>(static_cast<size_t>(ncol)));
   for (auto& [rc, items] : cells) {
-    rows[static_cast<size_t>(rc.first)][static_cast<size_t>(rc.second)] =
-        _join_reading_order(std::move(items), tol);
+    GridCell& cell = out[static_cast<size_t>(rc.first)][static_cast<size_t>(rc.second)];
+    cell.text = _join_reading_order(std::move(items), tol);
+    cell.score = scores[rc];
   }
+  return out;
+}
+
+std::optional<GridFill> kept_rows(const GridCells& cells, bool keep_empty_rows) {
   GridFill out;
-  for (int r = 0; r < nrow; ++r) {
-    auto& row = rows[static_cast<size_t>(r)];
+  for (size_t r = 0; r < cells.size(); ++r) {
+    const auto& row = cells[r];
     const bool has_text = std::any_of(row.begin(), row.end(),
-                                      [](const std::string& t) { return !text::strip(t).empty(); });
-    if (keep_empty_rows || has_text) {
-      out.rows.push_back(std::move(row));
-      out.row_map.push_back(r);
-    }
+                                      [](const GridCell& c) { return !text::strip(c.text).empty(); });
+    if (!keep_empty_rows && !has_text) continue;
+    std::vector<std::string> texts;
+    texts.reserve(row.size());
+    for (const auto& c : row) texts.push_back(c.text);
+    out.rows.push_back(std::move(texts));
+    out.row_map.push_back(static_cast<int>(r));
   }
   if (out.rows.empty()) return std::nullopt;
   return out;
+}
+
+std::optional<GridFill> fill_table_mapped(const GridEdges& grid, const std::vector<FillItem>& all_lines,
+                                          bool keep_empty_rows, bool clamp) {
+  const auto cells = fill_grid_cells(grid, all_lines, clamp);
+  if (!cells) return std::nullopt;
+  return kept_rows(*cells, keep_empty_rows);
 }
 
 std::optional<TableRows> _fill_table_from_lines(const GridEdges& grid,

@@ -12,13 +12,24 @@ namespace orvanta::pagemind {
 
 using TableRows = std::vector<std::vector<std::string>>;
 
-// One item of a fill list: a word or a whole line.
+// One item of a fill list: a word or a whole line, with the reader's score
+// for it (0..1).
 struct FillItem {
   BoxF box{};
   std::string text;
+  double score = 1.0;
 };
 std::vector<FillItem> fill_items(const std::vector<TessWord>& words);
 std::vector<FillItem> fill_items(const std::vector<TextLine>& lines);
+
+// One cell of a filled grid: its items joined in reading order and the least
+// score among them (1 for a cell that received none).
+struct GridCell {
+  std::string text;
+  double score = 1.0;
+};
+// Every row and column of a grid, in grid order.
+using GridCells = std::vector<std::vector<GridCell>>;
 
 // A filled grid: the kept rows and, for each, the grid row it stands for.
 struct GridFill {
@@ -49,5 +60,12 @@ std::optional<TableRows> _fill_table_from_lines(const GridEdges& grid,
 // row heights can be put on the right rows after blank rows are dropped.
 std::optional<GridFill> fill_table_mapped(const GridEdges& grid, const std::vector<FillItem>& all_lines,
                                           bool keep_empty_rows = false, bool clamp = false);
+
+// The two halves of that fill: every cell of the grid with its items (nothing
+// for a degenerate grid or a fill that placed no item), and the rows kept of
+// such cells (blank rows dropped unless kept; nothing when none is left).
+std::optional<GridCells> fill_grid_cells(const GridEdges& grid, const std::vector<FillItem>& all_lines,
+                                         bool clamp = false);
+std::optional<GridFill> kept_rows(const GridCells& cells, bool keep_empty_rows = false);
 
 }  // namespace orvanta::pagemind

@@ -48,5 +48,19 @@ TEST(OfficeScans, ApplicationPhotographedInUnevenLightReadsWhole) {
   for (size_t i = 0; i < cp.lines.size(); ++i) EXPECT_TRUE(found[i]) << "lost: " << cp.lines[i].text;
 }
 
+// Ruled tables of numbers as invoices and lesson plans print them (a narrow
+// number column, prices with a thousands blank, dates, ten-digit tax numbers,
+// section numbers such as 2.3), scanned upright and in landscape: every
+// number cell comes back exactly as printed.
+TEST(OfficeScans, NumbersOfRuledTablesReadExactly) {
+  for (const char* name : {"invoice", "invoice-landscape", "lessons"}) {
+    SCOPED_TRACE(name);
+    const CorpusPage& cp = scan_corpus().page(name);
+    ASSERT_FALSE(cp.numbers.empty());
+    const LayoutPage& p = recognised(name);
+    EXPECT_EQ(numbers_exact(cp.numbers, result_text(p)), static_cast<int>(cp.numbers.size())) << result_text(p);
+  }
+}
+
 }  // namespace
 }  // namespace orvanta::pagemind

@@ -1,0 +1,492 @@
+#include "tables/cell_reread.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <optional>
+
+#include <opencv2/imgproc.hpp>
+
+#include "lines/stats.hpp"
+#include "orvanta/layout/text.hpp"
+#include "tesseract/runner.hpp"
+
+namespace orvanta::pagemind {
+
+namespace {
+
+constexpr std::string_view STEP_CELL_REREAD = "Tesseract, повторное чтение ячеек таблицы";
+
+// A column reads as numbers when this share of its filled cells are numbers.
+constexpr double NUMERIC_COLUMN_SHARE = 0.6;
+// How far a cell's inside stays from its rules, in pixels at 300 dpi: clear
+// of a rule of a point or so and of a grid edge a pixel or two off its rule.
+constexpr double RULE_CLEARANCE_PX_300 = 6.0;
+// A fresh reading of a cell the page left empty is taken from this confidence
+// on (a number in a column of numbers from any).
+constexpr double FRESH_OVER_EMPTY_CONF = 60.0;
+// A fresh reading replaces a sure-enough page reading of the same kind only
+// when it is this much surer.
+constexpr double SURER_BY = 10.0;
+// A rule runs beside a column edge when ink lies within this share of the
+// grid's height of the edge (at least 8 px) on this share of its pixel rows.
+constexpr double RULE_LEAN = 0.015;
+constexpr double RULE_COVER = 0.85;
+// The character height assumed when the page gives none.
+constexpr double DEFAULT_CHAR_H = 30.0;
+// A fresh reading that looks like its column beats an odd page reading from
+// this confidence on.
+constexpr double FRESH_OVER_ODD_CONF = 50.0;
+// The crops are read enlarged towards this character height: Tesseract reads
+// the small marks of numbers (a decimal comma) more steadily at that size.
+constexpr double READ_CHAR_H = 45.0;
+constexpr double MAX_READ_SCALE = 3.0;
+// The tallest strip handed to one run, in pixels.
+constexpr double MAX_STRIP_PX = 16000.0;
+
+bool numeric_mark(char32_t c) {
+  switch (c) {
+    case U'.': case U',': case U':': case U'/': case U'-': case U'\u2013': case U'+': case U'%': case U'(': case U')':
+      return true;
+    default:
+      return false;
+  }
+}
+
+double usable_char_h(double char_h) { return char_h > 4.0 ? char_h : DEFAULT_CHAR_H; }
+
+bool rule_mark(char32_t c) { return c == U'|' || c == U'[' || c == U']' || c == U'{' || c == U'}'; }
+
+// Digit groups of three after a blank: "1 234,50", "44 442,00".
+bool groups_thousands(std::string_view text) {
+  const std::u32string t = text::to_u32(text);
+  for (size_t i = 1; i + 3 < t.size(); ++i) {
+    if (!text::is_space(t[i]) || !text::is_digit(t[i - 1])) continue;
+    if (text::is_digit(t[i + 1]) && text::is_digit(t[i + 2]) && text::is_digit(t[i + 3]) &&
+        (i + 4 == t.size() || !text::is_digit(t[i + 4])))
+      return true;
+  }
+  return false;
+}
+
+std::u32string digits_of(std::string_view text) {
+  std::u32string d;
+  for (char32_t c : text::to_u32(text))
+    if (text::is_digit(c)) d.push_back(c);
+  return d;
+}
+
+int longest_digit_run(std::string_view text) {
+  int best = 0, run = 0;
+  for (char32_t c : text::to_u32(text)) {
+    run = text::is_digit(c) ? run + 1 : 0;
+    best = std::max(best, run);
+  }
+  return best;
+}
+
+// The ink of a binary crop (255 on ink) without the rules that reach into it:
+// runs along most of the crop's width or height.
+cv::Mat without_rules(const cv::Mat& ink) {
+  cv::Mat out = ink.clone();
+  if (ink.empty()) return out;
+  cv::Mat h, v;
+  const int hw = std::max(10, ink.cols / 2), vh = std::max(10, (ink.rows * 7) / 10);
+  cv::morphologyEx(ink, h, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(hw, 1)));
+  cv::morphologyEx(ink, v, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, vh)));
+  cv::Mat lines = h | v;
+  cv::dilate(lines, lines, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
+  out.setTo(0, lines);
+  return out;
+}
+
+// The paper's grey of a crop: its brightest common value (the 75th percentile;
+// a cell is mostly paper).
+int paper_grey(const cv::Mat& grey) {
+  int hist[256] = {0};
+  for (int r = 0; r < grey.rows; ++r) {
+    const uchar* p = grey.ptr<uchar>(r);
+    for (int c = 0; c < grey.cols; ++c) ++hist[p[c]];
+  }
+  const long long want = (3LL * static_cast<long long>(grey.total())) / 4;
+  long long seen = 0;
+  for (int v = 0; v < 256; ++v) {
+    seen += hist[v];
+    if (seen > want) return v;
+  }
+  return 255;
+}
+
+cv::Mat to_grey(const cv::Mat& image) {
+  if (image.channels() == 1) return image;
+  cv::Mat g;
+  cv::cvtColor(image, g, image.channels() == 4 ? cv::COLOR_RGBA2GRAY : cv::COLOR_RGB2GRAY);
+  return g;
+}
+
+}  // namespace
+
+bool _numeric_cell(std::string_view text) {
+  bool digit = false;
+  for (char32_t c : text::to_u32(text)) {
+    if (text::is_digit(c)) digit = true;
+    else if (!text::is_space(c) && !numeric_mark(c)) return false;
+  }
+  return digit;
+}
+
+namespace {
+
+// A text in brackets ("[1]", "{a}") is no rule on either side of it.
+bool bracketed(const std::u32string& t) {
+  return t.size() >= 2 && ((t.front() == U'[' && t.back() == U']') || (t.front() == U'{' && t.back() == U'}'));
+}
+
+}  // namespace
+
+bool _rule_marked(std::string_view text) {
+  const std::u32string t = text::to_u32(text::strip(text));
+  return !t.empty() && !bracketed(t) && (rule_mark(t.front()) || rule_mark(t.back()));
+}
+
+std::string _without_rule_marks(std::string_view text) {
+  std::u32string t = text::to_u32(text::strip(text));
+  if (bracketed(t)) return text::to_utf8(t);
+  size_t b = 0, e = t.size();
+  while (b < e && (rule_mark(t[b]) || text::is_space(t[b]))) ++b;
+  while (e > b && (rule_mark(t[e - 1]) || text::is_space(t[e - 1]))) --e;
+  return text::to_utf8(t.substr(b, e - b));
+}
+
+std::vector<ColumnKind> _column_kinds(const GridCells& cells) {
+  const size_t ncol = cells.empty() ? 0 : cells.front().size();
+  std::vector<ColumnKind> out(ncol);
+  for (size_t c = 0; c < ncol; ++c) {
+    int filled = 0, numbers = 0, grouped = 0;
+    std::map<char32_t, int> marks;
+    for (const auto& row : cells) {
+      if (c >= row.size()) continue;
+      const std::string t = _without_rule_marks(row[c].text);
+      if (t.empty()) continue;
+      ++filled;
+      if (!_numeric_cell(t)) continue;
+      ++numbers;
+      grouped += groups_thousands(t);
+      std::u32string seen;
+      for (char32_t m : text::to_u32(t))
+        if (numeric_mark(m) && seen.find(m) == std::u32string::npos) seen.push_back(m), ++marks[m];
+    }
+    ColumnKind& k = out[c];
+    k.numeric = numbers >= 2 && numbers >= NUMERIC_COLUMN_SHARE * filled;
+    k.grouped = grouped >= 2;
+    for (const auto& [m, n] : marks)
+      if (n >= 2) k.marks.push_back(m);
+  }
+  return out;
+}
+
+namespace {
+
+// Four digits or more run together where the column groups thousands.
+bool ungrouped(std::string_view text, const ColumnKind& column) {
+  return column.grouped && longest_digit_run(text) >= 4;
+}
+
+}  // namespace
+
+bool _odd_number(std::string_view text, const ColumnKind& column) {
+  for (char32_t c : text::to_u32(text))
+    if (numeric_mark(c) && column.marks.find(c) == std::u32string::npos) return true;
+  return ungrouped(text, column);
+}
+
+std::string _regroup_thousands(std::string_view number, const cv::Mat& ink) {
+  const std::string original(number);
+  const std::u32string t = text::to_u32(text::strip(number));
+  // Only a lone run of four digits or more, then a decimal mark and digits or
+  // nothing.
+  size_t n = 0;
+  while (n < t.size() && text::is_digit(t[n])) ++n;
+  if (n < 4 || ink.empty() || cv::countNonZero(ink) == 0) return original;
+  for (size_t i = n; i < t.size(); ++i)
+    if (i == n ? (t[i] != U',' && t[i] != U'.') : !text::is_digit(t[i])) return original;
+  const cv::Rect all = cv::boundingRect(ink);
+  // Where the integer part ends: the decimal mark, the first low, small blob.
+  int int_right = all.x + all.width;
+  if (n < t.size()) {
+    cv::Mat labels, stats, centroids;
+    const int k = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
+    int mark_x = std::numeric_limits<int>::max();
+    for (int i = 1; i < k; ++i) {
+      const int h = stats.at<int>(i, cv::CC_STAT_HEIGHT), top = stats.at<int>(i, cv::CC_STAT_TOP);
+      if (h < 0.5 * all.height && top + h >= all.y + 0.7 * all.height && stats.at<int>(i, cv::CC_STAT_LEFT) > all.x)
+        mark_x = std::min(mark_x, stats.at<int>(i, cv::CC_STAT_LEFT));
+    }
+    if (mark_x == std::numeric_limits<int>::max()) return original;
+    int_right = mark_x;
+  }
+  // The gaps between the integer part's columns of ink; a blank is a gap of
+  // at least 0.3 of the digits' height (a digit's own side bearings are a few
+  // pixels, a printed blank a quarter of the type size and more).
+  cv::Mat cols;
+  cv::reduce(ink(cv::Range::all(), cv::Range(all.x, int_right)), cols, 0, cv::REDUCE_MAX);
+  std::vector<std::pair<int, int>> pieces;  // [start, end) of ink between wide gaps
+  const int wide = std::max(3, static_cast<int>(std::lround(0.3 * all.height)));
+  int start = -1, last_ink = -1;
+  for (int x = 0; x < cols.cols; ++x) {
+    if (!cols.at<uchar>(0, x)) continue;
+    if (start < 0) start = x;
+    else if (x - last_ink - 1 >= wide) pieces.emplace_back(start, last_ink + 1), start = x;
+    last_ink = x;
+  }
+  if (start >= 0) pieces.emplace_back(start, last_ink + 1);
+  const size_t blanks = (n - 1) / 3;
+  if (pieces.size() != blanks + 1) return original;
+  // Each piece as wide as its digits: the first n - 3 * blanks, then three each.
+  double width = 0;
+  for (const auto& [a, b] : pieces) width += b - a;
+  const double pitch = width / static_cast<double>(n);
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const double digits = i == 0 ? static_cast<double>(n - 3 * blanks) : 3.0;
+    const double ratio = (pieces[i].second - pieces[i].first) / (digits * pitch);
+    if (ratio < 0.7 || ratio > 1.3) return original;
+  }
+  std::u32string out;
+  for (size_t k = 0; k < t.size(); ++k) {
+    if (k > 0 && k < n && (n - k) % 3 == 0) out.push_back(U' ');
+    out.push_back(t[k]);
+  }
+  return text::to_utf8(out);
+}
+
+bool _grid_is_drawn(const cv::Mat& ink_mask, const GridEdges& grid) {
+  if (ink_mask.empty() || grid.row_edges.size() < 2 || grid.col_edges.size() < 2) return false;
+  const int top = std::max(0, grid.row_edges.front()), bottom = std::min(ink_mask.rows, grid.row_edges.back());
+  if (bottom - top < 10) return false;
+  const int lean = std::max(8, static_cast<int>(std::lround(RULE_LEAN * (bottom - top))));
+  int ruled = 0;
+  for (int x : grid.col_edges) {
+    const int x0 = std::max(0, x - lean), x1 = std::min(ink_mask.cols, x + lean + 1);
+    if (x1 <= x0) continue;
+    cv::Mat rows;
+    cv::reduce(ink_mask(cv::Range(top, bottom), cv::Range(x0, x1)), rows, 1, cv::REDUCE_MAX);
+    if (cv::countNonZero(rows) >= RULE_COVER * (bottom - top)) ++ruled;
+  }
+  const int ncols = static_cast<int>(grid.col_edges.size()) - 1;
+  return ruled >= std::max(2, std::min(3, ncols - 1));
+}
+
+namespace {
+
+// Whether the share of a band's pixel rows (along a vertical rule) or columns
+// (along a horizontal one) that hold ink reaches RULE_COVER.
+bool ruled(const cv::Mat& ink_mask, cv::Rect band, bool vertical) {
+  band &= cv::Rect(0, 0, ink_mask.cols, ink_mask.rows);
+  if (band.empty()) return false;
+  cv::Mat hit;
+  cv::reduce(ink_mask(band), hit, vertical ? 1 : 0, cv::REDUCE_MAX);
+  return cv::countNonZero(hit) >= RULE_COVER * (vertical ? band.height : band.width);
+}
+
+}  // namespace
+
+bool _cell_is_ruled(const cv::Mat& ink_mask, const GridEdges& grid, int row, int col) {
+  const int x0 = grid.col_edges[static_cast<size_t>(col)], x1 = grid.col_edges[static_cast<size_t>(col) + 1];
+  const int y0 = grid.row_edges[static_cast<size_t>(row)], y1 = grid.row_edges[static_cast<size_t>(row) + 1];
+  const int w = x1 - x0, h = y1 - y0;
+  if (w < 4 || h < 4) return false;
+  const int lean_v = std::max(8, static_cast<int>(std::lround(
+                                     RULE_LEAN * (grid.row_edges.back() - grid.row_edges.front()))));
+  const int lean_h = std::clamp(h / 5, 4, 12);
+  // The middle half of each side: a rule's ends may bend or stop short.
+  return ruled(ink_mask, {x0 - lean_v, y0 + h / 4, 2 * lean_v + 1, h / 2}, true) &&
+         ruled(ink_mask, {x1 - lean_v, y0 + h / 4, 2 * lean_v + 1, h / 2}, true) &&
+         ruled(ink_mask, {x0 + w / 4, y0 - lean_h, w / 2, 2 * lean_h + 1}, false) &&
+         ruled(ink_mask, {x0 + w / 4, y1 - lean_h, w / 2, 2 * lean_h + 1}, false);
+}
+
+cv::Rect _cell_inside(const GridEdges& grid, int row, int col, const cv::Size& page, int dpi) {
+  const int in = std::max(2, static_cast<int>(std::lround(RULE_CLEARANCE_PX_300 * std::max(dpi, 1) / 300.0)));
+  const int x0 = grid.col_edges[static_cast<size_t>(col)] + in, x1 = grid.col_edges[static_cast<size_t>(col) + 1] - in;
+  const int y0 = grid.row_edges[static_cast<size_t>(row)] + in, y1 = grid.row_edges[static_cast<size_t>(row) + 1] - in;
+  if (x1 <= x0 || y1 <= y0) return {};
+  return cv::Rect(x0, y0, x1 - x0, y1 - y0) & cv::Rect(0, 0, page.width, page.height);
+}
+
+std::vector<std::pair<int, int>> _cells_to_reread(const GridCells& cells, const GridEdges& grid,
+                                                  const cv::Mat& ink_mask, double char_h, int dpi) {
+  std::vector<std::pair<int, int>> out;
+  const std::vector<ColumnKind> kinds = _column_kinds(cells);
+  const double ch = usable_char_h(char_h);
+  const int nrow = static_cast<int>(grid.row_edges.size()) - 1, ncol = static_cast<int>(grid.col_edges.size()) - 1;
+  for (int r = 0; r < nrow && r < static_cast<int>(cells.size()); ++r)
+    for (int c = 0; c < ncol && c < static_cast<int>(cells[static_cast<size_t>(r)].size()); ++c) {
+      const GridCell& cell = cells[static_cast<size_t>(r)][static_cast<size_t>(c)];
+      const std::string t = text::strip(cell.text);
+      // A cell merged with its neighbour (no rule between) holds text that
+      // runs on past its edge: a crop of it would cut that text.
+      if (!_cell_is_ruled(ink_mask, grid, r, c)) continue;
+      bool again = false;
+      if (t.empty()) {
+        // Ink of at least a small character's strokes, not a speck of dust.
+        const cv::Rect in = _cell_inside(grid, r, c, ink_mask.size(), dpi);
+        if (!in.empty()) {
+          const cv::Mat ink = without_rules(ink_mask(in));
+          std::vector<cv::Point> pts;
+          cv::findNonZero(ink, pts);
+          again = static_cast<double>(pts.size()) >= std::max(12.0, 0.06 * ch * ch) &&
+                  cv::boundingRect(pts).height >= 0.3 * ch;
+        }
+      } else {
+        const ColumnKind& kind = kinds[static_cast<size_t>(c)];
+        again = cell.score * 100.0 < CELL_UNSURE_CONF || _rule_marked(t) ||
+                (kind.numeric && (!_numeric_cell(t) || _odd_number(t, kind)));
+      }
+      if (again) out.emplace_back(r, c);
+    }
+  return out;
+}
+
+bool _better_reading(const GridCell& page, const GridCell& fresh, const ColumnKind& column) {
+  const std::string f = text::strip(fresh.text), p = _without_rule_marks(page.text);
+  if (f.empty() || _rule_marked(f)) return false;
+  const double fc = fresh.score * 100.0, pc = page.score * 100.0;
+  if (p.empty()) return fc >= FRESH_OVER_EMPTY_CONF || (column.numeric && _numeric_cell(f));
+  if (!column.numeric) return fc >= pc + SURER_BY;
+  const bool f_num = _numeric_cell(f), p_num = _numeric_cell(p);
+  if (f_num != p_num) return f_num;
+  if (!f_num) return fc >= pc + SURER_BY;
+  // Two numbers. The same digits: the one with its thousands grouped as the
+  // column groups them, else the surer (the crop shows the cell alone). Other
+  // digits: the clearly surer, else the one that looks like its column, else
+  // the surer.
+  if (digits_of(f) == digits_of(p)) {
+    const bool f_loose = ungrouped(f, column), p_loose = ungrouped(p, column);
+    return f_loose != p_loose ? !f_loose : fc > pc;
+  }
+  const bool f_odd = _odd_number(f, column), p_odd = _odd_number(p, column);
+  if (fc >= pc + SURER_BY) return true;
+  if (f_odd != p_odd) return !f_odd && fc >= FRESH_OVER_ODD_CONF;
+  return fc > pc;
+}
+
+CellStrip _cell_strip(const cv::Mat& page_grey, const std::vector<cv::Rect>& insides, double char_h, double scale) {
+  const double ch = usable_char_h(char_h) * scale;
+  const int margin = std::max(8, static_cast<int>(std::lround(0.6 * ch)));
+  const int gap = std::max(16, static_cast<int>(std::lround(ch)));
+  std::vector<cv::Mat> crops;
+  int width = 1, height = margin;
+  for (const cv::Rect& r : insides) {
+    cv::Mat even;
+    if (!r.empty()) {
+      // The crop's paper made white, the rules that reach into it painted out.
+      const cv::Mat crop = page_grey(r);
+      crop.convertTo(even, CV_8U, 255.0 / std::max(1, paper_grey(crop)));
+      cv::Mat ink = even < 160;
+      cv::Mat rules = ink & ~without_rules(ink);
+      cv::dilate(rules, rules, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
+      even.setTo(255, rules);
+      if (scale != 1.0) cv::resize(even, even, cv::Size(), scale, scale, cv::INTER_CUBIC);
+    } else {
+      even = cv::Mat(static_cast<int>(r.height * scale), 1, CV_8UC1, cv::Scalar(255));
+    }
+    width = std::max(width, even.cols);
+    height += even.rows + gap;
+    crops.push_back(even);
+  }
+  CellStrip strip;
+  strip.image = cv::Mat(height - gap + margin, width + 2 * margin, CV_8UC1, cv::Scalar(255));
+  int y = margin;
+  for (const cv::Mat& c : crops) {
+    strip.bands.emplace_back(y - gap / 2, y + c.rows + (gap + 1) / 2);
+    c.copyTo(strip.image(cv::Rect(margin, y, c.cols, c.rows)));
+    y += c.rows + gap;
+  }
+  // Black and white: the paper's leftover grain is no ink.
+  cv::threshold(strip.image, strip.image, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+  return strip;
+}
+
+namespace {
+
+// The fresh readings of the crops: one Tesseract run over their strip, each
+// crop's words joined in reading order with the least of their confidences.
+// Nothing when the run fails.
+std::optional<std::vector<GridCell>> read_crops(const cv::Mat& grey, const std::vector<cv::Rect>& insides,
+                                               double char_h, const std::string& lang, int dpi) {
+  const double scale = std::clamp(READ_CHAR_H / usable_char_h(char_h), 1.0, MAX_READ_SCALE);
+  const CellStrip strip = _cell_strip(grey, insides, char_h, scale);
+  const int strip_dpi = static_cast<int>(std::lround((dpi > 0 ? dpi : 300) * scale));
+  std::vector<TsvRow> rows;
+  try {
+    rows = tesseract_tsv(strip.image, lang,
+                         {"--psm", "6", "--dpi", std::to_string(strip_dpi), "-c", "preserve_interword_spaces=1"},
+                         STEP_CELL_REREAD);
+  } catch (const TesseractError&) {
+    return std::nullopt;
+  }
+  const size_t count = strip.bands.size();
+  std::vector<std::vector<CellItem>> items(count);
+  std::vector<GridCell> out(count, GridCell{std::string(), 0.0});
+  std::vector<double> heights;
+  for (const TsvRow& w : rows) {
+    const std::string t = text::strip(w.text);
+    if (w.level != 5 || t.empty() || !w.conf || *w.conf < 0) continue;
+    const double cy = w.top + w.height / 2.0;
+    for (size_t i = 0; i < strip.bands.size(); ++i) {
+      if (cy < strip.bands[i].first || cy >= strip.bands[i].second) continue;
+      out[i].score = items[i].empty() ? *w.conf / 100.0 : std::min(out[i].score, *w.conf / 100.0);
+      items[i].push_back({cy, double(w.left), t});
+      heights.push_back(std::max(1, w.height));
+      break;
+    }
+  }
+  const double tol = 0.6 * detail::median(heights);
+  for (size_t i = 0; i < items.size(); ++i)
+    if (!items[i].empty()) out[i].text = _join_reading_order(std::move(items[i]), tol);
+  return out;
+}
+
+}  // namespace
+
+void reread_unsure_cells(GridCells& cells, const GridEdges& grid, const cv::Mat& page_image, const cv::Mat& ink_mask,
+                         double char_h, const std::string& lang, int dpi) {
+  if (page_image.empty() || ink_mask.empty() || grid.row_edges.size() < 2 || grid.col_edges.size() < 2) return;
+  const auto chosen = _cells_to_reread(cells, grid, ink_mask, char_h, dpi);
+  if (chosen.empty()) return;
+  const cv::Mat grey = to_grey(page_image);
+  const std::vector<ColumnKind> kinds = _column_kinds(cells);
+  // The crops in strips of a height Tesseract takes in one picture: one strip
+  // for any table of ordinary size.
+  const double scale = std::clamp(READ_CHAR_H / usable_char_h(char_h), 1.0, MAX_READ_SCALE);
+  size_t next = 0;
+  while (next < chosen.size()) {
+    std::vector<cv::Rect> insides;
+    std::vector<std::pair<int, int>> read;
+    double height = 0;
+    for (; next < chosen.size() && height < MAX_STRIP_PX; ++next) {
+      const auto [r, c] = chosen[next];
+      const cv::Rect in = _cell_inside(grid, r, c, grey.size(), dpi);
+      if (in.empty()) continue;
+      insides.push_back(in);
+      read.emplace_back(r, c);
+      height += (in.height + usable_char_h(char_h)) * scale;
+    }
+    if (insides.empty()) continue;
+    const auto fresh = read_crops(grey, insides, char_h, lang, dpi);
+    if (!fresh) return;  // the page's own readings stand
+    for (size_t i = 0; i < read.size(); ++i) {
+      const auto [r, c] = read[i];
+      GridCell& cell = cells[static_cast<size_t>(r)][static_cast<size_t>(c)];
+      const ColumnKind& kind = kinds[static_cast<size_t>(c)];
+      if (_better_reading(cell, (*fresh)[i], kind)) cell = (*fresh)[i];
+      // A bar read from the rule beside the text is no part of it.
+      else cell.text = _without_rule_marks(cell.text);
+      if (kind.numeric && ungrouped(cell.text, kind))
+        cell.text = _regroup_thousands(cell.text, without_rules(ink_mask(insides[i])));
+    }
+  }
+}
+
+}  // namespace orvanta::pagemind

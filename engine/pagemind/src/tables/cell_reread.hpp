@@ -1,0 +1,95 @@
+// The cells of a drawn table grid read again from their own crops where the
+// page's reading left them empty over ink or unsure. A full-page pass reads a
+// ruled table badly in just the places a user looks at first: a rule beside a
+// right-aligned number is read as a bar glued to it ("44 442,00|"), a narrow
+// column of small numbers comes back empty or as letters, and a decimal comma
+// goes missing. Read on its own, with the rules cut away, a cell's text is the
+// only thing Tesseract sees.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <opencv2/core/mat.hpp>
+
+#include "orvanta/layout/records.hpp"
+#include "tables/table_fill.hpp"
+
+namespace orvanta::pagemind {
+
+// A cell's reading is unsure below this confidence (0..100).
+inline constexpr double CELL_UNSURE_CONF = 80.0;
+
+// A number as tables print it: at least one digit, and besides digits only
+// blanks and the marks of amounts, dates, times and codes (". , : / - – + %
+// ( )"): "2.3", "1 234,50", "28.08.2026", "7893287921".
+bool _numeric_cell(std::string_view text);
+
+// What the page's readings of one column show: whether it is a column of
+// numbers (at least two numbers, and at least 60 % of its filled cells: a
+// header of words over a column of numbers is still one), whether its numbers
+// group thousands ("44 442,00"), and the marks that at least two of its
+// numbers use.
+struct ColumnKind {
+  bool numeric = false;
+  bool grouped = false;
+  std::u32string marks;
+};
+std::vector<ColumnKind> _column_kinds(const GridCells& cells);
+
+// A reading with a mark at either end that a rule beside the text is read as
+// ("44 442,00|", "| Цена"), and the reading without such marks.
+bool _rule_marked(std::string_view text);
+std::string _without_rule_marks(std::string_view text);
+
+// A number that does not look like the others of its column: it uses a mark
+// none of them uses ("1:5" among "1,5" and "2"), or it runs four digits
+// together where they group thousands ("2052,90").
+bool _odd_number(std::string_view text, const ColumnKind& column);
+
+// A number read with its thousands run together ("2052,90") in a column that
+// groups them, given back with the blanks its print shows: Tesseract drops a
+// thin blank between digits now and then. `ink` is the cell's inside (255 on
+// ink, rules taken out); a blank is put where the gap between two digits is
+// plainly wider than the gaps between the other digits of the run and where
+// grouping by three puts one. Anything that does not fit (glyphs touching, a
+// count of marks other than the text's) leaves the text as it is.
+std::string _regroup_thousands(std::string_view number, const cv::Mat& ink);
+
+// Whether rules are drawn along the grid's column edges: at least two of them
+// (three from four columns on) run beside an edge over nearly the grid's
+// whole height. A sheet photographed askew leans its rules by a degree or two,
+// so an edge is looked at a little to either side.
+bool _grid_is_drawn(const cv::Mat& ink_mask, const GridEdges& grid);
+
+// Whether rules are drawn on all four sides of a cell (along the middle half
+// of each): a cell merged with a neighbour is no cell of its own to crop.
+bool _cell_is_ruled(const cv::Mat& ink_mask, const GridEdges& grid, int row, int col);
+
+// The inside of one cell of the grid in the page image: the cell's box moved
+// in from its rules. Empty when nothing is left.
+cv::Rect _cell_inside(const GridEdges& grid, int row, int col, const cv::Size& page, int dpi);
+
+// One black-and-white picture of the crops, each made white on its own paper,
+// enlarged by `scale`, stacked top to bottom with a margin around each, the
+// rules that reach into a crop painted out; and the band of the picture's
+// rows that belongs to each crop.
+struct CellStrip {
+  cv::Mat image;
+  std::vector<std::pair<int, int>> bands;  // [top, bottom) per crop
+};
+CellStrip _cell_strip(const cv::Mat& page_grey, const std::vector<cv::Rect>& insides, double char_h,
+                      double scale = 1.0);
+
+// Reads the chosen cells of one grid again: all their crops in one strip and
+// one Tesseract run (a table too tall for one picture in a few), each cell
+// keeping the better of its two readings, a number its thousands blanks.
+// `page_image` is the OCR image the grid was found on (same geometry), its ink
+// mask beside it. Nothing changes when no cell needs it; a failed run leaves
+// the page's readings as they are.
+void reread_unsure_cells(GridCells& cells, const GridEdges& grid, const cv::Mat& page_image, const cv::Mat& ink_mask,
+                         double char_h, const std::string& lang, int dpi);
+
+}  // namespace orvanta::pagemind

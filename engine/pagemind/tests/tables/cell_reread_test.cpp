@@ -1,0 +1,118 @@
+// The cells of a drawn table read again from their own crops: a small ruled
+// table of numbers drawn with a real font, its page readings spoilt the ways
+// a full-page pass spoils them, read again in one Tesseract run.
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include "../tesseract/render_text.hpp"
+#include "orvanta/segmentation/segmentation.hpp"
+#include "tables/cell_reread.hpp"
+
+namespace orvanta::pagemind {
+namespace {
+
+constexpr int TYPE_PX = 42;  // 10 pt at 300 dpi
+
+struct DrawnTable {
+  cv::Mat grey;
+  GridEdges grid;
+};
+
+// The rows printed into a ruled grid, numbers right-aligned as invoices set
+// them, with the blur of a scan.
+DrawnTable draw_table(const std::vector<std::vector<std::string>>& rows, const std::vector<int>& col_edges) {
+  const int row_h = 70, top = 100;
+  testing::TextCanvas canvas(col_edges.back() + 100, top + row_h * static_cast<int>(rows.size()) + 100);
+  GridEdges grid;
+  grid.col_edges = col_edges;
+  for (size_t r = 0; r <= rows.size(); ++r) grid.row_edges.push_back(top + row_h * static_cast<int>(r));
+  for (size_t r = 0; r < rows.size(); ++r)
+    for (size_t c = 0; c < rows[r].size(); ++c) {
+      const int w = canvas.measure(rows[r][c], TYPE_PX);
+      canvas.draw(rows[r][c], col_edges[c + 1] - 14 - w, grid.row_edges[r] + 50, TYPE_PX);
+    }
+  cv::Mat page = canvas.image().clone();
+  for (int y : grid.row_edges) cv::line(page, {col_edges.front(), y}, {col_edges.back(), y}, cv::Scalar::all(0), 3);
+  for (int x : col_edges) cv::line(page, {x, grid.row_edges.front()}, {x, grid.row_edges.back()}, cv::Scalar::all(0), 3);
+  cv::GaussianBlur(page, page, cv::Size(0, 0), 0.7);
+  cv::Mat grey;
+  cv::cvtColor(page, grey, cv::COLOR_RGB2GRAY);
+  return {grey, grid};
+}
+
+// Each way a full-page pass spoils a number cell, with the reading a user
+// must get back; every other cell is read right and sure, and stays as read.
+TEST(CellReread, UnsureAndEmptyInkedCellsOfARuledTableAreReadAgainExactly) {
+  const std::vector<std::vector<std::string>> printed = {
+      {"№", "Кол-во", "Цена, руб.", "Дата", "ИНН"},
+      {"1.1", "36", "1 234,50", "28.08.2026", "7893287921"},
+      {"2.3", "2,25", "87,00", "03.09.2026", "7701234567"},
+      {"3.5", "120", "44 442,00", "14.07.2026", "5029087341"},
+      {"7.3", "4,5", "15,75", "01.10.2026", "6658123490"},
+      {"1.2", "1,5", "2 052,90", "19.08.2026", "7810456723"},
+      {"8.2", "18", "2 310,00", "30.06.2026", "5405987612"}};
+  struct Spoilt {
+    int row, col;
+    const char* page_reading;
+    double score;
+    const char* what;
+  } spoilt[] = {
+      {2, 0, "як", 0.50, "letters where the column reads as numbers"},
+      {4, 0, "", 1.0, "a narrow column's number left out"},
+      {6, 4, "", 1.0, "a tax number left out"},
+      {2, 1, "Zee", 0.41, "junk of low confidence"},
+      {5, 1, "2", 0.05, "a decimal comma lost"},
+      {3, 2, "44 442,00|", 0.95, "the rule beside the number read as a bar"},
+      {5, 2, "2052,90", 0.92, "the thin thousands blank lost"},
+      {1, 3, "28.08.2O26", 0.88, "a letter in a date"},
+  };
+  const DrawnTable t = draw_table(printed, {100, 260, 500, 860, 1200, 1600});
+  GridCells cells;
+  for (const auto& row : printed) {
+    cells.emplace_back();
+    for (const auto& text : row) cells.back().push_back({text, 0.95});
+  }
+  for (const Spoilt& s : spoilt) cells[static_cast<size_t>(s.row)][static_cast<size_t>(s.col)] = {s.page_reading, s.score};
+
+  const cv::Mat ink = segmentation::to_ink_mask(t.grey);
+  try {
+    reread_unsure_cells(cells, t.grid, t.grey, ink, segmentation::estimate_char_height(ink), "rus+eng", 300);
+  } catch (const std::exception& e) {
+    GTEST_SKIP() << "no usable Tesseract: " << e.what();
+  }
+  for (const Spoilt& s : spoilt) {
+    SCOPED_TRACE(s.what);
+    EXPECT_EQ(cells[static_cast<size_t>(s.row)][static_cast<size_t>(s.col)].text,
+              printed[static_cast<size_t>(s.row)][static_cast<size_t>(s.col)]);
+  }
+  for (size_t r = 0; r < printed.size(); ++r)
+    for (size_t c = 0; c < printed[r].size(); ++c) EXPECT_EQ(cells[r][c].text, printed[r][c]) << r << "," << c;
+}
+
+// A number whose thousands Tesseract ran together gets its blanks back only
+// where the print shows them, grouped by three.
+TEST(CellReread, ThousandsBlanksComeBackWhereThePrintShowsThem) {
+  struct Case {
+    const char* printed;
+    const char* reading;
+    const char* expected;
+  } cases[] = {
+      {"2 052,90", "2052,90", "2 052,90"},
+      {"12 499,00", "12499,00", "12 499,00"},
+      {"1 634 317,25", "1634317,25", "1 634 317,25"},
+      {"2052,90", "2052,90", "2052,90"},        // printed without a blank
+      {"7893287921", "7893287921", "7893287921"},  // a code, no blanks
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.printed);
+    testing::TextCanvas canvas(900, 120);
+    canvas.draw(c.printed, 40, 80, TYPE_PX);
+    cv::Mat grey;
+    cv::cvtColor(canvas.image(), grey, cv::COLOR_RGB2GRAY);
+    EXPECT_EQ(_regroup_thousands(c.reading, grey < 128), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace orvanta::pagemind
