@@ -58,8 +58,8 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
   // blank paragraph stands for each large gap. Into the body (`out` null,
   // pictures floating) or into the fragments of a table cell (pictures
   // inline, at most `width_cm` wide).
-  auto write_flow = [&](std::vector<Element> els, Fragments* out, double width_cm) {
-    if (!switch_set("ORVANTA_NOFLOWPARA") && api._flow_merge_paragraphs) {
+  auto write_flow = [&](std::vector<Element> els, Fragments* out, double width_cm, bool merge_lines = true) {
+    if (merge_lines && !switch_set("ORVANTA_NOFLOWPARA") && api._flow_merge_paragraphs) {
       std::vector<Element> merged;
       std::vector<ParagraphPtr> run;
       auto flush = [&]() {
@@ -154,9 +154,13 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
     if (band.mode == "columns" && api.abi_version >= 3 && api._band_text_columns) {
       const auto cols = api._band_text_columns(band.rows, page_w);
       if (!cols.empty()) {
+        // Blocks of lines side by side (a signature block's halves) keep
+        // their lines as they stand.
+        const bool merge_lines =
+            !(api.abi_version >= 5 && api._band_side_blocks && api._band_side_blocks(band.rows, page_w));
         _emit_columns_band(doc, cols, band.rows, text_w_cm,
                            [&](const std::vector<Element>& col_els, Fragments& frags, double width_cm) {
-                             write_flow(col_els, &frags, width_cm);
+                             write_flow(col_els, &frags, width_cm, merge_lines);
                            });
         continue;
       }

@@ -10,6 +10,7 @@
 #include "odt_doc.hpp"
 #include "odt_test_util.hpp"
 #include "orvanta/layout/library_loader.hpp"
+#include "orvanta/layout/text.hpp"
 #include "orvanta/odt/odt.hpp"
 
 using namespace orvanta;
@@ -335,4 +336,38 @@ TEST(OdtEntry, SwitchesForFontsAndFlowParagraphs) {
   const auto kept = content_of(path);
   EXPECT_EQ(kept.find("fo:font-size=\"12pt\""), std::string::npos);
   EXPECT_EQ(count(kept, "<text:p "), 6u);
+}
+
+// The halves of a signature block, side by side under a goods table: one
+// table row, a cell per half, each line of a half a paragraph of its own.
+TEST(OdtEntry, SideBySideBlocksKeepTheirLines) {
+  const char* left[] = {"Товар (груз) передал / услуги, результаты работ сдал",
+                        "Генеральный директор ____________ Петров А. В.",
+                        "Дата отгрузки, передачи (сдачи) «12» марта 2024 г.", "Составитель документа: ООО «Альфа»"};
+  const char* right[] = {"Товар (груз) получил / услуги, результаты работ принял",
+                         "Директор ____________ Смирнов И. П.", "Дата получения (приемки) «12» марта 2024 г.",
+                         "Получатель документа: АО «Бета»"};
+  auto chars = [](const char* t) { return static_cast<int>(text::length(t)); };
+  auto table = std::make_shared<Table>();
+  table->rows.assign(3, std::vector<std::string>(4, "ячейка"));
+  table->bbox = BoxI{118, 730, 3390, 1490};
+  table->top = 730;
+  std::vector<Element> els{table};
+  for (int i = 0; i < 4; ++i) {
+    const int y = 1730 + 38 * i;
+    els.push_back(para(left[i], y, y + 32, 130, 130 + 17 * chars(left[i]), 8.0));
+    els.push_back(para(right[i], y, y + 32, 1760, 1760 + 17 * chars(right[i]), 8.0));
+  }
+  const auto path = (out_dir() / "halves.odt").string();
+  layout_to_odt({page_of(3508, 2481, els)}, path, real_api());
+  const std::string c = content_of(path);
+  const auto last_table = c.rfind("<table:table ");
+  ASSERT_NE(last_table, std::string::npos);
+  const std::string t = c.substr(last_table, c.find("</table:table>", last_table) - last_table);
+  // Two cells of four paragraphs each, each paragraph one line of its half.
+  const auto second = t.find("<table:table-cell", t.find("<table:table-cell") + 1);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_EQ(count(t.substr(0, second), "<text:p "), 4u);
+  EXPECT_EQ(count(t.substr(second), "<text:p "), 4u);
+  EXPECT_NE(t.find("Смирнов"), std::string::npos);
 }

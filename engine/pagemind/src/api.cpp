@@ -82,6 +82,10 @@ std::vector<std::pair<int, int>> band_text_columns_entry(const std::vector<BandI
   return _band_text_columns(from_item_rows(rows), page_w);
 }
 
+bool band_side_blocks_entry(const std::vector<BandItemRow>& rows, int page_w) {
+  return _band_side_blocks(from_item_rows(rows), page_w);
+}
+
 RunningBlocks running_blocks_entry(std::vector<LayoutPage>& pages) {
   auto [head, foot] = _detect_running_blocks(pages);
   return RunningBlocks{std::move(head), std::move(foot)};
@@ -141,6 +145,7 @@ extern "C" const orvanta::pagemind::PagemindApi* orvanta_pagemind_api() {
       &_table_widths_in,
       &tables_to_xlsx_report,
       &band_text_columns_entry,
+      &band_side_blocks_entry,
   };
   return &api;
 }

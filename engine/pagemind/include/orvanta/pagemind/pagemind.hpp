@@ -76,8 +76,9 @@ struct XlsxReport {
 
 // The layout of this table and of the records its entries take. Raised
 // whenever either changes (4: RecognizeOptions gained source_is_pdf and
-// notice); a program refuses a pagemind of another version.
-inline constexpr int PAGEMIND_ABI_VERSION = 4;
+// notice; 5: _band_side_blocks); a program refuses a pagemind of another
+// version.
+inline constexpr int PAGEMIND_ABI_VERSION = 5;
 
 struct PagemindApi {
   int abi_version;
@@ -134,6 +135,11 @@ struct PagemindApi {
   // From ABI version 3 on (older engines leave these out).
   XlsxReport (*layout_tables_to_xlsx_report)(const std::vector<LayoutPage>& pages, const std::string& path);
   std::vector<std::pair<int, int>> (*_band_text_columns)(const std::vector<BandItemRow>& rows, int page_w);
+
+  // From ABI version 5 on: whether a band's text columns are blocks of lines
+  // side by side (a signature block's halves), whose lines are written as
+  // they stand, never joined.
+  bool (*_band_side_blocks)(const std::vector<BandItemRow>& rows, int page_w);
 };
 
 }  // namespace orvanta::pagemind
