@@ -86,10 +86,25 @@ std::string hex_codes(const std::u32string& u) {
   return out;
 }
 
-// Lines tilted by more than this (degrees) keep their tilted text matrix: a
-// level word would stray too far from the scan, and text extraction reads
-// such steep text by its own rules.
-constexpr double MAX_LEVEL_WORD_DEG = 10.0;
+// The words of a layer text, cut at layer white space: where each begins
+// and how many code points it holds.
+struct WordAt {
+  size_t at = 0, size = 0;
+};
+std::vector<WordAt> words_of(const std::u32string& t) {
+  std::vector<WordAt> out;
+  for (size_t s = 0; s < t.size();) {
+    if (layer_space(t[s])) {
+      ++s;
+      continue;
+    }
+    size_t end = s;
+    while (end < t.size() && !layer_space(t[end])) ++end;
+    out.push_back({s, end - s});
+    s = end;
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -128,29 +143,33 @@ Bytes _build_textlayer_page_pdf(const Bytes& jpeg, int w_px, int h_px, double w_
     const double ux = std::cos(theta), uy = -std::sin(theta);
     const double vx = std::sin(theta), vy = std::cos(theta);
     const double kx = (2.0 * L) / n;
-    if (theta == 0.0 || std::fabs(line.deg) > MAX_LEVEL_WORD_DEG) {
+    const auto words = words_of(t);
+    if (line.words.empty() || line.words.size() != words.size()) {
+      // One run over the whole box: the glyphs share the line's length.
       content += "BT 3 Tr /F1 1 Tf " + fixed(kx * ux, 4) + " " + fixed(kx * uy, 4) + " " + fixed(H * vx, 4) + " " +
                  fixed(H * vy, 4) + " " + fixed(e, 3) + " " + fixed(f, 3) + " Tm <" + hex_codes(t) + "> Tj ET\n";
       continue;
     }
-    // A slightly tilted line is written word by word: each word level, from
-    // its own place on the tilted baseline. Text extraction takes a glyph
-    // whose baseline has moved by half a point for the start of a new word,
-    // so a whole tilted line would come apart inside its words; a level word
-    // strays from the scan by a pixel or two at most.
-    for (size_t s = 0; s < t.size();) {
-      if (layer_space(t[s])) {
-        ++s;
-        continue;
-      }
-      size_t end = s;
-      while (end < t.size() && !layer_space(t[end])) ++end;
-      const double along = 0.5 * kx * static_cast<double>(s);
-      content += "BT 3 Tr /F1 1 Tf " + fixed(kx, 4) + " 0.0000 0.0000 " + fixed(H, 4) + " " +
-                 fixed(e + along * ux, 3) + " " + fixed(f + along * uy, 3) + " Tm <" +
-                 hex_codes(t.substr(s, end - s)) + "> Tj ET\n";
-      s = end;
+    // One run along the baseline whose words each cover their own span: the
+    // line's matrix turns the text and sets its height, each word moves to
+    // where it starts and is stretched over its length, a blank after it.
+    // Extractors read the run as one line, and each word stands where the
+    // page shows it.
+    content += "BT 3 Tr " + fixed(ux, 5) + " " + fixed(uy, 5) + " " + fixed(vx, 5) + " " + fixed(vy, 5) + " " +
+               fixed(e, 3) + " " + fixed(f, 3) + " Tm /F1 " + fixed(H, 3) + " Tf";
+    double at = 0.0;
+    for (size_t k = 0; k < words.size(); ++k) {
+      const double start = line.words[k].start * sx;
+      const double length = std::max((line.words[k].end - line.words[k].start) * sx, 0.05);
+      const double scale = 100.0 * length / (0.5 * H * static_cast<double>(words[k].size));
+      std::u32string run = t.substr(words[k].at, words[k].size);
+      if (k + 1 < words.size()) run += U' ';
+      content += " " + fixed(start - at, 3) + " 0 Td " + fixed(scale, 3) + " Tz <" + hex_codes(run) + "> Tj";
+      at = start;
     }
+    // The horizontal scale outlives the text object: back to normal for the
+    // lines after this one.
+    content += " 100 Tz ET\n";
   }
 
   const Bytes& font = _glyphless_font();

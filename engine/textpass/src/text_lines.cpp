@@ -1,14 +1,24 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <numbers>
 #include <optional>
 
 #include "orvanta/layout/text.hpp"
 #include "orvanta/textpass/textpass.hpp"
+#include "page_ink.hpp"
 #include "text_util.hpp"
 
 namespace orvanta::textpass {
 
 namespace {
+
+// The clear gap kept between lines side by side, in line heights.
+constexpr double MIN_SIDE_GAP = 2.0;
+
+// A line is taken to slant against the layout's level from this tilt on
+// (degrees); below it the ink tells no more than its box.
+constexpr double MIN_OWN_TILT_DEG = 0.3;
 
 // How tall a line of text stands for the width of one of its characters:
 // line pitch over the mean advance of a character in common book and office
@@ -103,23 +113,209 @@ std::optional<LineSize> page_line_size(const LayoutPage& lp) {
 
 namespace {
 
+// Lines of `np` parts laid into `lines` shares of a box: how many lines each
+// part takes, as `takes` says, cut down (longest parts first) until they add
+// up to no more than `lines`; every part keeps at least one.
+void cap_lines(std::vector<size_t>& takes, size_t lines) {
+  size_t total = 0;
+  for (size_t t : takes) total += t;
+  while (total > lines) {
+    auto most = std::max_element(takes.begin(), takes.end());
+    if (*most <= 1) break;
+    --*most;
+    --total;
+  }
+}
+
+// A word of a block's text and whether a part (a line feed) ends after it.
+struct Word {
+  std::string text;
+  size_t length = 0;
+  bool part_end = false;
+};
+
+// The words laid on `widths.size()` lines in order, the line feeds of the text
+// kept as line ends, each line as long as its width on the page allows: the
+// break points that make the lines' lengths in characters nearest to their
+// widths. Nothing when the words cannot fill every line.
+std::optional<std::vector<std::pair<size_t, size_t>>> fit_words(const std::vector<Word>& words,
+                                                                  const std::vector<double>& widths) {
+  const size_t n = words.size(), m = widths.size();
+  if (m == 0 || n < m || double(n) * double(n) * double(m) > 2e7) return std::nullopt;
+  double chars = 0, room = 0;
+  for (const auto& w : words) chars += double(w.length) + 1.0;
+  for (double w : widths) room += w;
+  if (room <= 0) return std::nullopt;
+  const double per_px = (chars - 1.0) / room;
+  constexpr double NONE = std::numeric_limits<double>::infinity();
+  // best[r][i]: the least cost of the first i words on the first r lines.
+  std::vector<std::vector<double>> best(m + 1, std::vector<double>(n + 1, NONE));
+  std::vector<std::vector<size_t>> from(m + 1, std::vector<size_t>(n + 1, 0));
+  best[0][0] = 0;
+  for (size_t r = 1; r <= m; ++r) {
+    for (size_t i = r; i <= n; ++i) {
+      double len = -1.0;
+      for (size_t j = i; j-- > r - 1;) {  // line r holds words j .. i-1
+        if (j < i - 1 && words[j].part_end) break;  // a line feed inside the line
+        len += double(words[j].length) + 1.0;
+        if (best[r - 1][j] == NONE) continue;
+        const double d = len - per_px * widths[r - 1];
+        const double cost = best[r - 1][j] + d * d;
+        if (cost < best[r][i]) {
+          best[r][i] = cost;
+          from[r][i] = j;
+        }
+      }
+    }
+  }
+  if (best[m][n] == NONE) return std::nullopt;
+  std::vector<std::pair<size_t, size_t>> out(m);
+  for (size_t r = m, i = n; r > 0; --r) {
+    out[r - 1] = {from[r][i], i};
+    i = from[r][i];
+  }
+  return out;
+}
+
+// Where the words of a line stand, from the page's ink, when the ink shows
+// them plainly and each is about as long as its letters make it.
+std::vector<WordSpan> word_spans(const PageInk& ink, const TextLayerLine& line, bool ruled) {
+  const auto words = text::split_ws(layer_strip(line.text));
+  if (words.empty()) return {};
+  std::vector<size_t> lengths;
+  for (const auto& w : words) lengths.push_back(text::length(w));
+  auto spans = ink.words(line.x1, line.y1, line.x2, line.y2, line.tilt, lengths, ruled);
+  if (!spans) return {};
+  // The ink fills the line's box, as recognition boxed it around its words;
+  // ink covering little of it is something else printed there.
+  if (spans->back().end - spans->front().start < 0.7 * (line.x2 - line.x1)) return {};
+  // Each word about as long as its letters make it, beside the others (a
+  // character's width more or less for a short word).
+  std::vector<double> per_char;
+  for (size_t k = 0; k < words.size(); ++k)
+    if (lengths[k] >= 3) per_char.push_back(((*spans)[k].end - (*spans)[k].start) / double(lengths[k]));
+  if (!per_char.empty()) {
+    const double med = median(per_char);
+    for (size_t k = 0; k < words.size(); ++k) {
+      const double width = (*spans)[k].end - (*spans)[k].start, n = double(lengths[k]);
+      if (width < n * med / 3.0 - med || width > 3.0 * n * med + med) return {};
+    }
+  }
+  return *spans;
+}
+
 // The line step of every element. `text` is cut at line feeds; blank parts
-// take no room. A part that fits its share of the box on one line gives one
-// line, and parts that all do share the box's height equally. Recognition
-// keeps the several visual lines of a table cell, or of a flowing paragraph,
-// as one text, though; laid as one line its glyphs would stand as tall as the
-// box and as narrow as the length allows, and text extraction drops or glues
-// such characters. Such a part is wrapped into the lines it took on the page:
-// its length over what a line of the box holds, judged from the page's own
-// lines (`size`) or, without them, from the box. The lines have equal height
-// and stand as a block in the middle of the box. Lines of a cell keep clear of
-// the cell's sides, so that neighbouring cells' words are never read as one.
+// take no room. Each line of the page that the text stood on gets its own
+// line, so that extraction reads the lines in order and each at its height.
+//
+// A paragraph of one part in a box one line tall is that line. Otherwise,
+// with the page picture at hand, the lines are the rows of ink the box shows:
+// the words go onto them in order, the line feeds kept, each row taking as
+// many as its length holds. Without the picture, or when its rows cannot
+// hold the text's parts, the box is shared: parts that fit its width take one
+// line each and share the box's height equally; a part longer than a line of
+// the box holds (judged from the page's own lines, `size`, or from the box)
+// is wrapped into the lines it took, but never into more lines than the box
+// holds at the page's line height. Lines of a cell then keep clear of the
+// cell's sides, so that neighbouring cells' words are never read as one.
 void _cell_lines(std::vector<TextLayerLine>& out, double cx1, double cy1, double cx2, double cy2,
-                 const std::string& text, bool cell, const std::optional<LineSize>& size) {
+                 const std::string& text, bool cell, const std::optional<LineSize>& size, const PageInk* ink) {
   std::vector<Part> parts = parts_of(text);
   if (parts.empty()) return;
   const double w = cx2 - cx1, h = cy2 - cy1;
   const size_t np = parts.size();
+  const double line_h = size && size->height > 0 ? size->height : 0.0;
+  const size_t first = out.size();
+  // Each line that stands on a line of the page learns from the ink where
+  // its words are and how it slants: a line that recognition boxed level but
+  // that climbs or falls across the page (a photographed sheet, a page read
+  // without deskew) fills its box corner to corner; it is laid on its own
+  // row of ink, along that row's slant, at the height of its type.
+  auto from_ink = [&] {
+    if (!ink) return;
+    for (size_t j = first; j < out.size(); ++j) {
+      TextLayerLine& l = out[j];
+      if (l.tilt == 0.0) {
+        // The line's own row: the one of the box's rows that holds most ink
+        // (the rest are the ascenders and descenders of the lines around).
+        const auto rows = ink->rows(l.x1, l.y1, l.x2, l.y2, line_h, cell);
+        const auto own = std::max_element(rows.begin(), rows.end(),
+                                          [](const InkRow& a, const InkRow& b) { return a.ink < b.ink; });
+        if (own != rows.end() && std::fabs(own->tilt) >= MIN_OWN_TILT_DEG) {
+          const double climb = (own->x1 - l.x1) * std::tan(own->tilt * std::numbers::pi / 180.0);
+          l.y1 = own->y1 - climb;
+          l.y2 = own->y2 - climb;
+          l.tilt = own->tilt;
+        }
+      }
+      l.words = word_spans(*ink, l, cell);
+    }
+  };
+
+  // A paragraph is one line of the page when its box is one line tall, or
+  // when its text is no longer than one line of its box holds: a box taller
+  // than that is a line that slants across it.
+  const bool one_tall = line_h > 0 && h < 1.5 * line_h;
+  const bool one_long = size && size->advance > 0 && double(parts[0].length) * size->advance <= 1.3 * w;
+  if (!cell && np == 1 && (one_tall || one_long)) {
+    out.push_back({cx1, cy1, cx2, cy2, std::move(parts[0].text)});
+    from_ink();
+    return;
+  }
+  if (ink) {
+    auto rows = ink->rows(cx1, cy1, cx2, cy2, line_h, cell);
+    if (!cell && np == 1 && rows.size() <= 1) {
+      out.push_back({cx1, cy1, cx2, cy2, std::move(parts[0].text)});
+      from_ink();
+      return;
+    }
+    std::vector<Word> words;
+    for (const auto& p : parts) {
+      for (const auto& wd : p.words) words.push_back({wd, text::length(wd), false});
+      words.back().part_end = true;
+    }
+    // More rows than the text fills (a stamp, a signature, a speck of ink
+    // over a short text): the text stands on those that hold most ink.
+    if (size && size->advance > 0 && rows.size() > np) {
+      double widest = 0, chars = double(np - 1);
+      for (const auto& r : rows) widest = std::max(widest, r.x2 - r.x1);
+      for (const auto& p : parts) chars += double(p.length);
+      const size_t need = std::max(np, size_t(std::ceil(chars * size->advance / std::max(widest, 1.0) - 0.1)));
+      if (need < rows.size()) {
+        std::vector<size_t> order(rows.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rows[a].ink > rows[b].ink; });
+        order.resize(need);
+        std::sort(order.begin(), order.end());
+        std::vector<InkRow> kept;
+        for (size_t i : order) kept.push_back(rows[i]);
+        rows = std::move(kept);
+      }
+    }
+    std::vector<double> widths;
+    for (const auto& r : rows) widths.push_back(r.x2 - r.x1);
+    if (rows.size() >= np) {
+      if (const auto fit = fit_words(words, widths)) {
+        for (size_t r = 0; r < rows.size(); ++r) {
+          const auto [a, b] = (*fit)[r];
+          std::string line;
+          // A part that stands on one row alone keeps its text as written.
+          const bool whole = (a == 0 || words[a - 1].part_end) && words[b - 1].part_end;
+          if (whole) {
+            size_t k = 0;
+            for (size_t i = 0; i < a; ++i) k += words[i].part_end ? 1 : 0;
+            line = parts[k].text;
+          } else {
+            for (size_t i = a; i < b; ++i) line += (i > a ? " " : "") + words[i].text;
+          }
+          out.push_back({rows[r].x1, rows[r].y1, rows[r].x2, rows[r].y2, std::move(line), {}, rows[r].tilt});
+        }
+        from_ink();
+        return;
+      }
+    }
+  }
+
   std::vector<size_t> takes(np, 1);
   double pitch = 0;  // height of one line; 0 while the box is shared equally
   if (size && size->advance > 0 && size->height > 0) {
@@ -129,8 +325,10 @@ void _cell_lines(std::vector<TextLayerLine>& out, double cx1, double cy1, double
     for (size_t k = 0; k < np; ++k) {
       const double need = double(parts[k].length) * size->advance / room;
       takes[k] = std::max<size_t>(1, static_cast<size_t>(std::ceil(need - 0.05)));
-      lines += takes[k];
     }
+    // The box holds no more lines than its height makes room for.
+    cap_lines(takes, std::max<size_t>(np, static_cast<size_t>(h / (0.9 * size->height))));
+    for (size_t t : takes) lines += t;
     if (lines > np) {
       pitch = std::min(h / double(lines), 1.2 * size->height);
     } else {
@@ -185,46 +383,54 @@ void _cell_lines(std::vector<TextLayerLine>& out, double cx1, double cy1, double
   }
 }
 
-void paragraph_lines(std::vector<TextLayerLine>& out, const Paragraph& p, const std::optional<LineSize>& size) {
+void paragraph_lines(std::vector<TextLayerLine>& out, const Paragraph& p, const std::optional<LineSize>& size,
+                     const PageInk* ink) {
   if (is_blank_text(p.text)) return;
   const double l = p.left, t = p.top, r = p.right, b = p.bottom;
   if (l >= r || t >= b) return;
-  _cell_lines(out, l, t, r, b, p.text, false, size);
+  _cell_lines(out, l, t, r, b, p.text, false, size, ink);
 }
 
-void table_lines(std::vector<TextLayerLine>& out, const Table& table, const std::optional<LineSize>& size) {
+void table_lines(std::vector<TextLayerLine>& out, const Table& table, const std::optional<LineSize>& size,
+                 const PageInk* ink) {
   if (!table.bbox || table.rows.empty()) return;
   const double bx1 = (*table.bbox)[0], by1 = (*table.bbox)[1], bx2 = (*table.bbox)[2], by2 = (*table.bbox)[3];
   const auto& ce = table.col_edges;
   const auto& re = table.row_edges;
-  const double nr = static_cast<double>(table.rows.size());
-  for (size_t r = 0; r < table.rows.size(); ++r) {
+  const size_t nr = table.rows.size();
+  using Extent = std::pair<double, double>;
+  // The extent of parts first .. end - 1 of an axis: from the edge list when
+  // it reaches that far, else (for one part) from an even split of the box.
+  auto extent = [](const std::optional<std::vector<double>>& edges, size_t first, size_t end, size_t parts,
+                   double lo, double hi) -> std::optional<Extent> {
+    if (edges && edges->size() > end) return Extent{(*edges)[first], (*edges)[end]};
+    if (end != first + 1) return std::nullopt;
+    return Extent{lo + ((hi - lo) * double(first)) / double(parts), lo + ((hi - lo) * double(end)) / double(parts)};
+  };
+  for (size_t r = 0; r < nr; ++r) {
     const auto& row = table.rows[r];
-    const double nc = static_cast<double>(std::max<size_t>(row.size(), 1));
+    const size_t nc = std::max<size_t>(row.size(), 1);
     for (size_t c = 0; c < row.size(); ++c) {
       const std::string& cell = row[c];
       if (is_blank_text(cell)) continue;  // moves no other cell
-      double cx1, cx2, cy1, cy2;
-      if (ce && ce->size() > c + 1) {
-        cx1 = (*ce)[c];
-        cx2 = (*ce)[c + 1];
-      } else {
-        cx1 = bx1 + ((bx2 - bx1) * double(c)) / nc;
-        cx2 = bx1 + ((bx2 - bx1) * double(c + 1)) / nc;
-      }
-      if (re && re->size() > r + 1) {
-        cy1 = (*re)[r];
-        cy2 = (*re)[r + 1];
-      } else {
-        cy1 = by1 + ((by2 - by1) * double(r)) / nr;
-        cy2 = by1 + ((by2 - by1) * double(r + 1)) / nr;
-      }
-      if (cx2 > cx1 && cy2 > cy1) _cell_lines(out, cx1, cy1, cx2, cy2, cell, true, size);
+      // A merged cell's text stands across every column and row it spans.
+      size_t c_end = c + 1, r_end = r + 1;
+      if (table.h_spans)
+        for (const auto& sp : *table.h_spans)
+          if (sp[0] == int(r) && sp[1] == int(c) && sp[2] > int(c)) c_end = size_t(sp[2]) + 1;
+      if (table.v_spans)
+        for (const auto& sp : *table.v_spans)
+          if (sp[0] == int(c) && sp[1] == int(r) && sp[2] > int(r)) r_end = size_t(sp[2]) + 1;
+      const Extent x = extent(ce, c, c_end, nc, bx1, bx2).value_or(*extent(ce, c, c + 1, nc, bx1, bx2));
+      const Extent y = extent(re, r, r_end, nr, by1, by2).value_or(*extent(re, r, r + 1, nr, by1, by2));
+      if (x.second > x.first && y.second > y.first)
+        _cell_lines(out, x.first, y.first, x.second, y.second, cell, true, size, ink);
     }
   }
 }
 
-void form_lines(std::vector<TextLayerLine>& out, const FormTable& form, const std::optional<LineSize>& size) {
+void form_lines(std::vector<TextLayerLine>& out, const FormTable& form, const std::optional<LineSize>& size,
+                const PageInk* ink) {
   if (form.xs.empty() || form.ys.empty()) return;
   const auto in = [](int i, const std::vector<double>& v) { return i >= 0 && static_cast<size_t>(i) < v.size(); };
   for (const auto& cell : form.cells) {
@@ -243,7 +449,7 @@ void form_lines(std::vector<TextLayerLine>& out, const FormTable& form, const st
       text = cell.text;
     }
     if (is_blank_text(text) || x2 <= x1 || y2 <= y1) continue;
-    _cell_lines(out, x1, y1, x2, y2, text, true, size);
+    _cell_lines(out, x1, y1, x2, y2, text, true, size, ink);
   }
 }
 
@@ -268,22 +474,54 @@ void separate_neighbours(std::vector<TextLayerLine>& lines) {
   }
 }
 
+// Lines side by side on the page (columns, table cells, a label and its
+// value) keep a clear gap between them: text extraction reads words closer
+// than about the type's height as one line, and a block of text as wide as
+// the nearest words beside it, so that two columns with a narrow gutter
+// would be read across, line by line. The facing ends draw back until the
+// gap is wide enough, each by no more than a quarter of the word at that end.
+void keep_apart(std::vector<TextLayerLine>& lines) {
+  for (auto& a : lines) {
+    for (auto& b : lines) {
+      if (&a == &b || b.x1 < a.x2) continue;  // b stands right of a
+      const double ha = a.y2 - a.y1, hb = b.y2 - b.y1;
+      const double shared = std::min(a.y2, b.y2) - std::max(a.y1, b.y1);
+      if (shared < 0.5 * std::min(ha, hb)) continue;
+      const double need = MIN_SIDE_GAP * std::max(ha, hb) - (b.x1 - a.x2);
+      if (need <= 0) continue;
+      // How far each end may draw back: a quarter of its word, or of the
+      // line when its words' places are not known.
+      const double back_a = 0.25 * (a.words.empty() ? a.x2 - a.x1 : a.words.back().end - a.words.back().start);
+      const double back_b = 0.25 * (b.words.empty() ? b.x2 - b.x1 : b.words.front().end - b.words.front().start);
+      const double da = std::min(need / 2.0, back_a), db = std::min(need / 2.0, back_b);
+      if (a.words.empty()) a.x2 -= da;
+      else a.words.back().end -= da;
+      if (b.words.empty()) {
+        b.x1 += db;
+      } else {
+        b.words.front().start += db;
+      }
+    }
+  }
+}
+
 }  // namespace
 
-std::vector<TextLayerLine> _layout_text_lines(const LayoutPage& lp) {
+std::vector<TextLayerLine> _layout_text_lines(const LayoutPage& lp, const PageInk* ink) {
   std::vector<TextLayerLine> out;
   const auto size = page_line_size(lp);
   for (const auto& e : lp.elements) {
     const std::string& kind = kind_of(e);
     if (kind == "paragraph") {
-      if (auto p = element_as<Paragraph>(e)) paragraph_lines(out, *p, size);
+      if (auto p = element_as<Paragraph>(e)) paragraph_lines(out, *p, size, ink);
     } else if (kind == "table") {
-      if (auto t = element_as<Table>(e)) table_lines(out, *t, size);
+      if (auto t = element_as<Table>(e)) table_lines(out, *t, size, ink);
     } else if (kind == "form_table") {
-      if (auto f = element_as<FormTable>(e)) form_lines(out, *f, size);
+      if (auto f = element_as<FormTable>(e)) form_lines(out, *f, size, ink);
     }
   }
   separate_neighbours(out);
+  if (ink) keep_apart(out);
   return out;
 }
 

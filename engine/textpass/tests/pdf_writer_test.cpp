@@ -208,21 +208,30 @@ TEST(PageWriter, TextLinesOfTheWorkedExamples) {
     PlacedTextLine line;
     std::string want;  // the line's operators, or "" when skipped
   };
+  using Spans = std::vector<WordSpan>;
   const std::vector<Case> cases = {
       {{50, 100, 450, 130, " Привет\n", 0.0},
        "BT 3 Tr /F1 1 Tf 96.0000 -0.0000 0.0000 21.6000 36.000 482.400 Tm <041F04400438043204350442> Tj ET\n"},
-      // A slightly tilted line: its words level, each from its own place on
-      // the tilted baseline.
+      // A tilted line is one run along its baseline: one text matrix, turned.
       {{50, 100, 450, 130, "Ab", 2.5},
-       "BT 3 Tr /F1 1 Tf 288.0000 0.0000 0.0000 21.6000 36.000 482.400 Tm <00410062> Tj ET\n"},
+       "BT 3 Tr /F1 1 Tf 287.7259 -12.5624 0.9422 21.5794 36.000 482.400 Tm <00410062> Tj ET\n"},
       {{50, 100, 450, 130, "Ab cd", 2.5},
-       "BT 3 Tr /F1 1 Tf 115.2000 0.0000 0.0000 21.6000 36.000 482.400 Tm <00410062> Tj ET\n"
-       "BT 3 Tr /F1 1 Tf 115.2000 0.0000 0.0000 21.6000 208.636 474.863 Tm <00630064> Tj ET\n"},
-      // A steep one keeps its tilted matrix.
+       "BT 3 Tr /F1 1 Tf 115.0904 -5.0250 0.9422 21.5794 36.000 482.400 Tm <00410062002000630064> Tj ET\n"},
       {{50, 100, 450, 130, "Ab", 12.0},
        "BT 3 Tr /F1 1 Tf 281.7065 -59.8786 4.4909 21.1280 36.000 482.400 Tm <00410062> Tj ET\n"},
       {{50, 100, 50, 100, "x\xF0\x9F\x98\x80", 0.0},
        "BT 3 Tr /F1 1 Tf 0.5000 -0.0000 0.0000 0.5000 36.000 504.000 Tm <0078003F> Tj ET\n"},
+      // With its words' places known, the run moves to each word and
+      // stretches it over its own span, a blank after all but the last.
+      {{50, 100, 450, 130, "Ab  cd", 0.0, Spans{{0, 100}, {200, 400}}},
+       "BT 3 Tr 1.00000 -0.00000 0.00000 1.00000 36.000 482.400 Tm /F1 21.600 Tf 0.000 0 Td 333.333 Tz "
+       "<004100620020> Tj 144.000 0 Td 666.667 Tz <00630064> Tj 100 Tz ET\n"},
+      {{50, 100, 450, 130, "Ab cd", 90.0, Spans{{10, 20}, {30, 40}}},
+       "BT 3 Tr 0.00000 -1.00000 1.00000 0.00000 36.000 482.400 Tm /F1 21.600 Tf 7.200 0 Td 33.333 Tz "
+       "<004100620020> Tj 14.400 0 Td 33.333 Tz <00630064> Tj 100 Tz ET\n"},
+      // Spans that do not fit the words are not used.
+      {{50, 100, 450, 130, "Ab cd", 0.0, Spans{{0, 100}}},
+       "BT 3 Tr /F1 1 Tf 115.2000 -0.0000 0.0000 21.6000 36.000 482.400 Tm <00410062002000630064> Tj ET\n"},
       {{0, 0, 300, 10, "a\nb", 0.0}, "<006100200062>"},
       {{0, 0, 300, 10, "a\tb", 0.0}, "<006100090062>"},
       {{0, 0, 300, 10, " \n\r\n  ", 0.0}, ""},
@@ -235,6 +244,10 @@ TEST(PageWriter, TextLinesOfTheWorkedExamples) {
     if (c.want.empty()) EXPECT_EQ(content, image_line) << c.line.text;
     else EXPECT_NE(content.find(c.want), std::string::npos) << content;
   }
+  // The horizontal scale of a line with spans does not reach the next line.
+  const std::string two = content_of(page({{50, 100, 450, 130, "Ab cd", 0.0, Spans{{0, 100}, {200, 400}}},
+                                           {50, 200, 450, 230, "Ef", 0.0}}));
+  EXPECT_NE(two.find("100 Tz ET\nBT 3 Tr /F1 1 Tf "), std::string::npos) << two;
 }
 
 TEST(PageWriter, ColourSpaceSizesAndRefusedPages) {
@@ -270,30 +283,34 @@ TEST(PageWriter, NumbersStayInTheCFormUnderACommaLocale) {
   std::locale::global(saved);
   std::setlocale(LC_ALL, saved_c.c_str());
   EXPECT_NE(pdf.find("/MediaBox [0 0 432.000 576.000]"), std::string::npos);
-  EXPECT_NE(content_of(pdf).find("288.0000 0.0000 0.0000 21.6000 36.000 482.400"), std::string::npos);
+  EXPECT_NE(content_of(pdf).find("287.7259 -12.5624 0.9422 21.5794 36.000 482.400"), std::string::npos);
   if (!c_comma) std::printf("note: no comma locale installed for the C library; streams checked only\n");
 }
 
-// A long line of a page deskewed by 1.3 degrees reads back word for word:
-// written as one tilted line, text extraction cut it inside its words.
-TEST(PageWriter, ATiltedLineReadsBackWordForWord) {
-  docbase::TempDir dir("textpass-tilt");
-  const std::string line = "Ответственный за проведение занятий: старший тренер Васильев Андрей Петрович.";
+// A line whose words' places are known reads back as one line, each word
+// over its own span and of the line's height, also when the line is tilted.
+TEST(PageWriter, WordsStandOverTheirSpans) {
+  docbase::TempDir dir("textpass-spans");
   const fs::path jpg = dir.path() / "white.jpg";
   write_jpeg(jpg, cv::Mat(800, 600, CV_8UC3, cv::Scalar(255, 255, 255)), 0, false);
-  const Bytes pdf = page({{20, 300, 580, 316, line, 1.3}, {20, 400, 300, 416, "Образование специальность", -1.3}},
-                         false, read_bytes(jpg));
-  const fs::path out = dir.path() / "tilted.pdf";
-  write_bytes(out, pdf);
-  EXPECT_TRUE(qpdf_clean(out));
-  const auto pages = pdftotext_bbox(out);
-  ASSERT_EQ(pages.size(), 1u);
-  // Every word whole, once (the order of the pieces of a drifting line is the
-  // extractor's own).
-  std::multiset<std::string> got, want;
-  for (const auto& w : pages[0].words) got.insert(w.text);
-  for (const auto& w : text::split_ws(line + " Образование специальность")) want.insert(w);
-  EXPECT_EQ(got, want);
+  for (const double deg : {0.0, 0.5}) {
+    const Bytes pdf = page({{50, 100, 550, 130, "Привет большой мир", deg, {{0, 80}, {95, 300}, {315, 500}}}}, false,
+                           read_bytes(jpg));
+    const fs::path out = dir.path() / "spans.pdf";
+    write_bytes(out, pdf);
+    EXPECT_TRUE(qpdf_clean(out));
+    EXPECT_EQ(text::strip(pdftotext_page(out, 1)), "Привет большой мир");
+    const auto pages = pdftotext_bbox(out);
+    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_EQ(pages[0].words.size(), 3u);
+    const double want[3][2] = {{50, 130}, {145, 350}, {365, 550}};  // raster pixels
+    for (size_t k = 0; k < 3; ++k) {
+      EXPECT_NEAR(pages[0].words[k].x0, want[k][0] * 0.72, 0.5) << deg;
+      EXPECT_NEAR(pages[0].words[k].x1, want[k][1] * 0.72, 1.5) << deg;
+    }
+    EXPECT_NEAR(pages[0].words[0].y0, 72.0, 0.5);
+    EXPECT_NEAR(pages[0].words[0].y1, 93.6, 0.5);
+  }
 }
 
 TEST(PageWriter, ARealPageIsAcceptedAndReadsBack) {

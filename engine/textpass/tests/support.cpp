@@ -11,6 +11,11 @@
 
 #include <jpeglib.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "orvanta/layout/text.hpp"
+
 #include <opencv2/imgproc.hpp>
 
 namespace textpass_test {
@@ -131,6 +136,79 @@ cv::Mat text_picture(int width, int height, const std::vector<std::string>& line
     y += static_cast<int>(50 * scale);
   }
   return img;
+}
+
+struct TextPen::Face {
+  FT_Library lib = nullptr;
+  FT_Face face = nullptr;
+};
+
+TextPen::TextPen(int px) : face_(new Face), px_(px) {
+  static const char* const FONT = "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf";
+  if (FT_Init_FreeType(&face_->lib) || FT_New_Face(face_->lib, FONT, 0, &face_->face)) {
+    if (face_->lib) FT_Done_FreeType(face_->lib);
+    delete face_;
+    throw std::runtime_error(std::string("no font ") + FONT);
+  }
+  FT_Set_Pixel_Sizes(face_->face, 0, FT_UInt(px));
+}
+
+TextPen::~TextPen() {
+  FT_Done_Face(face_->face);
+  FT_Done_FreeType(face_->lib);
+  delete face_;
+}
+
+int TextPen::measure(const std::string& utf8) const {
+  long pen = 0;
+  for (char32_t c : orvanta::text::to_u32(utf8))
+    if (!FT_Load_Char(face_->face, c, FT_LOAD_DEFAULT)) pen += face_->face->glyph->advance.x;
+  return int(pen >> 6);
+}
+
+std::vector<DrawnWord> TextPen::words(cv::Mat& page, const std::vector<std::string>& words,
+                                      const std::vector<int>& xs, int baseline) const {
+  std::vector<DrawnWord> out;
+  for (size_t k = 0; k < words.size(); ++k) {
+    long pen = long(xs[k]) << 6;
+    int x0 = page.cols, y0 = page.rows, x1 = -1, y1 = -1;
+    for (char32_t c : orvanta::text::to_u32(words[k])) {
+      if (FT_Load_Char(face_->face, c, FT_LOAD_RENDER)) continue;
+      const FT_GlyphSlot g = face_->face->glyph;
+      const FT_Bitmap& bm = g->bitmap;
+      const int gx = int(pen >> 6) + g->bitmap_left, gy = baseline - g->bitmap_top;
+      for (unsigned r = 0; r < bm.rows; ++r) {
+        for (unsigned col = 0; col < bm.width; ++col) {
+          const int x = gx + int(col), y = gy + int(r);
+          const unsigned char a = bm.buffer[r * unsigned(bm.pitch) + col];
+          if (x < 0 || y < 0 || x >= page.cols || y >= page.rows || a == 0) continue;
+          auto& px = page.at<cv::Vec3b>(y, x);
+          for (int i = 0; i < 3; ++i) px[i] = static_cast<unsigned char>(std::min<int>(px[i], 255 - a));
+          if (a > 64) x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        }
+      }
+      pen += g->advance.x;
+    }
+    out.push_back({words[k], x1 < 0 ? cv::Rect() : cv::Rect(x0, y0, x1 - x0 + 1, y1 - y0 + 1)});
+  }
+  return out;
+}
+
+std::vector<DrawnWord> TextPen::line(cv::Mat& page, const std::string& utf8, int x, int baseline) const {
+  const auto words = orvanta::text::split_ws(utf8);
+  std::vector<int> xs;
+  const int blank = measure(" ");
+  for (const auto& w : words) {
+    xs.push_back(x);
+    x += measure(w) + blank;
+  }
+  return this->words(page, words, xs, baseline);
+}
+
+cv::Rect ink_box(const std::vector<DrawnWord>& words) {
+  cv::Rect box;
+  for (const auto& w : words) box = box.area() ? (box | w.box) : w.box;
+  return box;
 }
 
 }  // namespace textpass_test

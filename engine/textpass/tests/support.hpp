@@ -46,4 +46,36 @@ void write_bytes(const fs::path& path, const std::string& bytes);
 // A page of dark text lines on white, drawn with OpenCV's Hershey font.
 cv::Mat text_picture(int width, int height, const std::vector<std::string>& lines, double scale = 1.0);
 
+// A word drawn on a page and the box of its ink.
+struct DrawnWord {
+  std::string text;
+  cv::Rect box;
+};
+
+// Real text on a test page: Liberation Serif rasterised by FreeType, black on
+// the page's white, with the ink box of every word drawn.
+class TextPen {
+ public:
+  explicit TextPen(int px);  // the type's size in pixels
+  ~TextPen();
+  TextPen(const TextPen&) = delete;
+  TextPen& operator=(const TextPen&) = delete;
+
+  // Advance of the text in pixels.
+  int measure(const std::string& utf8) const;
+  // The words with their left edges at xs, on the baseline.
+  std::vector<DrawnWord> words(cv::Mat& page, const std::vector<std::string>& words, const std::vector<int>& xs,
+                               int baseline) const;
+  // The text from x on, its words a blank apart.
+  std::vector<DrawnWord> line(cv::Mat& page, const std::string& utf8, int x, int baseline) const;
+
+ private:
+  struct Face;
+  Face* face_;
+  int px_;
+};
+
+// The ink box of some drawn words together.
+cv::Rect ink_box(const std::vector<DrawnWord>& words);
+
 }  // namespace textpass_test

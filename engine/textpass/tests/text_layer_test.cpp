@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <opencv2/imgcodecs.hpp>
+#include <algorithm>
+#include <sstream>
 
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "orvanta/docbase/process.hpp"
 #include "orvanta/layout/text.hpp"
 #include "orvanta/textpass/textpass.hpp"
+#include "page_ink.hpp"
 #include "support.hpp"
 
 namespace orvanta::textpass {
@@ -17,6 +23,7 @@ void PrintTo(const PlacedTextLine& l, std::ostream* os) {
 
 namespace {
 
+namespace fs = std::filesystem;
 using Lines = std::vector<TextLayerLine>;
 
 ParagraphPtr para(const std::string& text, int left, int top, int right, int bottom) {
@@ -153,6 +160,11 @@ TEST(TextLayerLines, LongTextIsLaidIntoTheLinesItTookOnThePage) {
       {table({{"Техника игры"}}, BoxI{1380, 713, 1921, 860}), {"Техника игры"}},
       // A flowing paragraph of the five lines above.
       {para(flowing, 240, 1000, 240 + int(ADV * 80), 1000 + 5 * 57), {}},
+      // A paragraph one line tall whose type runs narrower than the page's
+      // usual is still that one line, however long its text.
+      {para(prose[3] + " " + prose[4], 240, 1400, 240 + int(0.85 * ADV * double(text::length(prose[3] + prose[4]))),
+            1400 + 46),
+       {prose[3] + " " + prose[4]}},
   };
   for (const auto& c : cases) {
     auto els = elements;
@@ -281,6 +293,194 @@ TEST(TextLayerPage, EncodesByColourModeOrEmbedsTheGivenJpeg) {
   EXPECT_EQ(image_stream(given), own);
   EXPECT_NE(given.find("/DeviceGray"), std::string::npos);
   EXPECT_NE(given.find("/Width 100 /Height 40"), std::string::npos);
+}
+
+// A scanned page as recognition sees it: a level page drawn with real type,
+// one paragraph per printed line boxed around its ink, a ruled table whose
+// cell holds two printed lines as one text, and the raster the scanner made:
+// the page turned clockwise by `skew`. Recognition levelled it again, or (not
+// `levelled`) read it as it lay, each line boxed around its slanting ink; it
+// then found no table on the page.
+struct ScannedPage {
+  static constexpr int W = 1240, H = 1754, PX = 25;  // A4 at 150 dpi, 12-pt type
+  cv::Mat raster;
+  LayoutPage lp;
+  std::vector<textpass_test::DrawnWord> words;  // on the raster, boxes turned with it
+  std::vector<std::string> lines;                // the printed lines in reading order
+  std::vector<std::string> cells;                // the table's cell texts
+
+  explicit ScannedPage(double skew, bool levelled = true) {
+    using textpass_test::DrawnWord;
+    cv::Mat page(H, W, CV_8UC3, cv::Scalar(255, 255, 255));
+    const textpass_test::TextPen pen(PX);
+    lp.page_number = 1;
+    lp.width_px = W;
+    lp.height_px = H;
+    lp.dpi = 150;
+    lp.skew_deg = levelled ? skew : 0.0;
+    std::vector<DrawnWord> level;
+    std::vector<std::pair<ParagraphPtr, std::vector<DrawnWord>>> boxed;  // each paragraph and its words
+    // A printed word stands as wide as its letters and as tall as its line's
+    // type, as a reader selects it.
+    auto keep = [&](std::vector<DrawnWord> drawn) {
+      const cv::Rect b = textpass_test::ink_box(drawn);
+      for (auto& w : drawn) w.box = cv::Rect(w.box.x, b.y, w.box.width, b.height);
+      level.insert(level.end(), drawn.begin(), drawn.end());
+    };
+    auto paragraph = [&](const std::vector<DrawnWord>& drawn, const std::string& text) {
+      const cv::Rect b = textpass_test::ink_box(drawn);
+      lp.elements.push_back(para(text, b.x, b.y, b.x + b.width, b.y + b.height));
+      boxed.emplace_back(element_as<Paragraph>(lp.elements.back()), drawn);
+      keep(drawn);
+      lines.push_back(text);
+    };
+    auto line = [&](const std::string& text, int x, int baseline) { paragraph(pen.line(page, text, x, baseline), text); };
+    const std::string title = "Договор поставки № 17";
+    line(title, (W - pen.measure(title)) / 2, 160);
+    line("Поставщик обязуется передать покупателю товар в количестве и ассортименте,", 120, 240);
+    line("указанных в спецификации, а покупатель обязуется принять этот товар", 120, 280);
+    line("и оплатить его в сроки, установленные настоящим договором.", 120, 320);
+    // A justified line: its blanks about twice as wide as the type is tall.
+    const std::vector<std::string> spread = {"Стороны", "договорились", "изложить", "нижеследующие",
+                                             "условия", "договора:"};
+    int inked = 0;
+    for (const auto& w : spread) inked += pen.measure(w);
+    std::vector<int> xs;
+    for (size_t k = 0, x = 120; k < spread.size(); ++k) {
+      xs.push_back(int(x));
+      x += size_t(pen.measure(spread[k]) + (1000 - inked) / int(spread.size() - 1));
+    }
+    paragraph(pen.words(page, spread, xs, 380), text::join(spread, " "));
+    // The table: two columns, two rows; one cell's text ran over two lines.
+    const std::vector<double> ce = {120, 520, 1120}, re = {440, 540, 600};
+    for (double x : ce) cv::line(page, {int(x), 440}, {int(x), 600}, cv::Scalar(0, 0, 0), 2);
+    for (double y : re) cv::line(page, {120, int(y)}, {1120, int(y)}, cv::Scalar(0, 0, 0), 2);
+    auto cell = [&](const std::vector<std::pair<std::string, int>>& parts, int x) {
+      std::string text;
+      for (const auto& [t, baseline] : parts) {
+        keep(pen.line(page, t, x, baseline));
+        text += (text.empty() ? "" : " ") + t;
+      }
+      cells.push_back(text);
+      return text;
+    };
+    auto table = std::make_shared<Table>();
+    table->rows = {{cell({{"Наименование", 480}}, 140), cell({{"очень мощный редактор", 480}, {"текстов", 520}}, 540)},
+                   {cell({{"Время", 580}}, 140), cell({{"5 мин", 580}}, 540)}};
+    table->bbox = BoxI{120, 440, 1120, 600};
+    table->col_edges = ce;
+    table->row_edges = re;
+    lp.elements.push_back(table);
+    line("Оплата производится ежемесячно на основании акта оказанных услуг.", 120, 660);
+
+    // The scanner's turn, clockwise as seen, about the page's centre.
+    const cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(W / 2.0f, H / 2.0f), -skew, 1.0);
+    cv::warpAffine(page, raster, turn, page.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                   cv::Scalar(255, 255, 255));
+    auto turned = [&](const cv::Rect& box) {
+      std::vector<cv::Point2f> corners = {cv::Point2f(box.tl()), cv::Point2f(box.br()),
+                                          cv::Point2f(float(box.x), float(box.br().y)),
+                                          cv::Point2f(float(box.br().x), float(box.y))};
+      cv::transform(corners, corners, turn);
+      return cv::boundingRect(corners);
+    };
+    for (auto w : level) {
+      w.box = turned(w.box);
+      words.push_back(w);
+    }
+    if (!levelled) {
+      for (auto& [p, drawn] : boxed) {
+        cv::Rect b;
+        for (const auto& w : drawn) b = b.area() ? (b | turned(w.box)) : turned(w.box);
+        p->left = b.x, p->top = b.y, p->right = b.br().x, p->bottom = b.br().y;
+      }
+      std::erase_if(lp.elements, [](const Element& e) { return kind_of(e) == "table"; });
+      std::erase_if(words, [&](const textpass_test::DrawnWord& w) {
+        for (const auto& c : cells)
+          for (const auto& t : text::split_ws(c))
+            if (t == w.text) return true;
+        return false;
+      });
+      cells.clear();
+    }
+  }
+
+  double w_pt() const { return W * 72.0 / 150.0; }
+  double h_pt() const { return H * 72.0 / 150.0; }
+};
+
+double iou(const cv::Rect2d& a, const cv::Rect2d& b) {
+  const double inter = (a & b).area();
+  return inter / (a.area() + b.area() - inter);
+}
+
+// What a user does first with the preview of a slightly turned scan: copy the
+// text or run an extractor on it. Every line reads as a line, in the order of
+// the page, each cell's text in one piece and every word whole; the hidden
+// words lie over the printed ones.
+TEST(TextLayerPage, ATurnedScanReadsInOrderWithEveryWordOverItsInk) {
+  for (const auto& [skew, levelled] : {std::pair{0.0, true}, {0.8, true}, {-1.5, true}, {1.2, false}}) {
+    SCOPED_TRACE("skew " + std::to_string(skew) + (levelled ? "" : ", read as it lay"));
+    const ScannedPage scan(skew, levelled);
+    docbase::TempDir dir("textpass-turned");
+    const fs::path pdf = dir.path() / "preview.pdf";
+    textpass_test::write_bytes(pdf, _textlayer_page_bytes(scan.raster, scan.lp, scan.w_pt(), scan.h_pt(), 85));
+    EXPECT_TRUE(textpass_test::qpdf_clean(pdf));
+
+    // Extraction's lines, white space as single blanks.
+    const auto r = docbase::run_process({"pdftotext", pdf.string(), "-"});
+    ASSERT_EQ(r.exit_code, 0);
+    std::vector<std::string> got;
+    std::istringstream in(r.out);
+    for (std::string l; std::getline(in, l);)
+      if (!text::strip(l).empty()) got.push_back(text::join(text::split_ws(l), " "));
+    std::string all;
+    for (const auto& l : got) all += l + "\n";
+    size_t at = 0;
+    for (const auto& want : scan.lines) {
+      const auto it = std::find(got.begin() + long(at), got.end(), want);
+      EXPECT_NE(it, got.end()) << "not a line in order: " << want << "\n" << all;
+      if (it != got.end()) at = size_t(it - got.begin()) + 1;
+    }
+    std::string flat = text::join(text::split_ws(r.out), " ");
+    for (const auto& c : scan.cells) EXPECT_NE(flat.find(c), std::string::npos) << c << "\n" << all;
+
+    // Each hidden word over its printed word.
+    const auto pages = textpass_test::pdftotext_bbox(pdf);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].words.size(), scan.words.size());
+    const double k = 150.0 / 72.0;
+    for (const auto& w : pages[0].words) {
+      const cv::Rect2d layer(w.x0 * k, w.y0 * k, (w.x1 - w.x0) * k, (w.y1 - w.y0) * k);
+      double best = 0;
+      for (const auto& d : scan.words)
+        if (d.text == w.text) best = std::max(best, iou(layer, cv::Rect2d(d.box)));
+      EXPECT_GE(best, 0.5) << w.text;
+    }
+  }
+}
+
+// The lines a paragraph or cell is laid on are the lines the page shows: a
+// cell's two printed lines give two lines, each with the words printed on
+// it, one under the other; a paragraph one line tall stays one line.
+TEST(TextLayerPage, TextIsLaidOnThePrintedLinesOfItsBox) {
+  const ScannedPage scan(0.8);
+  const PageInk ink(scan.raster, scan.lp);
+  const Lines lines = _layout_text_lines(scan.lp, &ink);
+  std::vector<std::string> texts;
+  for (const auto& l : lines) texts.push_back(l.text);
+  std::vector<std::string> want = {scan.lines.begin(), scan.lines.end() - 1};
+  for (const auto& t : {"Наименование", "очень мощный редактор", "текстов", "Время", "5 мин"}) want.push_back(t);
+  want.push_back(scan.lines.back());
+  EXPECT_EQ(texts, want);
+  for (size_t j = 0; j + 1 < lines.size(); ++j) {
+    if (lines[j].x2 <= lines[j + 1].x1 || lines[j + 1].x2 <= lines[j].x1) continue;  // side by side
+    EXPECT_LE(lines[j].y2, lines[j + 1].y1 + 1.0) << lines[j].text << " / " << lines[j + 1].text;
+  }
+  for (const auto& l : lines) {
+    EXPECT_FALSE(l.words.empty()) << l.text;
+    EXPECT_LT(l.y2 - l.y1, 2.0 * ScannedPage::PX) << l.text;
+  }
 }
 
 }  // namespace

@@ -54,20 +54,36 @@ struct PageResult {
   bool operator==(const PageResult&) const = default;
 };
 
+// Where one word of a line stands along the line: from `start` to `end`,
+// measured from the line's start (x1) in the line's own pixels.
+struct WordSpan {
+  double start = 0, end = 0;
+  bool operator==(const WordSpan&) const = default;
+};
+
 // One line of a page's invisible text, in the layout's pixels (y downwards).
+// `words`, when known, holds one span per word of the text (words are cut at
+// white space); otherwise the text is spread evenly over the line. `tilt` is
+// the line's own slant against the layout's level, in degrees, clockwise as
+// seen; a slanted line's baseline starts at (x1, y2) and y2 - y1 is the
+// height of its type, as for a level one.
 struct TextLayerLine {
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   std::string text;
+  std::vector<WordSpan> words{};
+  double tilt = 0.0;
   bool operator==(const TextLayerLine&) const = default;
 };
 
 // A line placed on the page raster: (x1, y2) is where the baseline starts,
 // x2 - x1 its length, y2 - y1 its height; the baseline runs along (cos deg,
 // sin deg) in raster axes (y downwards), so a positive deg turns it clockwise.
+// `words` as in TextLayerLine, in raster pixels along the baseline.
 struct PlacedTextLine {
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   std::string text;
   double deg = 0.0;
+  std::vector<WordSpan> words{};
   bool operator==(const PlacedTextLine&) const = default;
 };
 
@@ -111,8 +127,9 @@ cv::Mat _render_pdf_page(docbase::Page& page, int dpi = PDF_RENDER_DPI);
 const Bytes& _glyphless_font();
 Bytes _pdf_obj(int n, const Bytes& body);
 Bytes _pdf_stream(const Bytes& dict_items, const Bytes& data);
-// A complete one-page PDF: the JPEG over the whole page, the lines as
-// invisible text stretched over their boxes.
+// A complete one-page PDF: the JPEG over the whole page, each line as one run
+// of invisible text along its baseline, stretched over its box, or with each
+// word over its own span when the line knows them.
 Bytes _build_textlayer_page_pdf(const Bytes& jpeg, int w_px, int h_px, double w_pt, double h_pt,
                                 const std::vector<PlacedTextLine>& lines, bool gray = false);
 
@@ -120,10 +137,15 @@ Bytes _build_textlayer_page_pdf(const Bytes& jpeg, int w_px, int h_px, double w_
 
 // (x, y) turned about (cx, cy) by deg degrees, counter-clockwise as seen.
 std::pair<double, double> _rot_pt(double x, double y, double cx, double cy, double deg);
+class PageInk;
 // The page's text-layer lines: paragraphs line by line, table and form cells
 // inside their boxes, in element order. A text that ran over several lines of
-// its box on the page is laid into that many lines, every word kept.
-std::vector<TextLayerLine> _layout_text_lines(const LayoutPage& lp);
+// its box on the page is laid on those lines, every word kept: the rows the
+// page picture shows in the box when `ink` is given, else as many lines as the
+// box holds at the page's line height. With `ink`, each line also learns
+// where its words stand and how it slants, and lines side by side keep a
+// clear gap between them.
+std::vector<TextLayerLine> _layout_text_lines(const LayoutPage& lp, const PageInk* ink = nullptr);
 // What one line of the page's type measures in layout pixels: the advance of
 // a character and the height of a line, the medians over the paragraphs that
 // hold one visual line; nothing when fewer than three do.
@@ -133,7 +155,8 @@ struct LineSize {
 };
 std::optional<LineSize> page_line_size(const LayoutPage& lp);
 // The placed lines of a page on a raster of raster_w x raster_h pixels.
-std::vector<PlacedTextLine> place_text_lines(const LayoutPage& lp, int raster_w, int raster_h);
+std::vector<PlacedTextLine> place_text_lines(const LayoutPage& lp, int raster_w, int raster_h,
+                                             const PageInk* ink = nullptr);
 // One searchable page: the raster (RGB or grey; other forms become RGB) as
 // JPEG (or jpeg_bytes, the raster's own JPEG file) with lp's text over it.
 Bytes _textlayer_page_bytes(const cv::Mat& image, const LayoutPage& lp, double w_pt, double h_pt,
