@@ -2,12 +2,14 @@
 // what its text becomes in the model, and a line that goes away under it.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QLabel>
 #include <QPushButton>
 
 #include <cmath>
 
 #include "commands_support.hpp"
+#include "orvanta/layout/text.hpp"
 
 using namespace editor_test;
 
@@ -78,16 +80,19 @@ TEST(InPlaceField, WhatTheTextBecomes) {
   Editor ed(lines_page({{"Договор", 10.0, false}, {"Покупатель", 10.0, false}}));
   EditorWindow& w = ed.w;
 
-  // Control characters go, every kind of line break becomes "\n".
+  // What the model cannot hold never enters the field: a Tab is a space,
+  // other control characters go, every kind of line break becomes "\n".
   ed.click(0);
-  w._field->setPlainText(QString::fromUtf8("а\tб\r\nв\u2029г\u0007"));
+  w._field->setPlainText(QString::fromUtf8("а\tб\r\nв\u2029г\u0007\rд"));
+  EXPECT_EQ(w._field->toPlainText(), QString::fromUtf8("а б\nв\nг\nд"));
   QTest::keyClick(w._field, Qt::Key_Return, Qt::ShiftModifier);  // Enter commits a line, whatever is held
   ASSERT_TRUE(ed.edit(0));
-  EXPECT_EQ(ed.edit(0)->text, "аб\nв\nг");
+  EXPECT_EQ(ed.edit(0)->text, "а б\nв\nг\nд");
 
   // More than 4000 characters: the first 4000 are kept and the status says so.
   ed.click(1);
   w._field->setPlainText(QString(4100, QChar(0x44F)));
+  EXPECT_EQ(w._field->toPlainText().size(), 4000);
   QTest::keyClick(w._field, Qt::Key_Return);
   ASSERT_TRUE(ed.edit(1));
   EXPECT_EQ(QString::fromStdString(ed.edit(1)->text).size(), 4000);
@@ -135,4 +140,61 @@ TEST(InPlaceField, LineGoneUnderTheField) {
   EXPECT_EQ(w._field, nullptr);
   EXPECT_TRUE(w._edits().empty());
   EXPECT_EQ(w._boxes().size(), 1u);
+}
+
+TEST(InPlaceField, OneTextBetweenFieldAndModel) {
+  // A Tab typed after a letter outside the first plane, then "abcdefgh";
+  // "def" selected in the field and made bold: exactly "def" turns bold in
+  // the model, the payload and the field.
+  Editor ed(lines_page({{"Договор", 10.0, false}}));
+  EditorWindow& w = ed.w;
+  ed.click(0);
+  ASSERT_TRUE(w._field);
+  w._field->selectAll();
+  QTest::keyClick(w._field, Qt::Key_Delete);
+  type(w._field, QString::fromUtf8("𝔸"));
+  QTest::keyClick(w._field, Qt::Key_Tab);
+  type(w._field, "abcdefgh");
+  EXPECT_EQ(w._field->toPlainText(), QString::fromUtf8("𝔸 abcdefgh"));
+  const int d = w._field->toPlainText().indexOf('d');  // UTF-16: the letter takes two units
+  ed.select_u16(d, d + 3);
+  w._on_bold(true);
+  const LineEdit* e = ed.edit(0);
+  ASSERT_TRUE(e && e->attrs);
+  EXPECT_EQ(e->text, "𝔸 abcdefgh");
+  std::string bold;
+  const std::u32string cps = orvanta::text::to_u32(e->text);
+  ASSERT_EQ(e->attrs->size(), cps.size());
+  for (size_t k = 0; k < cps.size(); ++k)
+    if ((*e->attrs)[k].b) bold += orvanta::text::to_utf8(std::u32string(1, cps[k]));
+  EXPECT_EQ(bold, "def");
+  const auto p = w._payload(0);
+  ASSERT_TRUE(p.contains("runs"));
+  std::string painted;
+  for (const auto& run : p["runs"])
+    if (run["b"].get<bool>()) painted += run["t"].get<std::string>();
+  EXPECT_EQ(painted, "def");
+  // The field shows the formats: bold on "def" only.
+  const auto weight_at = [&](int u16) {
+    QTextCursor c(w._field->document());
+    c.setPosition(u16 + 1);  // the format of the character before the position
+    return c.charFormat().fontWeight();
+  };
+  EXPECT_GE(weight_at(d), QFont::Bold);
+  EXPECT_GE(weight_at(d + 2), QFont::Bold);
+  EXPECT_LT(weight_at(d - 1), QFont::Bold);
+  EXPECT_LT(weight_at(d + 3), QFont::Bold);
+
+  // Pasted text comes in filtered too, and the field's own undo takes the
+  // paste away whole, never bringing back what was filtered.
+  QApplication::clipboard()->setText(QString::fromUtf8("x\u0007\ty"));
+  QTextCursor end = w._field->textCursor();
+  end.movePosition(QTextCursor::End);
+  w._field->setTextCursor(end);
+  w._field->paste();
+  EXPECT_EQ(w._field->toPlainText(), QString::fromUtf8("𝔸 abcdefghx y"));
+  w._field->undo();
+  EXPECT_EQ(w._field->toPlainText(), QString::fromUtf8("𝔸 abcdefgh"));
+  w._store_field_live();
+  EXPECT_EQ(ed.edit(0)->text, "𝔸 abcdefgh");
 }

@@ -236,6 +236,8 @@ class EditorWindow : public QDialog {
   void select_in_field(int a, int b);
   void _remember_selection();
   QString _field_text();
+  // Keeps the field's text what the model can hold, as it is typed or pasted.
+  void _filter_field_text();
   void _on_field_typed();
   void _store_field_live();
   void _close_field(bool commit = true, bool keep_edit = false);
@@ -297,6 +299,7 @@ class EditorWindow : public QDialog {
   EditMap _picker_edits;
   std::vector<int> _page_order;    // pages in the order their states were made
   bool _closing = false;           // inside closeEvent: reject() may really close
+  bool _filtering = false;         // the field's text is being filtered
   long _page_jobs = 0;             // page jobs started so far
   std::map<int, long> _page_job;   // the latest job of each page
 };

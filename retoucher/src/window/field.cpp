@@ -3,8 +3,10 @@
 // Enter (Ctrl+Enter in a block) and cancelled by Esc; and the character
 // formats it shows, one per run of equally styled characters.
 //
-// The edit model counts code points; QTextCursor counts UTF-16 units. Every
-// position crosses between the two here and nowhere else.
+// The field holds exactly the text the model holds: what the model cannot
+// hold is filtered out as it enters. The edit model counts code points;
+// QTextCursor counts UTF-16 units. Every position crosses between the two
+// here and nowhere else.
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextCharFormat>
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "canvas/edit_canvas.hpp"
 #include "model/record_json.hpp"
@@ -108,7 +111,10 @@ void EditorWindow::_open_field(int i, std::optional<QPointF> click_pos) {
   w->setLineWrapMode(block ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
   w->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   w->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  connect(w, &QTextEdit::textChanged, this, [this] { _on_field_typed(); });
+  connect(w, &QTextEdit::textChanged, this, [this] {
+    _filter_field_text();
+    _on_field_typed();
+  });
   _field_block = block;
   connect(w, &QTextEdit::selectionChanged, this, [this] { _remember_selection(); });
   connect(w, &QTextEdit::cursorPositionChanged, this, [this] { _remember_selection(); });
@@ -183,6 +189,57 @@ int EditorWindow::_field_px(const LineBox& b, double k) {
 }
 
 // ------------------------------------------------------------ live store --
+
+void EditorWindow::_filter_field_text() {
+  if (!_field || _filtering) return;
+  const QString raw = _field->toPlainText();
+  bool cut = false;
+  if (clean_text(raw, &cut) == raw) return;
+  // The same rules as clean_text, applied to the document in place, from
+  // the end, so the caret, the selection and the formats stay where they are.
+  struct Change {
+    int at, len;
+    QString with;
+  };
+  std::vector<Change> changes;
+  long n = 0;
+  for (int k = 0; k < raw.size(); ++k) {
+    const QChar ch = raw[k];
+    if (n == inkpatch::MAX_TEXT_LEN) {
+      changes.push_back({k, static_cast<int>(raw.size()) - k, QString()});
+      break;
+    }
+    if (ch == u'\t') {
+      changes.push_back({k, 1, QStringLiteral(" ")});  // a Tab is a space on the page
+    } else if (ch == u'\r') {
+      const bool pair = k + 1 < raw.size() && raw[k + 1] == u'\n';
+      changes.push_back({k, 1, pair ? QString() : QStringLiteral("\n")});
+      if (pair) continue;  // the line feed after it is the break, counted there
+    } else if (ch != u'\n' && ch.category() == QChar::Other_Control) {
+      changes.push_back({k, 1, QString()});
+      continue;
+    } else if (ch.isHighSurrogate() && k + 1 < raw.size() && raw[k + 1].isLowSurrogate()) {
+      ++k;
+    }
+    ++n;
+  }
+  _filtering = true;
+  QTextCursor c(_field->document());
+  // One step with the typing that brought the characters: the field's own
+  // undo never brings them back.
+  c.joinPreviousEditBlock();
+  for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
+    c.setPosition(it->at);
+    c.setPosition(it->at + it->len, QTextCursor::KeepAnchor);
+    if (it->with.isEmpty())
+      c.removeSelectedText();
+    else
+      c.insertText(it->with);
+  }
+  c.endEditBlock();
+  _filtering = false;
+  if (cut) _set_status(tr8(TEXT_CUT).arg(inkpatch::MAX_TEXT_LEN));
+}
 
 void EditorWindow::_on_field_typed() {
   if (_live_timer) _live_timer->start();
