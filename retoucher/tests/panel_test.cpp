@@ -241,3 +241,55 @@ TEST(SidePanel, EyedropperAndColourDialog) {
   QTest::mouseClick(w.color_auto_btn, Qt::LeftButton);
   EXPECT_EQ(ed.edit(0), nullptr);  // back to the scan: nothing left to change
 }
+
+TEST(SidePanel, ATypedSizeCountsBeforeTheNextCommand) {
+  // "14" typed into the size box of a 12-point line, not entered; then the
+  // user clicks something else. The size reaches the line it was typed for
+  // first, and the next command comes after it.
+  struct Row {
+    const char* name;
+    std::function<void(Editor&)> then;
+    std::function<void(Editor&)> check;
+  };
+  const auto click = [](QWidget* b) { QTest::mouseClick(b, Qt::LeftButton); };
+  const std::vector<Row> rows = {
+      {"Ж", [&](Editor& ed) { click(ed.w.bold_btn); }, [](Editor& ed) { EXPECT_TRUE(ed.edit(0)->bold); }},
+      {"К", [&](Editor& ed) { click(ed.w.italic_btn); }, [](Editor& ed) { EXPECT_TRUE(ed.edit(0)->italic); }},
+      {"centre", [&](Editor& ed) { click(ed.w._align_btns.at("center")); },
+       [](Editor& ed) { EXPECT_EQ(ed.edit(0)->align, "center"); }},
+      {"colour «Авто»", [&](Editor& ed) { click(ed.w.color_auto_btn); }, [](Editor&) {}},
+      {"another line",
+       [](Editor& ed) { ed.click(1); },
+       [](Editor& ed) {
+         EXPECT_EQ(ed.edit(1), nullptr);
+         EXPECT_DOUBLE_EQ(ed.w.pt_spin->value(), 10.0);  // the box now shows the line clicked
+       }},
+      {"the empty page", [](Editor& ed) { QTest::mouseClick(ed.w.canvas, Qt::LeftButton, {}, QPoint(30, 1000)); },
+       [](Editor& ed) { EXPECT_FALSE(ed.w._sel); }},
+      {"undo: the size is one step, and redo brings it back",
+       [](Editor& ed) {
+         ed.w._undo();
+         EXPECT_EQ(ed.edit(0), nullptr);
+         ed.w._redo();
+       },
+       [](Editor&) {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Editor ed(lines_page({{"Договор поставки", 12.0, false}, {"Покупатель", 10.0, false}}));
+    EditorWindow& w = ed.w;
+    w._select(0);
+    w.pt_spin->setFocus();
+    w.pt_spin->selectAll();
+    QTest::keyClicks(w.pt_spin, "14");
+    ASSERT_DOUBLE_EQ(w.pt_spin->value(), 12.0);  // typed, not yet entered
+    ASSERT_EQ(ed.edit(0), nullptr);
+    r.then(ed);
+    if (!ed.edit(0)) {
+      ADD_FAILURE() << "the typed size was thrown away";
+      continue;
+    }
+    EXPECT_NEAR(ed.edit(0)->size_k, 14.0 / 12.0, 1e-9);
+    r.check(ed);
+  }
+}

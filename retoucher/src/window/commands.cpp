@@ -38,6 +38,7 @@ bool is_hex_colour(const std::string& c) {
 // ------------------------------------------------------ selection and lines --
 
 void EditorWindow::_select(std::optional<int> i) {
+  _commit_typed_size();  // for the line it was typed for
   _sel = i;
   canvas->set_selected(i);
   _sync_panel();  // also lets the eyedropper go when no line is left
@@ -62,6 +63,7 @@ void EditorWindow::_on_empty_clicked(double, double) {
 
 void EditorWindow::_on_delete() {
   guarded(*this, [&] {
+    _commit_typed_size();
     const LineBox* b = _box(_sel);
     if (!b) return;
     const int i = *_sel;
@@ -77,6 +79,7 @@ void EditorWindow::_on_delete() {
 
 void EditorWindow::_on_revert() {
   guarded(*this, [&] {
+    _commit_typed_size();
     if (!_box(_sel)) return;
     const int i = *_sel;
     EditMap& edits = _edits();
@@ -90,6 +93,7 @@ void EditorWindow::_on_revert() {
 
 void EditorWindow::_apply_style(const StyleChange& ch) {
   guarded(*this, [&] {
+    if (!ch.k) _commit_typed_size();
     // Refused values leave the model as it is.
     if (ch.f && !ch.f->empty() && !detail::is_family_key(*ch.f)) {
       _set_status(tr8("Неизвестный шрифт: «%1».").arg(QString::fromStdString(*ch.f)));
@@ -189,6 +193,7 @@ QColor EditorWindow::_get_color(const QColor& initial) {
 
 void EditorWindow::_on_color_dialog() {
   guarded(*this, [&] {
+    _commit_typed_size();
     const LineBox* b = _box(_sel);
     if (!b) return;
     const EditMap& edits = _edits();

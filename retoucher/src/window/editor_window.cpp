@@ -431,8 +431,9 @@ void EditorWindow::_after_page_ready() {
 // ------------------------------------------------------------- closing --
 
 void EditorWindow::closeEvent(QCloseEvent* ev) {
-  // Text typed in the last moments counts too; edits made after a save are
-  // asked about like any unsaved ones.
+  // Text and a size typed in the last moments count too; edits made after a
+  // save are asked about like any unsaved ones.
+  _commit_typed_size();
   if (_field) _store_field_live();
   const bool unsaved = !_saved_snapshot || *_saved_snapshot != _snapshot();
   if (_edit_count() > 0 && unsaved &&

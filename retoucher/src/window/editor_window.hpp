@@ -216,6 +216,9 @@ class EditorWindow : public QDialog {
   void _on_pick_toggled(bool on);
   void _on_color_picked(double fx, double fy);
   void _sync_panel();
+  // A size typed into the size box and not yet entered: applied to the line
+  // it was typed for, before a command reads or rewrites the panel.
+  void _commit_typed_size();
   std::optional<std::pair<int, int>> _field_selection();
   int _caret_pos();
   void _apply_style(const StyleChange& kw);

@@ -33,6 +33,7 @@ void EditorWindow::_push_hist() {
 }
 
 void EditorWindow::_undo() {
+  _commit_typed_size();
   if (_field && _field->isVisible()) {
     _field->undo();
     return;
@@ -43,6 +44,7 @@ void EditorWindow::_undo() {
 }
 
 void EditorWindow::_redo() {
+  _commit_typed_size();
   if (_hist_pos + 1 >= static_cast<int>(_hist.size())) return;
   ++_hist_pos;
   _restore(_hist[static_cast<size_t>(_hist_pos)]);
@@ -81,6 +83,7 @@ void EditorWindow::_restore(const UndoSnapshot& snap) {
 }
 
 void EditorWindow::_reset_all() {
+  _commit_typed_size();
   const int n = _edit_count();
   if (n == 0) return;
   const int answer = _message(QMessageBox::Question, QString::fromUtf8("Сбросить правки"),

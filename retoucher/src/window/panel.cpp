@@ -179,8 +179,17 @@ QFrame* EditorWindow::_build_panel() {
   return panel;
 }
 
+void EditorWindow::_commit_typed_size() {
+  // The box counts a typed value only when editing ends (Enter, or the focus
+  // leaving it), and the panel's buttons and the page take no focus from it:
+  // without this, a click on Ж or on another line would rewrite the box and
+  // throw the typed size away. Nothing happens when the text shows the value.
+  if (pt_spin && pt_spin->isEnabled()) pt_spin->interpretText();
+}
+
 void EditorWindow::_sync_panel() {
   if (!family_cb) return;  // before the panel exists
+  _commit_typed_size();
   const LineBox* b = _box(_sel);
   EditMap& edits = _edits();
   const auto it = (b && _sel) ? edits.find(*_sel) : edits.end();

@@ -56,6 +56,7 @@ void ApplyWorker::run() {
 }  // namespace detail
 
 void EditorWindow::_on_save() {
+  _commit_typed_size();
   _close_field(true);
   inkpatch::SaveSpec spec;
   for (auto& [p, st] : pages) {
