@@ -47,6 +47,7 @@ TEST(SidePanel, FollowsTheSelection) {
   for (auto* b : styling(w)) EXPECT_FALSE(b->isEnabled());
   EXPECT_FALSE(w.family_cb->isEnabled());
   EXPECT_FALSE(w.pt_spin->isEnabled());
+  EXPECT_EQ(w.pt_spin->text(), "");  // no "4.0 пт" that no line has
   EXPECT_FALSE(w.delete_btn->isEnabled());
   EXPECT_FALSE(w.revert_btn->isEnabled());
   EXPECT_TRUE(w.sel_hint->text().isEmpty());
@@ -84,6 +85,9 @@ TEST(SidePanel, FollowsTheSelection) {
     EXPECT_EQ(w.family_cb->currentIndex(), 0) << r.name;
     EXPECT_EQ(w.pt_spin->isEnabled(), r.pt_on) << r.name;
     EXPECT_DOUBLE_EQ(w.pt_spin->value(), r.pt) << r.name;
+    // A line without a measured size shows none, not the size of the line before.
+    EXPECT_EQ(w.pt_spin->text(), r.pt_on ? w.pt_spin->textFromValue(r.pt) + QString::fromUtf8(" пт") : QString())
+        << r.name;
     EXPECT_EQ(w.bold_btn->isChecked(), r.bold) << r.name;
     EXPECT_FALSE(w.italic_btn->isChecked()) << r.name;
     EXPECT_EQ(w.delete_btn->isEnabled(), r.del) << r.name;

@@ -246,12 +246,16 @@ TEST(SaveToPdf, CloseAsksOnlyWhenTheEditsDifferFromTheSavedOnes) {
   ASSERT_TRUE(w._field);
   EXPECT_FALSE(asked()) << w.boxes.back().text.toStdString();
 
-  // A change after the save is asked about again.
+  EXPECT_EQ(w.status_lbl->text(), QString::fromUtf8("Готово: правки сохранены в PDF."));
+
+  // A change after the save is asked about again, and the status no longer
+  // says the edits are saved.
   w.answer = QMessageBox::Yes;
   click(0);
   ASSERT_TRUE(w._field);
   w._field->setPlainText(QString::fromUtf8("Привет\nвсем"));
   w._close_field(true);
+  EXPECT_EQ(w.status_lbl->text(), QString::fromUtf8("Правки изменились после сохранения — сохраните PDF ещё раз."));
   w.answer = QMessageBox::No;
   EXPECT_TRUE(asked());
   w.answer = QMessageBox::Yes;

@@ -322,6 +322,7 @@ void EditorWindow::_sync_nav() {
   add_btn->setEnabled(can_add && !_busy_page);
   if (!can_add && add_btn->isChecked()) add_btn->setChecked(false);
   reset_btn->setEnabled(n > 0);
+  _sync_saved_status();
 }
 
 void EditorWindow::_sync_head() {

@@ -219,6 +219,8 @@ class EditorWindow : public QDialog {
   // A size typed into the size box and not yet entered: applied to the line
   // it was typed for, before a command reads or rewrites the panel.
   void _commit_typed_size();
+  // The size box: the size shown and editable, or empty and off.
+  void _show_size(std::optional<double> pt);
   std::optional<std::pair<int, int>> _field_selection();
   int _caret_pos();
   void _apply_style(const StyleChange& kw);
@@ -267,6 +269,9 @@ class EditorWindow : public QDialog {
   // ------------------------------------------------------------ saving --
   void _on_save();
   void _on_saved(const QString& out_path, const std::optional<QString>& err);
+  // The status that names a save stops naming it once the edits differ from
+  // what the save wrote.
+  void _sync_saved_status();
   void _open_path(const QString& path);
   void _show_in_folder(const QString& path);
 

@@ -176,6 +176,7 @@ QFrame* EditorWindow::_build_panel() {
   help->setObjectName("editHint");
   help->setWordWrap(true);
   v->addWidget(help);
+  _show_size(std::nullopt);  // no line yet
   return panel;
 }
 
@@ -185,6 +186,20 @@ void EditorWindow::_commit_typed_size() {
   // without this, a click on Ж or on another line would rewrite the box and
   // throw the typed size away. Nothing happens when the text shows the value.
   if (pt_spin && pt_spin->isEnabled()) pt_spin->interpretText();
+}
+
+void EditorWindow::_show_size(std::optional<double> pt) {
+  const QSignalBlocker hold(pt_spin);
+  pt_spin->setEnabled(pt.has_value());
+  if (pt) {
+    pt_spin->setSuffix(tr8(" пт"));
+    pt_spin->setValue(*pt);
+  } else {
+    // Without a size to show the box is empty: its lowest value, or the size
+    // of a line selected before, would name a size this line does not have.
+    pt_spin->setSuffix(QString());
+    pt_spin->clear();
+  }
 }
 
 void EditorWindow::_sync_panel() {
@@ -201,6 +216,7 @@ void EditorWindow::_sync_panel() {
     w->setEnabled(line);
   for (const auto& [key, btn] : _align_btns) btn->setEnabled(line);
   if (!line) {
+    _show_size(std::nullopt);
     sel_hint->clear();
     // Without a line the eyedropper has nothing to colour: its button never
     // stays down while the canvas is in another mode (page change, picker).
@@ -220,13 +236,10 @@ void EditorWindow::_sync_panel() {
   }
   const double base_pt = b->pt;
   const double k = (e && e->size_k != 0.0) ? e->size_k : 1.0;
-  if (base_pt > 0) {
-    pt_spin->setEnabled(true);
-    const QSignalBlocker hold(pt_spin);
-    pt_spin->setValue(std::nearbyint(base_pt * k * 10.0) / 10.0);
-  } else {
-    pt_spin->setEnabled(false);
-  }
+  if (base_pt > 0)
+    _show_size(std::nearbyint(base_pt * k * 10.0) / 10.0);
+  else
+    _show_size(std::nullopt);
 
   // The characters selected in the field count only once the line has an edit.
   bool ranged = false;

@@ -18,6 +18,9 @@ namespace {
 
 QString tr8(const char* s) { return QString::fromUtf8(s); }
 
+const char* const SAVED = "Готово: правки сохранены в PDF.";
+const char* const CHANGED_SINCE = "Правки изменились после сохранения — сохраните PDF ещё раз.";
+
 std::filesystem::path fs_path(const QString& s) { return std::filesystem::path(s.toStdString()); }
 
 // Both paths name one file, whatever their written form ("./", links).
@@ -118,7 +121,12 @@ void EditorWindow::_on_saved(const QString& out_path, const std::optional<QStrin
   save_banner_lbl->setText(tr8("✓  Сохранено: %1").arg(QFileInfo(out_path).fileName()));
   save_banner_lbl->setToolTip(out_path);
   save_banner->show();
-  _set_status(tr8("Готово: правки сохранены в PDF."));
+  _set_status(tr8(SAVED));
+}
+
+void EditorWindow::_sync_saved_status() {
+  if (!status_lbl || status_lbl->text() != tr8(SAVED)) return;
+  if (_saved_snapshot && *_saved_snapshot != _snapshot()) _set_status(tr8(CHANGED_SINCE));
 }
 
 void EditorWindow::_open_path(const QString& path) {
