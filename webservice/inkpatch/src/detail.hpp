@@ -122,6 +122,21 @@ struct Band {
   double height() const { return bottom - top; }
 };
 std::optional<Band> dense_band(std::vector<double> profile, double rule_level);
+// The grey levels of `box` (cut to the page) with the light made even along
+// the line, and the level that its full strokes reach. A sheet photographed
+// under a lamp is lit unevenly: along one long line the paper may fall from
+// light to dim, and one paper level for the whole line takes the dim paper
+// for ink. Each stretch of columns about as wide as the line is high is
+// scaled so that its paper comes out at `paper_l` (the light multiplies what
+// the sheet reflects, so a scale undoes it). The ink level is the level that
+// the darkest fiftieth of the evened pixels reach (the lightest, for light
+// print on dark ground): a wider share takes in the edges of blurred strokes,
+// puts the ink nearer the paper and counts their haze as letters.
+struct EvenedBox {
+  cv::Mat grey;  // CV_32F, the box's rows and columns
+  double ink_l = 0;
+};
+EvenedBox _even_light(const cv::Mat& arr, const Box& box, double paper_l, bool dark_print);
 // The size at which the printing font draws the line's text with the same
 // dense band as the scan shows (the x-height of lower-case text), measured on
 // the straightened ink in `box`; the ink height of the text drawn at that

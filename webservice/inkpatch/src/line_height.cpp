@@ -11,8 +11,16 @@
 // profile. The line's text is then drawn in the font that will print it at
 // the size whose band matches; the ink height of that drawing is the height
 // the line would have if it stood straight with a tight box.
+//
+// A phone photo of a sheet adds its own troubles: the light falls off across
+// the sheet, the ink is faded and soft, and the lines tilt further near the
+// corners. The ink is read against the paper of its own stretch of the line
+// (the light made even), at the level of full strokes rather than of their
+// haze, and the tilt is searched beyond the few degrees a scan turns.
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "detail.hpp"
 #include "orvanta/layout/text.hpp"
@@ -52,6 +60,58 @@ double sharpness(const std::vector<double>& p) {
 }
 
 }  // namespace
+
+EvenedBox _even_light(const cv::Mat& arr, const Box& box, double paper_l, bool dark_print) {
+  const int x0 = std::max(0, box[0]), y0 = std::max(0, box[1]);
+  const int x1 = std::min(arr.cols, box[2]), y1 = std::min(arr.rows, box[3]);
+  const int w = std::max(0, x1 - x0), h = std::max(0, y1 - y0);
+  EvenedBox out;
+  if (w == 0 || h == 0) {
+    out.ink_l = paper_l;
+    return out;
+  }
+  out.grey.create(h, w, CV_32F);
+  for (int y = 0; y < h; ++y) {
+    const auto* row = arr.ptr<cv::Vec3b>(y0 + y);
+    float* g = out.grey.ptr<float>(y);
+    for (int x = 0; x < w; ++x) g[x] = (row[x0 + x][0] + row[x0 + x][1] + row[x0 + x][2]) / 3.0f;
+  }
+  // The paper of each stretch: the level that a fifth of its pixels (the
+  // print covers less) lie beyond, on the paper's side.
+  const int step = std::max(16, h);
+  const int n = (w + step - 1) / step;
+  std::vector<double> centre(static_cast<size_t>(n)), level(static_cast<size_t>(n));
+  std::vector<float> v;
+  for (int b = 0; b < n; ++b) {
+    const int a = b * step, e = std::min(w, a + step);
+    v.clear();
+    for (int y = 0; y < h; ++y) v.insert(v.end(), out.grey.ptr<float>(y) + a, out.grey.ptr<float>(y) + e);
+    const size_t k = dark_print ? v.size() * 4 / 5 : v.size() / 5;
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(k), v.end());
+    centre[static_cast<size_t>(b)] = (a + e) / 2.0;
+    level[static_cast<size_t>(b)] = std::max(1.0f, v[k]);
+  }
+  for (int x = 0; x < w; ++x) {
+    // Linear between the stretches' centres, flat beyond the outer ones.
+    size_t b = 0;
+    while (b + 1 < centre.size() && centre[b + 1] <= x) ++b;
+    double lv = level[b];
+    if (b + 1 < centre.size() && x > centre[b]) {
+      const double t = (x - centre[b]) / (centre[b + 1] - centre[b]);
+      lv = level[b] + t * (level[b + 1] - level[b]);
+    }
+    const float k = static_cast<float>(paper_l / lv);
+    for (int y = 0; y < h; ++y) out.grey.ptr<float>(y)[x] *= k;
+  }
+  v.assign(out.grey.begin<float>(), out.grey.end<float>());
+  const size_t k = v.size() / 50;
+  if (dark_print)
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(k), v.end());
+  else
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(k), v.end(), std::greater<>());
+  out.ink_l = v[k];
+  return out;
+}
 
 std::optional<Band> dense_band(std::vector<double> p, double rule_level) {
   // Rows that a rule fills (an underline, a strike-through) are no letters.
@@ -114,22 +174,26 @@ std::optional<StraightSize> _straight_size(const cv::Mat& arr, const Box& box, c
   const int x0 = std::max(0, box[0]), y0 = std::max(0, box[1]);
   const int x1 = std::min(arr.cols, box[2]), y1 = std::min(arr.rows, box[3]);
   const int w = x1 - x0, h = y1 - y0;
-  const double contrast = paper_l - ink_l;
-  if (w < 12 || h < 6 || std::abs(contrast) < 32) return std::nullopt;
+  if (w < 12 || h < 6 || std::abs(paper_l - ink_l) < 32) return std::nullopt;
+  const EvenedBox even = _even_light(arr, {x0, y0, x1, y1}, paper_l, ink_l < paper_l);
+  const double contrast = paper_l - even.ink_l;
+  if (std::abs(contrast) < 32) return std::nullopt;
 
   std::vector<InkPoint> pts;
   const float cx = w / 2.0f;
-  for (int y = y0; y < y1; ++y) {
-    const auto* row = arr.ptr<cv::Vec3b>(y);
-    for (int x = x0; x < x1; ++x)
-      if (is_ink((row[x][0] + row[x][1] + row[x][2]) / 3.0, paper_l, contrast))
-        pts.push_back({float(x - x0) - cx, float(y - y0)});
+  for (int y = 0; y < h; ++y) {
+    const float* row = even.grey.ptr<float>(y);
+    for (int x = 0; x < w; ++x)
+      if (is_ink(row[x], paper_l, contrast)) pts.push_back({float(x) - cx, float(y)});
   }
   if (pts.size() < 30) return std::nullopt;
 
   // The tilt: slopes up to 3° either way, coarse then fine; a tie keeps the
-  // slope nearer to level.
-  constexpr double MAX_SLOPE = 0.0524;
+  // slope nearer to level. A scan is turned by a degree or two at most; a
+  // sheet photographed from a little aside bends its lines further near its
+  // corners, so a line sharpest at the edge of that range is searched on up
+  // to 6° on that side.
+  constexpr double NEAR_SLOPE = 0.0524, MAX_SLOPE = 0.105, COARSE = 0.002;
   const double max_rise = MAX_SLOPE * cx;
   const double y_min = -max_rise - 1;
   const size_t rows = static_cast<size_t>(std::ceil(h + 2 * max_rise + 3));
@@ -141,8 +205,10 @@ std::optional<StraightSize> _straight_size(const cv::Mat& arr, const Box& box, c
     }
     return best;
   };
-  double slope = best_of(-MAX_SLOPE, MAX_SLOPE, 0.002, 0.0);
-  slope = best_of(slope - 0.002, slope + 0.002, 0.00025, slope);
+  double slope = best_of(-NEAR_SLOPE, NEAR_SLOPE, COARSE, 0.0);
+  if (std::abs(slope) > NEAR_SLOPE - COARSE)
+    slope = slope > 0 ? best_of(NEAR_SLOPE, MAX_SLOPE, COARSE, slope) : best_of(-MAX_SLOPE, -NEAR_SLOPE, COARSE, slope);
+  slope = best_of(slope - COARSE, slope + COARSE, 0.00025, slope);
   const auto scan = dense_band(profile(pts, slope, y_min, rows), 0.75 * w);
   if (!scan || scan->height() < 2) return std::nullopt;
 

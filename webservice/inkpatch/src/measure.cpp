@@ -108,6 +108,12 @@ Rgb _paper_color(const cv::Mat& arr, const Box& box, int pad) {
   return {int(m[0]), int(m[1]), int(m[2])};
 }
 
+namespace {
+// How much of the paper's lightness the darkest pixels of a box may keep and
+// still be print.
+constexpr double FAINT_SHARE = 0.8;
+}  // namespace
+
 Rgb _ink_color(const cv::Mat& arr, const Box& box, const Rgb& paper) {
   const cv::Rect r = clip_rect(arr, box[0], box[1], box[2], box[3]);
   if (r.empty()) return {0, 0, 0};
@@ -129,7 +135,12 @@ Rgb _ink_color(const cv::Mat& arr, const Box& box, const Rgb& paper) {
     if (light_l < paper_l + 0.4 * (255.0 - paper_l)) return {255, 255, 255};
     return {int(l[0]), int(l[1]), int(l[2])};
   }
-  if (dark_l > 0.6 * paper_l) return {0, 0, 0};
+  // A box whose darkest pixels stay near the paper holds no print: black
+  // stands in. Print faded by age or by the light of a photographed sheet
+  // keeps well under that, and is measured as it is: taken for black, it
+  // would be repainted black and its letters, read against black, would
+  // not be found at all.
+  if (dark_l > FAINT_SHARE * paper_l) return {0, 0, 0};
   return {int(m[0]), int(m[1]), int(m[2])};
 }
 

@@ -31,10 +31,15 @@ TEST(InkColour, DarkestPixelsFaintnessAndHue) {
   std::vector<cv::Vec3b> px;
   for (int i = 0; i < 26; ++i) px.emplace_back(uchar(10 + i), uchar(10 + i), uchar(10 + i));
   EXPECT_EQ(_ink_color(row_of(px), {0, 0, 26, 1}, {240, 240, 240}), (Rgb{11, 11, 11}));
-  const cv::Mat faint(2, 2, CV_8UC3, cv::Scalar(150, 150, 150));
-  EXPECT_EQ(_ink_color(faint, {0, 0, 2, 2}, {240, 240, 240}), (Rgb{0, 0, 0}));
-  const cv::Mat edge(2, 2, CV_8UC3, cv::Scalar(144, 144, 144));
-  EXPECT_EQ(_ink_color(edge, {0, 0, 2, 2}, {240, 240, 240}), (Rgb{144, 144, 144}));
+  // Print that keeps more than four fifths of the paper's lightness is none:
+  // black stands in. Faded print, lighter than the old limit of three fifths,
+  // is measured as it is (a photographed sheet's ink comes out that light).
+  const cv::Mat blank(2, 2, CV_8UC3, cv::Scalar(200, 200, 200));
+  EXPECT_EQ(_ink_color(blank, {0, 0, 2, 2}, {240, 240, 240}), (Rgb{0, 0, 0}));
+  const cv::Mat edge(2, 2, CV_8UC3, cv::Scalar(192, 192, 192));
+  EXPECT_EQ(_ink_color(edge, {0, 0, 2, 2}, {240, 240, 240}), (Rgb{192, 192, 192}));
+  const cv::Mat faded(2, 2, CV_8UC3, cv::Scalar(150, 150, 150));
+  EXPECT_EQ(_ink_color(faded, {0, 0, 2, 2}, {240, 240, 240}), (Rgb{150, 150, 150}));
   const cv::Mat blue(2, 2, CV_8UC3, cv::Scalar(20, 30, 150));
   EXPECT_EQ(_ink_color(blue, {0, 0, 2, 2}, {245, 245, 240}), (Rgb{20, 30, 150}));
   EXPECT_EQ(_ink_color(blue, {1, 1, 1, 2}, {245, 245, 240}), (Rgb{0, 0, 0}));

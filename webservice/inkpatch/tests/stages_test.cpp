@@ -35,8 +35,8 @@ TEST(Stages, BlurJustifyExponentComposite) {
   EXPECT_DOUBLE_EQ(justify_add(200, 300, 3, 15), 0.0);
   EXPECT_DOUBLE_EQ(justify_add(300 + 60, 300, 3, 15), 12.5);
 
-  EXPECT_DOUBLE_EQ(match_exponent([](double) { return 0.0; }, 5.0), 0.45 + 1.75 / 8192);
-  EXPECT_DOUBLE_EQ(match_exponent([](double) { return 100.0; }, 5.0), 2.2 - 1.75 / 8192);
+  EXPECT_DOUBLE_EQ(match_exponent([](double) { return 0.0; }, 5.0), 0.75 + 1.45 / 8192);
+  EXPECT_DOUBLE_EQ(match_exponent([](double) { return 100.0; }, 5.0), 2.2 - 1.45 / 8192);
   // Coverage values of 0.5: mass 0.5^p per pixel; a target of 0.25 per pixel needs p = 2.
   const auto mass = [](double p) { return 100 * std::pow(0.5, p); };
   EXPECT_NEAR(match_exponent(mass, 25.0), 2.0, 1e-3);

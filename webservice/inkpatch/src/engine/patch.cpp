@@ -19,6 +19,9 @@ std::atomic<bool> g_page_sized_masks{false};
 constexpr const char* NO_FONT = "в системе нет шрифта для печати правки";
 // The layout squeezes a too wide text at most to this share of its width.
 constexpr double MIN_SQUEEZE = 0.4;
+// Below this tilt (a pixel over a thousand) a point edit's text is drawn level.
+constexpr double MIN_TILT_SLOPE = 0.001;
+constexpr double MIN_WEIGHT_EXPONENT = 0.75;
 constexpr const char* TOO_MUCH =
     "правки страницы слишком велики для отрисовки: уменьшите размер или объём нового текста";
 
@@ -317,7 +320,10 @@ double justify_add(double avail, double sum_tw, int nsp, double sum_sp) {
 }
 
 double match_exponent(const std::function<double(double)>& mass_at, double target) {
-  double lo = 0.45, hi = 2.2;
+  // Thickened at most this far: the old ink of a photographed sheet weighs
+  // in its paper's grain and the haze of soft focus, and new text fattened to
+  // that weight stands taller than its neighbours. A scan asks for less.
+  double lo = MIN_WEIGHT_EXPONENT, hi = 2.2;
   for (int it = 0; it < 12; ++it) {
     const double p = (lo + hi) / 2;
     if (mass_at(p) > target) lo = p;
@@ -631,14 +637,16 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
     const int crop_x1 = std::max(0, std::min(cut_x1, meas_x2 - 1));
     double mass_orig = 0.0;
     if (meas_x2 > crop_x1) {
-      // Pixels outside the line's own rows count as paper.
+      // Pixels outside the line's own rows count as paper. The light is made
+      // even along the whole line first: on a photographed sheet the dimmer
+      // paper would otherwise count as ink, and the new text, matched to
+      // that weight, would come out fat and tall.
+      const EvenedBox line = _even_light(arr, {x1, y1, x2, y2}, paper_l, ink_l < paper_l);
       cv::Mat crop_gray(y2 - y1, meas_x2 - crop_x1, CV_64F, cv::Scalar(paper_l));
       for (int x = crop_x1; x < meas_x2; ++x) {
         const auto [r1, r2] = line_rows(x);
-        for (int y = std::max(y1, r1); y < std::min(y2, r2); ++y) {
-          const auto& p = arr.at<cv::Vec3b>(y, x);
-          crop_gray.at<double>(y - y1, x - crop_x1) = (p[0] + p[1] + p[2]) / 3.0;
-        }
+        for (int y = std::max(y1, r1); y < std::min(y2, r2); ++y)
+          crop_gray.at<double>(y - y1, x - crop_x1) = line.grey.at<float>(y - y1, x - x1);
       }
       mass_orig = _ink_mass(crop_gray, paper_l, ink_l);
     }
@@ -706,7 +714,18 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
     int base_line = top - pb.top + f->ascent();
     // On a line whose box is taller than its letters the box's top is no
     // guide: the new text sits on the line's own baseline where it is drawn.
-    if (straight) base_line = rnd(straight->baseline_at((draw_x + (suf_n > 0 && suf_x ? *suf_x : x2)) / 2.0));
+    const double mid_x = (draw_x + (suf_n > 0 && suf_x ? *suf_x : x2)) / 2.0;
+    if (straight) base_line = rnd(straight->baseline_at(mid_x));
+    // The turn the drawing takes: a block's frame turns about its centre; the
+    // new text of a tilted line (a photographed sheet, a turned scan) follows
+    // the line's own tilt about its baseline where it is drawn, so it neither
+    // climbs off the line at its ends nor stands taller than its letters.
+    double turn_deg = rot_deg;
+    cv::Point2d turn_centre((fx1 + fx2) / 2.0, (fy1b + fy2b) / 2.0);
+    if (!is_block && straight && std::abs(straight->slope) >= MIN_TILT_SLOPE) {
+      turn_deg = std::atan(straight->slope) * 180.0 / CV_PI;
+      turn_centre = cv::Point2d(mid_x, straight->baseline_at(mid_x));
+    }
     const double step_f = is_block && blk_step > 4 ? blk_step : size * 1.16;
     const int step = rnd(step_f);
     int ax1 = x1, ax2 = x2, a_bw = bw;
@@ -811,10 +830,10 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
     constexpr int MARGIN = 8;
     if (!region.empty()) {
       region = cv::Rect(region.x - MARGIN, region.y - MARGIN, region.width + 2 * MARGIN, region.height + 2 * MARGIN);
-      if (rot_deg != 0.0) {
-        const cv::Point2f centre((fx1 + fx2) / 2.0f, (fy1b + fy2b) / 2.0f);
-        // The region's corners turned about the frame centre.
-        const cv::Mat rm = cv::getRotationMatrix2D(centre, -rot_deg, 1.0);
+      if (turn_deg != 0.0) {
+        const cv::Point2f centre(static_cast<float>(turn_centre.x), static_cast<float>(turn_centre.y));
+        // The region's corners turned about the centre of the turn.
+        const cv::Mat rm = cv::getRotationMatrix2D(centre, -turn_deg, 1.0);
         cv::Rect moved;
         for (const cv::Point2f& p : {cv::Point2f(float(region.x), float(region.y)),
                                      cv::Point2f(float(region.br().x), float(region.y)),
@@ -904,11 +923,9 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
         layers[0].mask = out;
       }
     }
-    if (rot_deg != 0.0) {
-      const cv::Point2d centre((fx1 + fx2) / 2.0, (fy1b + fy2b) / 2.0);
+    if (turn_deg != 0.0)
       for (auto& l : layers)
-        if (!l.mask.empty()) l.mask = rotate_mask(l.mask, region.tl(), centre, rot_deg);
-    }
+        if (!l.mask.empty()) l.mask = rotate_mask(l.mask, region.tl(), turn_centre, turn_deg);
     for (const auto& l : layers) {
       if (l.mask.empty()) continue;
       cv::Mat dst = img(region);
