@@ -5,7 +5,7 @@
 // Serif) and written as a scanned PDF (one JPEG per page) and as picture files.
 #pragma once
 
-#include "../support/edit_distance.hpp"
+#include "orvanta/testing/edit_distance.hpp"
 #include "../support/scanned_pdf.hpp"
 
 #include <algorithm>
@@ -25,6 +25,8 @@
 #include "orvanta/layout/text.hpp"
 
 namespace orvanta::pagemind::testing {
+
+using orvanta::testing::edit_distance;
 
 inline constexpr int DOC_W = 2480, DOC_H = 3508, DOC_PX = 50, DOC_LEAD = 78, DOC_MARGIN = 250;
 

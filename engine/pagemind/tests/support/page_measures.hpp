@@ -13,7 +13,7 @@
 
 #include <opencv2/core/mat.hpp>
 
-#include "edit_distance.hpp"
+#include "orvanta/testing/edit_distance.hpp"
 #include "orvanta/layout/helpers.hpp"
 #include "orvanta/layout/records.hpp"
 #include "orvanta/layout/text.hpp"
@@ -23,6 +23,8 @@
 #include "tesseract/orientation.hpp"
 
 namespace orvanta::pagemind::testing {
+
+using orvanta::testing::edit_distance;
 
 
 // White space runs read as one blank; a run of underscores (a typed or

@@ -15,11 +15,13 @@
 
 #include <pugixml.hpp>
 
-#include "edit_distance.hpp"
+#include "orvanta/testing/edit_distance.hpp"
 #include "orvanta/docbase/process.hpp"
 #include "orvanta/layout/text.hpp"
 
 namespace orvanta::pagemind::testing {
+
+using orvanta::testing::edit_distance;
 
 struct PdfWord {
   std::string text;

@@ -10,12 +10,14 @@
 
 #include <sys/stat.h>
 
-#include "../support/edit_distance.hpp"
+#include "orvanta/testing/edit_distance.hpp"
 #include "orvanta/docbase/process.hpp"
 #include "orvanta/layout/text.hpp"
 #include "tesseract/tsv.hpp"
 
 namespace orvanta::pagemind::testing {
+
+using orvanta::testing::edit_distance;
 
 inline std::filesystem::path fixture_path(const std::string& name) {
   return std::filesystem::path(ORVANTA_TESS_FIXTURES) / name;

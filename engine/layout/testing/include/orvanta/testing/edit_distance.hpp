@@ -1,4 +1,5 @@
-// Edit distance between two texts, for the error rates of tests and benches.
+// Edit distance between two texts, for the error rates of every library's
+// tests and benchmarks.
 #pragma once
 
 #include <algorithm>
@@ -6,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace orvanta::pagemind::testing {
+namespace orvanta::testing {
 
 // The fewest single code point insertions, deletions and substitutions that
 // turn `a` into `b` (Levenshtein), in two rows of memory.
@@ -22,4 +23,4 @@ inline size_t edit_distance(const std::u32string& a, const std::u32string& b) {
   return prev[b.size()];
 }
 
-}  // namespace orvanta::pagemind::testing
+}  // namespace orvanta::testing
