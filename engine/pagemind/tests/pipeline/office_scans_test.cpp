@@ -3,37 +3,20 @@
 // photographed on unevenly lit paper.
 #include <gtest/gtest.h>
 
-#include <map>
-#include <mutex>
-
 #include "../support/page_measures.hpp"
+#include "../support/recognised_corpus.hpp"
 #include "../support/scan_corpus.hpp"
-#include "driver/recognize_layout.hpp"
 
 namespace orvanta::pagemind {
 namespace {
 
 using namespace testing;
 
-const LayoutPage& recognised(const std::string& name) {
-  static std::mutex mu;
-  static std::map<std::string, LayoutPage> done;
-  std::lock_guard lk(mu);
-  auto it = done.find(name);
-  if (it != done.end()) return it->second;
-  RecognizeOptions o;
-  o.lang = "rus+eng";
-  o.engine = "tesseract";
-  auto pages = recognize_layout(scan_corpus().page(name).image.string(), o);
-  if (pages.size() != 1) throw std::runtime_error("one page expected for " + name);
-  return done.emplace(name, std::move(pages.front())).first->second;
-}
-
 // A close-up phone photo of a one-paragraph leave request, the sheet filling
 // the frame under a dark vignette (its paper from about 200 grey down to 120,
 // darker in the corners): every printed line comes back as printed, and
 // nothing is read into the dark corners.
-TEST(OfficeScans, ApplicationPhotographedInUnevenLightReadsWhole) {
+TEST(OfficeScans, LeaveRequestPhotographedInUnevenLightReadsWhole) {
   const CorpusPage& cp = scan_corpus().page("leave-request-photo");
   const LayoutPage& p = recognised("leave-request-photo");
   std::vector<std::string> rl;

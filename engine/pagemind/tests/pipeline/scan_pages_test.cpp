@@ -6,12 +6,12 @@
 
 #include <cmath>
 #include <map>
-#include <mutex>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "../support/page_measures.hpp"
+#include "../support/recognised_corpus.hpp"
 #include "../support/scan_corpus.hpp"
 #include "driver/recognize_layout.hpp"
 
@@ -19,20 +19,6 @@ namespace orvanta::pagemind {
 namespace {
 
 using namespace testing;
-
-const LayoutPage& recognised(const std::string& name) {
-  static std::mutex mu;
-  static std::map<std::string, LayoutPage> done;
-  std::lock_guard lk(mu);
-  auto it = done.find(name);
-  if (it != done.end()) return it->second;
-  RecognizeOptions o;
-  o.lang = "rus+eng";
-  o.engine = "tesseract";
-  auto pages = recognize_layout(scan_corpus().page(name).image.string(), o);
-  if (pages.size() != 1) throw std::runtime_error("one page expected for " + name);
-  return done.emplace(name, std::move(pages.front())).first->second;
-}
 
 // Paragraph lines that read as one expected line, with that line.
 std::vector<std::pair<ParagraphPtr, const CorpusLine*>> matched(const CorpusPage& cp, const LayoutPage& p) {
