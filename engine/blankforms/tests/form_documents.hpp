@@ -67,6 +67,32 @@ inline std::string goods_table(const FormData& f, const std::string& totals_html
   return h + totals_html + "</table>";
 }
 
+// The totals row of the UPD's goods table.
+inline std::string upd_totals() {
+  return "<tr><td colspan=\"7\">Всего к оплате</td><td align=\"center\">8430,00</td><td colspan=\"2\" align=\"center\">Х</td>"
+         "<td align=\"center\">1686,00</td><td align=\"center\">10116,00</td><td colspan=\"3\"></td></tr>";
+}
+
+// The TORG-12's parties and their codes, each row written by `party`
+// (caption, value, caption of the code, code).
+template <class Party>
+std::string torg_parties(const Party& party) {
+  return party("", "", "Форма по ОКУД", "0330212") +
+         party("Грузоотправитель", "ООО «Альфа», 123456, г. Москва, ул. Ленина, д. 1", "по ОКПО", "12345678") +
+         party("Грузополучатель", "АО «Бета», 190000, г. Санкт-Петербург, Невский пр., д. 2", "по ОКПО", "87654321") +
+         party("Поставщик", "ООО «Альфа», 123456, г. Москва, ул. Ленина, д. 1", "по ОКПО", "12345678") +
+         party("Плательщик", "АО «Бета», 190000, г. Санкт-Петербург, Невский пр., д. 2", "по ОКПО", "87654321") +
+         party("Основание", "Договор поставки № 17", "", "");
+}
+
+// A sum row of the TORG-12's goods table.
+inline std::string torg_sum_row(const std::string& caption) {
+  return "<tr><td colspan=\"7\" align=\"right\">" + caption +
+         "</td><td align=\"center\">9</td><td align=\"center\">38,2</td><td align=\"center\">96</td>"
+         "<td align=\"center\">Х</td><td align=\"center\">8430,00</td><td align=\"center\">Х</td>"
+         "<td align=\"center\">1686,00</td><td align=\"center\">10116,00</td></tr>";
+}
+
 inline FormData upd_form() {
   FormData f;
   f.key = "upd";
@@ -97,9 +123,7 @@ inline FormData upd_form() {
               {"buyer", "АО «Бета»"},
               {"buyer_inn", "7802345678/780201001"},
               {"currency", "Российский рубль, 643"}};
-  const std::string totals =
-      "<tr><td colspan=\"7\">Всего к оплате</td><td align=\"center\">8430,00</td><td colspan=\"2\" align=\"center\">Х</td>"
-      "<td align=\"center\">1686,00</td><td align=\"center\">10116,00</td><td colspan=\"3\"></td></tr>";
+  const std::string totals = upd_totals();
   f.html = std::string("<!DOCTYPE html><html><head><meta charset=\"utf-8\">") + style() + "</head><body>" +
            "<p><b>Универсальный передаточный документ</b></p>"
            "<p>Счет-фактура № 45 от 12.03.2024</p>"
@@ -152,12 +176,6 @@ inline FormData torg_form() {
               {"basis", "Договор поставки № 17"},
               {"number", "0457"},
               {"date", "12.03.2024"}};
-  auto sum_row = [](const std::string& caption) {
-    return "<tr><td colspan=\"7\" align=\"right\">" + caption +
-           "</td><td align=\"center\">9</td><td align=\"center\">38,2</td><td align=\"center\">96</td>"
-           "<td align=\"center\">Х</td><td align=\"center\">8430,00</td><td align=\"center\">Х</td>"
-           "<td align=\"center\">1686,00</td><td align=\"center\">10116,00</td></tr>";
-  };
   auto party = [](const std::string& caption, const std::string& value, const std::string& code_caption,
                   const std::string& code) {
     return "<tr><td width=\"80%\">" + caption + " " + value + "</td><td align=\"right\">" + code_caption +
@@ -167,13 +185,7 @@ inline FormData torg_form() {
            "<p align=\"right\">Унифицированная форма № ТОРГ-12</p>"
            "<p align=\"right\">Утверждена постановлением Госкомстата России от 25.12.98 № 132</p>"
            "<table width=\"100%\" cellspacing=\"0\">" +
-           party("", "", "Форма по ОКУД", "0330212") +
-           party("Грузоотправитель", "ООО «Альфа», 123456, г. Москва, ул. Ленина, д. 1", "по ОКПО", "12345678") +
-           party("Грузополучатель", "АО «Бета», 190000, г. Санкт-Петербург, Невский пр., д. 2", "по ОКПО",
-                 "87654321") +
-           party("Поставщик", "ООО «Альфа», 123456, г. Москва, ул. Ленина, д. 1", "по ОКПО", "12345678") +
-           party("Плательщик", "АО «Бета», 190000, г. Санкт-Петербург, Невский пр., д. 2", "по ОКПО", "87654321") +
-           party("Основание", "Договор поставки № 17", "", "") + "</table>" +
+           torg_parties(party) + "</table>" +
            "<p>ИНН/КПП грузоотправителя 7701234567/770101001</p>"
            "<p>ИНН/КПП грузополучателя 7802345678/780201001</p>"
            "<p>&nbsp;</p>"
@@ -181,7 +193,7 @@ inline FormData torg_form() {
            "<table class=\"g\" border=\"1\" cellspacing=\"0\"><tr><td>Номер документа</td><td>Дата составления</td></tr>"
            "<tr><td align=\"center\">0457</td><td align=\"center\">12.03.2024</td></tr></table></td></tr></table>"
            "<p>&nbsp;</p>" +
-           goods_table(f, sum_row("Итого") + sum_row("Всего по накладной")) +
+           goods_table(f, torg_sum_row("Итого") + torg_sum_row("Всего по накладной")) +
            "<p>&nbsp;</p><p>Отпуск груза разрешил ____________ Груз принял ____________</p>"
            "</body></html>";
   return f;
@@ -215,9 +227,7 @@ inline std::string signature_halves(const std::vector<std::string>& left, const 
 
 inline FormData office_upd_form() {
   FormData f = upd_form();
-  const std::string totals =
-      "<tr><td colspan=\"7\">Всего к оплате</td><td align=\"center\">8430,00</td><td colspan=\"2\" align=\"center\">Х</td>"
-      "<td align=\"center\">1686,00</td><td align=\"center\">10116,00</td><td colspan=\"3\"></td></tr>";
+  const std::string totals = upd_totals();
   const std::string frame = std::string("<td style=\"border: ") + RULE + "\" valign=\"top\"";
   f.html = std::string("<!DOCTYPE html><html><head><meta charset=\"utf-8\">") + style() + "</head><body>" +
            "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"4\" style=\"border-collapse: collapse\"><tr>" + frame +
@@ -259,12 +269,6 @@ inline FormData office_upd_form() {
 
 inline FormData office_torg_form() {
   FormData f = torg_form();
-  auto sum_row = [](const std::string& caption) {
-    return "<tr><td colspan=\"7\" align=\"right\">" + caption +
-           "</td><td align=\"center\">9</td><td align=\"center\">38,2</td><td align=\"center\">96</td>"
-           "<td align=\"center\">Х</td><td align=\"center\">8430,00</td><td align=\"center\">Х</td>"
-           "<td align=\"center\">1686,00</td><td align=\"center\">10116,00</td></tr>";
-  };
   auto party = [](const std::string& caption, const std::string& value, const std::string& code_caption,
                   const std::string& code) {
     return "<tr><td width=\"76%\">" + caption + " " + value + "</td><td align=\"right\">" + code_caption +
@@ -274,13 +278,7 @@ inline FormData office_torg_form() {
            "<p align=\"right\">Унифицированная форма № ТОРГ-12</p>"
            "<p align=\"right\">Утверждена постановлением Госкомстата России от 25.12.98 № 132</p>"
            "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"2\" style=\"border-collapse: collapse\">" +
-           party("", "", "Форма по ОКУД", "0330212") +
-           party("Грузоотправитель", "ООО «Альфа», 123456, г. Москва, ул. Ленина, д. 1", "по ОКПО", "12345678") +
-           party("Грузополучатель", "АО «Бета», 190000, г. Санкт-Петербург, Невский пр., д. 2", "по ОКПО",
-                 "87654321") +
-           party("Поставщик", "ООО «Альфа», 123456, г. Москва, ул. Ленина, д. 1", "по ОКПО", "12345678") +
-           party("Плательщик", "АО «Бета», 190000, г. Санкт-Петербург, Невский пр., д. 2", "по ОКПО", "87654321") +
-           party("Основание", "Договор поставки № 17", "", "") + "</table>" +
+           torg_parties(party) + "</table>" +
            "<p>ИНН/КПП грузоотправителя 7701234567/770101001</p>"
            "<p>ИНН/КПП грузополучателя 7802345678/780201001</p>"
            "<p>&nbsp;</p>"
@@ -289,7 +287,7 @@ inline FormData office_torg_form() {
                        "<td>Дата составления</td></tr><tr><td align=\"center\">0457</td><td align=\"center\">12.03.2024"
                        "</td></tr></table>") +
            "</td></tr></table><p>&nbsp;</p>" +
-           ruled_cells(goods_table(f, sum_row("Итого") + sum_row("Всего по накладной"))) +
+           ruled_cells(goods_table(f, torg_sum_row("Итого") + torg_sum_row("Всего по накладной"))) +
            "<p>&nbsp;</p><p>Товарная накладная имеет приложение на 1 листе и содержит пять порядковых номеров "
            "записей</p><p>&nbsp;</p>" +
            signature_halves({"Отпуск груза разрешил: директор ____________ Петров А. В.",

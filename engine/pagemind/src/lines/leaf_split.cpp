@@ -6,7 +6,7 @@
 
 #include "lines/leaves.hpp"
 #include "orvanta/layout/text.hpp"
-#include "tesseract/type_height.hpp"
+#include "tesseract/line_parts.hpp"
 
 namespace orvanta::pagemind {
 
@@ -26,70 +26,33 @@ int leaf_of(const std::vector<BoxF>& leaves, const BoxI& b) {
   return -1;
 }
 
-// A line of its own from some of a line's words, sized again from them.
-TessLine part_of(const TessLine& whole, const std::vector<const TessWord*>& ws, int seq) {
-  TessLine part = whole;
-  part.seq = seq;
-  part.bbox = ws.front()->box;
-  std::vector<std::string> texts;
-  std::vector<double> confs, heights;
-  std::vector<LineWordBox> sized;
-  for (const TessWord* w : ws) {
-    part.bbox = {std::min(part.bbox[0], w->box[0]), std::min(part.bbox[1], w->box[1]),
-                 std::max(part.bbox[2], w->box[2]), std::max(part.bbox[3], w->box[3])};
-    texts.push_back(w->text);
-    confs.push_back(w->score * 100.0);
-    heights.push_back(w->box[3] - w->box[1]);
-    sized.push_back({w->text, w->box[1], w->box[3] - w->box[1]});
-  }
-  std::sort(confs.begin(), confs.end());
-  std::sort(heights.begin(), heights.end());
-  part.text = text::join(texts, " ");
-  part.conf = confs[confs.size() / 2];
-  part.h = heights[heights.size() / 2];
-  part.type_h = line_type_height(sized);
-  return part;
-}
-
 }  // namespace
 
 std::vector<TessLine> _split_lines_at_leaves(const std::vector<TessLine>& lines, const std::vector<TessWord>& words,
                                              const std::vector<BoxF>& leaves) {
   if (leaves.size() < 2 || words.empty()) return lines;
-  // The words of each line: lines are numbered in the order their words first
-  // come.
-  std::map<std::array<int, 3>, int> seq_of;
-  for (const TessWord& w : words) seq_of.emplace(w.key, static_cast<int>(seq_of.size()));
-  std::map<int, std::vector<const TessWord*>> words_of;
-  for (const TessWord& w : words) words_of[seq_of[w.key]].push_back(&w);
-  for (auto& [seq, ws] : words_of)
-    std::stable_sort(ws.begin(), ws.end(), [](const TessWord* a, const TessWord* b) { return a->box[0] < b->box[0]; });
+  const LineWords line_words(words);
 
   // The lines each leaf holds words of.
   std::vector<std::set<int>> lines_in(leaves.size());
-  for (const TessLine& ln : lines) {
-    const auto it = words_of.find(ln.seq);
-    if (it == words_of.end()) continue;
-    for (const TessWord* w : it->second)
-      if (const int k = leaf_of(leaves, w->box); k >= 0) lines_in[static_cast<size_t>(k)].insert(ln.seq);
-  }
+  for (const TessLine& ln : lines)
+    if (const auto own = line_words.of(ln))
+      for (const TessWord* w : *own)
+        if (const int k = leaf_of(leaves, w->box); k >= 0) lines_in[static_cast<size_t>(k)].insert(ln.seq);
   int next_seq = 0;
   for (const TessLine& ln : lines) next_seq = std::max(next_seq, ln.seq + 1);
 
   std::vector<TessLine> out;
   for (const TessLine& ln : lines) {
-    const auto it = words_of.find(ln.seq);
-    std::vector<std::string> texts;
-    if (it != words_of.end())
-      for (const TessWord* w : it->second) texts.push_back(w->text);
-    if (it == words_of.end() || text::join(texts, " ") != ln.text) {
+    const auto own = line_words.of(ln);
+    if (!own) {
       out.push_back(ln);
       continue;
     }
     // The words by block, left to right; a word in no block goes with the
     // part before it (or the first).
     std::vector<std::pair<int, std::vector<const TessWord*>>> parts;
-    for (const TessWord* w : it->second) {
+    for (const TessWord* w : *own) {
       int k = leaf_of(leaves, w->box);
       if (k >= 0 && lines_in[static_cast<size_t>(k)].size() < 2) k = -1;
       if (parts.empty()) {
@@ -110,8 +73,7 @@ std::vector<TessLine> _split_lines_at_leaves(const std::vector<TessLine>& lines,
     // white between the parts is wider than the line's word spaces by far:
     // a cut through a river of word spaces in running text is no gutter.
     std::vector<double> spaces;
-    for (size_t i = 1; i < it->second.size(); ++i)
-      spaces.push_back(it->second[i]->box[0] - it->second[i - 1]->box[2]);
+    for (size_t i = 1; i < own->size(); ++i) spaces.push_back((*own)[i]->box[0] - (*own)[i - 1]->box[2]);
     std::sort(spaces.begin(), spaces.end());
     const double space = spaces.empty() ? 0.0 : spaces[spaces.size() / 2];
     const double least_gap = std::max(GUTTER_LINE_H * ln.h, GUTTER_SPACES * space);
@@ -125,7 +87,11 @@ std::vector<TessLine> _split_lines_at_leaves(const std::vector<TessLine>& lines,
       out.push_back(ln);
       continue;
     }
-    for (size_t i = 0; i < parts.size(); ++i) out.push_back(part_of(ln, parts[i].second, i == 0 ? ln.seq : next_seq++));
+    for (size_t i = 0; i < parts.size(); ++i) {
+      TessLine part = line_of_words(ln, parts[i].second);
+      part.seq = i == 0 ? ln.seq : next_seq++;
+      out.push_back(std::move(part));
+    }
   }
   return out;
 }

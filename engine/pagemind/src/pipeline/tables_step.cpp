@@ -117,17 +117,26 @@ bool in_frame(const std::vector<BoxI>& frames, const BoxI& b) {
   });
 }
 
+// The straight ink of the box along one axis, at least `len` pixels long (an
+// empty image for a box too small to judge).
+cv::Mat straight_ink(const cv::Mat& page_color, const BoxI& box, bool horiz, double share) {
+  const cv::Rect r = cv::Rect(box[0], box[1], box[2] - box[0], box[3] - box[1]) &
+                     cv::Rect(0, 0, page_color.cols, page_color.rows);
+  if (r.width < 20 || r.height < 10) return {};
+  cv::Mat grey = detail::to_gray8(page_color(r)), ink, runs;
+  cv::adaptiveThreshold(grey, ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, 15, 10);
+  const int len = std::max(15, static_cast<int>(share * (horiz ? r.width : r.height)));
+  cv::morphologyEx(ink, runs, cv::MORPH_OPEN, horiz ? detail::rect_kernel(len, 1) : detail::rect_kernel(1, len));
+  return runs;
+}
+
 // Whether a rule runs across the box between its rows: straight horizontal
 // ink at least half the box wide, clear of its top and bottom edges.
 bool rows_ruled(const cv::Mat& page_color, const BoxI& box) {
-  const cv::Rect r = cv::Rect(box[0], box[1], box[2] - box[0], box[3] - box[1]) &
-                     cv::Rect(0, 0, page_color.cols, page_color.rows);
-  if (r.width < 2 || r.height < 10) return false;
-  cv::Mat grey = detail::to_gray8(page_color(r)), ink, runs;
-  cv::adaptiveThreshold(grey, ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, 15, 10);
-  cv::morphologyEx(ink, runs, cv::MORPH_OPEN, detail::rect_kernel(std::max(15, r.width / 2), 1));
-  const int margin = r.height / 10;
-  return cv::countNonZero(runs.rowRange(margin, r.height - margin)) > 0;
+  const cv::Mat runs = straight_ink(page_color, box, true, 0.5);
+  if (runs.empty()) return false;
+  const int margin = runs.rows / 10;
+  return cv::countNonZero(runs.rowRange(margin, runs.rows - margin)) > 0;
 }
 
 // Panes hold lines: a box this many of its tallest words high at least.
@@ -136,14 +145,10 @@ constexpr double PANE_MIN_LINES = 2.5;
 // Whether a drawn rule runs down the box from top to bottom, clear of its
 // sides: the rule between two panes of lines.
 bool divided_by_rule(const cv::Mat& page_color, const BoxI& box) {
-  const cv::Rect r = cv::Rect(box[0], box[1], box[2] - box[0], box[3] - box[1]) &
-                     cv::Rect(0, 0, page_color.cols, page_color.rows);
-  if (r.width < 20 || r.height < 10) return false;
-  cv::Mat grey = detail::to_gray8(page_color(r)), ink, runs;
-  cv::adaptiveThreshold(grey, ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, 15, 10);
-  cv::morphologyEx(ink, runs, cv::MORPH_OPEN, detail::rect_kernel(1, std::max(15, r.height * 8 / 10)));
-  const int side = r.width / 20;
-  return cv::countNonZero(runs.colRange(side, r.width - side)) > 0;
+  const cv::Mat runs = straight_ink(page_color, box, false, 0.8);
+  if (runs.empty()) return false;
+  const int side = runs.cols / 20;
+  return cv::countNonZero(runs.colRange(side, runs.cols - side)) > 0;
 }
 
 // The fill of a grid. A grid drawn on the page gets its empty-but-inked and

@@ -17,6 +17,7 @@
 #include "ocrclean/ocrclean.hpp"
 #include "pictures/pictures.hpp"
 #include "pipeline/page_state.hpp"
+#include "tesseract/line_parts.hpp"
 #include "tesseract/type_height.hpp"
 
 namespace orvanta::pagemind::pipeline {
@@ -126,10 +127,7 @@ void underline_fields(PageState& s, std::vector<TessLine>& page_lines) {
 std::vector<TessLine> off_figures(const std::vector<TessLine>& lines, const std::vector<BoxF>& figures,
                                   const std::vector<TessWord>& words) {
   if (figures.empty()) return lines;
-  // The words of each line: lines are numbered in the order their words
-  // first come.
-  std::map<std::array<int, 3>, int> seq_of;
-  for (const TessWord& w : words) seq_of.emplace(w.key, int(seq_of.size()));
+  const LineWords line_words(words);
   std::vector<TessLine> out;
   for (const TessLine& ln : lines) {
     bool touches = false;
@@ -139,21 +137,15 @@ std::vector<TessLine> off_figures(const std::vector<TessLine>& lines, const std:
       out.push_back(ln);
       continue;
     }
-    std::vector<const TessWord*> own;
-    for (const TessWord& w : words)
-      if (seq_of[w.key] == ln.seq) own.push_back(&w);
-    std::stable_sort(own.begin(), own.end(),
-                     [](const TessWord* a, const TessWord* b) { return a->box[0] < b->box[0]; });
-    std::vector<std::string> sorted_texts;
-    for (const TessWord* w : own) sorted_texts.push_back(w->text);
-    if (own.empty() || text::join(sorted_texts, " ") != ln.text) {
+    const auto own = line_words.of(ln);
+    if (!own) {
       // Words not known for this line: judged whole.
       if (!centre_in_boxes(ln.bbox, figures)) out.push_back(ln);
       continue;
     }
     std::vector<const TessWord*> kept;
     bool any_on = false;
-    for (const TessWord* w : own) {
+    for (const TessWord* w : *own) {
       if (_point_in_boxes((w->box[0] + w->box[2]) / 2.0, (w->box[1] + w->box[3]) / 2.0, figures)) any_on = true;
       else kept.push_back(w);
     }
@@ -161,27 +153,7 @@ std::vector<TessLine> off_figures(const std::vector<TessLine>& lines, const std:
       if (!centre_in_boxes(ln.bbox, figures)) out.push_back(ln);
       continue;
     }
-    if (kept.empty()) continue;
-    TessLine part = ln;
-    part.bbox = kept.front()->box;
-    std::vector<std::string> texts;
-    std::vector<double> confs, heights;
-    std::vector<LineWordBox> sized;
-    for (const TessWord* w : kept) {
-      sized.push_back({w->text, w->box[1], w->box[3] - w->box[1]});
-      part.bbox = {std::min(part.bbox[0], w->box[0]), std::min(part.bbox[1], w->box[1]),
-                   std::max(part.bbox[2], w->box[2]), std::max(part.bbox[3], w->box[3])};
-      texts.push_back(w->text);
-      confs.push_back(w->score * 100.0);
-      heights.push_back(w->box[3] - w->box[1]);
-    }
-    std::sort(confs.begin(), confs.end());
-    std::sort(heights.begin(), heights.end());
-    part.text = text::join(texts, " ");
-    part.conf = confs[confs.size() / 2];
-    part.h = heights[heights.size() / 2];
-    part.type_h = line_type_height(sized);
-    out.push_back(part);
+    if (!kept.empty()) out.push_back(line_of_words(ln, kept));
   }
   return out;
 }

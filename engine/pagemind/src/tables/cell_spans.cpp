@@ -125,22 +125,19 @@ CellSpans _table_cell_spans(const cv::Mat& page_color, const std::vector<int>& r
     if (i + 1 < edges.size()) g = std::min(g, edges[i + 1] - edges[i]);
     return g;
   };
-  auto v_line = [&](size_t c, int y1, int y2) {
-    const int x = col_edges[c];
-    if (rule_drawn(ink, true, x, y1, y2)) return true;
-    const int slack = std::min(lean_v, near_gap(col_edges, c) / 3);
+  // The rule at grid line i of `edges` (columns when vertical) along the
+  // stretch [from, to).
+  auto line_drawn = [&](bool vertical, size_t i, int from, int to) {
+    const std::vector<int>& edges = vertical ? col_edges : row_edges;
+    if (rule_drawn(ink, vertical, edges[i], from, to)) return true;
+    const int slack = std::min(vertical ? lean_v : lean_h, near_gap(edges, i) / 3);
     if (slack <= detail::SPAN_EDGE_BAND) return false;
-    if (v_runs.empty()) v_runs = straight_runs(ink, true, std::max(15, ink.rows / 80));
-    return rule_leans_by(v_runs, true, x, y1, y2, slack);
+    cv::Mat& runs = vertical ? v_runs : h_runs;
+    if (runs.empty()) runs = straight_runs(ink, vertical, std::max(15, (vertical ? ink.rows : ink.cols) / 80));
+    return rule_leans_by(runs, vertical, edges[i], from, to, slack);
   };
-  auto h_line = [&](size_t r, int x1, int x2) {
-    const int y = row_edges[r];
-    if (rule_drawn(ink, false, y, x1, x2)) return true;
-    const int slack = std::min(lean_h, near_gap(row_edges, r) / 3);
-    if (slack <= detail::SPAN_EDGE_BAND) return false;
-    if (h_runs.empty()) h_runs = straight_runs(ink, false, std::max(15, ink.cols / 80));
-    return rule_leans_by(h_runs, false, y, x1, x2, slack);
-  };
+  auto v_line = [&](size_t c, int y1, int y2) { return line_drawn(true, c, y1, y2); };
+  auto h_line = [&](size_t r, int x1, int x2) { return line_drawn(false, r, x1, x2); };
 
   // Rules between the cells of each row, measured once.
   std::vector<std::vector<bool>> v_drawn(static_cast<size_t>(nrow), std::vector<bool>(static_cast<size_t>(ncol), true));
