@@ -32,10 +32,14 @@ bool centre_in_boxes(const BoxI& b, const std::vector<BoxF>& boxes) {
 // outside a table, the stripes of a damaged picture), not text.
 // How far a rule may lean over its length (a photo taken at a slant).
 constexpr double LEAN = 0.05;
-// A rule across this share of the page runs between blocks of text.
+// A rule across this share of the page runs between blocks of text; the
+// edges of a sheet photographed at a slant lean by up to a tenth.
 constexpr double PAGE_RULE = 0.4;
-// The most a rule is thick on average, in pixels (the joined runs included).
+constexpr double SHEET_LEAN = 0.1;
+// The most a rule is thick on average, in pixels (the joined runs included);
+// the edge of a photographed sheet is ragged and thicker.
 constexpr double RULE_THICK = 12.0;
+constexpr double SHEET_THICK = 24.0;
 
 bool only_bars(const std::string& t) {
   bool bar = false;
@@ -160,9 +164,11 @@ std::vector<TessLine> off_figures(const std::vector<TessLine>& lines, const std:
 
 // Erases from `out` the rules found in `mask` within `roi`: straight runs
 // along an axis joined where they step a pixel across (a rule on a photo
-// leans a little), at least `share` of the area's length long, with the
+// leans a little: up to `lean` over its length), at least `share` of the
+// area's length long and `thick` pixels thick at most on average, with the
 // ragged ink along them.
-void erase_rules(const cv::Mat& mask, cv::Mat& out, const cv::Rect& roi, int piece, double share) {
+void erase_rules(const cv::Mat& mask, cv::Mat& out, const cv::Rect& roi, int piece, double share, double lean,
+                 double thick) {
   cv::Mat rules = cv::Mat::zeros(roi.size(), CV_8UC1);
   for (const bool horiz : {true, false}) {
     const int len = static_cast<int>(share * (horiz ? roi.width : roi.height));
@@ -180,7 +186,7 @@ void erase_rules(const cv::Mat& mask, cv::Mat& out, const cv::Rect& roi, int pie
       // Thin all along: a line of text whose letters the runs join is as
       // thick as its letters are tall.
       const double thickness = stats.at<int>(i, cv::CC_STAT_AREA) / std::max(1.0, double(along));
-      if (along >= len && across <= 12 + LEAN * along && thickness <= RULE_THICK)
+      if (along >= len && across <= 12 + lean * along && thickness <= thick)
         rule[static_cast<size_t>(i)] = 255, any = true;
     }
     if (!any) continue;
@@ -205,12 +211,12 @@ cv::Mat without_frame_rules(const cv::Mat& mask, const std::vector<BoxI>& frames
   cv::Mat out = mask.clone();
   // Short runs, so that a rule leaning by a twentieth still shows them.
   const int piece = 15;
-  erase_rules(mask, out, cv::Rect(0, 0, mask.cols, mask.rows), piece, PAGE_RULE);
+  erase_rules(mask, out, cv::Rect(0, 0, mask.cols, mask.rows), piece, PAGE_RULE, SHEET_LEAN, SHEET_THICK);
   for (const BoxI& f : frames) {
     const int m = std::max(20, static_cast<int>(char_h));
     const cv::Rect roi = cv::Rect(f[0] - m, f[1] - m, f[2] - f[0] + 2 * m, f[3] - f[1] + 2 * m) &
                          cv::Rect(0, 0, mask.cols, mask.rows);
-    if (!roi.empty()) erase_rules(mask, out, roi, piece, 0.5);
+    if (!roi.empty()) erase_rules(mask, out, roi, piece, 0.5, LEAN, RULE_THICK);
   }
   return out;
 }

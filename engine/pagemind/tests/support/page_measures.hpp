@@ -236,9 +236,9 @@ inline int words_lost(const std::vector<TessWord>& words, const LayoutPage& p) {
 }
 
 // Tesseract lines (three tokens or more) that the page's elements hold more
-// often than the pass reads them; with the expected lines given, more often
-// than the page prints them too (a phrase that a form prints twice, such as
-// "передаточный документ (акт)", is no repeat).
+// often than the pass reads them, each of their words more often too (lines
+// stored in another order bring a phrase together without a word more); with
+// the expected lines given, more often than the page prints them as well.
 inline int lines_repeated(const std::vector<TessWord>& words, const LayoutPage& p,
                           const std::vector<CorpusLine>* truth = nullptr) {
   std::map<std::array<int, 3>, std::vector<std::string>> lines;
@@ -263,11 +263,15 @@ inline int lines_repeated(const std::vector<TessWord>& words, const LayoutPage& 
       const auto t = tokens(l.text);
       printed.insert(printed.end(), t.begin(), t.end());
     }
+  std::map<std::string, int> ours_n, tess_n;
+  for (const auto& t : stream) ++ours_n[t];
+  for (const auto& t : tess_stream) ++tess_n[t];
   int rep = 0;
   for (const auto& k : order) {
     const auto& l = lines[k];
     if (l.size() < 3) continue;
-    if (count(stream, l) > std::max(count(tess_stream, l), count(printed, l))) ++rep;
+    const bool more_words = std::all_of(l.begin(), l.end(), [&](const std::string& t) { return ours_n[t] > tess_n[t]; });
+    if (more_words && count(stream, l) > std::max(count(tess_stream, l), count(printed, l))) ++rep;
   }
   return rep;
 }
