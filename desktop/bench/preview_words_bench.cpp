@@ -49,6 +49,7 @@
 #include "orvanta/job/job_dir.hpp"
 #include "orvanta/layout/page_file.hpp"
 #include "orvanta/layout/text.hpp"
+#include "orvanta/testing/edit_distance.hpp"
 
 namespace fs = std::filesystem;
 
@@ -125,39 +126,11 @@ std::string result_text(const orvanta::LayoutPage& page) {
   return out;
 }
 
-// White space runs read as one blank; a run of underscores (a typed or drawn
-// blank, whatever its length) reads as "____".
-std::u32string norm(const std::string& s) {
-  std::u32string out;
-  bool space = false;
-  for (char32_t c : orvanta::text::to_u32(s)) {
-    if (c == U'_' && out.size() >= 4 && out.compare(out.size() - 4, 4, U"____") == 0) continue;
-    if (orvanta::text::is_space(c)) {
-      space = !out.empty();
-      continue;
-    }
-    if (space) out.push_back(U' ');
-    space = false;
-    out.push_back(c);
-  }
-  return out;
-}
-
-size_t edit_distance(const std::u32string& a, const std::u32string& b) {
-  std::vector<size_t> prev(b.size() + 1), cur(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) prev[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    cur[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j)
-      cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
-    std::swap(prev, cur);
-  }
-  return prev[b.size()];
-}
-
+// Character error rate of what a reader reads against the true text.
 double cer(const std::string& truth, const std::string& read) {
+  using orvanta::testing::norm;
   const auto a = norm(truth), b = norm(read);
-  return a.empty() ? (b.empty() ? 0.0 : 1.0) : double(edit_distance(a, b)) / double(a.size());
+  return a.empty() ? (b.empty() ? 0.0 : 1.0) : double(orvanta::testing::edit_distance(a, b)) / double(a.size());
 }
 
 std::string unescape_xml(std::string s) {

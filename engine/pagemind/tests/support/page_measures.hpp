@@ -25,29 +25,8 @@
 namespace orvanta::pagemind::testing {
 
 using orvanta::testing::edit_distance;
+using orvanta::testing::norm;
 
-
-// White space runs read as one blank; a run of underscores (a typed or
-// drawn blank, whatever its length) reads as "____".
-inline std::u32string norm(const std::string& s) {
-  std::u32string out;
-  bool space = false;
-  for (char32_t c : text::to_u32(s)) {
-    if (c == U'_' && out.size() >= 4 && out.compare(out.size() - 4, 4, U"____") == 0) continue;
-    if (c == U'_' && !out.empty() && out.back() == U'_') {
-      out.push_back(c);
-      continue;
-    }
-    if (text::is_space(c)) {
-      space = !out.empty();
-      continue;
-    }
-    if (space) out.push_back(U' ');
-    space = false;
-    out.push_back(c);
-  }
-  return out;
-}
 
 inline double cer(const std::string& ref, const std::string& hyp) {
   const auto a = norm(ref), b = norm(hyp);
