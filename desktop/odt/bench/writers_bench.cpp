@@ -18,7 +18,8 @@
 // the page that was scanned (page_agreement.hpp): pages written, alignment
 // of every line (all lines, centred lines, lines at the right edge), ragged
 // paragraphs written justified, heads within 1 pt of their printed size (and
-// the largest difference), sentences split into two paragraphs. With
+// the largest difference), sentences split into two paragraphs, and the
+// most empty paragraphs written one after another. With
 // --corpus every page of the scan-like corpus and its photos is recognised
 // and judged by its expected lines (--page NAME keeps only the pages named);
 // other files are judged by their recognised lines.
@@ -119,7 +120,26 @@ void print_bands(const std::vector<LayoutPage>& pages) {
 struct PageRow {
   std::string page, fmt;
   bench::Agreement a;
+  int blank_run = 0;  // the most empty paragraphs written one after another
 };
+
+// The longest run of empty paragraphs (no text, no picture) in the body of a
+// written document.
+int blank_run(const fs::path& file, bool odt) {
+  const auto r = docbase::run_process({"unzip", "-p", file.string(), odt ? "content.xml" : "word/document.xml"});
+  pugi::xml_document d;
+  if (!d.load_string(r.out.c_str())) return -1;
+  int best = 0, run = 0;
+  const char* query = odt ? "//office:text//text:p" : "//w:body/w:p";
+  for (const auto& n : d.select_nodes(query)) {
+    const auto p = n.node();
+    const bool empty = odt ? std::string(p.child_value()).empty() && !p.first_child()
+                           : !p.select_node(".//w:t") && !p.select_node(".//w:drawing");
+    run = empty ? run + 1 : 0;
+    best = std::max(best, run);
+  }
+  return best;
+}
 std::vector<PageRow> g_page_rows;
 
 // The scanned lines' words against the PDF's: per line, the PDF words its
@@ -232,7 +252,7 @@ std::vector<LayoutFigures> check_document(const std::string& name, const std::ve
     row.fmt = f.fmt;
     rows.push_back(row);
     if (scan && f.fmt != "DOCX pos.") {
-      PageRow pr{name, f.fmt, {}};
+      PageRow pr{name, f.fmt, {}, blank_run(f.file, f.fmt == "ODT")};
       if (fs::exists(pdf)) {
         const PdfText text = read_pdf_words(pdf, dir, true);
         pr.a = bench::agree(*scan, match_lines(*scan, text), text);
@@ -249,7 +269,8 @@ std::vector<LayoutFigures> check_document(const std::string& name, const std::ve
 }
 
 // The recognised page's text lines as scanned lines: their boxes, heads as
-// marked, printed sizes unknown (the recognised size stands in).
+// marked, printed sizes unknown (the recognised size of a full line, as a
+// type size, stands in).
 std::vector<bench::ScanLine> record_lines(const LayoutPage& page) {
   std::vector<bench::ScanLine> out;
   const Truth t = truth_of(api(), page);
@@ -260,7 +281,8 @@ std::vector<bench::ScanLine> record_lines(const LayoutPage& page) {
       bench::ScanLine l{p->text, double(p->left), double(p->top), double(p->right), double(p->bottom)};
       if (auto it = column.find(p.get()); it != column.end()) l.column = it->second;
       l.head = p->is_heading;
-      l.printed_pt = p->font_pt;
+      // A recognised size is that of a full line, 0.92 of the type's.
+      l.printed_pt = p->font_pt / 0.92;
       out.push_back(std::move(l));
     }
   return out;
@@ -283,17 +305,18 @@ std::vector<bench::ScanLine> corpus_lines(const CorpusPage& cp) {
 void print_page_rows() {
   std::printf(
       "| page | format | pages written / scanned | lines aligned | centred | at right | ragged written justified | "
-      "heads within 1 pt | largest head off, pt | sentences split |\n");
-  std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+      "heads within 1 pt | largest head off, pt | sentences split | blank paragraphs in a row |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
   auto frac = [](int ok, int n) { return n ? std::to_string(ok) + "/" + std::to_string(n) : std::string("–"); };
   for (const auto& r : g_page_rows) {
     const auto& a = r.a;
     char off[32];
     std::snprintf(off, sizeof off, "%.1f", a.head_off);
-    std::printf("| %s | %s | %d / 1 | %s | %s | %s | %s | %s | %s | %s |\n", r.page.c_str(), r.fmt.c_str(), a.pages,
-                frac(a.align_ok, a.align_n).c_str(), frac(a.centre_ok, a.centre_n).c_str(),
+    std::printf("| %s | %s | %d / 1 | %s | %s | %s | %s | %s | %s | %s | %d |\n", r.page.c_str(), r.fmt.c_str(),
+                a.pages, frac(a.align_ok, a.align_n).c_str(), frac(a.centre_ok, a.centre_n).c_str(),
                 frac(a.right_ok, a.right_n).c_str(), frac(a.ragged_justified, a.ragged_n).c_str(),
-                frac(a.heads_ok, a.heads_n).c_str(), a.heads_n ? off : "–", frac(a.splits, a.joins_n).c_str());
+                frac(a.heads_ok, a.heads_n).c_str(), a.heads_n ? off : "–", frac(a.splits, a.joins_n).c_str(),
+                r.blank_run);
   }
   std::fflush(stdout);
 }

@@ -2,6 +2,7 @@
 // by band into one OpenDocument text.
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <stdexcept>
 
 #include "odt_doc.hpp"
@@ -49,9 +50,35 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
       (api._band_text_width_in ? api._band_text_width_in(page) : (8.27 - 2 * 0.79)) * 2.54;
   const double med_h = median_line_h(page);
 
+  // Text read on a kept picture is the picture's: plain lines, never heads.
+  std::set<const Paragraph*> on_picture;
+  if (api.abi_version >= 6 && api._picture_text)
+    for (const auto& p : api._picture_text(page)) {
+      p->is_heading = false;
+      on_picture.insert(p.get());
+    }
+  // Captions go with their pictures, not into the text flowing beside them.
+  std::vector<pagemind::PictureCaption> captions;
+  if (api.abi_version >= 6 && api._picture_captions) captions = api._picture_captions(page);
+  std::set<const Paragraph*> caption_lines;
+  for (const auto& c : captions)
+    for (const auto& l : c.lines) caption_lines.insert(l.get());
+  auto caption_of = [&](const Picture& pic) -> const pagemind::PictureCaption* {
+    for (const auto& c : captions)
+      if (c.picture.get() == &pic && c.paragraph) return &c;
+    return nullptr;
+  };
+  auto inline_caption = [&](const Picture& pic, Fragments* out) {
+    if (const auto* c = caption_of(pic)) doc.add_paragraph(c->paragraph->text, _para_kwargs(*c->paragraph, dpi), out);
+  };
+
   auto write_picture = [&](const Picture& pic, bool floating) {
-    if (floating && _emit_floating_picture(ex, doc, pic, page)) return;
+    if (floating && _emit_floating_picture(ex, doc, pic, page)) {
+      if (const auto* c = caption_of(pic)) _emit_floating_caption(ex, doc, *c, page);
+      return;
+    }
     doc.add_picture_inline(pic.image, pic.dpi, pic.align.empty() ? "left" : pic.align, text_w_cm);
+    inline_caption(pic, nullptr);
   };
 
   // One flowing stretch: recognised lines become paragraphs, then styles; a
@@ -59,6 +86,10 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
   // pictures floating) or into the fragments of a table cell (pictures
   // inline, at most `width_cm` wide).
   auto write_flow = [&](std::vector<Element> els, Fragments* out, double width_cm, bool merge_lines = true) {
+    std::erase_if(els, [&](const Element& el) {
+      auto p = element_as<Paragraph>(el);
+      return p && caption_lines.count(p.get());
+    });
     if (merge_lines && !switch_set("ORVANTA_NOFLOWPARA") && api._flow_merge_paragraphs) {
       std::vector<Element> merged;
       std::vector<ParagraphPtr> run;
@@ -67,8 +98,9 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
         for (auto& p : api._flow_merge_paragraphs(run, page_w)) merged.emplace_back(p);
         run.clear();
       };
+      // Lines read on a picture stand alone: merged with none.
       for (const auto& el : els) {
-        if (auto p = element_as<Paragraph>(el))
+        if (auto p = element_as<Paragraph>(el); p && !on_picture.count(p.get()))
           run.push_back(p);
         else {
           flush();
@@ -80,7 +112,7 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
     }
     std::vector<ParagraphPtr> paras;
     for (const auto& el : els)
-      if (auto p = element_as<Paragraph>(el)) paras.push_back(p);
+      if (auto p = element_as<Paragraph>(el); p && !on_picture.count(p.get())) paras.push_back(p);
     if (api._apply_styles && ex.ctx) api._apply_styles(*ex.ctx, paras);
     if (api._merge_heading_runs) els = api._merge_heading_runs(els);
 
@@ -102,6 +134,7 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
         if (!keep_picture(ex, *pic, page)) {
         } else if (out) {
           doc.add_picture_inline(pic->image, pic->dpi, pic->align.empty() ? "left" : pic->align, width_cm, out);
+          inline_caption(*pic, out);
         } else {
           write_picture(*pic, true);
         }
@@ -141,7 +174,7 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
           _emit_table(ex, doc, *t, page, text_w_cm);
         else if (auto pic = element_as<Picture>(el)) {
           if (keep_picture(ex, *pic, page)) write_picture(*pic, false);
-        } else if (auto p = element_as<Paragraph>(el))
+        } else if (auto p = element_as<Paragraph>(el); p && !caption_lines.count(p.get()))
           doc.add_paragraph(p->text, _para_kwargs(*p, dpi));
       }
       continue;
@@ -202,20 +235,26 @@ void layout_to_odt(const std::vector<LayoutPage>& pages_in, const std::string& o
   for (const auto& p : running.footer)
     if (p) doc.add_paragraph(p->text, _para_kwargs(*p, 300), &doc.footer);
 
-  bool prev_land = false;
+  std::string prev_master;
   for (size_t i = 0; i < pages.size(); ++i) {
     auto& page = pages[i];
-    bool land = false;
-    try {
-      land = api._page_is_landscape ? api._page_is_landscape(page) : false;
-    } catch (const std::exception&) {
-      land = false;
+    // The page's own sheet (size and margins), or A4 of its orientation.
+    std::string master;
+    if (api.abi_version >= 6 && api._page_sheet) {
+      master = doc.master_for(api._page_sheet(page));
+    } else {
+      bool land = false;
+      try {
+        land = api._page_is_landscape ? api._page_is_landscape(page) : false;
+      } catch (const std::exception&) {
+        land = false;
+      }
+      master = detail::OdtDoc::master_for(land);
     }
-    const std::string master = (i == 0 || land != prev_land) ? detail::OdtDoc::master_for(land) : "";
-    auto finish = doc.mark_page_start(i > 0, master);
+    auto finish = doc.mark_page_start(i > 0, (i == 0 || master != prev_master) ? master : "");
     _emit_page_bands_odt(ex, doc, page);
     finish();
-    prev_land = land;
+    prev_master = master;
   }
   doc.save(output_path, ex.body_pt_for_styles, body_font);
 }

@@ -34,14 +34,26 @@ std::string heading_style(int level, double size_pt) {
          size_attrs(size_pt) + " " + BOLD_ATTRS + "/></style:style>";
 }
 
-std::string page_layout(const char* name, double w, double h, const char* orient, double tb) {
-  const std::string m = "\"" + _num(tb) + "cm\"";
-  const std::string s = "\"" + _num(MARGIN_SIDE) + "cm\"";
-  return std::string("<style:page-layout style:name=\"") + name +
-         "\"><style:page-layout-properties fo:page-width=\"" + _num(w) + "cm\" fo:page-height=\"" + _num(h) +
-         "cm\" style:print-orientation=\"" + orient + "\" fo:margin-top=" + m + " fo:margin-bottom=" + m +
-         " fo:margin-left=" + s + " fo:margin-right=" + s +
+std::string page_layout(const std::string& name, double w, double h, const char* orient, double top, double bottom,
+                        double left, double right) {
+  auto cm = [](double v) { return "\"" + _num(v) + "cm\""; };
+  return "<style:page-layout style:name=\"" + name + "\"><style:page-layout-properties fo:page-width=\"" + _num(w) +
+         "cm\" fo:page-height=\"" + _num(h) + "cm\" style:print-orientation=\"" + orient + "\" fo:margin-top=" +
+         cm(top) + " fo:margin-bottom=" + cm(bottom) + " fo:margin-left=" + cm(left) + " fo:margin-right=" + cm(right) +
          " style:writing-mode=\"lr-tb\"/><style:header-style/><style:footer-style/></style:page-layout>";
+}
+
+std::string page_layout(const char* name, double w, double h, const char* orient, double tb) {
+  return page_layout(name, w, h, orient, tb, tb, MARGIN_SIDE, MARGIN_SIDE);
+}
+
+// A sheet that the usual A4 masters write: A4 with 0.79-in side margins.
+bool usual_sheet(const pagemind::PageSheet& s) {
+  const pagemind::PageSheet d;
+  const double top = s.landscape ? 0.59 : d.top_in;
+  return s.width_in == (s.landscape ? d.height_in : d.width_in) &&
+         s.height_in == (s.landscape ? d.width_in : d.height_in) && s.left_in == d.left_in &&
+         s.right_in == d.right_in && s.top_in == top && s.bottom_in == top;
 }
 
 std::string join(const Fragments& f) {
@@ -97,6 +109,18 @@ class ZipWriter {
 };
 
 }  // namespace
+
+std::string OdtDoc::master_for(const pagemind::PageSheet& sheet) {
+  if (usual_sheet(sheet)) return master_for(sheet.landscape);
+  auto same = [&](const pagemind::PageSheet& a) {
+    return a.width_in == sheet.width_in && a.height_in == sheet.height_in && a.left_in == sheet.left_in &&
+           a.right_in == sheet.right_in && a.top_in == sheet.top_in && a.bottom_in == sheet.bottom_in;
+  };
+  for (const auto& [name, s] : sheets_)
+    if (same(s)) return name;
+  sheets_.emplace_back("Sheet_" + std::to_string(sheets_.size() + 1), sheet);
+  return sheets_.back().first;
+}
 
 std::function<void()> OdtDoc::mark_page_start(bool page_break, const std::string& master) {
   const size_t mark = body.size();
@@ -185,6 +209,13 @@ std::string OdtDoc::_styles_xml(double body_pt, const std::string& body_font_in)
   x += "<office:automatic-styles>";
   x += page_layout("pm_port", A4_W, A4_H, "portrait", MARGIN_TOP);
   x += page_layout("pm_land", A4_H, A4_W, "landscape", MARGIN_TOP_LAND);
+  constexpr double CM = 2.54;
+  for (size_t k = 0; k < sheets_.size(); ++k) {
+    const auto& sh = sheets_[k].second;
+    x += page_layout("pm_sheet_" + std::to_string(k + 1), sh.width_in * CM, sh.height_in * CM,
+                     sh.landscape ? "landscape" : "portrait", sh.top_in * CM, sh.bottom_in * CM, sh.left_in * CM,
+                     sh.right_in * CM);
+  }
   for (const auto& name : running_styles_) x += para_styles.element(name);
   x += "</office:automatic-styles><office:master-styles>";
   const std::string running = (header.empty() ? std::string() : "<style:header>" + join(header) + "</style:header>") +
@@ -193,6 +224,9 @@ std::string OdtDoc::_styles_xml(double body_pt, const std::string& body_font_in)
        "</style:master-page>";
   x += "<style:master-page style:name=\"Landscape\" style:page-layout-name=\"pm_land\">" + running +
        "</style:master-page>";
+  for (size_t k = 0; k < sheets_.size(); ++k)
+    x += "<style:master-page style:name=\"" + sheets_[k].first + "\" style:page-layout-name=\"pm_sheet_" +
+         std::to_string(k + 1) + "\">" + running + "</style:master-page>";
   x += "</office:master-styles></office:document-styles>";
   return x;
 }

@@ -110,6 +110,9 @@ class OdtDoc {
   Fragments footer;
 
   static std::string master_for(bool landscape) { return landscape ? "Landscape" : "Standard"; }
+  // The master page of a page's sheet: "Standard" and "Landscape" for A4
+  // with the usual margins, one of its own ("Sheet_N") for any other sheet.
+  std::string master_for(const pagemind::PageSheet& sheet);
   // Marks the start of an output page; the finisher writes one empty
   // paragraph when the page wrote nothing and a break or master still waits.
   std::function<void()> mark_page_start(bool page_break = false, const std::string& master = "");
@@ -131,6 +134,11 @@ class OdtDoc {
                           double max_width_cm = 17.0, Fragments* out = nullptr);
   void add_picture_floating(const cv::Mat& image, double dpi, double x_cm, double y_cm, double w_cm, double h_cm,
                             const std::string& wrap = "parallel");
+  // A frame of text at a place on the page (x, y from the page's corner,
+  // width, all in cm), its height following its text; `wrap` as for a
+  // floating picture.
+  void add_text_floating(const std::string& text, const ParaKwargs& kw, double x_cm, double y_cm, double w_cm,
+                         const std::string& wrap);
   // `gutters_cm`, when given (one value per column), makes the cells of each
   // column padded on the right by that much and nowhere else: the columns of
   // running text set side by side.
@@ -155,6 +163,8 @@ class OdtDoc {
   int table_no_ = 0;
   bool pending_break_ = false;
   std::string pending_master_;
+  std::vector<std::pair<std::string, pagemind::PageSheet>> sheets_;  // masters of their own
+  int text_frames_ = 0;
   // Paragraph styles used by the header and footer, in order of first use.
   std::vector<std::string> running_styles_;
   void note_running_style(const std::string& name);
@@ -174,6 +184,10 @@ struct OdtExport {
 
 ParaKwargs _para_kwargs(const Paragraph& el, double dpi);
 bool _emit_floating_picture(const OdtExport& ex, detail::OdtDoc& doc, const Picture& el, const LayoutPage& page);
+// A floating picture's caption: a frame of text at the caption's place on the
+// sheet, which the text flows around as around the picture.
+void _emit_floating_caption(const OdtExport& ex, detail::OdtDoc& doc, const pagemind::PictureCaption& c,
+                            const LayoutPage& page);
 
 // --- Table writers ----------------------------------------------------------------
 

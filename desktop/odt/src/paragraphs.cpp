@@ -115,6 +115,30 @@ void OdtDoc::add_picture_floating(const cv::Mat& image, double dpi, double x_cm,
   body.push_back("<text:p text:style-name=" + _quote_attr(ps) + ">" + frame + "</text:p>");
 }
 
+void OdtDoc::add_text_floating(const std::string& text, const ParaKwargs& kw, double x_cm, double y_cm, double w_cm,
+                               const std::string& wrap) {
+  const std::string fr = frame_styles.get(
+      "graphic",
+      "<style:graphic-properties style:vertical-pos=\"from-top\" style:vertical-rel=\"page\""
+      " style:horizontal-pos=\"from-left\" style:horizontal-rel=\"page\" style:wrap=" +
+          _quote_attr(wrap) +
+          " style:number-wrapped-paragraphs=\"no-limit\" fo:padding=\"0cm\" fo:border=\"none\""
+          " fo:background-color=\"transparent\" draw:fill=\"none\"/>");
+  // The frame's text as a paragraph of its own, kept out of the body.
+  Fragments inner;
+  add_paragraph(text, kw, &inner);
+  auto [brk, master] = _take_pending();
+  const std::string ps = para_styles.get("paragraph", _para_props("", 0.0, 0.0, 0.0, brk, "0.1cm"), "Standard",
+                                         master_attr(master));
+  const std::string frame = "<draw:frame draw:style-name=" + _quote_attr(fr) + " draw:name=" +
+                            _quote_attr("Caption" + std::to_string(++text_frames_)) +
+                            " text:anchor-type=\"paragraph\" svg:x=\"" + _num(x_cm) + "cm\" svg:y=\"" + _num(y_cm) +
+                            "cm\" svg:width=\"" + _num(w_cm) +
+                            "cm\" draw:z-index=\"0\"><draw:text-box fo:min-height=\"0.1cm\">" + inner.front() +
+                            "</draw:text-box></draw:frame>";
+  body.push_back("<text:p text:style-name=" + _quote_attr(ps) + ">" + frame + "</text:p>");
+}
+
 }  // namespace detail
 
 ParaKwargs _para_kwargs(const Paragraph& el, double dpi) {
@@ -137,6 +161,28 @@ ParaKwargs _para_kwargs(const Paragraph& el, double dpi) {
   return kw;
 }
 
+void _emit_floating_caption(const OdtExport& ex, detail::OdtDoc& doc, const pagemind::PictureCaption& c,
+                            const LayoutPage& page) {
+  if (page.width_px <= 0 || page.height_px <= 0 || !c.paragraph || c.lines.empty() || !ex.api ||
+      ex.api->abi_version < 6 || !ex.api->_page_sheet)
+    return;
+  const pagemind::PageSheet sheet = ex.api->_page_sheet(page);
+  std::string wrap = "square";
+  try {
+    if (ex.api && ex.api->_pic_wrap) wrap = ex.api->_pic_wrap(*c.picture, page);
+  } catch (const std::exception&) {
+    wrap = "square";
+  }
+  const Paragraph& el = *c.paragraph;
+  const double left = std::min<double>(c.picture->left, el.left);
+  const double right = std::max<double>(c.picture->right(), el.right);
+  const double dpi = page.dpi ? page.dpi : 300;
+  doc.add_text_floating(el.text, _para_kwargs(el, dpi), std::max(sheet.x_in(left), 0.0) * 2.54,
+                        std::max(sheet.y_in(c.lines.front()->top), 0.0) * 2.54,
+                        std::max(0.3, sheet.w_in(right - left)) * 2.54,
+                        (wrap == "none" || wrap == "behind") ? "run-through" : "parallel");
+}
+
 bool _emit_floating_picture(const OdtExport& ex, detail::OdtDoc& doc, const Picture& el, const LayoutPage& page) {
   const double pw = page.width_px;
   const double ph = page.height_px;
@@ -150,8 +196,19 @@ bool _emit_floating_picture(const OdtExport& ex, detail::OdtDoc& doc, const Pict
     sheet_h = 11.69;
   }
   const double left = el.left, top = el.top, right = el.right(), bottom = el.bottom();
-  const double w_box = std::max(0.1, (right - left) / pw * sheet_w);
-  const double h_box = std::max(0.1, (bottom - top) / ph * sheet_h);
+  // Placed and sized as the page's content is written on the sheet (an
+  // engine without sheets stretches the page over A4).
+  pagemind::PageSheet sheet;
+  sheet.width_in = sheet_w;
+  sheet.height_in = sheet_h;
+  sheet.page_w_px = pw;
+  sheet.page_h_px = ph;
+  try {
+    if (ex.api && ex.api->abi_version >= 6 && ex.api->_page_sheet) sheet = ex.api->_page_sheet(page);
+  } catch (const std::exception&) {
+  }
+  const double w_box = std::max(0.1, sheet.w_in(right - left));
+  const double h_box = std::max(0.1, sheet.h_in(bottom - top));
   const double ar = std::max(0.01, (right - left) / std::max(1.0, bottom - top));
   double w, h;
   if (w_box / h_box > ar) {
@@ -161,8 +218,8 @@ bool _emit_floating_picture(const OdtExport& ex, detail::OdtDoc& doc, const Pict
     w = w_box;
     h = w_box / ar;
   }
-  const double x = left / pw * sheet_w;
-  const double y = top / ph * sheet_h;
+  const double x = std::max(0.0, sheet.x_in(left));
+  const double y = std::max(0.0, sheet.y_in(top));
   std::string wrap = "square";
   try {
     if (ex.api && ex.api->_pic_wrap) wrap = ex.api->_pic_wrap(el, page);

@@ -210,8 +210,8 @@ TEST(OdtEntry, SampleDocumentThroughPagemind) {
     EXPECT_TRUE(odt_test::well_formed(odt_test::read_member(path, part))) << part;
   const auto c = content_of(path);
   const auto s = odt_test::read_member(path, "styles.xml");
-  // The running header stands in both masters and nowhere in the body.
-  EXPECT_EQ(count(s, "Северный ветер"), 2u);
+  // The running header stands in every master and nowhere in the body.
+  EXPECT_EQ(count(s, "Северный ветер"), count(s, "<style:master-page "));
   EXPECT_EQ(count(c, "Северный ветер"), 0u);
   EXPECT_NE(c.find("number-columns-spanned=\"2\""), std::string::npos);
   EXPECT_NE(c.find("Итого за два года"), std::string::npos);
@@ -220,7 +220,9 @@ TEST(OdtEntry, SampleDocumentThroughPagemind) {
   EXPECT_NE(c.find("Heading_20_"), std::string::npos);
   EXPECT_NE(c.find("List_20_Bullet"), std::string::npos);
   EXPECT_EQ(odt_test::member_names(path).back(), "Pictures/image1.png");
-  EXPECT_EQ(count(c, "master-page-name=\"Landscape\""), 1u);
+  // The landscape page is written on a landscape sheet of its own.
+  EXPECT_NE(s.find("style:print-orientation=\"landscape\""), std::string::npos);
+  EXPECT_GE(count(c, "master-page-name="), 3u);
 
   // The caller's records are not changed: a second export, also after a DOCX
   // export of the same pages, gives the same document.
@@ -315,10 +317,12 @@ TEST(OdtEntry, SwitchesForFontsAndFlowParagraphs) {
                            "на третьей строке этого абзаца, пока не будет закончен",
                            "на четвёртой строке.", "Второй абзац начинается здесь и идёт до правого",
                            "края страницы и заканчивается тут."};
+    // Lines of 12-pt type (46 px at 300 dpi) across an A4 sheet's text
+    // width, read at 20 pt.
     int y = 300;
     for (const char* t : lines) {
-      pages[0].elements.emplace_back(para(t, y, y + 60, 200, 2280, 20.0));
-      y += 75;
+      pages[0].elements.emplace_back(para(t, y, y + 46, 236, 2244, 20.0));
+      y += 60;
     }
     return pages;
   };

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "../../../engine/pagemind/tests/support/dense_page.hpp"
 #include "../../../engine/pagemind/tests/support/office_pdf.hpp"
 #include "../../../engine/pagemind/tests/support/writers_check.hpp"
 #include "odt_test_util.hpp"
@@ -43,4 +44,16 @@ TEST(OdtOffice, RecordsDocumentAsLibreOfficeShowsIt) {
   ASSERT_FALSE(office_to_pdf_in(tmp.path(), {}, {"records.odt"}));
   ASSERT_TRUE(fs::exists(tmp.path() / "records.pdf")) << "LibreOffice did not convert the document";
   EXPECT_TRUE(band_figures_hold(measure_pdf(real_api(), pages, truth_of(doc), tmp.path() / "records.pdf", tmp.path())));
+}
+
+// A one-page scan set densely (9.5-pt type, half-inch margins, a Letter
+// sheet) is one page in LibreOffice: the sheet, its margins and the type come
+// from the page.
+TEST(OdtOffice, ADenseScanStaysOnePage) {
+  using namespace pagemind::testing;
+  docbase::TempDir tmp("odt-dense");
+  odt::layout_to_odt({dense_letter_page()}, (tmp.path() / "dense.odt").string(), real_api());
+  ASSERT_FALSE(office_to_pdf_in(tmp.path(), {}, {"dense.odt"}));
+  ASSERT_TRUE(fs::exists(tmp.path() / "dense.pdf"));
+  EXPECT_EQ(read_pdf_words(tmp.path() / "dense.pdf", tmp.path()).pages.size(), 1u);
 }

@@ -146,6 +146,9 @@ extern "C" const orvanta::pagemind::PagemindApi* orvanta_pagemind_api() {
       &tables_to_xlsx_report,
       &band_text_columns_entry,
       &band_side_blocks_entry,
+      &_page_sheet,
+      &_picture_captions,
+      &_picture_text,
   };
   return &api;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <set>
 
 #include "bands/bands.hpp"
 #include "bands/emit_util.hpp"
@@ -38,22 +39,68 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
     return anchor;
   };
   auto body = doc.body();
+  // Text read on a kept picture is the picture's: plain lines, never heads.
+  std::set<const Paragraph*> on_picture;
+  for (const auto& p : _picture_text(page)) {
+    p->is_heading = false;
+    on_picture.insert(p.get());
+  }
+  // Captions go with their pictures, not into the text flowing beside them.
+  const auto captions = _picture_captions(page);
+  std::set<const Paragraph*> caption_lines;
+  for (const auto& c : captions)
+    for (const auto& l : c.lines) caption_lines.insert(l.get());
+  auto caption_of = [&](const Picture& pic) -> const PictureCaption* {
+    for (const auto& c : captions)
+      if (c.picture.get() == &pic) return &c;
+    return nullptr;
+  };
+  // The caption of a picture written in the flow: right under it.
+  auto inline_caption = [&](docx::Container box, const Picture& pic) {
+    if (const auto* c = caption_of(pic)) detail::write_caption(box, *c, dpi);
+  };
   auto place_picture = [&](const Picture& pic) {
     if (!_band_keep_picture(pic, page)) return;
     auto a = pic_anchor();
-    if (!_float_picture(doc, pic, page, dpi, a)) _render_picture(body, pic);
+    if (_float_picture(doc, pic, page, dpi, a)) {
+      if (const auto* c = caption_of(pic)) _float_caption(doc, *c, page, a);
+    } else {
+      _render_picture(body, pic);
+      inline_caption(body, pic);
+    }
   };
 
   constexpr int NO_BOTTOM = std::numeric_limits<int>::min();
   // One flowing stretch into `box`: lines merged into paragraphs, styled,
   // a blank paragraph for each large gap; pictures go to `picture`.
-  auto write_flow = [&](docx::Container box, const std::vector<Element>& els,
+  auto write_flow = [&](docx::Container box, const std::vector<Element>& all,
                         const std::function<void(docx::Container, const Picture&)>& picture,
                         bool merge_lines = true) -> void {
-    const auto flow = merge_lines ? detail::merge_paragraph_runs(els, page_w, /*blank_ends_run=*/false) : els;
+    std::vector<Element> els;
+    for (const auto& el : all)
+      if (auto p = element_as<Paragraph>(el); !p || !caption_lines.count(p.get())) els.push_back(el);
+    // Lines read on a picture stand alone: merged with none and styled never.
+    std::vector<Element> flow, run;
+    auto close = [&]() {
+      if (merge_lines)
+        for (auto& m : detail::merge_paragraph_runs(run, page_w, /*blank_ends_run=*/false)) flow.push_back(m);
+      else
+        flow.insert(flow.end(), run.begin(), run.end());
+      run.clear();
+    };
+    for (const auto& el : els) {
+      if (auto p = element_as<Paragraph>(el); p && on_picture.count(p.get())) {
+        close();
+        flow.push_back(el);
+      } else {
+        run.push_back(el);
+      }
+    }
+    close();
     std::vector<ParagraphPtr> paras;
     for (const auto& el : flow)
-      if (kind_of(el) == "paragraph") paras.push_back(element_as<Paragraph>(el));
+      if (auto p = element_as<Paragraph>(el); p && kind_of(el) == "paragraph" && !on_picture.count(p.get()))
+        paras.push_back(p);
     _apply_styles(paras, ctx.body_pt_for_styles);
     // A table cell starts with an empty paragraph of its own: the first
     // paragraph written goes there.
@@ -105,8 +152,11 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
           _render_table(ctx, body, *element_as<Table>(el), _band_text_width_in(page));
         } else if (k == "picture") {
           auto pic = element_as<Picture>(el);
-          if (_band_keep_picture(*pic, page)) _render_picture(body, *pic);
-        } else if (auto p = element_as<Paragraph>(el)) {
+          if (_band_keep_picture(*pic, page)) {
+            _render_picture(body, *pic);
+            inline_caption(body, *pic);
+          }
+        } else if (auto p = element_as<Paragraph>(el); p && !caption_lines.count(p.get())) {
           _render_paragraph(body, *p);
         }
       }
@@ -150,6 +200,7 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
           const auto paras = box.paragraphs();
           const bool fresh = paras.size() == 1 && !paras.front().has_runs() && paras.front().text().empty();
           _render_picture(box, pic, fresh, limit);
+          inline_caption(box, pic);
         }, merge_lines);
       }
       doc.add_paragraph();

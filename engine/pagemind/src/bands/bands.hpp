@@ -14,6 +14,7 @@
 #include "docx/export_context.hpp"
 #include "orvanta/docx/docx.hpp"
 #include "orvanta/layout/records.hpp"
+#include "orvanta/pagemind/band_layout.hpp"
 
 namespace orvanta::pagemind {
 
@@ -104,9 +105,21 @@ void _attach_pictures_to_tables(LayoutPage& page);
 int _edge_index(const std::optional<std::vector<double>>& edges, double v, int n, double lo, double hi);
 void _side_picture_slabs(LayoutPage& page);
 
+// A kept picture's caption (captions.cpp): the one or two short lines right
+// under it and within its width, centred under it or shorter than it, with
+// no more text of its width right below them. The writers write a caption
+// with its picture, not among the lines of the text beside it.
+std::vector<PictureCaption> _picture_captions(const LayoutPage& page);
+// The lines read on a kept picture (their centre on it): letters of a
+// drawing, a chart's legend. The picture shows them; the writers write them
+// as plain lines, never as heads.
+std::vector<ParagraphPtr> _picture_text(const LayoutPage& page);
+
 // --- Sheet, text width, floating pictures -----------------------------------------
 
-// (width, height) in inches of the A4 sheet the page is printed on.
+// The sheet a flowing page is written on (page_sheet.cpp); the sheet's
+// (width, height) in inches and its text width.
+PageSheet _page_sheet(const LayoutPage& page);
 std::pair<double, double> _flow_page_inches(const LayoutPage& page);
 double _band_text_width_in(const LayoutPage& page);
 bool _pic_over_table(const Picture& el, const LayoutPage& page);
@@ -115,6 +128,15 @@ std::string _pic_wrap(const Picture* el = nullptr, const LayoutPage* page = null
 docx::Paragraph _page_float_anchor(docx::Document& doc, pugi::xml_node head_after);
 bool _float_picture(docx::Document& doc, const Picture& el, const LayoutPage& page, int dpi,
                     docx::Paragraph para = {});
+// A floating picture's caption: a frame at the caption's place on the sheet
+// (text flows around it as around the picture), held at the top of the page's
+// content, right after `anchor`.
+void _float_caption(docx::Document& doc, const PictureCaption& c, const LayoutPage& page, docx::Paragraph anchor);
+
+namespace detail {
+// The caption of a picture written in the flow, as a paragraph right under it.
+void write_caption(docx::Container box, const PictureCaption& c, int dpi);
+}  // namespace detail
 
 // --- Emitters -------------------------------------------------------------------
 

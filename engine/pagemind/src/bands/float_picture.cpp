@@ -15,8 +15,8 @@
 namespace orvanta::pagemind {
 
 std::pair<double, double> _flow_page_inches(const LayoutPage& page) {
-  if (_page_is_landscape(page)) return {detail::A4_H_IN, detail::A4_W_IN};
-  return {detail::A4_W_IN, detail::A4_H_IN};
+  const PageSheet s = _page_sheet(page);
+  return {s.width_in, s.height_in};
 }
 
 bool _pic_over_table(const Picture& el, const LayoutPage& page) {
@@ -66,11 +66,34 @@ docx::Paragraph _page_float_anchor(docx::Document& doc, pugi::xml_node head_afte
   return p;
 }
 
+void detail::write_caption(docx::Container box, const PictureCaption& c, int) {
+  auto p = _render_paragraph(box, *c.paragraph);
+  p.set_spacing(0.0, 0.0);
+  p.set_line_spacing(1.0);
+}
+
+void _float_caption(docx::Document& doc, const PictureCaption& c, const LayoutPage& page, docx::Paragraph anchor) {
+  if (page.width_px <= 0 || page.height_px <= 0 || c.lines.empty()) return;
+  const PageSheet sheet = _page_sheet(page);
+  const Paragraph& el = *c.paragraph;
+  const double left = std::min(c.picture->left, el.left), right = std::max(c.picture->right(), el.right);
+  auto p = _render_paragraph(doc.body(), el);
+  p.set_spacing(0.0, 0.0);
+  p.set_line_spacing(1.0);
+  // A frame at the caption's place on the sheet, which the text beside the
+  // picture flows around as around the picture.
+  const std::string mode = _pic_wrap(c.picture.get(), &page);
+  _set_frame(p, docx::in_to_twips(std::max(sheet.x_in(left), 0.0)),
+             docx::in_to_twips(std::max(sheet.y_in(c.lines.front()->top), 0.0)),
+             docx::in_to_twips(std::max(sheet.w_in(right - left), 0.3)), mode == "square" ? "around" : "none");
+  if (anchor) doc.body_element().insert_move_after(p.node(), anchor.node());
+}
+
 bool _float_picture(docx::Document& doc, const Picture& el, const LayoutPage& page, int,
                     docx::Paragraph para) {
   const double pw = page.width_px, ph = page.height_px;
   if (pw <= 0 || ph <= 0) return false;
-  const auto [sheet_w, sheet_h] = _flow_page_inches(page);
+  const PageSheet sheet = _page_sheet(page);
   const std::string mode = _pic_wrap(&el, &page);
   if (!para) {
     para = doc.add_paragraph();
@@ -81,9 +104,11 @@ bool _float_picture(docx::Document& doc, const Picture& el, const LayoutPage& pa
     auto r = para.add_run();
     run = r.node();
     const auto png = _pil_to_png_bytes(el.image);
+    // The picture takes its place and size as the page's content is written
+    // on the sheet, so that the text beside it wraps as on the scan.
     const double w_px = el.right() - el.left, h_px = el.bottom() - el.top;
-    const double w_box = std::max(w_px / pw * sheet_w, 0.1);
-    const double h_box = std::max(h_px / ph * sheet_h, 0.1);
+    const double w_box = std::max(sheet.w_in(w_px), 0.1);
+    const double h_box = std::max(sheet.h_in(h_px), 0.1);
     const double ar = std::max(w_px / std::max(h_px, 1.0), 0.01);
     double w, h;
     if (w_box / h_box > ar) {
@@ -100,8 +125,8 @@ bool _float_picture(docx::Document& doc, const Picture& el, const LayoutPage& pa
       para.node().remove_child(run);
       return false;
     }
-    const long x = static_cast<long>(std::max(el.left / pw * sheet_w, 0.0) * detail::EMU_IN);
-    const long y = static_cast<long>(std::max(el.top / ph * sheet_h, 0.0) * detail::EMU_IN);
+    const long x = static_cast<long>(std::max(sheet.x_in(el.left), 0.0) * detail::EMU_IN);
+    const long y = static_cast<long>(std::max(sheet.y_in(el.top), 0.0) * detail::EMU_IN);
     auto anchor = drawing.append_child("wp:anchor");
     anchor.append_attribute("distT") = "0";
     anchor.append_attribute("distB") = "0";

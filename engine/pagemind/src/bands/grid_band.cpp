@@ -9,9 +9,7 @@
 
 namespace orvanta::pagemind {
 
-double _band_text_width_in(const LayoutPage& page) {
-  return _page_is_landscape(page) ? detail::BAND_TEXT_WIDTH_LAND_IN : detail::BAND_TEXT_WIDTH_IN;
-}
+double _band_text_width_in(const LayoutPage& page) { return _page_sheet(page).text_width_in(); }
 
 std::vector<double> _band_col_widths(const std::vector<ColumnInterval>& cols, double text_w) {
   std::vector<double> widths;

@@ -79,7 +79,7 @@ docx::Paragraph _render_block(docx::Container container, const Element& el,
 
 // --- Frames and floating tables -------------------------------------------
 
-void _set_frame(docx::Paragraph p, long x_tw, long y_tw, long w_tw);
+void _set_frame(docx::Paragraph p, long x_tw, long y_tw, long w_tw, const char* wrap = "none");
 // `vert_anchor`: what `y_tw` counts from, "page" or "margin" (the same edge
 // on a page without margins).
 void _set_table_position(docx::Table table, long x_tw, long y_tw, const char* vert_anchor = "page");

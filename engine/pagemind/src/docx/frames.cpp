@@ -18,14 +18,14 @@ void attr(pugi::xml_node e, const char* name, long v) {
 
 }  // namespace
 
-void _set_frame(docx::Paragraph p, long x_tw, long y_tw, long w_tw) {
+void _set_frame(docx::Paragraph p, long x_tw, long y_tw, long w_tw, const char* wrap) {
   auto frame = docx::add_property(p.pPr(), "w:framePr");
   attr(frame, "w:w", std::max(1L, w_tw));
   frame.append_attribute("w:hAnchor") = "page";
   frame.append_attribute("w:vAnchor") = "page";
   attr(frame, "w:x", x_tw);
   attr(frame, "w:y", y_tw);
-  frame.append_attribute("w:wrap") = "none";
+  frame.append_attribute("w:wrap") = wrap;
 }
 
 void _set_table_position(docx::Table table, long x_tw, long y_tw, const char* vert_anchor) {

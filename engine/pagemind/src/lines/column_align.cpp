@@ -43,15 +43,20 @@ TextEdges _text_edges(const std::vector<LineSpan>& lines) {
       }
   }
   if (!found) {
-    // No two long lines share an edge: the edge whose lines are widest
-    // together.
+    // No two long lines share an edge: the edge most lines start at (the
+    // widest together of those equally many), their smallest.
+    int best_n = -1;
     double best_w = -1;
     for (const auto& a : lines) {
+      int n = 0;
       double w = 0;
       for (const auto& b : lines)
-        if (std::abs(b.left - a.left) <= tol) w += std::max(0.0, b.right - b.left);
-      if (w > best_w) best_w = w, e.left = a.left;
+        if (std::abs(b.left - a.left) <= tol) ++n, w += std::max(0.0, b.right - b.left);
+      if (n > best_n || (n == best_n && w > best_w)) best_n = n, best_w = w, e.left = a.left;
     }
+    const double anchor = e.left;
+    for (const auto& l : lines)
+      if (std::abs(l.left - anchor) <= tol) e.left = std::min(e.left, l.left);
   }
   double margin_right = e.left;
   for (const auto& l : lines)
@@ -114,14 +119,36 @@ void _align_in_columns(const std::vector<Element>& elements, const std::vector<B
     for (size_t i : idx) column_of[i] = static_cast<int>(columns.size());
     columns.push_back(_text_edges(in));
   }
+  const size_t text_columns = columns.size();
+  // Lines beside a picture (the text a picture is set into) stand against
+  // the edges of the text beside it, not of the page's text under it.
+  for (const Element& e : elements) {
+    auto pic = element_as<Picture>(e);
+    if (!pic || kind_of(e) != "picture") continue;
+    for (const bool right_of : {true, false}) {
+      std::vector<const Paragraph*> in;
+      std::vector<size_t> idx;
+      for (size_t i = 0; i < lines.size(); ++i) {
+        const Paragraph& p = *lines[i];
+        const int slack = std::max(1, p.bottom - p.top);
+        const bool level = p.top < pic->bottom() && p.bottom > pic->top;
+        const bool side = right_of ? p.left >= pic->right() - slack : p.right <= pic->left + slack;
+        if (column_of[i] < 0 && level && side) in.push_back(&p), idx.push_back(i);
+      }
+      if (in.size() < MIN_COLUMN_LINES) continue;
+      for (size_t i : idx) column_of[i] = static_cast<int>(columns.size());
+      columns.push_back(_text_edges(in));
+    }
+  }
   TextEdges page;
-  if (columns.empty()) {
+  if (text_columns == 0) {
     std::vector<const Paragraph*> all;
     for (const auto& p : lines) all.push_back(p.get());
     page = _text_edges(all);
   } else {
     page = columns.front();
-    for (const auto& c : columns) page.left = std::min(page.left, c.left), page.right = std::max(page.right, c.right);
+    for (size_t c = 0; c < text_columns; ++c)
+      page.left = std::min(page.left, columns[c].left), page.right = std::max(page.right, columns[c].right);
   }
   for (size_t i = 0; i < lines.size(); ++i) {
     const TextEdges& e = column_of[i] >= 0 ? columns[static_cast<size_t>(column_of[i])] : page;

@@ -11,9 +11,9 @@ namespace orvanta::pagemind {
 
 // The text edges of a set of lines: the left margin, the leftmost edge at
 // which two or more long lines (at least half the widest) start within 0.6
-// line heights (at least 20 px) of each other, else the edge whose lines are
-// widest together (a margin drifting over a photo, clauses set in under
-// their numbers, an addressee block at the right do not move it); and the
+// line heights (at least 20 px) of each other, else the edge most lines
+// start at (a margin drifting over a photo, clauses set in under their
+// numbers, an addressee block at the right do not move it); and the
 // farthest right end of the lines starting within the first quarter of the
 // text from it (first-line and list indents included, a line set at the
 // right not).
@@ -30,8 +30,9 @@ TextEdges _text_edges(const std::vector<const Paragraph*>& lines);
 // Sets the `align` of every text paragraph among `elements` from its own box
 // against the text edges of its column: the text column of the page's XY-cut
 // `leaves` (see _leaf_columns; leaves over one another make one column) within
-// whose extent the line lies, else the page's text (all columns together). A
-// page of fewer than three text lines keeps its alignments.
+// whose extent the line lies; the lines set beside a picture, on one side of
+// it at its height (three or more); else the page's text (all columns
+// together). A page of fewer than three text lines keeps its alignments.
 void _align_in_columns(const std::vector<Element>& elements, const std::vector<BoxF>& leaves);
 
 }  // namespace orvanta::pagemind

@@ -4,10 +4,27 @@
 
 #include "orvanta/layout/constants.hpp"
 #include "orvanta/layout/text.hpp"
+#include "bands/bands.hpp"
+#include "lines/stats.hpp"
 #include "positioned/size_common.hpp"
 #include "reflow/prepare_fonts.hpp"
 
 namespace orvanta::pagemind {
+
+namespace {
+
+// The body size a page's own type gives on its sheet: its median line height
+// in pixels, as a type size, in the inches the sheet writes a pixel of text.
+double page_body_pt(const LayoutPage& page, const std::vector<ParagraphPtr>& paras) {
+  const double scale = _page_sheet(page).text_scale;
+  if (!(scale > 0)) return detail::BAND_BODY_PT;
+  std::vector<double> hs;
+  for (const auto& p : paras) hs.push_back(std::max(1, p->bottom - p->top));
+  const double pt = detail::median(hs) / detail::BAND_LINE_EM * 72.0 * scale;
+  return std::clamp(std::round(pt * 2.0) / 2.0, detail::BAND_BODY_MIN_PT, detail::BAND_BODY_MAX_PT);
+}
+
+}  // namespace
 
 void _bands_standardize_fonts(ExportContext& ctx, std::vector<LayoutPage>& pages) {
   for (auto& page : pages) {
@@ -20,11 +37,16 @@ void _bands_standardize_fonts(ExportContext& ctx, std::vector<LayoutPage>& pages
       votes.emplace_back(p->font_pt, static_cast<double>(text::length(p->text)));
     const double body = detail::dominant_size(votes);
     if (body <= 0.0) continue;
-    const double factor = detail::BAND_BODY_PT / body;
+    const double target = page_body_pt(page, paras);
+    // Short lines (heads, captions) from their own measured type, as the
+    // sheet writes a pixel of the page: the body's rounding is none of theirs.
+    const double scale = _page_sheet(page).text_scale;
+    const int dpi = page.dpi > 0 ? page.dpi : PDF_RENDER_DPI;
+    const double factor = scale > 0 ? dpi * scale / detail::BAND_LINE_EM : target / body;
     for (const auto& p : paras) {
       if (!p->font_pt0) p->font_pt0 = p->font_pt;
       if (detail::word_count(p->text) >= 8) {
-        p->font_pt = detail::BAND_BODY_PT;
+        p->font_pt = target;
       } else {
         const double scaled = std::min(p->font_pt * factor, detail::BAND_BODY_PT * detail::BAND_HEAD_MAX_K);
         p->font_pt = scaled > MIN_FONT_PT ? scaled : static_cast<double>(MIN_FONT_PT);

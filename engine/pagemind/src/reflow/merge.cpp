@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "lines/column_align.hpp"
 #include "orvanta/layout/text.hpp"
 #include "positioned/size_common.hpp"
 #include "reflow/line_tests.hpp"
@@ -75,21 +76,12 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
   }
   if (lines.size() < 2) return paras;
 
-  // Left margin: the most common 20-pixel bin of left edges (the lower bin on
-  // a tie), and the smallest left edge inside it.
-  std::map<long, int> bins;
-  for (const auto& l : lines) ++bins[static_cast<long>(l.left / 20)];
-  long best_bin = 0;
-  int best_count = -1;
-  for (const auto& [bin, count] : bins) {
-    if (count > best_count) best_bin = bin, best_count = count;
-  }
-  int body_left = 0;
-  bool have_left = false;
-  for (const auto& l : lines) {
-    if (static_cast<long>(l.left / 20) != best_bin) continue;
-    if (!have_left || l.left < body_left) body_left = l.left, have_left = true;
-  }
+  // Left margin: where the long lines start (see _text_edges). Counted in
+  // 20-pixel bins, a photo's drifting margin falls into two bins, each
+  // outnumbered by a block of short lines set in (an addressee at the right).
+  std::vector<LineSpan> spans;
+  for (const auto& l : lines) spans.push_back({double(l.left), double(l.right), double(std::max(l.bottom - l.top, 1))});
+  const int body_left = static_cast<int>(_text_edges(spans).left);
   std::vector<double> heights;
   for (const auto& l : lines) heights.push_back(std::max(l.bottom - l.top, 1));
   const double med_h = detail::median(heights);

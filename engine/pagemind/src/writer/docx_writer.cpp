@@ -12,18 +12,26 @@
 namespace orvanta::pagemind {
 namespace {
 
-// ("flow", "land"|"port"), ("flow") or ("pos", width, height, resolution).
+// ("flow", "land"|"port", the sheet in twips), ("flow") or ("pos", width,
+// height, resolution).
 struct Signature {
   std::string kind;
   std::string orient;
   int w = 0, h = 0, dpi = 0;
+  std::vector<long> sheet;  // band mode: size and margins of the page's sheet
   bool operator==(const Signature&) const = default;
 };
 
 Signature sig(const LayoutPage& page, bool band_mode) {
-  if (band_mode) return {"flow", _page_is_landscape(page) ? "land" : "port"};
-  if (page.width_px <= 0 || page.flow) return {"flow", ""};
-  return {"pos", "", page.width_px, page.height_px, page.dpi > 0 ? page.dpi : PDF_RENDER_DPI};
+  if (band_mode) {
+    using docx::in_to_twips;
+    const PageSheet s = _page_sheet(page);
+    return {"flow", s.landscape ? "land" : "port", 0, 0, 0,
+            {in_to_twips(s.width_in), in_to_twips(s.height_in), in_to_twips(s.left_in), in_to_twips(s.right_in),
+             in_to_twips(s.top_in), in_to_twips(s.bottom_in)}};
+  }
+  if (page.width_px <= 0 || page.flow) return {"flow", "", 0, 0, 0, {}};
+  return {"pos", "", page.width_px, page.height_px, page.dpi > 0 ? page.dpi : PDF_RENDER_DPI, {}};
 }
 
 void apply_section(docx::Section sec, const LayoutPage& page, bool band_mode) {
@@ -33,6 +41,13 @@ void apply_section(docx::Section sec, const LayoutPage& page, bool band_mode) {
     sec.set_orientation(page.width_px > page.height_px ? "landscape" : "portrait");
     sec.set_page_size_twips(in_to_twips(page.width_px / r), in_to_twips(page.height_px / r));
     sec.set_margins_twips(0, 0, 0, 0);
+  } else if (band_mode) {
+    // The sheet of the page, with the margins of its text.
+    const PageSheet s = _page_sheet(page);
+    sec.set_orientation(s.landscape ? "landscape" : "portrait");
+    sec.set_page_size_twips(in_to_twips(s.width_in), in_to_twips(s.height_in));
+    sec.set_margins_twips(in_to_twips(s.top_in), in_to_twips(s.right_in), in_to_twips(s.bottom_in),
+                          in_to_twips(s.left_in));
   } else if (_page_is_landscape(page)) {
     sec.set_orientation("landscape");
     sec.set_page_size_twips(in_to_twips(11.69), in_to_twips(8.27));

@@ -109,7 +109,7 @@ TEST(BandEmitter, TextColumnsSideBySideColumnByColumn) {
   EXPECT_STREQ(tb.tblPr().child("w:tblBorders").child("w:top").attribute("w:val").value(), "nil");
   // The grid holds the columns' places: the left cell reaches to the right
   // column's left edge (1266 of 236..2244), the gutter is its right margin.
-  const double tw = 8.27 - 2 * 0.79, scale = tw / (2244 - 236);
+  const double tw = _band_text_width_in(page), scale = tw / (2244 - 236);
   std::vector<long> grid;
   for (auto g : tb.tblGrid().children("w:gridCol")) grid.push_back(g.attribute("w:w").as_int());
   EXPECT_EQ(grid, (std::vector<long>{docx::in_to_twips((1266 - 236) * scale), docx::in_to_twips((2244 - 1266) * scale)}));
@@ -180,6 +180,40 @@ TEST(BandEmitter, PicturesFloatFromOneAnchorOrFallBackInline) {
   auto page3 = page_of(2480, 3508, {table_at(100, 100, 900, 300), pic_at(1500, 150, 200, 100)});
   _emit_page_bands(ctx, doc3, page3);
   EXPECT_EQ(shape(doc3), "ti_");
+}
+
+// A book page: a picture set into the text at the left, its caption under
+// it, the text running on beside the picture and under it, the chapter's
+// large title drawn across the picture's top. The caption is written with
+// the picture (a frame under it), not inside the sentence beside it; the
+// title read on the picture is no head.
+TEST(BandEmitter, ACaptionStaysWithItsPictureAndTextOnAPictureIsNoHead) {
+  ScopedEnv wrap("ORVANTA_PICWRAP", nullptr);
+  ExportContext ctx;
+  docx::Document doc;
+  std::vector<Element> els{pic_at(100, 200, 700, 1300)};
+  els.push_back(para_at(150, 230, 700, 330, "CHAPTER II", 24));
+  const char* beside[] = {"We went tip-toeing along a path amongst the trees back towards",
+                          "the end of the widow's garden, stooping down so as the branches",
+                          "wouldn't scrape our heads. There was a place on my"};
+  for (int k = 0; k < 3; ++k) els.push_back(para_at(900, 1300 + 60 * k, 2300, 1340 + 60 * k, beside[k]));
+  els.push_back(para_at(250, 1510, 650, 1550, "THEY TIP-TOED ALONG."));
+  els.push_back(para_at(900, 1480, 2300, 1520, "ankle that got to itching; but I dasn't scratch it; and then my"));
+  els.push_back(para_at(100, 1540, 2300, 1580, "ear begun to itch; and next my back, right between my shoulders."));
+  auto page = page_of(2480, 3508, els);
+  _emit_page_bands(ctx, doc, page);
+  std::string framed, text;
+  for (const auto& p : doc.body().paragraphs()) {
+    if (p.pPr().child("w:framePr")) framed += p.text();
+    text += p.text() + "|";
+  }
+  EXPECT_EQ(framed, "THEY TIP-TOED ALONG.");
+  EXPECT_NE(text.find("and then my ear begun to itch"), std::string::npos) << text;
+  for (const auto& p : doc.body().paragraphs()) {
+    if (p.text() != "CHAPTER II") continue;
+    EXPECT_EQ(p.style_id(), "");
+    EXPECT_FALSE(p.runs()[0].rPr().child("w:b").attribute("w:val").as_bool(true)) << "written bold";
+  }
 }
 
 TEST(FlowEmitter, GapsUpToSixAndTables) {

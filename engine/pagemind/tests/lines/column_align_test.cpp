@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <opencv2/core.hpp>
+
 #include "../positioned/page_fixtures.hpp"
 
 namespace orvanta::pagemind {
@@ -81,6 +83,24 @@ TEST(ColumnAlign, LinesOfATextColumnAgainstTheirColumn) {
   EXPECT_EQ(title->align, "center");
   EXPECT_EQ(head->align, "center");
   for (const auto& p : right) EXPECT_EQ(p->align, "left") << p->text;
+}
+
+// A book page with a picture set into the text at the left: the lines beside
+// the picture stand against the edges of the text beside it, not against the
+// page's text under the picture.
+TEST(ColumnAlign, LinesBesideAPictureAgainstTheTextBesideIt) {
+  Page pg;
+  auto pic = std::make_shared<Picture>();
+  pic->left = 60;
+  pic->top = 300;
+  pic->image = cv::Mat(1300, 700, CV_8UC3, cv::Scalar(255, 255, 255));
+  pg.elements.push_back(pic);
+  pg.leaf();
+  std::vector<ParagraphPtr> beside;
+  for (int k = 0; k < 8; ++k) beside.push_back(pg.add("the trees back towards the end of the", 826, 380 + 58 * k, 1541));
+  for (int k = 0; k < 4; ++k) pg.add("ankle that got to itching; but I dasn't scratch it; and then", 456, 1700 + 58 * k, 1541);
+  _align_in_columns(pg.elements, pg.leaves);
+  for (const auto& p : beside) EXPECT_EQ(p->align, "left") << p->top;
 }
 
 }  // namespace

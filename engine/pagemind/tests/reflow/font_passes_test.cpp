@@ -24,15 +24,17 @@ std::string words(int n) {
   return s;
 }
 
-// Lines of the given sizes and texts, 40 px tall and 100 px apart. The page
-// is marked as sized by the document pass unless `doc_sized` is false, so
-// that the preparation leaves the sizes the test gives.
+// Lines of the given sizes and texts, 100 px apart, across the text width of
+// an A4 sheet with 0.79-in margins at 300 dpi and 46 px tall, as 12-pt type
+// is: the sheet writes the page's body at 12 pt. The page is marked as sized
+// by the document pass unless `doc_sized` is false, so that the preparation
+// leaves the sizes the test gives.
 LayoutPage sized_page(const std::vector<std::pair<double, std::string>>& lines,
                       bool doc_sized = true) {
   std::vector<Element> els;
   int top = 200;
   for (const auto& [pt, text] : lines) {
-    els.push_back(line(text, 100, top, 1900, top + 40, pt));
+    els.push_back(line(text, 236, top, 2244, top + 46, pt));
     top += 100;
   }
   auto page = page_of(els);
@@ -42,6 +44,13 @@ LayoutPage sized_page(const std::vector<std::pair<double, std::string>>& lines,
 
 LayoutPage uniform_page(int n, double pt, bool doc_sized = true) {
   return sized_page(std::vector<std::pair<double, std::string>>(n, {pt, words(3)}), doc_sized);
+}
+
+// A page of unknown size: no sheet measures its type, so the band layout
+// brings its body to 12 pt and scales shorter lines by the body's factor.
+LayoutPage unsized(LayoutPage page) {
+  page.width_px = 0;
+  return page;
 }
 
 void mark_unified(LayoutPage& page) {
@@ -159,7 +168,7 @@ TEST(FlowPrepareFonts, AllPassesOfOneExportScaleAPageOnce) {
 
 TEST(BandStandardize, WorkedPage) {
   ExportContext ctx;
-  std::vector<LayoutPage> pages{sized_page({{21, words(12)},
+  std::vector<LayoutPage> pages{unsized(sized_page({{21, words(12)},
                                             {21, words(12)},
                                             {30, words(3)},
                                             {21, words(12)},
@@ -167,7 +176,7 @@ TEST(BandStandardize, WorkedPage) {
                                             {21, words(12)},
                                             {48, words(2)},
                                             {30, words(10)},
-                                            {72, words(1)}})};
+                                            {72, words(1)}}))};
   _bands_standardize_fonts(ctx, pages);
   const auto s = sizes_of(pages[0]);
   EXPECT_DOUBLE_EQ(s[0], 12);
@@ -187,8 +196,8 @@ TEST(BandStandardize, TextLayerAndSmallPages) {
   ExportContext ctx;
   auto layer = uniform_page(8, 40, false);
   layer.text_layer = true;
-  auto five = uniform_page(5, 14);
-  auto six = uniform_page(6, 14);
+  auto five = unsized(uniform_page(5, 14));
+  auto six = unsized(uniform_page(6, 14));
   std::vector<LayoutPage> pages{layer, five, six};
   _bands_standardize_fonts(ctx, pages);
   EXPECT_EQ(sizes_of(pages[0]), (std::vector<double>(8, 40)));
@@ -206,19 +215,19 @@ TEST(BandStandardize, BodyIsWeightedByTextLength) {
   ExportContext ctx;
   std::vector<std::pair<double, std::string>> lines(10, {30, chars(3)});
   lines.push_back({21, chars(200)});
-  std::vector<LayoutPage> pages{sized_page(lines)};
+  std::vector<LayoutPage> pages{unsized(sized_page(lines))};
   _bands_standardize_fonts(ctx, pages);
   EXPECT_NEAR(sizes_of(pages[0])[0], 30 * 12.0 / 21, 1e-9);  // body 21
 
   // Equal weights: the key met first wins.
   ExportContext ctx2;
-  std::vector<LayoutPage> tie{sized_page({{14, chars(5)},
-                                          {12, chars(5)},
-                                          {12, chars(5)},
-                                          {14, chars(5)},
-                                          {13, ""},
-                                          {12, chars(1)},
-                                          {14, chars(1)}})};
+  std::vector<LayoutPage> tie{unsized(sized_page({{14, chars(5)},
+                                                  {12, chars(5)},
+                                                  {12, chars(5)},
+                                                  {14, chars(5)},
+                                                  {13, ""},
+                                                  {12, chars(1)},
+                                                  {14, chars(1)}}))};
   _bands_standardize_fonts(ctx2, tie);
   EXPECT_DOUBLE_EQ(sizes_of(tie[0])[1], 12 * 12.0 / 14);
   EXPECT_DOUBLE_EQ(sizes_of(tie[0])[4], 13);  // a blank paragraph never changes
@@ -268,16 +277,16 @@ TEST_F(FlowUnify, RemainingSizesFormGroupsWithinThreePoints) {
   EXPECT_EQ(sizes_of(pages[0]), (std::vector<double>{12, 18, 24, 18, 18, 24, 19}));
 }
 
-// A scanned page through the export's font passes: body lines read at 11 pt
-// (46 px), a head read at 13 pt whose box is within the body's band of line
-// heights, and a head read at the body's size. The body becomes 12 pt, the
-// larger head keeps its place above it (13 x 12 / 11, 14 pt), the other stays
-// at body size.
+// A scanned page through the export's font passes: body lines of 12-pt type
+// read at 11 pt (46 px, across an A4 sheet's text width), a head read at
+// 13 pt whose box is within the body's band of line heights, and a head read
+// at the body's size. The body becomes 12 pt, the larger head keeps its
+// place above it (13 x 12 / 11, 14 pt), the other stays at body size.
 TEST_F(FlowUnify, HeadsKeepTheSizesTheirLettersGave) {
   std::vector<Element> els;
   int top = 200;
   auto add = [&](const std::string& text, int h, double pt, bool head) {
-    auto p = line(text, 100, top, 1900, top + h, pt);
+    auto p = line(text, 236, top, 2244, top + h, pt);
     p->is_heading = head;
     els.push_back(p);
     top += 100;
@@ -340,12 +349,12 @@ TEST_F(FlowUnify, SwitchAndMinimum) {
 }
 
 TEST_F(FlowUnify, AfterBandStandardisationSizesBeforeItStay) {
-  std::vector<LayoutPage> pages{sized_page({{21, words(12)},
-                                            {21, words(12)},
-                                            {30, words(3)},
-                                            {21, words(12)},
-                                            {10, words(2)},
-                                            {21, words(12)}})};
+  std::vector<LayoutPage> pages{unsized(sized_page({{21, words(12)},
+                                                    {21, words(12)},
+                                                    {30, words(3)},
+                                                    {21, words(12)},
+                                                    {10, words(2)},
+                                                    {21, words(12)}}))};
   _bands_standardize_fonts(ctx_, pages);
   _unify_flow_fonts(ctx_, pages);
   // Body 12 (band 6..15); 17.14 alone in its group rounds to 17.

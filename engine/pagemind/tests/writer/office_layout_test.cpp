@@ -6,6 +6,7 @@
 // and on positioned pages every line kept and the table at its place.
 #include <gtest/gtest.h>
 
+#include "../support/dense_page.hpp"
 #include "../support/env_guard.hpp"
 #include "../support/office_pdf.hpp"
 #include "../support/writers_check.hpp"
@@ -43,6 +44,17 @@ TEST(WordOfficeLayout, RecordsDocumentAsLibreOfficeShowsIt) {
   EXPECT_EQ(pos.col_ok, pos.col_n);
   EXPECT_GE(pos.table_dev, 0.0);
   EXPECT_LE(pos.table_dev, 2.0);
+}
+
+// A one-page scan set densely (9.5-pt type, half-inch margins, a Letter
+// sheet) is one page in Word: the sheet, its margins and the type come from
+// the page.
+TEST(WordOfficeLayout, ADenseScanStaysOnePage) {
+  docbase::TempDir tmp("word-dense");
+  layout_to_docx({dense_letter_page()}, (tmp.path() / "dense.docx").string());
+  ASSERT_FALSE(office_to_pdf_in(tmp.path(), {}, {"dense.docx"}));
+  ASSERT_TRUE(fs::exists(tmp.path() / "dense.pdf"));
+  EXPECT_EQ(read_pdf_words(tmp.path() / "dense.pdf", tmp.path()).pages.size(), 1u);
 }
 
 }  // namespace

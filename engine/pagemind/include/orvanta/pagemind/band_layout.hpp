@@ -31,6 +31,42 @@ struct Band {
   std::vector<BandItemRow> rows;
 };
 
+// The sheet a flowing page is written on: its size and margins in inches,
+// and how many inches of the written text one pixel of the page's text
+// spans, so that a line of the page holds as many words on the sheet.
+struct PageSheet {
+  double width_in = 8.27, height_in = 11.69;
+  double left_in = 0.79, right_in = 0.79, top_in = 0.79, bottom_in = 0.79;
+  bool landscape = false;
+  double text_scale = 0;  // inches per page pixel; 0: the page has no text to measure
+  // The page point written at the margins' corner: its text's left edge and
+  // its content's top; and the page's size in pixels.
+  double text_left_px = 0, content_top_px = 0;
+  double page_w_px = 0, page_h_px = 0;
+  double text_width_in() const { return width_in - left_in - right_in; }
+  // Where a point of the page stands on the sheet, in inches from the sheet's
+  // top-left corner, and how long a length of the page is there: the page's
+  // content as its text is written, or, without text to measure, the page
+  // stretched over the sheet.
+  double x_in(double x_px) const {
+    return text_scale > 0 ? left_in + (x_px - text_left_px) * text_scale : x_px / page_w_px * width_in;
+  }
+  double y_in(double y_px) const {
+    return text_scale > 0 ? top_in + (y_px - content_top_px) * text_scale : y_px / page_h_px * height_in;
+  }
+  double w_in(double px) const { return text_scale > 0 ? px * text_scale : px / page_w_px * width_in; }
+  double h_in(double px) const { return text_scale > 0 ? px * text_scale : px / page_h_px * height_in; }
+};
+
+// A picture of a page and its caption: the caption's lines, top to bottom,
+// and the caption as the one paragraph a writer writes (its lines joined,
+// centred when it stands centred under the picture, never a head).
+struct PictureCaption {
+  PicturePtr picture;
+  std::vector<ParagraphPtr> lines;
+  ParagraphPtr paragraph;
+};
+
 // The running header and footer paragraphs of a document, each ordered by top.
 struct RunningBlocks {
   std::vector<ParagraphPtr> header;

@@ -76,9 +76,10 @@ struct XlsxReport {
 
 // The layout of this table and of the records its entries take. Raised
 // whenever either changes (4: RecognizeOptions gained source_is_pdf and
-// notice; 5: _band_side_blocks); a program refuses a pagemind of another
-// version.
-inline constexpr int PAGEMIND_ABI_VERSION = 5;
+// notice; 5: _band_side_blocks; 6: the sheet of a page, the captions of its
+// pictures and the text read on them); a program refuses a pagemind of
+// another version.
+inline constexpr int PAGEMIND_ABI_VERSION = 6;
 
 struct PagemindApi {
   int abi_version;
@@ -140,6 +141,14 @@ struct PagemindApi {
   // side by side (a signature block's halves), whose lines are written as
   // they stand, never joined.
   bool (*_band_side_blocks)(const std::vector<BandItemRow>& rows, int page_w);
+
+  // From ABI version 6 on: the sheet a flowing page is written on (size,
+  // margins, the scale of its text); the captions of its kept pictures, which
+  // a writer sets with their pictures; the lines read on its kept pictures,
+  // which a writer writes plain, never as heads.
+  PageSheet (*_page_sheet)(const LayoutPage& page);
+  std::vector<PictureCaption> (*_picture_captions)(const LayoutPage& page);
+  std::vector<ParagraphPtr> (*_picture_text)(const LayoutPage& page);
 };
 
 }  // namespace orvanta::pagemind

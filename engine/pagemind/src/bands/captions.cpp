@@ -1,0 +1,96 @@
+// The captions of a page's kept pictures, and the text read on them. Written
+// among the lines of the text that flows beside a picture, a caption lands in
+// the middle of a sentence; the writers set it under its picture instead.
+#include <algorithm>
+#include <cmath>
+
+#include "bands/bands.hpp"
+#include "orvanta/layout/text.hpp"
+#include "reflow/line_tests.hpp"
+
+namespace orvanta::pagemind {
+
+namespace {
+
+constexpr size_t CAPTION_MAX_LINES = 2;
+constexpr size_t CAPTION_MAX_WORDS = 12;
+
+int height(const Paragraph& p) { return std::max(1, p.bottom - p.top); }
+
+// Within the picture's width, give or take half a line.
+bool under(const Paragraph& q, const Picture& pic) {
+  const int slack = height(q) / 2;
+  return q.left >= pic.left - slack && q.right <= pic.right() + slack;
+}
+
+ParagraphPtr caption_paragraph(const Picture& pic, const std::vector<ParagraphPtr>& lines) {
+  auto out = std::make_shared<Paragraph>(*lines.front());
+  out->text.clear();
+  for (const auto& l : lines) out->text = _flow_join_text(out->text, text::strip(l->text));
+  const auto& first = *lines.front();
+  const bool centred = std::abs((first.left + first.right) / 2.0 - (pic.left + pic.right()) / 2.0) <=
+                       0.1 * std::max(1, pic.right() - pic.left);
+  out->align = centred ? "center" : "left";
+  out->is_heading = false;
+  out->style.clear();
+  out->indent_px = out->first_indent_px = 0;
+  out->bottom = lines.back()->bottom;
+  return out;
+}
+
+}  // namespace
+
+std::vector<ParagraphPtr> _picture_text(const LayoutPage& page) {
+  std::vector<ParagraphPtr> out;
+  for (const auto& e : page.elements) {
+    auto p = element_as<Paragraph>(e);
+    if (!p || kind_of(e) != "paragraph") continue;
+    const double cx = (p->left + p->right) / 2.0, cy = (p->top + p->bottom) / 2.0;
+    for (const auto& f : page.elements) {
+      auto pic = element_as<Picture>(f);
+      if (pic && kind_of(f) == "picture" && pic->left <= cx && cx <= pic->right() && pic->top <= cy &&
+          cy <= pic->bottom() && _band_keep_picture(*pic, page)) {
+        out.push_back(p);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<PictureCaption> _picture_captions(const LayoutPage& page) {
+  std::vector<ParagraphPtr> lines;
+  for (const auto& e : page.elements)
+    if (auto p = element_as<Paragraph>(e); p && kind_of(e) == "paragraph" && !text::strip(p->text).empty())
+      lines.push_back(p);
+  std::stable_sort(lines.begin(), lines.end(), [](const ParagraphPtr& a, const ParagraphPtr& b) { return a->top < b->top; });
+  std::vector<PictureCaption> out;
+  for (const auto& e : page.elements) {
+    auto pic = element_as<Picture>(e);
+    if (!pic || kind_of(e) != "picture" || !_band_keep_picture(*pic, page)) continue;
+    const double pic_w = std::max(1, pic->right() - pic->left);
+    const double pic_cx = (pic->left + pic->right()) / 2.0;
+    // The lines right under the picture, one under the other.
+    std::vector<ParagraphPtr> block;
+    int bottom = pic->bottom();
+    for (const auto& q : lines) {
+      if (q->top < bottom - height(*q) / 2) continue;
+      const int limit = block.empty() ? height(*q) * 3 / 2 : height(*q);
+      if (q->top - bottom > limit) break;
+      if (!under(*q, *pic)) continue;
+      block.push_back(q);
+      bottom = q->bottom;
+      if (block.size() > CAPTION_MAX_LINES) break;
+    }
+    // More lines of its width than a caption holds are the text under it.
+    if (block.empty() || block.size() > CAPTION_MAX_LINES) continue;
+    const bool caption = std::all_of(block.begin(), block.end(), [&](const ParagraphPtr& q) {
+      const bool centred = std::abs((q->left + q->right) / 2.0 - pic_cx) <= 0.1 * pic_w;
+      return text::split_ws(q->text).size() <= CAPTION_MAX_WORDS && (centred || q->right - q->left < 0.9 * pic_w);
+    });
+    if (caption) out.push_back({pic, block, caption_paragraph(*pic, block)});
+  }
+  return out;
+}
+
+}  // namespace orvanta::pagemind

@@ -1,0 +1,159 @@
+// The sheet of a flowing page, taken from the page: a scan of a sheet of a
+// common size is written on that sheet with its own margins; any other
+// picture (a photo, a crop) on A4 with the usual margins. Either way the
+// page's text is scaled to the written text width, so that its lines, and
+// with them the page, hold as much as on the scan.
+#include <algorithm>
+#include <cmath>
+
+#include "bands/bands.hpp"
+#include "lines/column_align.hpp"
+#include "lines/elem_box.hpp"
+#include "orvanta/layout/text.hpp"
+#include "writer/writer.hpp"
+
+namespace orvanta::pagemind {
+
+namespace {
+
+struct Sheet {
+  double w, h;
+};
+constexpr Sheet A4{detail::A4_W_IN, detail::A4_H_IN};
+constexpr Sheet LETTER{8.5, 11.0};
+
+// How far a page may stray from a sheet's size and still be a scan of it.
+constexpr double SHEET_SIZE_TOL = 0.12;
+constexpr double MARGIN_MIN_IN = 0.3;
+constexpr double SIDE_MARGIN_MAX_IN = 1.6;
+constexpr double DEFAULT_SIDE_IN = 0.79;
+constexpr double DEFAULT_TOP_IN = 0.79;
+constexpr double DEFAULT_TOP_LAND_IN = 0.59;
+// A picture's text may be written at most this much larger or smaller than
+// the picture mapped onto the sheet: a narrow block of text is no reason to
+// set it in large type.
+constexpr double TEXT_SCALE_MIN = 0.8;
+constexpr double TEXT_SCALE_MAX = 1.25;
+// The share of the sheet's height between the margins that the page's
+// content may take.
+constexpr double HEIGHT_FILL = 0.95;
+
+// Margins to the twentieth of an inch: the pages of one scanned document
+// then share their sheet.
+double quantised(double in) { return std::round(in * 20.0) / 20.0; }
+
+// The page's text block across: the left margin of its text lines, and the
+// farthest right end reached by two long lines (a stray word or a page
+// number in the margin is none); tables and form tables widen it.
+bool text_block(const LayoutPage& page, double& left, double& right) {
+  std::vector<const Paragraph*> lines;
+  for (const auto& e : page.elements)
+    if (auto p = element_as<Paragraph>(e); p && kind_of(e) == "paragraph" && !text::strip(p->text).empty())
+      lines.push_back(p.get());
+  bool any = false;
+  if (!lines.empty()) {
+    left = _text_edges(lines).left;
+    double widest = 0;
+    std::vector<double> hs;
+    for (const Paragraph* p : lines) {
+      widest = std::max<double>(widest, p->right - p->left);
+      hs.push_back(std::max(1, p->bottom - p->top));
+    }
+    std::sort(hs.begin(), hs.end());
+    const double tol = std::max(0.6 * hs[hs.size() / 2], 20.0);
+    right = left;
+    for (const Paragraph* a : lines) {
+      if (a->right - a->left < 0.5 * widest || a->right <= right) continue;
+      for (const Paragraph* b : lines)
+        if (b != a && b->right - b->left >= 0.5 * widest && std::abs(b->right - a->right) <= tol) {
+          right = a->right;
+          break;
+        }
+    }
+    if (right <= left)
+      for (const Paragraph* p : lines) right = std::max<double>(right, p->right);
+    any = right > left;
+  }
+  for (const auto& e : page.elements) {
+    const auto& k = kind_of(e);
+    if (k != "table" && k != "form_table") continue;
+    const BoxI b = _elem_box(e);
+    if (b[2] <= b[0]) continue;
+    left = any ? std::min<double>(left, b[0]) : b[0];
+    right = any ? std::max<double>(right, b[2]) : b[2];
+    any = true;
+  }
+  return any;
+}
+
+// The page's content down the page: the top of its first element and the
+// bottom of its last.
+bool content_rows(const LayoutPage& page, double& top, double& bottom) {
+  bool any = false;
+  for (const auto& e : page.elements) {
+    if (auto p = element_as<Paragraph>(e); p && text::strip(p->text).empty()) continue;
+    const BoxI b = _elem_box(e);
+    if (b[3] <= b[1]) continue;
+    top = any ? std::min<double>(top, b[1]) : b[1];
+    bottom = any ? std::max<double>(bottom, b[3]) : b[3];
+    any = true;
+  }
+  return any;
+}
+
+}  // namespace
+
+PageSheet _page_sheet(const LayoutPage& page) {
+  PageSheet s;
+  s.landscape = _page_is_landscape(page);
+  const int dpi = page.dpi > 0 ? page.dpi : PDF_RENDER_DPI;
+  const double page_w = page.width_px > 0 ? page.width_px / double(dpi) : 0.0;
+  const double page_h = page.height_px > 0 ? page.height_px / double(dpi) : 0.0;
+  // A scan of a sheet of a common size (A4, or Letter when nearer to it) is
+  // written on that sheet; any other picture on A4.
+  auto scan_of = [&](const Sheet& sh) {
+    const double w = s.landscape ? sh.h : sh.w, h = s.landscape ? sh.w : sh.h;
+    return std::abs(page_w - w) <= SHEET_SIZE_TOL * w && std::abs(page_h - h) <= SHEET_SIZE_TOL * h;
+  };
+  auto off = [&](const Sheet& sh) {
+    return std::abs(page_w - (s.landscape ? sh.h : sh.w)) + std::abs(page_h - (s.landscape ? sh.w : sh.h));
+  };
+  const Sheet sheet = scan_of(LETTER) && (!scan_of(A4) || off(LETTER) < off(A4)) ? LETTER : A4;
+  const bool scan_of_sheet = scan_of(sheet);
+  s.width_in = s.landscape ? sheet.h : sheet.w;
+  s.height_in = s.landscape ? sheet.w : sheet.h;
+  s.page_w_px = page.width_px > 0 ? page.width_px : detail::UNKNOWN_PAGE_W;
+  s.page_h_px = page.height_px > 0 ? page.height_px : detail::UNKNOWN_PAGE_H;
+  s.left_in = s.right_in = DEFAULT_SIDE_IN;
+  s.top_in = s.bottom_in = s.landscape ? DEFAULT_TOP_LAND_IN : DEFAULT_TOP_IN;
+  double left = 0, right = 0;
+  if (page_w <= 0 || !text_block(page, left, right)) return s;
+
+  const double to_sheet = s.width_in / page.width_px;  // inches per pixel, the page mapped onto the sheet
+  if (scan_of_sheet) {
+    // The scan's own margins, as far as a printer takes them.
+    s.left_in = std::clamp(quantised(left * to_sheet), MARGIN_MIN_IN, SIDE_MARGIN_MAX_IN);
+    s.right_in = std::clamp(quantised((page.width_px - right) * to_sheet), MARGIN_MIN_IN, SIDE_MARGIN_MAX_IN);
+    double top = 0, bottom = 0;
+    if (content_rows(page, top, bottom) && page.height_px > 0) {
+      const double down = s.height_in / page.height_px;
+      s.top_in = std::clamp(quantised(top * down), MARGIN_MIN_IN, s.top_in);
+      s.bottom_in = std::clamp(quantised((page.height_px - bottom) * down), MARGIN_MIN_IN, s.bottom_in);
+    }
+    s.text_scale = s.text_width_in() / (right - left);
+  } else {
+    s.text_scale = std::clamp(s.text_width_in() / (right - left), TEXT_SCALE_MIN * to_sheet,
+                              TEXT_SCALE_MAX * to_sheet);
+  }
+  // Down the sheet the page's content must fit too: a page filled to its
+  // edges gets the room between the margins, with some to spare for lines
+  // a little taller written than printed.
+  double top = 0, bottom = 0;
+  if (content_rows(page, top, bottom) && bottom > top)
+    s.text_scale = std::min(s.text_scale, HEIGHT_FILL * (s.height_in - s.top_in - s.bottom_in) / (bottom - top));
+  s.text_left_px = left;
+  s.content_top_px = top;
+  return s;
+}
+
+}  // namespace orvanta::pagemind

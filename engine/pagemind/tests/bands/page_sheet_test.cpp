@@ -1,0 +1,58 @@
+// The sheet a flowing page is written on, taken from the page.
+#include <gtest/gtest.h>
+
+#include "../positioned/page_fixtures.hpp"
+#include "bands/bands.hpp"
+
+namespace orvanta::pagemind {
+namespace {
+
+using sizetest::line;
+
+// Text lines from `left` to `right`, 46 px tall (12-pt type at 300 dpi),
+// every `step` px from `top` to `bottom`.
+LayoutPage text_page(int w, int h, int left, int right, int top = 300, int bottom = 3000, int step = 66) {
+  std::vector<Element> els;
+  for (int y = top; y + 46 <= bottom; y += step) els.push_back(line("строка текста страницы", left, y, right, y + 46));
+  auto p = sizetest::page_of(els, w, 300);
+  p.height_px = h;
+  return p;
+}
+
+TEST(PageSheet, FromThePage) {
+  struct Case {
+    const char* name;
+    LayoutPage page;
+    double width_in, height_in, left_in, right_in;
+    double text_scale;  // inches per pixel of text
+  };
+  const Case cases[] = {
+      // An A4 scan with margins of 2.5 and 1.5 cm: its own sheet and margins,
+      // its text as wide as printed.
+      {"A4 scan", text_page(2480, 3508, 296, 2301), 8.27, 11.69, 1.0, 0.6, (8.27 - 1.6) / 2005},
+      // A Letter scan is written on Letter.
+      {"Letter scan", text_page(2550, 3300, 300, 2250, 300, 2800), 8.5, 11.0, 1.0, 1.0, 6.5 / 1950},
+      // A photo (no sheet's size): A4 with the usual margins, its text no
+      // more than a quarter larger than the photo mapped onto the sheet.
+      {"photo", text_page(3024, 4032, 400, 2600), 8.27, 11.69, 0.79, 0.79, (8.27 - 1.58) / 2200},
+      {"narrow photo text", text_page(3024, 4032, 1200, 1800), 8.27, 11.69, 0.79, 0.79, 1.25 * 8.27 / 3024},
+  };
+  for (const auto& c : cases) {
+    const PageSheet s = _page_sheet(c.page);
+    EXPECT_DOUBLE_EQ(s.width_in, c.width_in) << c.name;
+    EXPECT_DOUBLE_EQ(s.height_in, c.height_in) << c.name;
+    EXPECT_NEAR(s.left_in, c.left_in, 1e-9) << c.name;
+    EXPECT_NEAR(s.right_in, c.right_in, 1e-9) << c.name;
+    EXPECT_NEAR(s.text_scale, c.text_scale, 1e-9) << c.name;
+    EXPECT_NEAR(_band_text_width_in(c.page), s.width_in - s.left_in - s.right_in, 1e-9) << c.name;
+  }
+  // A page filled from edge to edge: its content fits between the sheet's
+  // margins (at most 0.3 in from the edge), so its text is written smaller.
+  const PageSheet full = _page_sheet(text_page(2480, 3508, 296, 2301, 10, 3500));
+  EXPECT_DOUBLE_EQ(full.top_in, 0.3);
+  EXPECT_DOUBLE_EQ(full.bottom_in, 0.3);
+  EXPECT_NEAR(full.text_scale, 0.95 * (11.69 - 0.6) / (3488 - 10), 1e-9);  // lines from 10 to 3488
+}
+
+}  // namespace
+}  // namespace orvanta::pagemind
