@@ -110,9 +110,11 @@ void _side_picture_slabs(LayoutPage& page);
 // no more text of its width right below them. The writers write a caption
 // with its picture, not among the lines of the text beside it.
 std::vector<PictureCaption> _picture_captions(const LayoutPage& page);
-// The lines read on a kept picture (their centre on it): letters of a
-// drawing, a chart's legend. The picture shows them; the writers write them
-// as plain lines, never as heads.
+// The lines read on a kept picture (their centre on it: letters of a
+// drawing) or right beside it (a chart's legend: up to eight lines of up to
+// five words within two line heights of its edge, at its height, where no
+// running text stands beside it). The writers write them as plain lines,
+// never as heads.
 std::vector<ParagraphPtr> _picture_text(const LayoutPage& page);
 
 // --- Sheet, text width, floating pictures -----------------------------------------
@@ -128,9 +130,9 @@ std::string _pic_wrap(const Picture* el = nullptr, const LayoutPage* page = null
 docx::Paragraph _page_float_anchor(docx::Document& doc, pugi::xml_node head_after);
 bool _float_picture(docx::Document& doc, const Picture& el, const LayoutPage& page, int dpi,
                     docx::Paragraph para = {});
-// A floating picture's caption: a frame at the caption's place on the sheet
-// (text flows around it as around the picture), held at the top of the page's
-// content, right after `anchor`.
+// A floating picture's caption: a frame at the caption's place on the sheet,
+// held at the top of the page's content right after `anchor`, in the room
+// that the picture (the last one `anchor` holds) keeps free of text under it.
 void _float_caption(docx::Document& doc, const PictureCaption& c, const LayoutPage& page, docx::Paragraph anchor);
 
 namespace detail {

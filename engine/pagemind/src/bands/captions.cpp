@@ -13,6 +13,11 @@ namespace orvanta::pagemind {
 namespace {
 
 constexpr size_t CAPTION_MAX_LINES = 2;
+// A legend beside a picture: at most this many lines of at most this many
+// words, where fewer lines of running text stand beside the picture.
+constexpr size_t LEGEND_MAX_LINES = 8;
+constexpr size_t LEGEND_MAX_WORDS = 5;
+constexpr int LEGEND_RUNNING_LINES = 3;
 constexpr size_t CAPTION_MAX_WORDS = 12;
 
 int height(const Paragraph& p) { return std::max(1, p.bottom - p.top); }
@@ -41,20 +46,35 @@ ParagraphPtr caption_paragraph(const Picture& pic, const std::vector<ParagraphPt
 }  // namespace
 
 std::vector<ParagraphPtr> _picture_text(const LayoutPage& page) {
+  std::vector<ParagraphPtr> lines;
+  for (const auto& e : page.elements)
+    if (auto p = element_as<Paragraph>(e); p && kind_of(e) == "paragraph" && !text::strip(p->text).empty())
+      lines.push_back(p);
   std::vector<ParagraphPtr> out;
-  for (const auto& e : page.elements) {
-    auto p = element_as<Paragraph>(e);
-    if (!p || kind_of(e) != "paragraph") continue;
-    const double cx = (p->left + p->right) / 2.0, cy = (p->top + p->bottom) / 2.0;
-    for (const auto& f : page.elements) {
-      auto pic = element_as<Picture>(f);
-      if (pic && kind_of(f) == "picture" && pic->left <= cx && cx <= pic->right() && pic->top <= cy &&
-          cy <= pic->bottom() && _band_keep_picture(*pic, page)) {
-        out.push_back(p);
-        break;
+  for (const auto& f : page.elements) {
+    auto pic = element_as<Picture>(f);
+    if (!pic || kind_of(f) != "picture" || !_band_keep_picture(*pic, page)) continue;
+    // Lines on the picture, and a legend's lines right beside it: a few short
+    // lines at its height next to its edge, with no running text there.
+    std::vector<ParagraphPtr> on, beside;
+    int running = 0;
+    for (const auto& p : lines) {
+      const double cx = (p->left + p->right) / 2.0, cy = (p->top + p->bottom) / 2.0;
+      if (pic->left <= cx && cx <= pic->right() && pic->top <= cy && cy <= pic->bottom()) {
+        on.push_back(p);
+        continue;
       }
+      if (cy < pic->top || cy > pic->bottom()) continue;
+      const int gap = p->left >= pic->right() ? p->left - pic->right() : pic->left - p->right;
+      if (gap < 0 || gap > 2 * height(*p)) continue;
+      if (text::split_ws(p->text).size() > LEGEND_MAX_WORDS) ++running;
+      else beside.push_back(p);
     }
+    out.insert(out.end(), on.begin(), on.end());
+    if (running < LEGEND_RUNNING_LINES && beside.size() <= LEGEND_MAX_LINES) out.insert(out.end(), beside.begin(), beside.end());
   }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
 }
 

@@ -80,13 +80,20 @@ void _float_caption(docx::Document& doc, const PictureCaption& c, const LayoutPa
   auto p = _render_paragraph(doc.body(), el);
   p.set_spacing(0.0, 0.0);
   p.set_line_spacing(1.0);
-  // A frame at the caption's place on the sheet, which the text beside the
-  // picture flows around as around the picture.
-  const std::string mode = _pic_wrap(c.picture.get(), &page);
+  // A frame at the caption's place on the sheet, in the room the picture
+  // keeps free under it: the picture's wrap reaches down over the caption,
+  // so the text beside flows around both as one.
   _set_frame(p, docx::in_to_twips(std::max(sheet.x_in(left), 0.0)),
              docx::in_to_twips(std::max(sheet.y_in(c.lines.front()->top), 0.0)),
-             docx::in_to_twips(std::max(sheet.w_in(right - left), 0.3)), mode == "square" ? "around" : "none");
-  if (anchor) doc.body_element().insert_move_after(p.node(), anchor.node());
+             docx::in_to_twips(std::max(sheet.w_in(right - left), 0.3)));
+  if (!anchor) return;
+  doc.body_element().insert_move_after(p.node(), anchor.node());
+  pugi::xml_node pic;
+  for (const auto& n : anchor.node().select_nodes(".//wp:anchor")) pic = n.node();
+  if (pic) {
+    const double below = sheet.h_in(std::max(0, el.bottom - c.picture->bottom()));
+    pic.attribute("distB").set_value(std::to_string(static_cast<long>(below * detail::EMU_IN)).c_str());
+  }
 }
 
 bool _float_picture(docx::Document& doc, const Picture& el, const LayoutPage& page, int,

@@ -101,6 +101,18 @@ bool content_rows(const LayoutPage& page, double& top, double& bottom) {
   return any;
 }
 
+// The page's content across: the left and right edges of all its elements
+// that are not blank lines, widening `left`..`right`.
+void content_cols(const LayoutPage& page, double& left, double& right) {
+  for (const auto& e : page.elements) {
+    if (auto p = element_as<Paragraph>(e); p && text::strip(p->text).empty()) continue;
+    const BoxI b = _elem_box(e);
+    if (b[2] <= b[0]) continue;
+    left = std::min<double>(left, b[0]);
+    right = std::max<double>(right, b[2]);
+  }
+}
+
 }  // namespace
 
 PageSheet _page_sheet(const LayoutPage& page) {
@@ -144,6 +156,19 @@ PageSheet _page_sheet(const LayoutPage& page) {
   } else {
     s.text_scale = std::clamp(s.text_width_in() / (right - left), TEXT_SCALE_MIN * to_sheet,
                               TEXT_SCALE_MAX * to_sheet);
+    // The page's whole content fits across the sheet, and what stands left
+    // of the text (a chart beside its legend) keeps its place: the text's
+    // margin moves in as far.
+    double cl = left, cr = right;
+    content_cols(page, cl, cr);
+    // (a twentieth of an inch spare for the margin's rounding)
+    s.text_scale = std::min(s.text_scale, (s.width_in - 2 * MARGIN_MIN_IN - 0.05) / std::max(1.0, cr - cl));
+    const double in = MARGIN_MIN_IN + (left - cl) * s.text_scale;
+    if (in > DEFAULT_SIDE_IN) {
+      s.left_in = std::ceil(in * 20.0) / 20.0;
+      s.right_in = std::clamp(quantised(s.width_in - s.left_in - (right - left) * s.text_scale), MARGIN_MIN_IN,
+                              DEFAULT_SIDE_IN);
+    }
   }
   // Down the sheet the page's content must fit too: a page filled to its
   // edges gets the room between the margins, with some to spare for lines

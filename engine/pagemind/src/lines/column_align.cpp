@@ -42,22 +42,8 @@ TextEdges _text_edges(const std::vector<LineSpan>& lines) {
         break;
       }
   }
-  if (!found) {
-    // No two long lines share an edge: the edge most lines start at (the
-    // widest together of those equally many), their smallest.
-    int best_n = -1;
-    double best_w = -1;
-    for (const auto& a : lines) {
-      int n = 0;
-      double w = 0;
-      for (const auto& b : lines)
-        if (std::abs(b.left - a.left) <= tol) ++n, w += std::max(0.0, b.right - b.left);
-      if (n > best_n || (n == best_n && w > best_w)) best_n = n, best_w = w, e.left = a.left;
-    }
-    const double anchor = e.left;
-    for (const auto& l : lines)
-      if (std::abs(l.left - anchor) <= tol) e.left = std::min(e.left, l.left);
-  }
+  // No two long lines share an edge: the edge most lines start at.
+  if (!found) e.left = _common_left_edge(lines);
   double margin_right = e.left;
   for (const auto& l : lines)
     if (std::abs(l.left - e.left) <= tol) margin_right = std::max(margin_right, l.right);
@@ -65,6 +51,26 @@ TextEdges _text_edges(const std::vector<LineSpan>& lines) {
   for (const auto& l : lines)
     if (l.left >= e.left - tol && l.left <= e.left + 0.25 * (margin_right - e.left)) e.right = std::max(e.right, l.right);
   return e;
+}
+
+double _common_left_edge(const std::vector<LineSpan>& lines) {
+  if (lines.empty()) return 0;
+  std::vector<double> hs;
+  for (const auto& l : lines) hs.push_back(std::max(1.0, l.height));
+  const double tol = std::max(0.6 * detail::median(hs), 20.0);
+  int best_n = -1;
+  double best_w = -1, anchor = lines.front().left;
+  for (const auto& a : lines) {
+    int n = 0;
+    double w = 0;
+    for (const auto& b : lines)
+      if (std::abs(b.left - a.left) <= tol) ++n, w += std::max(0.0, b.right - b.left);
+    if (n > best_n || (n == best_n && w > best_w)) best_n = n, best_w = w, anchor = a.left;
+  }
+  double left = anchor;
+  for (const auto& l : lines)
+    if (std::abs(l.left - anchor) <= tol) left = std::min(left, l.left);
+  return left;
 }
 
 TextEdges _text_edges(const std::vector<const Paragraph*>& lines) {

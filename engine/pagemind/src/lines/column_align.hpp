@@ -25,6 +25,11 @@ struct LineSpan {
   double left = 0, right = 0, height = 0;
 };
 TextEdges _text_edges(const std::vector<LineSpan>& lines);
+// The left edge most lines start at: of the lines starting within 0.6 line
+// heights (at least 20 px) of one line's edge, the most (the widest together
+// of those equally many); their smallest left edge. Unlike 20-pixel bins, a
+// margin that drifts over a photo is not split in two.
+double _common_left_edge(const std::vector<LineSpan>& lines);
 TextEdges _text_edges(const std::vector<const Paragraph*>& lines);
 
 // Sets the `align` of every text paragraph among `elements` from its own box

@@ -216,6 +216,25 @@ TEST(BandEmitter, ACaptionStaysWithItsPictureAndTextOnAPictureIsNoHead) {
   }
 }
 
+// A chart's legend read beside the chart is the chart's text; running text
+// beside a picture is not.
+TEST(BandEmitter, ALegendBesideAPictureIsThePicturesText) {
+  auto chart = pic_at(50, 30, 2400, 900);
+  std::vector<Element> els{chart};
+  std::vector<ParagraphPtr> legend;
+  for (const char* t : {"— Support", "— No vote [note 1]", "— Oppose", "— Net [note 2]"})
+    legend.push_back(para_at(2512, 460 + 100 * static_cast<int>(legend.size()), 2900,
+                             500 + 100 * static_cast<int>(legend.size()), t));
+  els.insert(els.end(), legend.begin(), legend.end());
+  const auto text = _picture_text(page_of(2994, 1250, els));
+  EXPECT_EQ(text.size(), legend.size());
+
+  std::vector<Element> book{pic_at(60, 300, 700, 1300)};
+  for (int k = 0; k < 6; ++k)
+    book.push_back(para_at(826, 380 + 58 * k, 1541, 420 + 58 * k, "the trees back towards the end of the"));
+  EXPECT_TRUE(_picture_text(page_of(1600, 1962, book)).empty());
+}
+
 TEST(FlowEmitter, GapsUpToSixAndTables) {
   ScopedEnv merge("ORVANTA_NOFLOWPARA", "1");
   ExportContext ctx;

@@ -1,6 +1,8 @@
 // The sheet a flowing page is written on, taken from the page.
 #include <gtest/gtest.h>
 
+#include <opencv2/core.hpp>
+
 #include "../positioned/page_fixtures.hpp"
 #include "bands/bands.hpp"
 
@@ -16,6 +18,15 @@ LayoutPage text_page(int w, int h, int left, int right, int top = 300, int botto
   for (int y = top; y + 46 <= bottom; y += step) els.push_back(line("строка текста страницы", left, y, right, y + 46));
   auto p = sizetest::page_of(els, w, 300);
   p.height_px = h;
+  return p;
+}
+
+PicturePtr testing_pic(int left, int top, int right, int bottom) {
+  auto p = std::make_shared<Picture>();
+  p->image = cv::Mat(bottom - top, right - left, CV_8UC3, cv::Scalar(30, 120, 200));
+  p->left = left;
+  p->top = top;
+  p->dpi = 300;
   return p;
 }
 
@@ -45,6 +56,18 @@ TEST(PageSheet, FromThePage) {
     EXPECT_NEAR(s.right_in, c.right_in, 1e-9) << c.name;
     EXPECT_NEAR(s.text_scale, c.text_scale, 1e-9) << c.name;
     EXPECT_NEAR(_band_text_width_in(c.page), s.width_in - s.left_in - s.right_in, 1e-9) << c.name;
+  }
+  // A wide strip with a chart and its legend at the right: the chart fits
+  // across the sheet and keeps its place left of the legend, whose text's
+  // margin moves in as far.
+  {
+    auto strip = text_page(2994, 1250, 2512, 2938, 460, 800, 100);
+    strip.elements.insert(strip.elements.begin(), testing_pic(34, 28, 2460, 947));
+    const PageSheet s = _page_sheet(strip);
+    EXPECT_NEAR(s.text_scale, (11.69 - 0.6 - 0.05) / (2938 - 34), 1e-9);
+    EXPECT_GT(s.left_in, 9.0);
+    EXPECT_LE(s.x_in(2938), 11.69 - 0.3 + 1e-9);
+    EXPECT_GE(s.x_in(34), 0.3 - 1e-9);
   }
   // A page filled from edge to edge: its content fits between the sheet's
   // margins (at most 0.3 in from the edge), so its text is written smaller.

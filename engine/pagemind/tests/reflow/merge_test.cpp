@@ -276,6 +276,27 @@ TEST(FlowMerge, OnlyFlushLinesMakeAJustifiedParagraph) {
   }
 }
 
+// A photographed application: an addressee block of five short lines set in
+// at the right, then a paragraph whose margin drifts by 10 px down the page
+// (counted in 20-px bins it falls into two, each outnumbered by the
+// addressee's). The margin is where the paragraph starts: the addressee's
+// lines stay lines of their own, the paragraph one with its first-line
+// indent.
+TEST(FlowMerge, AMarginDriftingOverAPhotoIsStillTheMargin) {
+  std::vector<ParagraphPtr> lines;
+  const char* addressee[] = {"Генеральному директору", "ООО «Вектор-Строй»", "Соколову Д. В.",
+                             "от инженера отдела снабжения", "Петровой Анны Сергеевны"};
+  for (int k = 0; k < 5; ++k) lines.push_back(row_line(k, addressee[k], 1381 + k, 1875));
+  const int lefts[] = {358, 358, 359, 359, 362, 364, 366, 368};
+  for (int k = 0; k < 8; ++k)
+    lines.push_back(row_line(7 + k, k == 0 ? "Прошу предоставить мне ежегодный отпуск" : "продолжение того же абзаца",
+                             lefts[k] + (k == 0 ? 135 : 0), k == 7 ? 1200 : 2200));
+  const auto out = _flow_merge_paragraphs(lines, 2480);
+  ASSERT_EQ(out.size(), 6u) << texts(out).back();
+  EXPECT_EQ(out[5]->first_indent_px, 135);
+  EXPECT_EQ(out[5]->align, "justify");
+}
+
 TEST(FlowMerge, LargerPitchCuts) {
   // Steps 60, 60, 100, 60: median 60, and 100 > 1.6 x 60 = 96.
   auto far = row_line(3, "После интервала", 100, 1900);
