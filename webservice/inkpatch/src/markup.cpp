@@ -22,18 +22,12 @@ std::pair<std::string, std::vector<LineStyle>> _line_styles(const std::vector<Li
                                                             int dpi) {
   const cv::Mat& arr = img;
   const int W = img.cols, H = img.rows;
-  cv::Mat gray8, gray_page;
-  cv::cvtColor(img, gray8, cv::COLOR_RGB2GRAY);
-  gray8.convertTo(gray_page, CV_32F);
   const std::string family = _page_family(lines, W, H, OW, OH);
   // Light print on dark ground is measured on the negative of the page, where
   // it is dark print on light paper like any other line.
-  cv::Mat neg_arr, neg_gray;
+  cv::Mat neg_arr;
   auto negative = [&]() {
-    if (neg_arr.empty()) {
-      cv::bitwise_not(arr, neg_arr);
-      neg_gray = 255.0f - gray_page;
-    }
+    if (neg_arr.empty()) cv::bitwise_not(arr, neg_arr);
   };
 
   std::map<size_t, double> pos_of;
@@ -44,10 +38,12 @@ std::pair<std::string, std::vector<LineStyle>> _line_styles(const std::vector<Li
     const Rgb ik = _ink_color(arr, b, pr);
     const bool light = lightness(ik) > lightness(pr);
     if (light) negative();
-    const cv::Mat& g = light ? neg_gray : gray_page;
-    const cv::Mat crop = g(cv::Range(b[1], b[3]), cv::Range(b[0], b[2]));
     const double paper_l = light ? 255.0 - lightness(pr) : lightness(pr);
     const double ink_l = light ? 255.0 - lightness(ik) : lightness(ik);
+    // The strokes are weighed with the light made even along the line: on a
+    // photographed sheet the dimmer paper would count as ink and make a
+    // regular line in the shade look bold.
+    const cv::Mat crop = _even_light(light ? neg_arr : arr, b, paper_l, true).grey;
     const auto p = _bold_position(lines[i].text, crop, paper_l, ink_l, family);
     if (p) pos_of[i] = *p;
   }

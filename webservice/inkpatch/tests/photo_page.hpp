@@ -186,6 +186,7 @@ struct Retype {
   double neighbours_x = 0, fresh_x = 0;  // x-heights, straight pixels
   double baseline_off = 0;               // the new word's baseline below its neighbours', pixels
   double markup_pt = 0;                  // the size the markup gave the line
+  bool markup_bold = false;              // and whether it took the line for bold
   bool ok = false;
   std::string why;  // when not ok
 };
@@ -242,6 +243,7 @@ inline Retype retype(const CorpusPage& page, const Photo& ph, size_t li, size_t 
     return r;
   }
   r.markup_pt = box->pt;
+  r.markup_bold = box->b;
   const auto bw = orvanta::text::split_ws(box->text);
   const size_t k = static_cast<size_t>(std::find(bw.begin(), bw.end(), r.word) - bw.begin());
   std::string text = box->text;

@@ -1,6 +1,7 @@
 // New text on phone photos of the scan-like corpus: a retyped word's letters
-// as high as its neighbours' and on their baseline, whatever the perspective,
-// the light across the sheet, the faded ink and the JPEG did to the line.
+// as high as its neighbours' and on their baseline, and its regular line not
+// taken for bold, whatever the perspective, the light across the sheet, the
+// faded ink and the JPEG did to the line.
 #include <gtest/gtest.h>
 
 #include "photo_page.hpp"
@@ -24,6 +25,7 @@ TEST(PhotoPage, RetypedWordMatchesItsNeighbours) {
         SCOPED_TRACE(std::string(name) + ", " + look.name + ": " + r.word + " -> " + r.with + " in «" + r.line + "»");
         EXPECT_NEAR(r.fresh_x / r.neighbours_x, 1.0, 0.05) << r.fresh_x << " against " << r.neighbours_x;
         EXPECT_NEAR(r.baseline_off, 0.0, 2.0);
+        EXPECT_FALSE(r.markup_bold);  // running text, set regular
       }
       EXPECT_GE(measured, 1) << name << ", " << look.name;
     }
