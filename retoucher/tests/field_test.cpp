@@ -198,3 +198,31 @@ TEST(InPlaceField, OneTextBetweenFieldAndModel) {
   w._store_field_live();
   EXPECT_EQ(ed.edit(0)->text, "𝔸 abcdefgh");
 }
+
+TEST(InPlaceField, UndoNeverPartsTheFieldFromTheEdit) {
+  // Typed, then a word made bold from the panel; Ctrl+Z takes back the bold
+  // in the edit and on the page, not only in the field's look.
+  Editor ed(lines_page({{"Договор поставки", 10.0, false}}));
+  EditorWindow& w = ed.w;
+  ed.click(0);
+  ASSERT_TRUE(w._field);
+  QTextCursor end = w._field->textCursor();
+  end.movePosition(QTextCursor::End);
+  w._field->setTextCursor(end);
+  type(w._field, QString::fromUtf8(" товаров"));
+  w._store_field_live();
+  ed.select_u16(0, 7);
+  w._on_bold(true);
+  ASSERT_TRUE(ed.edit(0) && ed.edit(0)->attrs && (*ed.edit(0)->attrs)[0].b);
+  w._undo();
+  const LineEdit* e = ed.edit(0);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->text, "Договор поставки товаров");  // the typing stays: it was a step of its own
+  EXPECT_FALSE(e->attrs && (*e->attrs)[0].b);
+  // Whatever is open now shows what the edit holds.
+  if (w._field) {
+    QTextCursor c(w._field->document());
+    c.setPosition(1);
+    EXPECT_LT(c.charFormat().fontWeight(), QFont::Bold);
+  }
+}

@@ -297,3 +297,31 @@ TEST(SidePanel, ATypedSizeCountsBeforeTheNextCommand) {
     r.check(ed);
   }
 }
+
+TEST(SidePanel, EachControlShowsTheCharacterItNames) {
+  // "Покупатель" at 10 pt; its first four letters made 15 pt and bold. With
+  // them selected, or the caret among them, the size box, Ж and К show their
+  // style; elsewhere in the line, the line's own.
+  Editor ed(lines_page({{"Покупатель", 10.0, false}}));
+  EditorWindow& w = ed.w;
+  ed.click(0);
+  ASSERT_TRUE(w._field);
+  ed.select_u16(0, 4);
+  StyleChange big;
+  big.k = 1.5;
+  big.b = true;
+  w._apply_style(big);
+  struct Row {
+    const char* name;
+    int a, b;
+    double pt;
+    bool bold;
+  };
+  for (const Row& r : {Row{"the restyled letters selected", 0, 4, 15.0, true}, Row{"caret among them", 2, 2, 15.0, true},
+                       Row{"the rest selected", 5, 9, 10.0, false}, Row{"caret in the rest", 7, 7, 10.0, false}}) {
+    ed.select_u16(r.a, r.b);
+    w._sync_panel();
+    EXPECT_DOUBLE_EQ(w.pt_spin->value(), r.pt) << r.name;
+    EXPECT_EQ(w.bold_btn->isChecked(), r.bold) << r.name;
+  }
+}

@@ -113,8 +113,13 @@ void EditorWindow::_apply_style(const StyleChange& ch) {
     }
     if (!_box(_sel)) return;
     const int i = *_sel;
+    if (_field && _field_box == _sel) {
+      // What was typed is a step of its own, so that undo takes back the
+      // style and leaves the typing.
+      _store_field_live();
+      _push_hist();
+    }
     LineEdit& e = _ensure_edit(i);
-    if (_field && _field_box == _sel) _store_field_live();
     const auto sel = _field_selection();
     const bool char_change = ch.b || ch.i || ch.f || ch.k || ch.c;
     std::vector<CharStyle>& attrs = _ensure_attrs(e);

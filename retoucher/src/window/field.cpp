@@ -425,6 +425,10 @@ void EditorWindow::_apply_field_format() {
   const QTextCursor saved = _field->textCursor();
   const int s0 = saved.selectionStart(), s1 = saved.selectionEnd();
   const QSignalBlocker block(_field);
+  // The formats show the edit's styles; they are no typing, and the field's
+  // own undo must not take them back while the edit keeps them. (Turning
+  // undo off clears the field's undo; the history undoes a style.)
+  _field->document()->setUndoRedoEnabled(false);
   const size_t n = attrs.size();
   for (size_t pos = 0; pos < n;) {
     size_t end = pos + 1;
@@ -438,6 +442,7 @@ void EditorWindow::_apply_field_format() {
     c.setCharFormat(fmt);
     pos = end;
   }
+  _field->document()->setUndoRedoEnabled(true);
   // Back to the saved range, anchored at its start.
   QTextCursor c = _field->textCursor();
   c.setPosition(s0);

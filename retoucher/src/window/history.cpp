@@ -1,5 +1,6 @@
 // The common tail of every change, the undo history over all pages and the
 // reset of all edits.
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include "canvas/edit_canvas.hpp"
@@ -34,9 +35,15 @@ void EditorWindow::_push_hist() {
 
 void EditorWindow::_undo() {
   _commit_typed_size();
+  // Typing in the open field is undone first; once the field has nothing of
+  // its own to undo, the field closes and the history steps back, so what
+  // the field shows never parts from the edit.
   if (_field && _field->isVisible()) {
-    _field->undo();
-    return;
+    if (_field->document()->isUndoAvailable()) {
+      _field->undo();
+      return;
+    }
+    _close_field(true);
   }
   if (_hist_pos <= 0) return;
   --_hist_pos;

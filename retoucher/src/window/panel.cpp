@@ -234,13 +234,6 @@ void EditorWindow::_sync_panel() {
     int idx = family_cb->findData(want);
     family_cb->setCurrentIndex(idx < 0 ? 0 : idx);
   }
-  const double base_pt = b->pt;
-  const double k = (e && e->size_k != 0.0) ? e->size_k : 1.0;
-  if (base_pt > 0)
-    _show_size(std::nearbyint(base_pt * k * 10.0) / 10.0);
-  else
-    _show_size(std::nullopt);
-
   // The characters selected in the field count only once the line has an edit.
   bool ranged = false;
   int first = 0, picked = 0;
@@ -251,11 +244,21 @@ void EditorWindow::_sync_panel() {
       picked = range->second - range->first;
     }
   }
+  // The size, Ж, К and the colour all show the style of one character: the
+  // first one selected, else the one at the caret.
+  const std::optional<CharStyle> shown = e ? std::optional(_style_at(*e, ranged ? first : _caret_pos())) : std::nullopt;
+  const double base_pt = b->pt;
+  const double k = (shown && shown->k != 0.0) ? shown->k : 1.0;
+  if (base_pt > 0)
+    _show_size(std::nearbyint(base_pt * k * 10.0) / 10.0);
+  else
+    _show_size(std::nullopt);
+
   std::string colour;
   {
     const QSignalBlocker hb(bold_btn), hi(italic_btn);
-    if (e) {
-      const CharStyle s = _style_at(*e, ranged ? first : _caret_pos());
+    if (shown) {
+      const CharStyle& s = *shown;
       bold_btn->setChecked(s.b);
       italic_btn->setChecked(s.i);
       colour = s.c;
