@@ -84,6 +84,36 @@ std::vector<std::vector<WordBox>> _segments(const std::vector<WordBox>& ws) {
   return out;
 }
 
+namespace {
+
+// A round list bullet that Tesseract read as a sign ("®", "©", "°"): one
+// glyph without a letter or digit and outside ASCII (an asterisk or an @ may
+// be the page's own), about square, a quarter to 0.6 of the line's height
+// (a sign that stands as high as the capitals is no bullet), in the middle of
+// the line and at most two line heights before the next word. The line is
+// the next word's middle and the typical height of the words: on a tilted
+// line the fragment's box is taller than the line where the bullet stands.
+bool bullet_read_as_sign(const std::vector<WordBox>& frag) {
+  if (frag.size() < 2) return false;
+  const WordBox& w = frag[0];
+  const WordBox& next = frag[1];
+  const std::u32string cps = orvanta::text::to_u32(w.text);
+  if (cps.size() != 1 || cps[0] < 0x80 || cps[0] == U'•' || orvanta::text::is_alnum(cps[0])) return false;
+  std::vector<double> heights;
+  for (size_t k = 1; k < frag.size(); ++k) heights.push_back(frag[k].height);
+  const double row_h = median_of(heights);
+  if (w.width <= 0 || w.height <= 0 || row_h <= 0) return false;
+  const double top = next.top + next.height / 2.0 - row_h / 2;
+  const double aspect = static_cast<double>(w.width) / w.height;
+  const double size = w.height / row_h;
+  const double middle = (w.top + w.height / 2.0 - top) / row_h;
+  const int gap = next.left - (w.left + w.width);
+  return aspect >= 0.6 && aspect <= 1.6 && size >= 0.25 && size <= 0.6 && middle >= 0.2 && middle <= 0.75 &&
+         gap >= 0 && gap <= 2 * row_h;
+}
+
+}  // namespace
+
 std::vector<LineFragment> lines_from_rows(const std::vector<TsvRow>& rows) {
   using Key = std::tuple<int, int, int>;
   std::vector<Key> order;
@@ -118,6 +148,9 @@ std::vector<LineFragment> lines_from_rows(const std::vector<TsvRow>& rows) {
         f.words.emplace_back(w.left, w.left + w.width);
       }
       if (x1 <= x0 || y1 <= y0) continue;
+      // The editor shows the line's text in its field: a bullet shown there
+      // as "®" is not what the page shows.
+      if (bullet_read_as_sign(frag)) texts[0] = "•";
       f.bbox = {double(x0), double(y0), double(x1), double(y1)};
       f.text = orvanta::text::join(texts, " ");
       f.conf = conf;

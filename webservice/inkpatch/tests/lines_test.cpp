@@ -58,6 +58,31 @@ TEST(Lines, ConfidenceFloorGroupingOrderAndMedian) {
   EXPECT_TRUE(lines_from_rows({}).empty());
 }
 
+TEST(Lines, ARoundBulletReadAsASignIsABullet) {
+  // A line 40 px high whose first glyph is 18 px square in its middle: read
+  // as "®" or "©", it is the bullet the page shows; as "*" or a letter, or
+  // as tall as the capitals, or far from the text, it stays as read.
+  struct Case {
+    const char* sign;
+    int size, top, gap;
+    const char* text;
+  };
+  for (const Case& c : {Case{"®", 18, 12, 20, "• Операция"}, Case{"©", 17, 12, 24, "• Операция"},
+                        Case{"°", 16, 12, 20, "• Операция"}, Case{"*", 18, 12, 20, "* Операция"},
+                        Case{"е", 18, 12, 20, "е Операция"}, Case{"©", 28, 6, 20, "© Операция"},
+                        Case{"®", 18, 12, 200, "® Операция"}}) {
+    TsvRow bullet, word;
+    bullet.block = word.block = 1, bullet.par = word.par = 1, bullet.line = word.line = 1;
+    bullet.left = 100, bullet.top = 100 + c.top, bullet.width = c.size, bullet.height = c.size;
+    word.left = 100 + c.size + c.gap, word.top = 100, word.width = 300, word.height = 40;
+    bullet.conf = "40", word.conf = "95";
+    bullet.text = c.sign, word.text = "Операция";
+    const auto lines = lines_from_rows({bullet, word});
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].text, c.text) << c.sign << " " << c.size << " " << c.gap;
+  }
+}
+
 TEST(Lines, TsvColumnsAreRead) {
   const std::string tsv =
       "level\tpage_num\tblock_num\tpar_num\tline_num\tword_num\tleft\ttop\twidth\theight\tconf\ttext\n"
