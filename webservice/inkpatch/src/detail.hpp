@@ -108,8 +108,12 @@ double _thickness(const cv::Mat& gray, double paper_l, double ink_l);
 std::optional<std::pair<cv::Mat, int>> _render_probe(const std::string& text, int w, int h,
                                                      bool bold, bool italic,
                                                      const std::string& family);
+// `letters_h`: the height of the line's own letters where its box is taller
+// than they are (a tilted line); the probes are drawn that high, since probes
+// as high as the box would have strokes thicker than the letters'.
 std::optional<double> _bold_position(const std::string& text, const cv::Mat& crop, double paper_l,
-                                     double ink_l, const std::string& family);
+                                     double ink_l, const std::string& family,
+                                     std::optional<int> letters_h = std::nullopt);
 double _bold_spread(const std::vector<double>& values);
 bool _is_bold(double pos, const std::string& text, double base, double spread, bool big = false);
 

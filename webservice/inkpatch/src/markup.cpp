@@ -44,7 +44,12 @@ std::pair<std::string, std::vector<LineStyle>> _line_styles(const std::vector<Li
     // photographed sheet the dimmer paper would count as ink and make a
     // regular line in the shade look bold.
     const cv::Mat crop = _even_light(light ? neg_arr : arr, b, paper_l, true).grey;
-    const auto p = _bold_position(lines[i].text, crop, paper_l, ink_l, family);
+    // A tilted line's box is taller than its letters: the probes it is
+    // weighed against are drawn as high as the letters.
+    std::optional<int> letters_h;
+    if (const auto s = _straight_size(arr, b, lines[i].text, lightness(pr), lightness(ik), family, false, false))
+      letters_h = s->ink_h;
+    const auto p = _bold_position(lines[i].text, crop, paper_l, ink_l, family, letters_h);
     if (p) pos_of[i] = *p;
   }
   std::vector<double> positions;

@@ -155,3 +155,26 @@ TEST(TiltedScan, NewWordMatchesItsNeighboursAndKeptWordsStay) {
     real_scan::save_crop(std::string("tilt ") + c.name, e.before, e.after, view);
   }
 }
+
+TEST(TiltedScan, RegularLinesAreNotTakenForBold) {
+  // Long lines and the short last lines of paragraphs, all regular, on a
+  // sheet turned by a degree: the long lines' boxes grow by the rise, and
+  // weighed against letters drawn that high, they looked thin beside the
+  // short lines, which then passed for bold.
+  real_scan::Options opt;
+  opt.angle = 1.0;
+  opt.height = 1500;
+  const real_scan::Page page = real_scan::make(
+      {"Настоящий договор заключён между сторонами", "Договор поставки товаров номер сорок два", "товаров.",
+       "Покупатель обязуется принять и оплатить товар", "в срок.", "Поставщик передаёт товар покупателю",
+       "на складе."},
+      opt);
+  TempDir tmp;
+  const fs::path src = tmp.path / "scan.png";
+  save_rgb(src, page.rgb);
+  const RunResult b = inkpatch({"boxes", src.string(), (tmp.path / "m").string(), "0", "4096", "rus"});
+  ASSERT_EQ(b.status, 0) << b.err;
+  const Json markup = Json::parse(read_text(tmp.path / "m" / "p0.json"));
+  ASSERT_GE(markup["boxes"].size(), 6u);
+  for (const Json& box : markup["boxes"]) EXPECT_FALSE(box["b"].get<bool>()) << box["text"];
+}
