@@ -11,7 +11,8 @@
 //   CER       character error rate of what `pdftotext` reads, in its reading
 //             order, against the page's true text (white space runs read as
 //             one blank); "-" where the true text is not known
-//   tess      the same for Tesseract's own PDF of the page picture
+//   tess      the same for Tesseract's own PDF of the page picture, read at
+//             the resolution the program read it at
 //   ocrmypdf  the same for ocrmypdf's PDF ("-" when it is not installed)
 //   IoU       words of the layer whose box covers their printed word with
 //             IoU >= 0.5, of the layer words that are printed on the page; the
@@ -19,8 +20,8 @@
 //             the preview page's picture, as wide as its letters and as tall as
 //             its line's type (ascenders to descenders) at that place
 //   tIoU      the same for Tesseract's own PDF
-//   words     share of the result's words that `pdftotext` finds in the page
-//             (a word recognised twice must be found twice)
+//   words     share of the result's words that `pdftotext -bbox` finds in the
+//             page's layer (a word recognised twice must be found twice)
 //   qpdf      `qpdf --check` of the whole preview
 //
 // --corpus DIR takes the scan-like corpus built by pagemind_scan_corpus: its
@@ -444,8 +445,15 @@ int main(int argc, char** argv) {
         truth = read_file(fs::path(src).replace_extension(".txt"));
       // The picture Tesseract reads: the file itself, or the PDF page at 300 dpi.
       const fs::path picture = is_pdf(src) ? render_page(src, page, job, "source-" + std::to_string(page)) : src;
+      // Tesseract reads the picture at the resolution the program read it at
+      // (a picture that states none is taken at 300 dpi by both; left to
+      // itself Tesseract would take it at 70 and read a quarter-size page).
+      int dpi = 300;
+      for (const auto& lp : pages)
+        if (lp.page_number == page && lp.dpi > 0 && !is_pdf(src)) dpi = lp.dpi;
       const fs::path tess_stem = job / ("tess-" + std::to_string(page));
-      run("tesseract", {q(picture), q(tess_stem), "-l", QString::fromStdString(lang), "pdf"}, 600000);
+      run("tesseract", {q(picture), q(tess_stem), "-l", QString::fromStdString(lang), "--dpi", QString::number(dpi), "pdf"},
+          600000);
       const fs::path tess_pdf = tess_stem.string() + ".pdf";
       const std::string ours = page_text(preview, page);
       const std::string theirs = page_text(tess_pdf, 1);
@@ -461,20 +469,24 @@ int main(int argc, char** argv) {
       const fs::path shown = render_page(preview, page, job, "preview-" + std::to_string(page));
       const auto [pw, ph] = png_size(shown);
       Overlap o_ours, o_tess;
+      const auto layer = layer_words(preview, page);
       if (pw > 0 && ph > 0) {
         const auto printed = printed_words(shown, lang, pw, ph);
-        o_ours = overlap(layer_words(preview, page), printed);
+        o_ours = overlap(layer, printed);
         // Tesseract's page is the same picture unless the preview turned it.
         const auto [sw, sh] = png_size(is_pdf(src) ? picture : render_page(tess_pdf, 1, job, "tess-shown"));
         if (sw > 0 && sh > 0 && (sw > sh) == (pw > ph)) o_tess = overlap(layer_words(tess_pdf, 1), printed);
       }
-      // The result's words found in the page's text.
+      // The result's words found in the page's layer, word by word as the
+      // extractor cuts it (its running text joins a word broken by a hyphen
+      // at a line's end, which the layer holds as two).
+      std::map<std::string, int> seen;
+      for (const auto& w : layer) ++seen[w.word];
       long words = 0, found = 0;
       std::string missing;
       for (const auto& lp : pages) {
         if (lp.page_number != page) continue;
-        const auto seen = word_counts(ours);
-        for (const auto& [w, c] : word_counts(result_text(lp))) {
+        for (const auto& [w, c] : word_counts(orvanta::text::lower(result_text(lp)))) {
           words += c;
           const auto it = seen.find(w);
           const int got = it == seen.end() ? 0 : std::min(c, it->second);

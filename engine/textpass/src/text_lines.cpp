@@ -26,6 +26,32 @@ constexpr double MIN_OWN_TILT_DEG = 0.3;
 // nothing of its type size.
 constexpr double PITCH_PER_CHAR = 2.4;
 
+// How far the descenders of the page's type reach below the baseline, as a
+// share of the height of a line of it (tops of capitals to the bottoms of
+// descenders), in common book and office faces.
+constexpr double DESCENT = 0.22;
+
+// Whether some character of the text reaches below the baseline.
+bool descends(const std::string& text) {
+  static const std::u32string below = U"друфцщДЦЩgjpqyQ,;()[]{}";
+  for (char32_t c : text::to_u32(text))
+    if (below.find(c) != std::u32string::npos) return true;
+  return false;
+}
+
+// A line of letters that stop at the baseline (digits, capitals, a word of
+// small letters) inks less than the page's type, which reaches below the
+// baseline to the bottoms of descenders: its hidden text stands on that
+// type's height all the same, as the line stands on the page and as a reader
+// selects it. A line with descenders keeps the height of its ink: a taller
+// line needs a wider gap from the lines beside it to be read apart from them.
+void fill_type_height(TextLayerLine& l, double type_h) {
+  const double h = l.y2 - l.y1;
+  if (type_h <= 0 || h <= 0 || h >= 0.9 * type_h || descends(l.text)) return;
+  l.y2 += std::min(type_h - h, DESCENT * type_h);
+  l.y1 = l.y2 - type_h;
+}
+
 // Words of one part laid into `lines` lines of about equal length, in order.
 std::vector<std::string> balanced_lines(const std::vector<std::string>& words, size_t lines) {
   std::vector<std::string> out;
@@ -518,6 +544,19 @@ std::vector<TextLayerLine> _layout_text_lines(const LayoutPage& lp, const PageIn
       if (auto t = element_as<Table>(e)) table_lines(out, *t, size, ink);
     } else if (kind == "form_table") {
       if (auto f = element_as<FormTable>(e)) form_lines(out, *f, size, ink);
+    }
+  }
+  if (ink) {
+    // The height of the page's type: of the lines laid on its ink whose
+    // letters reach below the baseline (the boxes of one-line paragraphs
+    // stand taller than their type where the lines slant across them).
+    std::vector<double> heights;
+    for (const auto& l : out)
+      if (!l.words.empty() && descends(l.text)) heights.push_back(l.y2 - l.y1);
+    if (heights.size() >= 3) {
+      const double type_h = median(heights);
+      for (auto& l : out)
+        if (!l.words.empty()) fill_type_height(l, type_h);
     }
   }
   separate_neighbours(out);

@@ -483,5 +483,72 @@ TEST(TextLayerPage, TextIsLaidOnThePrintedLinesOfItsBox) {
   }
 }
 
+// Numbers in a table, a word of small letters: their ink stands lower than
+// the page's type, but their hidden text stands as tall as the type, from
+// the height of capitals down to the bottoms of descenders, as a reader
+// selects it and as the lines around it stand, on a page with paragraphs or
+// one that is all table.
+TEST(TextLayerPage, ShortInkStandsAsTallAsTheType) {
+  constexpr int W = 2480, H = 1500, PX = 46;  // 300 dpi, 11-pt type
+  const textpass_test::TextPen pen(PX);
+  struct Row {
+    std::string number, name;
+  };
+  const std::vector<Row> rows = {{"1.1", "Устройство компьютера"}, {"1.2", "Файлы и папки"},
+                                 {"2.1", "Текстовый редактор"}, {"214", "Оформление документа"},
+                                 {"305", "Формулы и диаграммы"}};
+  for (const bool paragraphs : {false, true}) {
+    SCOPED_TRACE(paragraphs ? "with one-line paragraphs" : "a page that is all table");
+    cv::Mat page(H, W, CV_8UC3, cv::Scalar(255, 255, 255));
+    LayoutPage lp;
+    lp.page_number = 1;
+    lp.width_px = W;
+    lp.height_px = H;
+    lp.dpi = 300;
+    if (paragraphs) {
+      for (int k = 0; k < 3; ++k) {
+        const std::string text = "Группа первого курса, осенний семестр, занятие " + std::to_string(k + 1);
+        const cv::Rect b = textpass_test::ink_box(pen.line(page, text, 240, 160 + 75 * k));
+        lp.elements.push_back(para(text, b.x, b.y, b.br().x, b.br().y));
+      }
+    }
+    const double top = 440, pitch = 110;
+    std::vector<double> re = {top};
+    std::vector<cv::Rect> numbers;  // the ink of each number
+    for (size_t r = 0; r < rows.size(); ++r) {
+      const int baseline = int(top + pitch * double(r + 1) - 34);
+      numbers.push_back(textpass_test::ink_box(pen.line(page, rows[r].number, 280, baseline)));
+      pen.line(page, rows[r].name, 680, baseline);
+      re.push_back(top + pitch * double(r + 1));
+    }
+    const std::vector<double> ce = {240, 640, 2200};
+    for (double x : ce) cv::line(page, {int(x), int(re.front())}, {int(x), int(re.back())}, cv::Scalar(0, 0, 0), 3);
+    for (double y : re) cv::line(page, {240, int(y)}, {2200, int(y)}, cv::Scalar(0, 0, 0), 3);
+    std::vector<std::vector<std::string>> cells;
+    for (const auto& r : rows) cells.push_back({r.number, r.name});
+    lp.elements.push_back(table(cells, BoxI{240, int(re.front()), 2200, int(re.back())}, ce, re));
+
+    const PageInk ink(page, lp);
+    const Lines lines = _layout_text_lines(lp, &ink);
+    std::vector<double> type;  // the heights of the lines whose letters descend
+    for (const auto& l : lines)
+      if (l.text.find("у") != std::string::npos || l.text.find("р") != std::string::npos) type.push_back(l.y2 - l.y1);
+    ASSERT_FALSE(type.empty());
+    std::sort(type.begin(), type.end());
+    const double type_h = type[type.size() / 2];
+    for (size_t r = 0; r < rows.size(); ++r) {
+      const auto it = std::find_if(lines.begin(), lines.end(), [&](const TextLayerLine& l) { return l.text == rows[r].number; });
+      ASSERT_NE(it, lines.end()) << rows[r].number;
+      const cv::Rect& ink_of = numbers[r];
+      // As tall as the type, over the number's ink and reaching below its
+      // baseline as descenders would.
+      EXPECT_GE(it->y2 - it->y1, 0.9 * type_h) << it->text;
+      EXPECT_LE(it->y2 - it->y1, 1.1 * type_h) << it->text;
+      EXPECT_LE(it->y1, ink_of.y + 1.0) << it->text;
+      EXPECT_GE(it->y2, ink_of.br().y + 0.1 * type_h) << it->text;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvanta::textpass
