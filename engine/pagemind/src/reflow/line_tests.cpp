@@ -119,4 +119,8 @@ bool _starts_new_item(std::string_view text) {
          detail::flow_pattern_matches(detail::BULLET_START, t, true);
 }
 
+bool _is_item_marker(std::string_view text) {
+  return detail::flow_pattern_matches(detail::ITEM_MARKER, detail::rstrip_flow(detail::lstrip_flow(text)), true);
+}
+
 }  // namespace orvanta::pagemind

@@ -26,6 +26,10 @@ inline constexpr std::string_view ITEM_START =
     "(?:[–—][\\s\u00a0]+)?(?=[А-ЯЁA-Z«“„])";
 // A dash, bullet or asterisk, white space, then anything.
 inline constexpr std::string_view BULLET_START = "^\\s*[-–—•*]\\s+\\S";
+// A list item's marker and nothing else: "1.", "2.3.", "4)", "IV.", "б)", a
+// dash, bullet or asterisk (a bare number is a count, not a marker).
+inline constexpr std::string_view ITEM_MARKER =
+    "^(?:\\d{1,2}(?:\\.\\d{1,2}){0,3}[.)]|\\d{1,2}(?:\\.\\d{1,2}){1,3}|[IVXLC]{1,5}\\.|[а-яa-z]\\)|[-–—•*])$";
 
 // True when `pattern` (in the notation above) matches at the start of `text`
 // (`anchored`) or anywhere in it.
@@ -48,5 +52,8 @@ bool _is_toc_line(std::string_view text);
 
 // A line that opens a numbered, lettered or bulleted list item.
 bool _starts_new_item(std::string_view text);
+
+// A text that is a list item's marker alone (white space around it aside).
+bool _is_item_marker(std::string_view text);
 
 }  // namespace orvanta::pagemind

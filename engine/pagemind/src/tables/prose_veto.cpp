@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "orvanta/layout/text.hpp"
+#include "reflow/line_tests.hpp"
 #include "tables/table_vetoes.hpp"
 
 namespace orvanta::pagemind {
@@ -12,7 +13,7 @@ bool _is_prose_split_table(const Table& table) {
   const int ncols = table.n_cols();
   if (ncols < 2 || table.n_rows() < 2) return false;
   std::vector<long> filled(static_cast<size_t>(ncols)), col_len(static_cast<size_t>(ncols)),
-      prose(static_cast<size_t>(ncols));
+      prose(static_cast<size_t>(ncols)), markers(static_cast<size_t>(ncols));
   for (const auto& row : table.rows) {
     for (size_t c = 0; c < row.size(); ++c) {
       const std::string t = text::strip(row[c]);
@@ -21,6 +22,7 @@ bool _is_prose_split_table(const Table& table) {
       ++filled[c];
       col_len[c] += static_cast<long>(len);
       if (len >= 50 && text::split_ws(t).size() >= 7) ++prose[c];
+      if (_is_item_marker(t)) ++markers[c];
     }
   }
   size_t dom = 0;
@@ -33,8 +35,11 @@ bool _is_prose_split_table(const Table& table) {
     if (c != dom) other += col_len[c];
   }
   if (other > 0.25 * col_len[dom]) return false;
+  // A column left of the prose that holds list markers alone ("1.1.", "2.",
+  // "а)", bullets) is the numbers of a list's items, not a data column.
   for (size_t c = 0; c < filled.size(); ++c) {
-    if (c != dom && filled[c] >= 3) return false;
+    const bool item_numbers = c < dom && markers[c] == filled[c];
+    if (c != dom && filled[c] >= 3 && !item_numbers) return false;
   }
   return true;
 }

@@ -13,7 +13,9 @@
 namespace orvanta::pagemind {
 
 // Prose cut into columns by a stray vertical line: one column with at least
-// two long sentences, the others nearly empty and none a data column.
+// two long sentences, the others nearly empty and none a data column (a
+// column of list markers alone left of the prose is the numbers of a list's
+// items, as a numbered clause list read as a table shows them).
 bool _is_prose_split_table(const Table& table);
 
 // Running text taken for a table without drawn rules, judged by the page's

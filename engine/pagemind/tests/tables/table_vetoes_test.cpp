@@ -39,6 +39,14 @@ TEST(ProseSplitVeto, Cases) {
       {"6 words", table({{chars(50, 6), ""}, {chars(50, 6), "b"}}), false},
       {"equal totals: column 0 dominant, too much elsewhere", table({{prose, prose}, {prose, prose}}), false},
       {"ragged rows", table({{prose}, {prose, "ab"}, {prose}}), true},
+      // A numbered clause list read as a table: the clause numbers stand in
+      // a column of their own left of the text.
+      {"clause numbers left of prose",
+       table({{"1.1.", prose}, {"", prose}, {"2.1.", "short"}, {"•", prose}, {"2.2.", prose}}), true},
+      {"letter and bullet markers", table({{"а)", prose}, {"б)", prose}, {"—", prose}}), true},
+      {"counts left of prose are data", table({{"12", prose}, {"3", prose}, {"7", prose}}), false},
+      {"markers right of prose are data", table({{prose, "1."}, {prose, "2."}, {prose, "3."}}), false},
+      {"a word among the numbers is data", table({{"1.1.", prose}, {"итого", prose}, {"2.1.", prose}}), false},
   };
   for (const auto& c : cases) EXPECT_EQ(_is_prose_split_table(c.t), c.veto) << c.name;
 }
