@@ -113,8 +113,9 @@ std::vector<PictureCaption> _picture_captions(const LayoutPage& page);
 // The lines read on a kept picture (their centre on it: letters of a
 // drawing) or right beside it (a chart's legend: up to eight lines of up to
 // five words within two line heights of its edge, at its height, where no
-// running text stands beside it). The writers write them as plain lines,
-// never as heads.
+// running text stands beside it). They are made plain: no heads, not bold,
+// a legend's lines no larger than their median size; the writers write them
+// as such.
 std::vector<ParagraphPtr> _picture_text(const LayoutPage& page);
 
 // --- Sheet, text width, floating pictures -----------------------------------------

@@ -71,10 +71,21 @@ std::vector<ParagraphPtr> _picture_text(const LayoutPage& page) {
       else beside.push_back(p);
     }
     out.insert(out.end(), on.begin(), on.end());
-    if (running < LEGEND_RUNNING_LINES && beside.size() <= LEGEND_MAX_LINES) out.insert(out.end(), beside.begin(), beside.end());
+    if (running < LEGEND_RUNNING_LINES && beside.size() <= LEGEND_MAX_LINES) {
+      // A legend's lines are of one type: a marker read into a line (a
+      // triangle, a thick stroke) makes it neither larger nor bold.
+      std::vector<double> sizes;
+      for (const auto& p : beside) sizes.push_back(p->font_pt);
+      if (sizes.size() >= 2) {
+        std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
+        for (const auto& p : beside) p->font_pt = std::min(p->font_pt, sizes[sizes.size() / 2]);
+      }
+      out.insert(out.end(), beside.begin(), beside.end());
+    }
   }
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
+  for (const auto& p : out) p->is_heading = p->bold = false;
   return out;
 }
 

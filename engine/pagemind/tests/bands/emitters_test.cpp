@@ -225,9 +225,18 @@ TEST(BandEmitter, ALegendBesideAPictureIsThePicturesText) {
   for (const char* t : {"— Support", "— No vote [note 1]", "— Oppose", "— Net [note 2]"})
     legend.push_back(para_at(2512, 460 + 100 * static_cast<int>(legend.size()), 2900,
                              500 + 100 * static_cast<int>(legend.size()), t));
+  // Markers read into the lines: a thick stroke taken for bold type, a
+  // triangle that makes one line tall.
+  for (const auto& l : legend) l->font_pt = 9;
+  legend[0]->bold = legend[0]->is_heading = true;
+  legend[2]->font_pt = 16;
   els.insert(els.end(), legend.begin(), legend.end());
   const auto text = _picture_text(page_of(2994, 1250, els));
   EXPECT_EQ(text.size(), legend.size());
+  for (const auto& l : legend) {
+    EXPECT_FALSE(l->bold || l->is_heading) << l->text;
+    EXPECT_EQ(l->font_pt, 9) << l->text;
+  }
 
   std::vector<Element> book{pic_at(60, 300, 700, 1300)};
   for (int k = 0; k < 6; ++k)
