@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "lines/column_align.hpp"
 #include "lines/row_fragments.hpp"
@@ -85,17 +86,26 @@ std::vector<ParagraphPtr> _simple_flow_paragraphs(const std::vector<TessLine>& t
   const double type_h = detail::type_height(body_hs);
   // Lines read as words know their type from their letters: the type of a
   // row is that of the Tesseract lines it was made of, levelled to the
-  // page's common type when it is the same.
-  std::vector<double> letters_hs;
-  for (const auto& l : lines) {
-    std::vector<double> parts;
-    for (const auto& t : tess_lines) {
-      const double cx = (t.bbox[0] + t.bbox[2]) / 2.0, cy = (t.bbox[1] + t.bbox[3]) / 2.0;
-      if (t.type_h > 0 && l.box[0] <= cx && cx <= l.box[2] && l.box[1] <= cy && cy <= l.box[3])
-        parts.push_back(t.type_h);
+  // page's common type when it is the same. A Tesseract line belongs to the
+  // smallest row around its centre: an accent read as a line of its own
+  // ("7~" over the "a" of "à") lies inside the title's row too, and must not
+  // size the title.
+  std::vector<std::vector<double>> parts(lines.size());
+  for (const auto& t : tess_lines) {
+    if (!(t.type_h > 0)) continue;
+    const double cx = (t.bbox[0] + t.bbox[2]) / 2.0, cy = (t.bbox[1] + t.bbox[3]) / 2.0;
+    std::optional<size_t> own;
+    double own_area = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const auto& b = lines[i].box;
+      if (!(b[0] <= cx && cx <= b[2] && b[1] <= cy && cy <= b[3])) continue;
+      const double area = double(b[2] - b[0]) * double(b[3] - b[1]);
+      if (!own || area < own_area) own = i, own_area = area;
     }
-    letters_hs.push_back(detail::median(parts));
+    if (own) parts[*own].push_back(t.type_h);
   }
+  std::vector<double> letters_hs;
+  for (const auto& p : parts) letters_hs.push_back(detail::median(p));
   const double common = detail::common_type(letters_hs);
 
   std::vector<ParagraphPtr> out;

@@ -117,6 +117,17 @@ TEST(FlowParagraphs, MeasuresAlignmentIndentAndSize) {
                                        1000, 300);
   ASSERT_EQ(typed.size(), 3u);
   for (const auto& p : typed) EXPECT_DOUBLE_EQ(p->font_pt, 12.0) << p->text;
+  // A typewritten title's grave accent read as a line of its own ("7~" over
+  // the "a" of "à"): its small box lies inside the title's row, and the
+  // title keeps the size of the type it shares with the body.
+  auto accent = _simple_flow_paragraphs({TessLine{{1085, 146, 1117, 172}, "7~", 47, 26, 0, 35},
+                                         TessLine{{142, 153, 2173, 261}, "Linzensoep a la Waterman", 94, 104, 1, 111},
+                                         TessLine{{145, 414, 1154, 516}, "4 ons linzen", 91, 102, 2, 111},
+                                         TessLine{{146, 568, 1239, 667}, "3 liter water", 94, 99, 3, 111}},
+                                        4000, 300);
+  ASSERT_EQ(accent.size(), 4u);
+  for (const auto& p : accent)
+    if (p->text != "7~") EXPECT_DOUBLE_EQ(p->font_pt, accent.back()->font_pt) << p->text;
   auto boxed = _simple_flow_paragraphs({tl(0, 0, 1000, 50, "Full line"), tl(0, 60, 1000, 110, "Next line"),
                                         tl(0, 120, 1000, 170, "Last line")},
                                        1000, 300);
