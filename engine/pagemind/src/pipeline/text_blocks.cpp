@@ -17,7 +17,10 @@
 #include "ocrclean/ocrclean.hpp"
 #include "pictures/pictures.hpp"
 #include "pipeline/page_state.hpp"
+#include "lines/alnum.hpp"
 #include "tesseract/line_parts.hpp"
+#include "tesseract/lines_words.hpp"
+#include "tesseract/orientation.hpp"
 #include "tesseract/type_height.hpp"
 
 namespace orvanta::pagemind::pipeline {
@@ -162,6 +165,58 @@ std::vector<TessLine> off_figures(const std::vector<TessLine>& lines, const std:
   return out;
 }
 
+// The least confidence of a word read beside a figure on the second reading,
+// and the least letters and digits of the line it joins the page as.
+constexpr double BESIDE_FIGURE_MIN_SCORE = 0.6;
+constexpr size_t BESIDE_FIGURE_MIN_ALNUM = 3;
+
+// Text beside a figure that the page's pass lost. Tesseract cuts the page
+// into lines with the drawing on it, and a chart's curves running up to its
+// legend can draw a legend entry into a line of curve fragments that it then
+// reads as junk or not at all ("Oppose" beside a chart's green curve). The
+// page is read once more with its figures painted out; a line of that
+// reading off the figures and the tables, around whose centre no line of the
+// page lies, joins the page with its sure words that hold a letter or digit
+// (a legend's coloured marks, read as "—=" or "=r", stay out).
+std::vector<TessLine> with_text_beside_figures(const PageState& s, std::vector<TessLine> lines,
+                                               const std::vector<BoxF>& regions) {
+  if (s.figures.empty() || s.image.empty()) return lines;
+  cv::Mat painted = as_rgb(s.image).clone();
+  for (const BoxF& f : s.figures) {
+    const cv::Rect r = cv::Rect(cv::Point(int(f[0]), int(f[1])), cv::Point(int(f[2]), int(f[3]))) &
+                       cv::Rect(0, 0, painted.cols, painted.rows);
+    if (!r.empty()) painted(r).setTo(cv::Scalar(255, 255, 255));
+  }
+  const TessLinesWords again = _tesseract_page_lines_words(painted, s.lang, s.dpi);
+  const LineWords words(again.second);
+  int seq = 0;
+  for (const TessLine& l : lines) seq = std::max(seq, l.seq + 1);
+  std::vector<TessLine> added;
+  for (const TessLine& ln : again.first) {
+    const auto own = words.of(ln);
+    if (!own) continue;
+    std::vector<const TessWord*> sure;
+    for (const TessWord* w : *own) {
+      const double cx = (w->box[0] + w->box[2]) / 2.0, cy = (w->box[1] + w->box[3]) / 2.0;
+      if (w->score >= BESIDE_FIGURE_MIN_SCORE && detail::count_alnum_chars(w->text) > 0 &&
+          !_point_in_boxes(cx, cy, s.figures) && !_point_in_boxes(cx, cy, regions))
+        sure.push_back(w);
+    }
+    if (sure.empty()) continue;
+    TessLine part = line_of_words(ln, sure);
+    if (detail::count_alnum_chars(part.text) < BESIDE_FIGURE_MIN_ALNUM) continue;
+    const double cx = (part.bbox[0] + part.bbox[2]) / 2.0, cy = (part.bbox[1] + part.bbox[3]) / 2.0;
+    const bool covered = std::any_of(lines.begin(), lines.end(), [&](const TessLine& l) {
+      return l.bbox[0] <= cx && cx <= l.bbox[2] && l.bbox[1] <= cy && cy <= l.bbox[3];
+    });
+    if (covered) continue;
+    part.seq = seq++;
+    added.push_back(std::move(part));
+  }
+  lines.insert(lines.end(), added.begin(), added.end());
+  return lines;
+}
+
 // Erases from `out` the rules found in `mask` within `roi`: straight runs
 // along an axis joined where they step a pixel across (a rule on a photo
 // leans a little: up to `lean` over its length), at least `share` of the
@@ -259,7 +314,8 @@ void lay_out_text(PageState& s) {
   }
 
   std::vector<TessLine> page_lines;
-  const std::vector<TessLine> lines = off_figures(s.tess_lines.value(), s.figures, fig_words ? *fig_words : no_words);
+  const std::vector<TessLine> lines = with_text_beside_figures(
+      s, off_figures(s.tess_lines.value(), s.figures, fig_words ? *fig_words : no_words), regions);
   for (const TessLine& ln : _split_lines_at_leaves(lines, fig_words ? *fig_words : no_words, leaves))
     if (!centre_in_boxes(ln.bbox, regions) && !only_bars(ln.text)) page_lines.push_back(ln);
   underline_fields(s, page_lines);

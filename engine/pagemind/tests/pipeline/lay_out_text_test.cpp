@@ -77,6 +77,31 @@ TEST(LayOutText, APrintedLineSplitByTesseractIsOneParagraph) {
   }
 }
 
+// The lines as the page's pass gives them: one per key, in the order the
+// keys first come, words left to right.
+std::vector<TessLine> lines_of(const std::vector<TessWord>& words) {
+  std::vector<TessLine> lines;
+  for (size_t i = 0; i < words.size();) {
+    size_t j = i;
+    TessLine ln;
+    ln.bbox = words[i].box;
+    std::vector<std::string> texts;
+    for (; j < words.size() && words[j].key == words[i].key; ++j) {
+      const BoxI& b = words[j].box;
+      ln.bbox = {std::min(ln.bbox[0], b[0]), std::min(ln.bbox[1], b[1]), std::max(ln.bbox[2], b[2]),
+                 std::max(ln.bbox[3], b[3])};
+      texts.push_back(words[j].text);
+    }
+    ln.text = orvanta::text::join(texts, " ");
+    ln.conf = 90;
+    ln.h = ln.bbox[3] - ln.bbox[1];
+    ln.seq = int(lines.size());
+    lines.push_back(ln);
+    i = j;
+  }
+  return lines;
+}
+
 // OCR reads a chart as text: its gridlines with their values become
 // "500 ____" blanks, its curves big garbage lines, one of which runs on into
 // the legend beside the chart. The chart must come out as one picture with
@@ -103,28 +128,7 @@ TEST(LayOutText, AChartIsAPictureNotText) {
   words.push_back({{2100, 1795, 2270, 1830}, "Net", 0.91, {4, 1, 1}});
   words.push_back({{2285, 1795, 2400, 1830}, "[note", 0.62, {4, 1, 1}});
   words.push_back({{2410, 1795, 2440, 1830}, "2]", 0.9, {4, 1, 1}});
-  // The lines as the page's pass gives them: one per key, in the order the
-  // keys first come, words left to right.
-  std::vector<TessLine> lines;
-  for (size_t i = 0; i < words.size();) {
-    size_t j = i;
-    TessLine ln;
-    ln.bbox = words[i].box;
-    std::vector<std::string> texts;
-    for (; j < words.size() && words[j].key == words[i].key; ++j) {
-      const BoxI& b = words[j].box;
-      ln.bbox = {std::min(ln.bbox[0], b[0]), std::min(ln.bbox[1], b[1]), std::max(ln.bbox[2], b[2]),
-                 std::max(ln.bbox[3], b[3])};
-      texts.push_back(words[j].text);
-    }
-    ln.text = orvanta::text::join(texts, " ");
-    ln.conf = 90;
-    ln.h = ln.bbox[3] - ln.bbox[1];
-    ln.seq = int(lines.size());
-    lines.push_back(ln);
-    i = j;
-  }
-  s.tess_lines = lines;
+  s.tess_lines = lines_of(words);
   s.tess_word_tuples = words;
 
   setenv("ORVANTA_NOPHOTOBLOCKS", "1", 1);
@@ -148,6 +152,50 @@ TEST(LayOutText, AChartIsAPictureNotText) {
   EXPECT_GE(pic->bottom(), plot.y + plot.height);
   EXPECT_LT(pic->right(), 2100);
   EXPECT_GT(pic->top, 1210);
+}
+
+// Tesseract cuts the page into lines with the chart on it, and a curve
+// running up to the legend can take a legend entry into a line of curve
+// fragments that it reads as junk: the page's pass here has lost "Oppose"
+// (and its green mark) altogether. Read again with the chart painted out,
+// the entry comes back as a line of its own; nothing on the chart does, and
+// the legend's other entries and the title are not read twice.
+TEST(LayOutText, ALegendEntryThePagePassLostBesideAChartIsReadAgain) {
+  pipeline::PageState s;
+  testing::blank_tesseract_page(s, 40);
+  s.lang = "rus+eng";
+  const cv::Rect plot(500, 1400, 1500, 800);
+  testing::draw_chart(s.page_color, plot);
+  testpages::text(s.page_color, "Results", 500, 1200, 1.6);
+  testpages::text(s.page_color, "Support", 2100, 1590, 1.4);
+  testpages::text(s.page_color, "Oppose", 2100, 1710, 1.4);
+  cv::line(s.page_color, {2020, 1695}, {2085, 1695}, cv::Scalar(60, 160, 40), 5);
+  cv::rectangle(s.page_color, cv::Point(2045, 1687), cv::Point(2061, 1703), cv::Scalar(60, 160, 40), cv::FILLED);
+  testpages::text(s.page_color, "Net", 2100, 1830, 1.4);
+  cv::Mat grey;
+  cv::cvtColor(s.page_color, grey, cv::COLOR_RGB2GRAY);
+  s.mask = segmentation::to_ink_mask(grey);
+  s.image = grey;
+
+  std::vector<TessWord> words{{{500, 1160, 720, 1205}, "Results", 0.93, {1, 1, 1}}};
+  for (const TessWord& w : testing::chart_value_words(plot, 2)) words.push_back(w);
+  words.push_back({{700, 1500, 900, 1650}, "м", 0.07, {3, 1, 1}});
+  words.push_back({{2100, 1555, 2260, 1600}, "Support", 0.88, {3, 1, 1}});
+  words.push_back({{1200, 1660, 1500, 1950}, "рии\".", 0.29, {4, 1, 1}});
+  words.push_back({{2100, 1795, 2180, 1835}, "Net", 0.91, {4, 1, 1}});
+  s.tess_lines = lines_of(words);
+  s.tess_word_tuples = words;
+
+  setenv("ORVANTA_NOPHOTOBLOCKS", "1", 1);
+  pipeline::lay_out_text(s);
+  pipeline::take_pictures(s);
+  unsetenv("ORVANTA_NOPHOTOBLOCKS");
+
+  std::vector<std::string> texts;
+  for (const Element& e : s.elements)
+    if (auto p = element_as<Paragraph>(e)) texts.push_back(p->text);
+  std::sort(texts.begin(), texts.end());
+  EXPECT_EQ(texts, (std::vector<std::string>{"Net", "Oppose", "Results", "Support"}));
 }
 
 // Two blocks of lines side by side that Tesseract reads row by row across
