@@ -21,7 +21,9 @@
 //              blank-separated words): ours / plain tesseract / all
 //   sure       words plain tesseract reads with confidence >= 85 that the
 //              page keeps, of all such words (on pages with an expected
-//              text, of those the page prints: not pieces of words)
+//              text, of those the page prints: not pieces of words);
+//              "(+N pic)": N more that the page shows on a picture it keeps
+//              (a chart's axis values), counted as kept in the share
 //   docx       pages of the page's DOCX printed by LibreOffice, "L" for a
 //              landscape first page, "P" for upright ("!" when the picture
 //              is the other way)
@@ -34,7 +36,8 @@
 //   pagemind_quality_bench [--corpus-only | --realdocs-only] [--realdocs DIR] [--dump] [page names...]
 // --realdocs names the real documents' folder when it is not the one beside
 // the sources (a second worktree of the repository).
-// --dump prints each page's lost words and elements after its row.
+// --dump prints each page's lost words, the sure words of plain tesseract it
+// misses off its pictures, and its elements after its row.
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -77,11 +80,15 @@ namespace {
 const std::string LANG = "rus+eng";
 bool g_dump = false;
 
-void dump(const LayoutPage& p, const std::vector<LostToken>& lost) {
+void dump(const LayoutPage& p, const std::vector<LostToken>& lost,
+          const std::vector<std::pair<std::string, PlainWord>>& sure_missing) {
   if (!g_dump) return;
   for (const auto& l : lost)
     std::printf("    lost %s [%d,%d,%d,%d] %.2f%s\n", l.token.c_str(), l.word.box[0], l.word.box[1], l.word.box[2],
                 l.word.box[3], l.word.score, l.on_picture ? " (on a picture)" : "");
+  for (const auto& [token, w] : sure_missing)
+    std::printf("    sure word missing %s (%s) [%d,%d,%d,%d] %.0f\n", token.c_str(), w.text.c_str(), w.box[0], w.box[1],
+                w.box[2], w.box[3], w.conf);
   for (const auto& e : p.elements) {
     if (auto q = element_as<Paragraph>(e)) {
       std::printf("    P [%d,%d,%d,%d] %.0fpt%s %s: %s\n", q->left, q->top, q->right, q->bottom, q->font_pt,
@@ -163,6 +170,7 @@ struct Row {
   std::string items, items_t;
   std::string numbers;  // exact number cells: ours/tesseract/all
   std::string sure;     // plain Tesseract's sure words kept
+  std::vector<std::pair<std::string, PlainWord>> sure_missing;
   int rot = 0;
   bool flow = false;
   std::string docx, twice, tcols, fields, cells;
@@ -205,10 +213,10 @@ std::string items_kept(const std::vector<CorpusLine>& truth, const std::vector<s
 
 // Plain `tesseract` on the picture, read once as its word table: the text as
 // the program prints it (words of a line joined by blanks, a blank line after
-// each paragraph) and every word with its confidence.
+// each paragraph) and every word with its confidence and box.
 struct PlainRead {
   std::string text;
-  std::vector<std::pair<std::string, double>> words;
+  std::vector<PlainWord> words;
 };
 
 PlainRead plain_tesseract(const fs::path& png, int dpi) {
@@ -225,7 +233,7 @@ PlainRead plain_tesseract(const fs::path& png, int dpi) {
     else if (key == line) out.text += " ";
     out.text += w.text;
     line = key;
-    out.words.emplace_back(w.text, w.conf.value_or(-1.0));
+    out.words.push_back({w.text, w.conf.value_or(-1.0), {w.left, w.top, w.left + w.width, w.top + w.height}});
   }
   if (!out.text.empty()) out.text += "\n";
   return out;
@@ -240,12 +248,17 @@ void measure_numbers_and_sure_words(Row& row, const LayoutPage& page, const std:
   if (!numbers.empty())
     row.numbers = std::to_string(numbers_exact(numbers, ours)) + "/" +
                   std::to_string(numbers_exact(numbers, plain.text)) + "/" + std::to_string(numbers.size());
-  const auto [kept, all] = sure_words_kept(plain.words, page, truth);
-  if (all > 0) {
-    char b[48];
-    std::snprintf(b, sizeof b, "%d/%d %.1f %%", kept, all, 100.0 * kept / all);
+  const SureWords sure = sure_words_kept(plain.words, page, truth);
+  if (sure.all > 0) {
+    char b[64];
+    if (sure.on_pictures > 0)
+      std::snprintf(b, sizeof b, "%d/%d (+%d pic) %.1f %%", sure.kept, sure.all, sure.on_pictures,
+                    100.0 * (sure.kept + sure.on_pictures) / sure.all);
+    else
+      std::snprintf(b, sizeof b, "%d/%d %.1f %%", sure.kept, sure.all, 100.0 * sure.kept / sure.all);
     row.sure = b;
   }
+  row.sure_missing = sure.missing;
 }
 
 
@@ -414,7 +427,7 @@ void run_corpus(const std::vector<std::string>& only) {
     measure(row, pages[0], t, p.image, p.dpi, rgb);
     measure_document(row, pages[0], &p, p.image, p.dpi);
     print(row);
-    dump(pages[0], row.lost_words);
+    dump(pages[0], row.lost_words, row.sure_missing);
   }
 }
 
@@ -447,7 +460,7 @@ void run_realdocs(const fs::path& dir, const std::vector<std::string>& only) {
       measure(row, pages.at(0), with_linn ? linn : std::nullopt, png, dpi, rgb);
       measure_document(row, pages.at(0), nullptr, png, dpi);
       print(row);
-      dump(pages.at(0), row.lost_words);
+      dump(pages.at(0), row.lost_words, row.sure_missing);
       continue;
     }
     auto doc = docbase::open_pdf(file.string());
@@ -468,7 +481,7 @@ void run_realdocs(const fs::path& dir, const std::vector<std::string>& only) {
               image_path ? std::optional<cv::Mat>(rgb) : std::nullopt);
       measure_document(row, pages[static_cast<size_t>(i)], nullptr, png, dpi);
       print(row);
-      dump(pages[static_cast<size_t>(i)], row.lost_words);
+      dump(pages[static_cast<size_t>(i)], row.lost_words, row.sure_missing);
     }
   }
 }

@@ -187,22 +187,30 @@ struct LostToken {
   bool on_picture = false;
 };
 
+// The boxes of the page's pictures, and whether a box's centre lies on one.
+struct PagePictures {
+  std::vector<BoxI> boxes;
+
+  explicit PagePictures(const LayoutPage& p) {
+    for (const auto& e : p.elements)
+      if (auto pic = element_as<Picture>(e)) boxes.push_back({pic->left, pic->top, pic->right(), pic->bottom()});
+  }
+  bool hold(const BoxI& b) const {
+    const int cx = (b[0] + b[2]) / 2, cy = (b[1] + b[3]) / 2;
+    return std::any_of(boxes.begin(), boxes.end(),
+                       [&](const BoxI& q) { return q[0] <= cx && cx < q[2] && q[1] <= cy && cy < q[3]; });
+  }
+};
+
 inline std::vector<LostToken> lost_tokens(const std::vector<TessWord>& words, const LayoutPage& p) {
   std::map<std::string, int> have;
   for (const auto& t : element_tokens(p)) ++have[t];
-  std::vector<BoxI> pictures;
-  for (const auto& e : p.elements)
-    if (auto pic = element_as<Picture>(e)) pictures.push_back({pic->left, pic->top, pic->right(), pic->bottom()});
-  auto on_picture = [&](const BoxI& b) {
-    const int cx = (b[0] + b[2]) / 2, cy = (b[1] + b[3]) / 2;
-    return std::any_of(pictures.begin(), pictures.end(),
-                       [&](const BoxI& q) { return q[0] <= cx && cx < q[2] && q[1] <= cy && cy < q[3]; });
-  };
+  const PagePictures pictures(p);
   std::vector<LostToken> lost;
   for (const auto& w : words)
     for (const auto& t : tokens(w.text)) {
       if (have[t] > 0) --have[t];
-      else lost.push_back({t, w, on_picture(w.box)});
+      else lost.push_back({t, w, pictures.hold(w.box)});
     }
   return lost;
 }
@@ -281,29 +289,53 @@ inline int numbers_exact(std::vector<std::string> numbers, const std::string& re
   return found;
 }
 
+// A word of plain Tesseract: its text, confidence (0..100) and box, in the
+// pixels of the picture it read.
+struct PlainWord {
+  std::string text;
+  double conf = -1;
+  BoxI box{};
+};
+
 // Word tokens of the words plain Tesseract is sure of (confidence at least
-// `min_conf`) that the page's elements hold, as (kept, all); as a multiset.
-// With the page's expected text given, a sure token that the page does not
-// print (a piece of a word cut at a line Tesseract split) is no word to keep
-// and is left out.
-inline std::pair<int, int> sure_words_kept(const std::vector<std::pair<std::string, double>>& words,
-                                           const LayoutPage& p, const std::vector<CorpusLine>* truth = nullptr,
-                                           double min_conf = 85.0) {
+// `min_conf`): those the page's elements hold (as a multiset), those the
+// page shows on a picture of its own instead (the word's centre on a kept
+// picture: a chart's axis values stay visible there, not lost to the user),
+// and all of them. `missing` are the sure tokens neither held nor on a
+// picture, each with its word. With the page's expected text given, a sure
+// token that the page does not print (a piece of a word cut at a line
+// Tesseract split) is no word to keep and is left out. The boxes are taken
+// in the page's pixels, so pictures count only on a page kept as it came
+// (rotation 0).
+struct SureWords {
+  int kept = 0, on_pictures = 0, all = 0;
+  std::vector<std::pair<std::string, PlainWord>> missing;
+};
+
+inline SureWords sure_words_kept(const std::vector<PlainWord>& words, const LayoutPage& p,
+                                 const std::vector<CorpusLine>* truth = nullptr, double min_conf = 85.0) {
   std::map<std::string, int> have, printed;
   for (const auto& t : element_tokens(p)) ++have[t];
   if (truth)
     for (const auto& l : *truth)
       for (const auto& t : tokens(l.text)) ++printed[t];
-  int kept = 0, all = 0;
-  for (const auto& [word, conf] : words) {
-    if (conf < min_conf) continue;
-    for (const auto& t : tokens(word)) {
-      if (truth && printed[t]-- <= 0) continue;
-      ++all;
-      if (have[t] > 0) --have[t], ++kept;
+  const PagePictures pictures(p);
+  auto on_picture = [&](const PlainWord& w) { return p.rotation == 0 && pictures.hold(w.box); };
+  SureWords out;
+  // The words off the pictures take the page's tokens first: a word that a
+  // picture shows anyway must not take a token a word elsewhere needs.
+  for (const bool pictured : {false, true})
+    for (const auto& w : words) {
+      if (w.conf < min_conf || on_picture(w) != pictured) continue;
+      for (const auto& t : tokens(w.text)) {
+        if (truth && printed[t]-- <= 0) continue;
+        ++out.all;
+        if (have[t] > 0) --have[t], ++out.kept;
+        else if (pictured) ++out.on_pictures;
+        else out.missing.emplace_back(t, w);
+      }
     }
-  }
-  return {kept, all};
+  return out;
 }
 
 // The page's own Tesseract pass, as the pipeline makes it for this picture.
