@@ -86,19 +86,21 @@ std::vector<std::vector<WordBox>> _segments(const std::vector<WordBox>& ws) {
 
 namespace {
 
-// A round list bullet that Tesseract read as a sign ("®", "©", "°"): one
-// glyph without a letter or digit and outside ASCII (an asterisk or an @ may
-// be the page's own), about square, a quarter to 0.6 of the line's height
-// (a sign that stands as high as the capitals is no bullet), in the middle of
-// the line and at most two line heights before the next word. The line is
-// the next word's middle and the typical height of the words: on a tilted
-// line the fragment's box is taller than the line where the bullet stands.
+// A round list bullet that Tesseract read as a sign ("®", "©", "°") or as a
+// full stop: one glyph without a letter or digit, outside ASCII but for the
+// full stop (an asterisk or an @ may be the page's own), about square, a
+// quarter to 0.6 of the line's height (a sign that stands as high as the
+// capitals is no bullet), in the middle of the line (where a full stop never
+// stands) and at most two line heights before the next word. The line is the
+// next word's middle and the typical height of the words: on a tilted line
+// the fragment's box is taller than the line where the bullet stands.
 bool bullet_read_as_sign(const std::vector<WordBox>& frag) {
   if (frag.size() < 2) return false;
   const WordBox& w = frag[0];
   const WordBox& next = frag[1];
   const std::u32string cps = orvanta::text::to_u32(w.text);
-  if (cps.size() != 1 || cps[0] < 0x80 || cps[0] == U'•' || orvanta::text::is_alnum(cps[0])) return false;
+  if (cps.size() != 1 || (cps[0] < 0x80 && cps[0] != U'.') || cps[0] == U'•' || orvanta::text::is_alnum(cps[0]))
+    return false;
   std::vector<double> heights;
   for (size_t k = 1; k < frag.size(); ++k) heights.push_back(frag[k].height);
   const double row_h = median_of(heights);

@@ -60,15 +60,17 @@ TEST(Lines, ConfidenceFloorGroupingOrderAndMedian) {
 
 TEST(Lines, ARoundBulletReadAsASignIsABullet) {
   // A line 40 px high whose first glyph is 18 px square in its middle: read
-  // as "®" or "©", it is the bullet the page shows; as "*" or a letter, or
-  // as tall as the capitals, or far from the text, it stays as read.
+  // as "®", "©" or a full stop, it is the bullet the page shows; a full stop
+  // on the baseline, "*" or a letter, a sign as tall as the capitals, or one
+  // far from the text stays as read.
   struct Case {
     const char* sign;
     int size, top, gap;
     const char* text;
   };
   for (const Case& c : {Case{"®", 18, 12, 20, "• Операция"}, Case{"©", 17, 12, 24, "• Операция"},
-                        Case{"°", 16, 12, 20, "• Операция"}, Case{"*", 18, 12, 20, "* Операция"},
+                        Case{"°", 16, 12, 20, "• Операция"}, Case{".", 12, 14, 20, "• Операция"},
+                        Case{".", 11, 27, 20, ". Операция"}, Case{"*", 18, 12, 20, "* Операция"},
                         Case{"е", 18, 12, 20, "е Операция"}, Case{"©", 28, 6, 20, "© Операция"},
                         Case{"®", 18, 12, 200, "® Операция"}}) {
     TsvRow bullet, word;
