@@ -14,10 +14,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> only(argv + 1, argv + argc);
     const auto pages = photo_page::corpus_scans();
     std::printf("| page | look | word → new | markup pt | x-height of neighbours, px | new, px | new / neighbours | "
-                "baseline below neighbours', px | taken for bold |\n|---|---|---|---:|---:|---:|---:|---:|---|\n");
+                "baseline below neighbours', px | paper step, levels | taken for bold |\n"
+                "|---|---|---|---:|---:|---:|---:|---:|---:|---|\n");
     struct Sum {
       int words = 0, within = 0, on_base = 0, unread = 0, bold = 0;
-      double worst = 0, worst_base = 0;
+      double worst = 0, worst_base = 0, worst_paper = 0;
     };
     std::map<std::string, Sum> sums;
     for (const auto& page : pages) {
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
           const auto r = photo_page::retype(page, ph, li, wi, look.name);
           if (!r.ok) {
             ++s.unread;
-            std::printf("| %s | %s | %s → %s | | %s | | | |\n", page.name.c_str(), look.name, r.word.c_str(),
+            std::printf("| %s | %s | %s → %s | | %s | | | | | |\n", page.name.c_str(), look.name, r.word.c_str(),
                         r.with.c_str(), r.why.c_str());
             continue;
           }
@@ -41,18 +42,20 @@ int main(int argc, char** argv) {
           s.worst = std::max(s.worst, std::abs(ratio - 1));
           s.worst_base = std::max(s.worst_base, std::abs(r.baseline_off));
           s.bold += r.markup_bold;
-          std::printf("| %s | %s | %s → %s | %.1f | %.1f | %.1f | %.3f | %+.1f | %s |\n", page.name.c_str(), look.name,
-                      r.word.c_str(), r.with.c_str(), r.markup_pt, r.neighbours_x, r.fresh_x, ratio, r.baseline_off,
-                      r.markup_bold ? "yes" : "");
+          s.worst_paper = std::max(s.worst_paper, std::abs(r.paper_step));
+          std::printf("| %s | %s | %s → %s | %.1f | %.1f | %.1f | %.3f | %+.1f | %+.0f | %s |\n", page.name.c_str(),
+                      look.name, r.word.c_str(), r.with.c_str(), r.markup_pt, r.neighbours_x, r.fresh_x, ratio,
+                      r.baseline_off, r.paper_step, r.markup_bold ? "yes" : "");
           std::fflush(stdout);
         }
       }
     }
     std::printf("\n| look | words | x-height within 5 %% | baseline within 2 px | worst x-height miss | "
-                "worst baseline miss, px | lines not read | regular lines taken for bold |\n|---|---:|---:|---:|---:|---:|---:|---:|\n");
+                "worst baseline miss, px | worst paper step, levels | lines not read | regular lines taken for bold |\n"
+                "|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (const auto& [name, s] : sums)
-      std::printf("| %s | %d | %d | %d | %.1f %% | %.1f | %d | %d |\n", name.c_str(), s.words, s.within, s.on_base,
-                  100 * s.worst, s.worst_base, s.unread, s.bold);
+      std::printf("| %s | %d | %d | %d | %.1f %% | %.1f | %.0f | %d | %d |\n", name.c_str(), s.words, s.within,
+                  s.on_base, 100 * s.worst, s.worst_base, s.worst_paper, s.unread, s.bold);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

@@ -187,6 +187,7 @@ struct Retype {
   double baseline_off = 0;               // the new word's baseline below its neighbours', pixels
   double markup_pt = 0;                  // the size the markup gave the line
   bool markup_bold = false;              // and whether it took the line for bold
+  double paper_step = 0;                 // the paper around the new word against the paper there before, levels
   bool ok = false;
   std::string why;  // when not ok
 };
@@ -280,6 +281,21 @@ inline Retype retype(const CorpusPage& page, const Photo& ph, size_t li, size_t 
   const auto before_word = letters(prev_a, prev_b);
   const auto after_word = letters(next_a, next_b);
   const auto fresh = letters(prev_b + 6, next_a - 8);
+  // The paper where the word was, before and after: the median of the pixels
+  // lighter than halfway from the ink to the paper, on the photo itself.
+  const cv::Rect spot(static_cast<int>(box->wds[k - 1].second * W) + 6, static_cast<int>(box->y * H),
+                      static_cast<int>((box->wds[k + 1].first - box->wds[k - 1].second) * W) - 14,
+                      static_cast<int>(box->h * H));
+  auto paper_of = [&](const cv::Mat& pic) {
+    cv::Mat g;
+    cv::cvtColor(pic(spot & cv::Rect(0, 0, pic.cols, pic.rows)), g, cv::COLOR_RGB2GRAY);
+    std::vector<uchar> v(g.begin<uchar>(), g.end<uchar>());
+    std::sort(v.begin(), v.end());
+    const double halfway = (v[v.size() / 50] + v[v.size() * 3 / 4]) / 2.0;
+    const auto light = std::find_if(v.begin(), v.end(), [&](uchar p) { return p >= halfway; });
+    return static_cast<double>(*(light + (v.end() - light) / 2));
+  };
+  r.paper_step = paper_of(after) - paper_of(img);
   r.neighbours_x = (before_word.height() + after_word.height()) / 2;
   r.fresh_x = fresh.height();
   r.baseline_off = fresh.bottom - (before_word.bottom + after_word.bottom) / 2;

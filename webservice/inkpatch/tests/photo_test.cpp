@@ -1,6 +1,6 @@
 // New text on phone photos of the scan-like corpus: a retyped word's letters
-// as high as its neighbours' and on their baseline, and its regular line not
-// taken for bold, whatever the perspective, the light across the sheet, the
+// as high as its neighbours' and on their baseline, on paper as light as the
+// paper around it, and its regular line not taken for bold, whatever the perspective, the light across the sheet, the
 // faded ink and the JPEG did to the line.
 #include <gtest/gtest.h>
 
@@ -26,6 +26,7 @@ TEST(PhotoPage, RetypedWordMatchesItsNeighbours) {
         EXPECT_NEAR(r.fresh_x / r.neighbours_x, 1.0, 0.05) << r.fresh_x << " against " << r.neighbours_x;
         EXPECT_NEAR(r.baseline_off, 0.0, 2.0);
         EXPECT_FALSE(r.markup_bold);  // running text, set regular
+        EXPECT_NEAR(r.paper_step, 0.0, 4.0);  // no lighter or darker box around the word
       }
       EXPECT_GE(measured, 1) << name << ", " << look.name;
     }

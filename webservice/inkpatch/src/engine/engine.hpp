@@ -70,6 +70,10 @@ bool _shift_tail_right(cv::Mat& img, int x_from, int x_to, int y1, int y2, int d
 bool shift_tail_in_rows(cv::Mat& img, int x_from, int x_to, int dx,
                         const std::function<std::pair<int, int>(int)>& rows);
 cv::Mat _ring_light(const cv::Mat& arr, const Box& box, int pad, double paper_l);
+// The paper in the gaps right above and below `box` (the per-channel medians
+// of its pixels lighter than halfway from `ink_l` to the gaps' light paper),
+// none where the gaps hold too little of it.
+std::optional<Tone> _gap_paper(const cv::Mat& arr, const Box& box, int pad, double ink_l);
 std::optional<cv::Mat> _paper_donor(const cv::Mat& arr, const Box& box, int pad_x, int pad_y,
                                     double paper_l, double ink_l);
 cv::Mat _paper_noise(int w, int h, const Tone& color, double sigma);

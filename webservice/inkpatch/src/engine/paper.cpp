@@ -50,6 +50,45 @@ cv::Mat _ring_light(const cv::Mat& arr, const Box& box, int pad, double paper_l)
   return out;
 }
 
+namespace {
+
+// The per-channel medians of the pixels of `m` (CV_8UC3 or CV_32FC3).
+cv::Scalar channel_medians(const cv::Mat& m) {
+  cv::Mat f;
+  m.convertTo(f, CV_32FC3);
+  std::array<std::vector<double>, 3> ch;
+  for (int y = 0; y < f.rows; ++y)
+    for (int x = 0; x < f.cols; ++x)
+      for (int c = 0; c < 3; ++c) ch[size_t(c)].push_back(f.at<cv::Vec3f>(y, x)[c]);
+  return {median_of(ch[0]), median_of(ch[1]), median_of(ch[2])};
+}
+
+}  // namespace
+
+std::optional<Tone> _gap_paper(const cv::Mat& arr, const Box& box, int pad, double ink_l) {
+  const auto bands = _paper_bands(arr, box, pad);
+  std::vector<cv::Vec3b> px;
+  std::vector<double> light;
+  for (const cv::Mat& band : {bands[0], bands[1]})
+    for (int y = 0; y < band.rows; ++y)
+      for (int x = 0; x < band.cols; ++x) {
+        const cv::Vec3b p = band.at<cv::Vec3b>(y, x);
+        px.push_back(p);
+        light.push_back((p[0] + p[1] + p[2]) / 3.0);
+      }
+  if (px.size() < 30) return std::nullopt;
+  // Paper is what is lighter than halfway from the ink to the light paper of
+  // the gaps themselves, not to the line's paper: in the shade of a photo
+  // the line's paper tone would leave only the brightest grain.
+  const double halfway = (ink_l + percentile_of(light, 90.0)) / 2.0;
+  std::array<std::vector<double>, 3> ch;
+  for (size_t k = 0; k < px.size(); ++k)
+    if (light[k] >= halfway)
+      for (int c = 0; c < 3; ++c) ch[size_t(c)].push_back(px[k][c]);
+  if (ch[0].size() < 30) return std::nullopt;
+  return Tone{median_of(ch[0]), median_of(ch[1]), median_of(ch[2])};
+}
+
 std::optional<cv::Mat> _paper_donor(const cv::Mat& arr, const Box& box, int pad_x, int pad_y, double paper_l,
                                     double ink_l) {
   const int H = arr.rows, W = arr.cols;
@@ -79,10 +118,20 @@ std::optional<cv::Mat> _paper_donor(const cv::Mat& arr, const Box& box, int pad_
   if (best_mass > 0.01 * h * w) return std::nullopt;
   cv::Mat donor;
   best.convertTo(donor, CV_32FC3);
-  const cv::Mat light = _ring_light(arr, box, std::max(pad_x, pad_y), paper_l);
-  if (light.rows > 0) {
-    cv::Scalar lm = cv::mean(light.reshape(3, light.rows));
-    cv::Scalar dm = cv::mean(donor);
+  // The donor is brought to the light of the paper right above and below the
+  // erased place. On a photographed sheet the light changes along the line:
+  // paper picked by the line's own paper tone would keep only the brightest
+  // pixels where the sheet is in shade, and the patch would show as a light box.
+  std::optional<cv::Scalar> target;
+  if (const auto gap = _gap_paper(arr, box, std::max(pad_x, pad_y), ink_l))
+    target = cv::Scalar((*gap)[0], (*gap)[1], (*gap)[2]);
+  if (!target) {
+    const cv::Mat light = _ring_light(arr, box, std::max(pad_x, pad_y), paper_l);
+    if (light.rows > 0) target = cv::mean(light.reshape(3, light.rows));
+  }
+  if (target) {
+    const cv::Scalar lm = *target;
+    const cv::Scalar dm = channel_medians(donor);
     for (int y = 0; y < donor.rows; ++y)
       for (int x = 0; x < donor.cols; ++x) {
         auto& p = donor.at<cv::Vec3f>(y, x);

@@ -663,8 +663,12 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
       if (donor && donor->rows == er.height && donor->cols == er.width) {
         fill = *donor;
       } else {
+        // The grain of the line's surroundings, the tone of the paper right
+        // above and below the erased place: the light changes along a
+        // photographed line.
         const auto [ref, sigma] = _paper_ref(arr, box, pad_y, paper_l);
-        const Tone c = ref ? *ref : Tone{double(paper[0]), double(paper[1]), double(paper[2])};
+        const auto gap = _gap_paper(arr, erase_box, std::max(pad_x, pad_y), ink_l);
+        const Tone c = gap ? *gap : ref ? *ref : Tone{double(paper[0]), double(paper[1]), double(paper[2])};
         fill = _paper_noise(er.width, er.height, c, std::min(sigma, 8.0));
       }
       if (!straight) {
