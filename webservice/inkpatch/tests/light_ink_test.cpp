@@ -49,11 +49,8 @@ TEST(LightInk, FoundOnDarkGroundAndRepaintedLight) {
     const real_scan::Page page =
         real_scan::make({"Договор поставки товаров номер сорок два", "Покупатель обязуется принять товар"}, opt);
     TempDir tmp;
-    const fs::path src = tmp.path / "scan.png";
-    save_rgb(src, page.rgb);
-    const RunResult b = inkpatch({"boxes", src.string(), (tmp.path / "m").string(), "0", "4096", "rus"});
-    ASSERT_EQ(b.status, 0) << b.err;
-    const Json markup = Json::parse(read_text(tmp.path / "m" / "p0.json"));
+    const Json markup = real_scan::markup(tmp.path, page.rgb);
+    const fs::path src = tmp.path / "scan.png";  // where the markup saved the page
     ASSERT_EQ(markup["boxes"].size(), 2u) << markup.dump();
     const Json& box = markup["boxes"][0];
     ASSERT_EQ(box["text"], "Договор поставки товаров номер сорок два");

@@ -131,6 +131,16 @@ inline Letters letters_band(const cv::Mat& straight, const cv::Rect& r, double p
   return {r.y + up, r.y + down};
 }
 
+// The page saved as a picture in `dir` and marked up by the inkpatch program
+// in Russian at full size: the markup of its page.
+inline Json markup(const std::filesystem::path& dir, const cv::Mat& rgb) {
+  const std::filesystem::path src = dir / "scan.png";
+  fixtures::save_rgb(src, rgb);
+  const fixtures::RunResult b = fixtures::inkpatch({"boxes", src.string(), (dir / "m").string(), "0", "4096", "rus"});
+  if (b.status != 0) throw std::runtime_error("no markup: " + b.err);
+  return Json::parse(fixtures::read_text(dir / "m" / "p0.json"));
+}
+
 // Before/after crops for a reviewer, in $INKPATCH_CROPS when it is set.
 inline void save_crop(const std::string& name, const cv::Mat& before, const cv::Mat& after, const cv::Rect& r) {
   const char* dir = std::getenv("INKPATCH_CROPS");

@@ -33,11 +33,8 @@ struct Edited {
 // renders the page without and with the edit.
 Edited repaint(const TempDir& tmp, const cv::Mat& rgb, const std::string& word, const std::string& with) {
   Edited r;
-  const fs::path src = tmp.path / "scan.png";
-  save_rgb(src, rgb);
-  const RunResult b = inkpatch({"boxes", src.string(), (tmp.path / "m").string(), "0", "4096", "rus"});
-  EXPECT_EQ(b.status, 0) << b.err;
-  r.markup = Json::parse(read_text(tmp.path / "m" / "p0.json"));
+  r.markup = real_scan::markup(tmp.path, rgb);
+  const fs::path src = tmp.path / "scan.png";  // where the markup saved the page
   for (const Json& box : r.markup["boxes"])
     if (box["text"].get<std::string>().find(word) != std::string::npos) r.box = box;
   EXPECT_FALSE(r.box.is_null()) << r.markup.dump();
@@ -170,11 +167,7 @@ TEST(TiltedScan, RegularLinesAreNotTakenForBold) {
        "на складе."},
       opt);
   TempDir tmp;
-  const fs::path src = tmp.path / "scan.png";
-  save_rgb(src, page.rgb);
-  const RunResult b = inkpatch({"boxes", src.string(), (tmp.path / "m").string(), "0", "4096", "rus"});
-  ASSERT_EQ(b.status, 0) << b.err;
-  const Json markup = Json::parse(read_text(tmp.path / "m" / "p0.json"));
+  const Json markup = real_scan::markup(tmp.path, page.rgb);
   ASSERT_GE(markup["boxes"].size(), 6u);
   for (const Json& box : markup["boxes"]) EXPECT_FALSE(box["b"].get<bool>()) << box["text"];
 }
