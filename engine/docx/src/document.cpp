@@ -88,6 +88,21 @@ void clean_tree(pugi::xml_node node) {
   }
 }
 
+// The paragraph that closes a block after its table: as low as a paragraph
+// can be (a twentieth of a point, no spacing, a mark of one point), so that a
+// table that fills its page to the bottom leaves no blank page behind it.
+void closing_paragraph(pugi::xml_node p) {
+  auto ppr = p.append_child("w:pPr");
+  auto sp = ppr.append_child("w:spacing");
+  sp.append_attribute("w:before") = "0";
+  sp.append_attribute("w:after") = "0";
+  sp.append_attribute("w:line") = "1";
+  sp.append_attribute("w:lineRule") = "exact";
+  auto rpr = ppr.append_child("w:rPr");
+  rpr.append_child("w:sz").append_attribute("w:val") = "2";
+  rpr.append_child("w:szCs").append_attribute("w:val") = "2";
+}
+
 // A body, header, footer or cell must end with a paragraph: Word refuses a
 // cell that ends with a table, and LibreOffice drops a floating table (and
 // what is anchored before it) when nothing follows it.
@@ -96,16 +111,21 @@ void close_blocks(pugi::xml_node node) {
     if (c.type() == pugi::node_element) close_blocks(c);
   const std::string_view name = node.name();
   if (name != "w:body" && name != "w:hdr" && name != "w:ftr" && name != "w:tc") return;
-  std::string_view last;
+  pugi::xml_node last, before;
   for (auto c = node.first_child(); c; c = c.next_sibling()) {
     const std::string_view n = c.name();
-    if (n == "w:p" || n == "w:tbl") last = n;
+    if (n == "w:p" || n == "w:tbl") before = last, last = c;
   }
-  if (last == "w:p") return;
+  if (last && std::string_view(last.name()) == "w:p") {
+    // An empty paragraph left after the block's last table (a writer's
+    // separator) closes the block the same way.
+    if (before && std::string_view(before.name()) == "w:tbl" && !last.first_child()) closing_paragraph(last);
+    return;
+  }
   if (auto sect = node.child("w:sectPr"); sect && name == "w:body")
-    node.insert_child_before("w:p", sect);
+    closing_paragraph(node.insert_child_before("w:p", sect));
   else
-    node.append_child("w:p");
+    closing_paragraph(node.append_child("w:p"));
 }
 
 std::string folder_of(const std::string& part) {

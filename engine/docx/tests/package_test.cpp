@@ -121,5 +121,38 @@ TEST(DocxPackage, SavedPackageIsStableWellFormedAndOpensInLibreOffice) {
   EXPECT_GE(header, 1);
 }
 
+// A body that ends with a table filling its page to a few points above the
+// bottom margin prints on one page, whether the table ends the body or an
+// empty paragraph left after it does: the paragraph that closes the body
+// after the table takes no room of its own.
+TEST(DocxPackage, TableToTheFootOfThePageLeavesNoBlankPage) {
+  docbase::TempDir tmp("docx-foot");
+  std::vector<fs::path> docs;
+  for (const bool separator : {false, true}) {
+    Document doc;
+    auto sec = doc.sections()[0];
+    sec.set_page_size_twips(11906, 16838);
+    sec.set_margins_twips(850, 850, 850, 850);
+    const long room = 16838 - 2 * 850;
+    constexpr int rows = 10;
+    auto t = doc.add_table(rows, 2);
+    // Three points short of the foot, borders included.
+    const long row_h = (room - 60) / rows;
+    for (auto& r : t.rows()) r.set_height_twips(row_h - 4, "exact");
+    t.cell(0, 0).paragraphs()[0].add_run("верх");
+    t.cell(rows - 1, 1).paragraphs()[0].add_run("низ");
+    if (separator) doc.add_paragraph();
+    docs.push_back(tmp.path() / (separator ? "separator.docx" : "table.docx"));
+    doc.save(docs.back());
+  }
+  const auto pdfs = testing::office_to_pdf(docs, tmp.path());
+  for (const auto& pdf : pdfs) {
+    SCOPED_TRACE(pdf.filename().string());
+    ASSERT_TRUE(fs::exists(pdf)) << "LibreOffice did not convert the document";
+    const auto info = docbase::run_process({"pdfinfo", pdf.string()});
+    EXPECT_NE(info.out.find("Pages:           1\n"), std::string::npos) << info.out;
+  }
+}
+
 }  // namespace
 }  // namespace orvanta::docx
