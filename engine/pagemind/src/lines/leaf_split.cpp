@@ -17,7 +17,9 @@ namespace {
 constexpr double GUTTER_LINE_H = 1.5;
 constexpr double GUTTER_SPACES = 2.5;
 
-int leaf_of(const std::vector<BoxF>& leaves, const BoxI& b) {
+}  // namespace
+
+int _leaf_holding(const std::vector<BoxF>& leaves, const BoxI& b) {
   const double cx = (b[0] + b[2]) / 2.0, cy = (b[1] + b[3]) / 2.0;
   for (size_t i = 0; i < leaves.size(); ++i) {
     const auto& l = leaves[i];
@@ -25,8 +27,6 @@ int leaf_of(const std::vector<BoxF>& leaves, const BoxI& b) {
   }
   return -1;
 }
-
-}  // namespace
 
 std::vector<TessLine> _split_lines_at_leaves(const std::vector<TessLine>& lines, const std::vector<TessWord>& words,
                                              const std::vector<BoxF>& leaves) {
@@ -38,7 +38,7 @@ std::vector<TessLine> _split_lines_at_leaves(const std::vector<TessLine>& lines,
   for (const TessLine& ln : lines)
     if (const auto own = line_words.of(ln))
       for (const TessWord* w : *own)
-        if (const int k = leaf_of(leaves, w->box); k >= 0) lines_in[static_cast<size_t>(k)].insert(ln.seq);
+        if (const int k = _leaf_holding(leaves, w->box); k >= 0) lines_in[static_cast<size_t>(k)].insert(ln.seq);
   int next_seq = 0;
   for (const TessLine& ln : lines) next_seq = std::max(next_seq, ln.seq + 1);
 
@@ -53,7 +53,7 @@ std::vector<TessLine> _split_lines_at_leaves(const std::vector<TessLine>& lines,
     // part before it (or the first).
     std::vector<std::pair<int, std::vector<const TessWord*>>> parts;
     for (const TessWord* w : *own) {
-      int k = leaf_of(leaves, w->box);
+      int k = _leaf_holding(leaves, w->box);
       if (k >= 0 && lines_in[static_cast<size_t>(k)].size() < 2) k = -1;
       if (parts.empty()) {
         parts.push_back({k, {w}});

@@ -18,6 +18,9 @@ struct LeafBuckets {
 LeafBuckets _assign_lines_to_leaves(const std::vector<TextLine>& all_lines,
                                     const std::vector<BoxF>& leaves);
 
+// The first leaf holding the box's centre, every bound inclusive; -1 when none.
+int _leaf_holding(const std::vector<BoxF>& leaves, const BoxI& b);
+
 // Tesseract's lines of a page with each line that runs across side-by-side
 // blocks cut into one line per block: the halves of a signature block, the
 // status box of a form and the header lines beside it, read by Tesseract as

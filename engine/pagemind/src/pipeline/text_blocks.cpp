@@ -11,6 +11,7 @@
 #include "orvanta/layout/text.hpp"
 #include "orvanta/segmentation/segmentation.hpp"
 #include "lines/leaves.hpp"
+#include "lines/side_reread.hpp"
 #include "lines/line_repair.hpp"
 #include "lines/paragraphs.hpp"
 #include "lines/row_fragments.hpp"
@@ -313,6 +314,15 @@ void lay_out_text(PageState& s) {
     return;
   }
 
+  // Blocks the page's pass misread (rows of blocks side by side read as one,
+  // a line's end left unread) are read again each on its own before their
+  // lines are cut apart.
+  if (s.tess_lines && s.tess_word_tuples) {
+    TessLinesWords read = _reread_misread_blocks({*s.tess_lines, *s.tess_word_tuples}, s.image, s.mask, s.char_h,
+                                                 leaves, blocks, s.lang, s.dpi);
+    *s.tess_lines = std::move(read.first);
+    *s.tess_word_tuples = std::move(read.second);
+  }
   std::vector<TessLine> page_lines;
   const std::vector<TessLine> lines = with_text_beside_figures(
       s, off_figures(s.tess_lines.value(), s.figures, fig_words ? *fig_words : no_words), regions);

@@ -3,6 +3,8 @@
 // photographed on unevenly lit paper.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "../support/page_measures.hpp"
 #include "../support/recognised_corpus.hpp"
 #include "../support/scan_corpus.hpp"
@@ -42,6 +44,34 @@ TEST(OfficeScans, NumbersOfRuledTablesReadExactly) {
     ASSERT_FALSE(cp.numbers.empty());
     const LayoutPage& p = recognised(name);
     EXPECT_EQ(numbers_exact(cp.numbers, result_text(p)), static_cast<int>(cp.numbers.size())) << result_text(p);
+  }
+}
+
+// Phone photos of a UPD form whose signature block stands in two halves, the
+// right half a little higher or lower than the left: every line of both
+// halves comes back as printed (its blanks aside), none read into a row of
+// the other half.
+TEST(OfficeScans, SignatureHalvesOfAPhotographedFormReadAsPrinted) {
+  auto bare = [](std::string s) {
+    s.erase(std::remove(s.begin(), s.end(), '_'), s.end());
+    return text::join(text::split_ws(s), " ");
+  };
+  for (const char* name : {"upd-photo-1", "upd-photo-2"}) {
+    SCOPED_TRACE(name);
+    const CorpusPage& cp = scan_corpus().page(name);
+    const LayoutPage& p = recognised(name);
+    std::vector<std::string> got;
+    for (const auto& r : result_lines(p))
+      if (r.para) got.push_back(bare(r.text));
+    const auto first = std::find_if(cp.lines.begin(), cp.lines.end(), [](const CorpusLine& l) {
+      return l.text.starts_with("Товар (груз) передал");
+    });
+    ASSERT_NE(first, cp.lines.end());
+    for (auto l = first; l != cp.lines.end(); ++l) {
+      double best = 1.0;
+      for (const auto& g : got) best = std::min(best, cer(bare(l->text), g));
+      EXPECT_LE(best, 0.05) << l->text << "\n" << result_text(p);
+    }
   }
 }
 

@@ -1,0 +1,137 @@
+// Blocks side by side whose rows the page's pass read across the gutter as
+// one taller line: which blocks are read again, and how their own reading
+// takes the place of the page's words in them.
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include "lines/side_reread.hpp"
+#include "orvanta/layout/text.hpp"
+#include "tesseract/line_parts.hpp"
+
+namespace orvanta::pagemind {
+namespace {
+
+TessWord word(int x, int top, int bottom, const std::string& t, int row, int block = 1) {
+  return TessWord{{x, top, x + 150, bottom}, t, 0.95, {block, 1, row}};
+}
+
+TessLine line_of(const std::vector<TessWord>& ws, int seq) {
+  std::vector<const TessWord*> ptrs;
+  for (const auto& w : ws) ptrs.push_back(&w);
+  TessLine whole;
+  whole.seq = seq;
+  return line_of_words(whole, ptrs);
+}
+
+TessLinesWords page_of(const std::vector<std::vector<TessWord>>& rows) {
+  TessLinesWords p;
+  for (const auto& r : rows) {
+    p.first.push_back(line_of(r, static_cast<int>(p.first.size())));
+    p.second.insert(p.second.end(), r.begin(), r.end());
+  }
+  return p;
+}
+
+std::vector<std::string> texts(const std::vector<TessLine>& ls) {
+  std::vector<std::string> out;
+  for (const auto& l : ls) out.push_back(l.text);
+  return out;
+}
+
+// A signature block in two halves, the right one a third of a line higher:
+// rows of 30 px, and one row read across as a line 65 px tall.
+const std::vector<BoxF> HALVES{{100, 100, 450, 260}, {1700, 90, 2050, 260}};
+
+TEST(SideBlocksReadAgain, OnlyBlocksSideBySideUnderALineOfTwoRows) {
+  const auto r0 = std::vector{word(100, 100, 130, "Товар", 0), word(300, 100, 130, "передал", 0)};
+  const auto r1 = std::vector{word(1700, 90, 120, "Товар", 1), word(1900, 90, 120, "получил", 1)};
+  const auto across = std::vector{word(100, 150, 180, "Директор", 2), word(1700, 135, 200, "ыы", 2),
+                                  word(1900, 140, 195, "sibs", 2)};
+  const auto level = std::vector{word(100, 150, 180, "Директор", 2), word(1700, 150, 180, "Директор", 2)};
+  const auto tall_in_one = std::vector{word(100, 150, 215, "Дата", 2), word(300, 150, 215, "отгрузки", 2)};
+  // The same words in two blocks one above the other, the first word in the upper.
+  const std::vector<BoxF> stacked{{100, 100, 2050, 166}, {100, 166, 2050, 260}};
+  struct Case {
+    const char* name;
+    std::vector<TessWord> row;
+    std::vector<BoxF> leaves;
+    std::vector<size_t> want;
+  } cases[] = {
+      {"a tall line across two halves", across, HALVES, {0, 1}},
+      {"a level line across two halves", level, HALVES, {}},
+      {"a tall line across blocks one above the other", across, stacked, {}},
+      {"a tall line inside one block", tall_in_one, HALVES, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto p = page_of({r0, r1, c.row, r0, r1});
+    EXPECT_EQ(_blocks_read_across(p.first, p.second, c.leaves), c.want);
+  }
+}
+
+TEST(SideBlocksReadAgain, TheBlocksOwnReadingTakesThePlaceOfTheirWords) {
+  // A title over both halves stays; a line read across the halves keeps only
+  // its word outside them (a page number far right).
+  const auto title = std::vector{word(800, 20, 50, "Подписи", 0)};
+  const auto across =
+      std::vector{word(100, 150, 180, "Директор", 1), word(1700, 135, 200, "ыы", 1), word(2600, 150, 180, "3", 1)};
+  const auto page = page_of({title, across});
+  const auto reread = page_of({{word(100, 150, 180, "Директор", 0, 1000001), word(300, 150, 180, "Петров", 0, 1000001)},
+                               {word(1700, 140, 170, "Директор", 0, 1000002), word(1900, 140, 170, "Смирнов", 0, 1000002)}});
+  const auto out = _splice_block_reading(page, HALVES, reread);
+  EXPECT_EQ(texts(out.first), (std::vector<std::string>{"Подписи", "3", "Директор Петров", "Директор Смирнов"}));
+  EXPECT_EQ(out.first[1].bbox, (BoxI{2600, 150, 2750, 180}));
+  // Every line is numbered in turn and finds its words again.
+  const LineWords lw(out.second);
+  for (size_t i = 0; i < out.first.size(); ++i) {
+    EXPECT_EQ(out.first[i].seq, static_cast<int>(i));
+    EXPECT_TRUE(lw.of(out.first[i])) << out.first[i].text;
+  }
+  // A line whose words do not give its text back: the page stays as it is.
+  auto odd = page;
+  odd.first[1].text = "Директор ыы";
+  EXPECT_EQ(texts(_splice_block_reading(odd, HALVES, reread).first), texts(odd.first));
+}
+
+// A line signed after a blank, "Заведующий складом ________ П. П. Орлова",
+// the name left unread by the page's pass: the leaf is read again when the
+// row right of its last word shows letters, not for the blank alone, specks
+// or letters a word of the page already holds.
+TEST(SideBlocksReadAgain, BlocksWithALineEndLeftUnread) {
+  const double char_h = 30;
+  const std::vector<BoxF> leaf{{100, 90, 1300, 150}};
+  auto ink_of = [&](bool blank, bool name, bool specks) {
+    cv::Mat m = cv::Mat::zeros(400, 1400, CV_8UC1);
+    cv::rectangle(m, cv::Rect(100, 100, 500, 30), cv::Scalar(255), cv::FILLED);  // the words read
+    if (blank) cv::rectangle(m, cv::Rect(640, 127, 300, 3), cv::Scalar(255), cv::FILLED);
+    if (name)
+      for (int x : {960, 990, 1030, 1060, 1100}) cv::rectangle(m, cv::Rect(x, 100, 18, 30), cv::Scalar(255), cv::FILLED);
+    if (specks)
+      for (int x : {970, 1010, 1050}) cv::rectangle(m, cv::Rect(x, 120, 3, 3), cv::Scalar(255), cv::FILLED);
+    return m;
+  };
+  const auto said = std::vector{word(100, 100, 130, "Заведующий", 0), word(450, 100, 130, "складом", 0)};
+  auto with_name = said;
+  with_name.push_back(word(960, 100, 130, "Орлова", 0));
+  struct Case {
+    const char* what;
+    cv::Mat ink;
+    std::vector<TessWord> row;
+    std::vector<size_t> want;
+  } cases[] = {
+      {"a name after the blank, unread", ink_of(true, true, false), said, {0}},
+      {"a name with no blank before it, unread", ink_of(false, true, false), said, {0}},
+      {"the blank alone", ink_of(true, false, false), said, {}},
+      {"specks after the blank", ink_of(true, false, true), said, {}},
+      {"the name read", ink_of(true, true, false), with_name, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto p = page_of({c.row});
+    EXPECT_EQ(_blocks_with_unread_ends(p.first, p.second, leaf, c.ink, char_h), c.want);
+  }
+}
+
+}  // namespace
+}  // namespace orvanta::pagemind
