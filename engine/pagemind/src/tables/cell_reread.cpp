@@ -350,9 +350,12 @@ std::vector<std::pair<int, int>> _cells_to_reread(const GridCells& cells, const 
 
 bool _better_reading(const GridCell& page, const GridCell& fresh, const ColumnKind& column) {
   const std::string f = text::strip(fresh.text), p = _without_rule_marks(page.text);
-  if (f.empty() || _rule_marked(f)) return false;
   const double fc = fresh.score * 100.0, pc = page.score * 100.0;
-  if (p.empty()) return fc >= FRESH_OVER_EMPTY_CONF || (column.numeric && _numeric_cell(f));
+  if (p.empty()) {
+    const std::string bare = _without_rule_marks(f);
+    return !bare.empty() && (fc >= FRESH_OVER_EMPTY_CONF || (column.numeric && _numeric_cell(bare)));
+  }
+  if (f.empty() || _rule_marked(f)) return false;
   if (!column.numeric) return fc >= pc + SURER_BY;
   const bool f_num = _numeric_cell(f), p_num = _numeric_cell(p);
   if (f_num != p_num) return f_num;
@@ -482,7 +485,7 @@ void reread_unsure_cells(GridCells& cells, const GridEdges& grid, const cv::Mat&
       const ColumnKind& kind = kinds[static_cast<size_t>(c)];
       if (_better_reading(cell, (*fresh)[i], kind)) cell = (*fresh)[i];
       // A bar read from the rule beside the text is no part of it.
-      else cell.text = _without_rule_marks(cell.text);
+      cell.text = _without_rule_marks(cell.text);
       if (kind.numeric && ungrouped(cell.text, kind))
         cell.text = _regroup_thousands(cell.text, without_rules(ink_mask(insides[i])));
     }

@@ -83,6 +83,14 @@ struct CellStrip {
 CellStrip _cell_strip(const cv::Mat& page_grey, const std::vector<cv::Rect>& insides, double char_h,
                       double scale = 1.0);
 
+// Whether a cell's fresh reading from its own crop is better than the page's.
+// An empty cell takes a sure reading (a number in a column of numbers, however
+// sure), a rule caught at the crop's edge aside: on a photo a leaning rule
+// reaches into the crop ("| A"). A cell the page read takes a fresh reading
+// without rule marks that is clearly surer, or, in a column of numbers, a
+// number for letters and the number that looks like its column.
+bool _better_reading(const GridCell& page, const GridCell& fresh, const ColumnKind& column);
+
 // Reads the chosen cells of one grid again: all their crops in one strip and
 // one Tesseract run (a table too tall for one picture in a few), each cell
 // keeping the better of its two readings, a number its thousands blanks.

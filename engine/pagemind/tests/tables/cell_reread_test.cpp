@@ -114,5 +114,31 @@ TEST(CellReread, ThousandsBlanksComeBackWhereThePrintShowsThem) {
   }
 }
 
+// Which of a cell's two readings stands. On a photo a rule leans into the
+// crop of an empty cell and is read beside its letter ("| A"): the letter
+// still fills the cell; a cell the page read keeps its reading against a
+// fresh one that caught the rule.
+TEST(CellReread, TheBetterOfTwoReadings) {
+  const ColumnKind words{}, numbers{true, false, U","};
+  struct Case {
+    const char* what;
+    GridCell page, fresh;
+    const ColumnKind& column;
+    bool fresh_wins;
+  } cases[] = {
+      {"an empty cell, a sure letter beside a rule", {"", 1.0}, {"| A", 0.90}, words, true},
+      {"an empty cell, an unsure word", {"", 1.0}, {"Б", 0.40}, words, false},
+      {"an empty cell, nothing but the rule", {"", 1.0}, {"|", 0.95}, words, false},
+      {"an empty number cell, an unsure number", {"", 1.0}, {"36", 0.30}, numbers, true},
+      {"a read cell, a surer reading with a rule", {"Б", 0.50}, {"| Б", 0.95}, words, false},
+      {"a read cell, a clearly surer reading", {"Бумага", 0.50}, {"Бумаги", 0.95}, words, true},
+      {"a number cell, letters against a number", {"як", 0.90}, {"2.3", 0.60}, numbers, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(_better_reading(c.page, c.fresh, c.column), c.fresh_wins);
+  }
+}
+
 }  // namespace
 }  // namespace orvanta::pagemind
