@@ -33,11 +33,14 @@
 //              the forms library reads exactly: from our DOCX as printed /
 //              from plain tesseract's words / all
 //
-//   pagemind_quality_bench [--corpus-only | --realdocs-only] [--realdocs DIR] [--dump] [page names...]
+//   pagemind_quality_bench [--corpus-only | --realdocs-only] [--realdocs DIR] [--dump] [--keep DIR]
+//                          [page names...]
 // --realdocs names the real documents' folder when it is not the one beside
 // the sources (a second worktree of the repository).
 // --dump prints each page's lost words, the sure words of plain tesseract it
 // misses off its pictures, and its elements after its row.
+// --keep DIR keeps each page's DOCX and its LibreOffice print there, named
+// after the page, to be looked at beside the picture.
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -79,6 +82,7 @@ namespace {
 
 const std::string LANG = "rus+eng";
 bool g_dump = false;
+fs::path g_keep;
 
 void dump(const LayoutPage& p, const std::vector<LostToken>& lost,
           const std::vector<std::pair<std::string, PlainWord>>& sure_missing) {
@@ -356,12 +360,34 @@ void measure_document(Row& row, const LayoutPage& page, const CorpusPage* cp, co
   const bool wide = page.width_px > page.height_px;
   row.docx = std::to_string(v.pages) + (v.pages ? (v.landscape ? " L" : " P") : "");
   if (v.pages && v.landscape != wide) row.docx += "!";
+  if (!g_keep.empty()) {
+    fs::create_directories(g_keep);
+    const std::string stem = "page" + std::to_string(n);
+    for (const char* ext : {".docx", ".pdf"})
+      if (fs::exists(work.path() / (stem + ext)))
+        fs::copy_file(work.path() / (stem + ext), g_keep / (row.name + ext), fs::copy_options::overwrite_existing);
+  }
   row.twice = std::to_string(tables_stored_twice(page));
   if (!cp) return;
   row.tcols = table_columns(page, cp->table_cols);
   if (!cp->form) return;
   const CorpusForm& f = *cp->form;
   const FormRead ours = form_read(f, v.words, v.rules);
+  if (g_dump) {
+    const auto r = blankforms::extract(v.words, f.key, v.rules);
+    const auto header = blankforms::header_fields_from_words(v.words, f.key);
+    for (const auto& [k, want] : f.fields) {
+      const std::string* got = header.find(k);
+      if (!got || *got != want) std::printf("    field %s: %s (printed %s)\n", k.c_str(), got ? got->c_str() : "—", want.c_str());
+    }
+    std::printf("    form read from the print: %s\n", r ? "" : "no goods table");
+    if (r)
+      for (const auto& cells : r->rows) {
+        std::printf("      form |");
+        for (const auto& c : cells) std::printf(" %s |", c.c_str());
+        std::printf("\n");
+      }
+  }
   const FormRead tess = form_from_tesseract(f, image, dpi, LANG);
   row.fields = std::to_string(ours.fields) + "/" + std::to_string(tess.fields) + "/" + std::to_string(f.fields.size());
   row.cells = std::to_string(ours.cells) + "/" + std::to_string(tess.cells) + "/" + std::to_string(form_cells(f));
@@ -498,6 +524,7 @@ int main(int argc, char** argv) {
     else if (a == "--realdocs-only") corpus = false;
     else if (a == "--realdocs" && i + 1 < argc) realdocs = argv[++i];
     else if (a == "--dump") g_dump = true;
+    else if (a == "--keep" && i + 1 < argc) g_keep = argv[++i];
     else only.push_back(a);
   }
   print_header();
