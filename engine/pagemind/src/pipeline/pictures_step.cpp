@@ -1,6 +1,7 @@
 // Stage 4, pictures: empty leaves that look like graphics and the photo
 // regions of the layout probe become pictures; the text read inside a photo
 // region leaves the page with it.
+#include "grids/grids.hpp"
 #include "grids/page_image.hpp"
 #include "orvanta/layout/helpers.hpp"
 #include "lines/elem_box.hpp"
@@ -11,10 +12,29 @@ namespace orvanta::pagemind::pipeline {
 
 namespace {
 
+// A region this much on the dark surround of the sheet is the surround.
+constexpr double SURROUND_SHARE = 0.5;
+// The grey of a table top under a photographed sheet varies by this much at
+// most (its standard deviation), its shadow and the picture's noise included.
+constexpr double SURROUND_FLAT = 20.0;
+
 void blank(cv::Mat& m, double x1, double y1, double x2, double y2) {
   const int x1c = std::max(static_cast<int>(x1), 0), y1c = std::max(static_cast<int>(y1), 0);
   const int x2c = std::min(static_cast<int>(x2), m.cols), y2c = std::min(static_cast<int>(y2), m.rows);
   if (x2c > x1c && y2c > y1c) m(cv::Range(y1c, y2c), cv::Range(x1c, x2c)).setTo(0);
+}
+
+// Whether most of the box lies on the dark surround of a photographed sheet
+// (the table top beside it) and that part is flat: that is no picture of the
+// page, however much the sheet's edge along it looks like one. A dark photo
+// printed to the edge of the page has its shapes and shades.
+bool on_surround(const cv::Mat& surround, const cv::Mat& gray8, const BoxF& b) {
+  const cv::Rect r = cv::Rect(cv::Point(int(b[0]), int(b[1])), cv::Point(int(b[2]), int(b[3]))) &
+                     cv::Rect(0, 0, surround.cols, surround.rows);
+  if (r.empty() || cv::countNonZero(surround(r)) < SURROUND_SHARE * double(r.area())) return false;
+  cv::Scalar mean, spread;
+  cv::meanStdDev(gray8(r), mean, spread, surround(r));
+  return spread[0] <= SURROUND_FLAT;
 }
 
 }  // namespace
@@ -47,7 +67,10 @@ void take_pictures(PageState& s) {
   if (s.hybrid_fill) photo_words = &*s.hybrid_fill;
   else if (s.tess_word_tuples) photo_words = &*s.tess_word_tuples;
 
+  const cv::Mat gray = detail::to_gray8(pic_source);
+  const cv::Mat surround = bordered_grid::_dark_surround(gray);
   for (const BoxF& leaf : s.empty_leaves) {
+    if (on_surround(surround, gray, leaf)) continue;
     if (auto pic = _maybe_picture(pic_source, s.pic_mask, leaf, s.dpi, s.char_h, photo_words))
       s.elements.emplace_back(pic);
   }
@@ -58,6 +81,7 @@ void take_pictures(PageState& s) {
   const auto regions = _photo_regions(probe, pic_source.cols, pic_source.rows, to_boxf(s.table_regions),
                                       photo_words ? *photo_words : no_words);
   for (const BoxF& pb : regions) {
+    if (on_surround(surround, gray, pb)) continue;
     bool taken = false;
     for (const Element& e : s.elements) {
       auto pic = element_as<Picture>(e);

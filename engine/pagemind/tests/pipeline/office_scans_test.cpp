@@ -75,5 +75,19 @@ TEST(OfficeScans, SignatureHalvesOfAPhotographedFormReadAsPrinted) {
   }
 }
 
+// Phone photos of forms, the table top dark around the sheet: neither the
+// surround nor the sheet's edge along it comes back as a picture (a strip
+// of it set beside the text pushed the form onto a second page).
+TEST(OfficeScans, TheSurroundOfAPhotographedSheetIsNoPicture) {
+  for (const char* name : {"upd-photo-1", "upd-photo-2"}) {
+    SCOPED_TRACE(name);
+    const LayoutPage& p = recognised(name);
+    for (const auto& e : p.elements)
+      if (auto pic = element_as<Picture>(e))
+        ADD_FAILURE() << "picture at " << pic->left << "," << pic->top << " " << pic->width_px() << "x"
+                      << pic->height_px();
+  }
+}
+
 }  // namespace
 }  // namespace orvanta::pagemind
