@@ -338,7 +338,8 @@ inline SureWords sure_words_kept(const std::vector<PlainWord>& words, const Layo
   return out;
 }
 
-// The page's own Tesseract pass, as the pipeline makes it for this picture.
+// The page's own Tesseract pass, as the pipeline makes it for this picture,
+// with the blocks it misread read again as the page's text is laid out.
 inline std::vector<TessWord> page_tesseract_words(const cv::Mat& image, const std::string& lang, int dpi) {
   const GatedOrientation g = _auto_orient_gated(image);
   pipeline::PageState s;
@@ -351,7 +352,12 @@ inline std::vector<TessWord> page_tesseract_words(const cv::Mat& image, const st
   pipeline::prepare_page(s);
   pipeline::search_tables_and_text(s);
   pipeline::collect_engine_results(s);
-  return s.tess_res ? s.tess_res->second : std::vector<TessWord>{};
+  if (!s.tess_res) return {};
+  pipeline::build_text_lines(s);
+  pipeline::assemble_tables(s);
+  pipeline::add_grid_tables(s);
+  pipeline::lay_out_text(s);
+  return s.tess_word_tuples ? *s.tess_word_tuples : s.tess_res->second;
 }
 
 }  // namespace orvanta::pagemind::testing
