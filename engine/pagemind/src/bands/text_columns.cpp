@@ -65,29 +65,44 @@ unsigned sides_of(const std::vector<ColumnInterval>& cols, const BandRow& row) {
 
 bool one_side(unsigned mask) { return mask != 0 && (mask & (mask - 1)) == 0; }
 
+// Whether the text begins with a small letter: a line that carries on the
+// sentence of the line above.
+bool starts_small(const std::string& text) {
+  const std::u32string t = text::to_u32(text::strip(text));
+  return !t.empty() && text::is_lower(t.front());
+}
+
 // Every column holds running text: several lines of several words each,
-// most of them reaching the column's right edge. Label and value blocks fail
-// here: their labels are a word or two, of uneven lengths.
+// most of them reaching the column's right edge, and some line after its
+// first carrying on a sentence (beginning with a small letter). Label and
+// value blocks fail here: their labels are a word or two, of uneven
+// lengths; so do the halves of a signature block whose blanks the photo
+// lost (lines of even length, each a labelled line of its own).
 bool running_text(const std::vector<BandRow>& rows, const std::vector<ColumnInterval>& cols, int page_w) {
   for (const auto& [l, r] : cols)
     if (r - l < detail::TEXT_COL_MIN_W * page_w) return false;
   for (size_t k = 0; k < cols.size(); ++k) {
     std::vector<double> words;
     size_t full = 0;
+    bool carried_on = false;
     const double reach = cols[k].second - detail::TEXT_COL_FULL * (cols[k].second - cols[k].first);
     for (const auto& r : rows) {
       size_t n = 0;
-      int right = 0;
+      int right = 0, left = BIG;
+      bool small = false;
       for (const auto& e : r)
         if (column_of(cols, e.box) == k)
           if (auto p = element_as<Paragraph>(e.element)) {
             n += text::split_ws(p->text).size();
             right = std::max(right, e.box[2]);
+            if (e.box[0] < left) left = e.box[0], small = starts_small(p->text);
           }
       if (n == 0) continue;
+      carried_on = carried_on || (!words.empty() && small);
       words.push_back(static_cast<double>(n));
       full += right >= reach;
     }
+    if (!carried_on) return false;
     if (words.size() < static_cast<size_t>(detail::TEXT_COL_MIN_LINES)) return false;
     if (detail::median_of(words) < detail::TEXT_COL_MIN_WORDS) return false;
     if (2 * full < words.size()) return false;

@@ -191,6 +191,24 @@ TEST(PageBands, SideBySideBlocksAreColumns) {
   const auto cols = _page_bands(page_of(2480, 3508, t.els));
   ASSERT_EQ(cols.size(), 3u);
   EXPECT_FALSE(_band_side_blocks(cols[1].rows, 2480));
+  // The halves of a photographed signature block whose blanks were lost:
+  // lines of even length down to the column's edge, but each a labelled
+  // line of its own, none carrying on the sentence above it.
+  const char* left[] = {"Отпуск груза разрешил: директор Петров А. В.", "Главный (старший) бухгалтер Сидорова Е. Н.",
+                        "Отпуск груза произвел: кладовщик Волков Д. С.", "М. П. «12» марта 2024 года"};
+  const char* right[] = {"По доверенности № 31 от 11.03.2024", "Груз принял: кладовщик Орлова М. С.",
+                         "Груз получил грузополучатель: директор Смирнов И. П.", "М. П. «12» марта 2024 года"};
+  const int left_end[] = {1099, 1083, 1112, 589}, right_end[] = {2274, 2742, 2748, 2129};
+  std::vector<Element> halves;
+  for (int i = 0; i < 4; ++i) {
+    const int y = 1809 + 36 * i;
+    halves.push_back(para_at(180, y, left_end[i], y + 33, left[i], 8));
+    halves.push_back(para_at(1734, y, right_end[i], y + 33, right[i], 8));
+  }
+  const auto sig = _page_bands(page_of(3508, 2481, halves));
+  ASSERT_EQ(sig.size(), 1u);
+  EXPECT_EQ(_band_text_columns(sig[0].rows, 3508).size(), 2u);
+  EXPECT_TRUE(_band_side_blocks(sig[0].rows, 3508));
 }
 
 }  // namespace
