@@ -43,8 +43,9 @@ constexpr double HEIGHT_FILL = 0.95;
 double quantised(double in) { return std::round(in * 20.0) / 20.0; }
 
 // The page's text block across: the left margin of its text lines, and the
-// farthest right end reached by two long lines (a stray word or a page
-// number in the margin is none); tables and form tables widen it.
+// farthest right end reached by two long lines or by the page's widest line
+// (a stray word or a page number in the margin is none); tables and form
+// tables widen it.
 bool text_block(const LayoutPage& page, double& left, double& right) {
   std::vector<const Paragraph*> lines;
   for (const auto& e : page.elements)
@@ -62,6 +63,8 @@ bool text_block(const LayoutPage& page, double& left, double& right) {
     std::sort(hs.begin(), hs.end());
     const double tol = std::max(0.6 * hs[hs.size() / 2], 20.0);
     right = left;
+    for (const Paragraph* a : lines)
+      if (a->right - a->left == widest) right = std::max<double>(right, a->right);
     for (const Paragraph* a : lines) {
       if (a->right - a->left < 0.5 * widest || a->right <= right) continue;
       for (const Paragraph* b : lines)
@@ -152,7 +155,9 @@ PageSheet _page_sheet(const LayoutPage& page) {
       s.top_in = std::clamp(quantised(top * down), MARGIN_MIN_IN, s.top_in);
       s.bottom_in = std::clamp(quantised((page.height_px - bottom) * down), MARGIN_MIN_IN, s.bottom_in);
     }
-    s.text_scale = s.text_width_in() / (right - left);
+    // The scan's text as printed, smaller only where the printer's margins
+    // leave it less room than it takes.
+    s.text_scale = std::min(to_sheet, s.text_width_in() / (right - left));
   } else {
     s.text_scale = std::clamp(s.text_width_in() / (right - left), TEXT_SCALE_MIN * to_sheet,
                               TEXT_SCALE_MAX * to_sheet);

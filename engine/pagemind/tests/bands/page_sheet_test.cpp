@@ -30,6 +30,13 @@ PicturePtr testing_pic(int left, int top, int right, int bottom) {
   return p;
 }
 
+// A form's page: short lines, and the page's widest line, at `top`, reaching
+// `right`.
+LayoutPage with_long_line(LayoutPage p, int left, int right, int top) {
+  p.elements.push_back(line("строка текста страницы во всю ширину листа", left, top, right, top + 46));
+  return p;
+}
+
 TEST(PageSheet, FromThePage) {
   struct Case {
     const char* name;
@@ -42,6 +49,12 @@ TEST(PageSheet, FromThePage) {
       // its text as wide as printed.
       {"A4 scan", text_page(2480, 3508, 296, 2301), 8.27, 11.69, 1.0, 0.6, (8.27 - 1.6) / 2005},
       // A Letter scan is written on Letter.
+      // A scan of short lines (a form's blanks): a margin no printer leaves
+      // is narrowed, and the text keeps its printed size.
+      {"A4 scan of short lines", text_page(2480, 3508, 298, 1629), 8.27, 11.69, 1.0, 1.6, 8.27 / 2480},
+      // Its widest line, alone in reaching so far, is where the text ends.
+      {"A4 scan with one full line", with_long_line(text_page(2480, 3508, 298, 1629), 445, 2300, 3100), 8.27,
+       11.69, 1.0, 0.6, (8.27 - 1.6) / (2300 - 298)},
       {"Letter scan", text_page(2550, 3300, 300, 2250, 300, 2800), 8.5, 11.0, 1.0, 1.0, 6.5 / 1950},
       // A photo (no sheet's size): A4 with the usual margins, its text no
       // more than a quarter larger than the photo mapped onto the sheet.
