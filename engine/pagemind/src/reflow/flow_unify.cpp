@@ -13,6 +13,8 @@ namespace orvanta::pagemind {
 
 namespace {
 
+constexpr double HEAD_GROUP_TOL_PT = 2.0;
+
 void set_size(Paragraph& p, double pt) {
   if (!p.font_pt0) p.font_pt0 = p.font_pt;
   p.font_pt = detail::writable_pt(pt);
@@ -63,9 +65,14 @@ void _unify_flow_fonts(ExportContext& ctx, std::vector<LayoutPage>& pages) {
     return a->font_pt < b->font_pt;
   });
 
+  // A head is as large as its own letters: it takes its group's size (heads
+  // of one rank read a point or so apart) only where that differs from its
+  // own by two points at most; a title grouped with a short line of smaller
+  // type keeps its own.
   auto close_group = [](const std::vector<ParagraphPtr>& group) {
     const double size = weighted_dominant(group);
-    for (const auto& p : group) set_size(*p, size);
+    for (const auto& p : group)
+      if (!p->is_heading || std::fabs(p->font_pt - size) <= HEAD_GROUP_TOL_PT) set_size(*p, size);
   };
   std::vector<ParagraphPtr> group;
   for (const auto& p : rest) {

@@ -275,6 +275,15 @@ TEST_F(FlowUnify, RemainingSizesFormGroupsWithinThreePoints) {
                                             {19.2, chars(8)}})};
   _unify_flow_fonts(ctx_, pages);
   EXPECT_EQ(sizes_of(pages[0]), (std::vector<double>{12, 18, 24, 18, 18, 24, 19}));
+
+  // A form's title read at 18.5 pt grouped with a longer line of 16.5-pt
+  // type (the group's size: 16 pt): the title keeps its size, a head read
+  // within two points of the group's size takes it.
+  std::vector<LayoutPage> form{sized_page(
+      {{12, chars(300)}, {18.5, chars(22)}, {12, chars(60)}, {16.5, chars(40)}, {12, chars(60)}, {17.9, chars(8)}})};
+  para_at(form[0], 1)->is_heading = para_at(form[0], 5)->is_heading = true;
+  _unify_flow_fonts(ctx_, form);
+  EXPECT_EQ(sizes_of(form[0]), (std::vector<double>{12, 18.5, 12, 16, 12, 16}));
 }
 
 // A scanned page through the export's font passes: body lines of 12-pt type
