@@ -183,6 +183,20 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
     }
   }
 
+  // Whether a line that goes on in its paragraph reaches the right edge.
+  auto reaches_edge = [&](const FlowLine* l) { return l->right >= right_near(*l) - justify_tol; };
+  // Ragged-right text: a third or more of the lines that go on in their
+  // paragraphs (two at least) stop short of the edge. There a paragraph of
+  // two lines whose first one happens to end at the edge is no proof of
+  // justified type.
+  int going_on = 0, short_of_edge = 0;
+  for (const auto& g : groups)
+    for (size_t k = 0; k + 1 < g.size(); ++k) {
+      ++going_on;
+      short_of_edge += reaches_edge(g[k]) ? 0 : 1;
+    }
+  const bool ragged_text = short_of_edge >= 2 && 3 * short_of_edge >= going_on;
+
   std::vector<ParagraphPtr> out;
   out.reserve(groups.size());
   for (const auto& g : groups) {
@@ -202,9 +216,7 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
       // lines of a ragged-right paragraph stop short by up to a word. Lines
       // all centred (a title over two lines) stay centred.
       const bool centred = std::all_of(g.begin(), g.end(), [](const FlowLine* l) { return l->src->align == "center"; });
-      const bool flush = std::all_of(g.begin(), g.end() - 1, [&](const FlowLine* l) {
-        return l->right >= right_near(*l) - justify_tol;
-      });
+      const bool flush = std::all_of(g.begin(), g.end() - 1, reaches_edge) && !(ragged_text && g.size() == 2);
       para->align = centred ? "center" : flush ? "justify" : "left";
     } else {
       para->align = set_off(*src) ? src->align : "left";
@@ -226,7 +238,10 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
       for (size_t k = 1; k < g.size(); ++k)
         for (const auto& el : g[k]->items) para->indent_px = std::min(para->indent_px, el->indent_px);
     }
-    para->first_indent_px = multi ? std::max(g.front()->left - body_left, 0) : 0;
+    // The first line's indent beyond the left indent: none for a list item
+    // whose next lines hang under its text (a first line further left is a
+    // hanging indent, which the writers set at the left indent).
+    para->first_indent_px = multi ? std::max(g.front()->left - body_left - para->indent_px, 0) : 0;
     out.push_back(std::move(para));
   }
   return out;

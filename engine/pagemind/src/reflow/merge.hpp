@@ -35,8 +35,10 @@ struct FlowLine {
 // paragraph whatever its indent, across a small step of read size (a
 // point and a half). Paragraphs of two or
 // more lines carry their first-line indent and are justified when every
-// line but the last reaches the right edge (centred when all are centred,
-// else left). Returns new records; the input is only read. A stretch of
+// line but the last reaches the right edge, a paragraph of two lines not in
+// ragged-right text (a third or more of the lines going on in their
+// paragraphs stopping short of the edge); centred when all are centred, else
+// left. Returns new records; the input is only read. A stretch of
 // fewer than two (non-blank) lines comes back as the input elements
 // themselves. `page_w` is not needed by the geometry.
 std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>& paras,

@@ -162,6 +162,18 @@ TEST(FlowMerge, HangingIndentKeepsAListTogether) {
                                "• Второй пункт с продолжением", "Обычная строка текста абзаца", "с отступом",
                                "• Третий пункт", "далеко справа"}));
   EXPECT_EQ(out[0]->first_indent_px, 0);
+
+  // A bulleted item set in under a clause, its next line hanging under its
+  // text: written at the text's indent, its first line not set in once more
+  // by the marker's own distance from the margin.
+  auto bullet = row_line(1, "• Оградить место погрузочных работ сигнальной лентой и", 254, 1900);
+  bullet->indent_px = 154;
+  auto hangs = row_line(2, "знаками;", 322, 600);
+  hangs->indent_px = 222;
+  const auto item = _flow_merge_paragraphs({row_line(0, "2.1. Исполнитель обязан:", 100, 900), bullet, hangs}, 2480);
+  ASSERT_EQ(item.size(), 2u);
+  EXPECT_EQ(item[1]->indent_px, 222);
+  EXPECT_EQ(item[1]->first_indent_px, 0);
 }
 
 TEST(FlowMerge, FirstLineIndentIsNoLeftIndent) {
@@ -273,6 +285,20 @@ TEST(FlowMerge, OnlyFlushLinesMakeAJustifiedParagraph) {
     const auto out = _flow_merge_paragraphs(c.lines, 2480);
     ASSERT_EQ(out.size(), 1u) << c.align;
     EXPECT_EQ(out[0]->align, c.align) << out[0]->text;
+  }
+
+  // A paragraph of two lines whose first line ends at the edge: justified
+  // after a justified paragraph, left-aligned in ragged-right text, where
+  // lines stop short of the edge by less than a word.
+  for (const bool ragged : {false, true}) {
+    const int rights[] = {1900, ragged ? 1750 : 1895, ragged ? 1760 : 1890, 900};
+    std::vector<ParagraphPtr> lines;
+    for (int k = 0; k < 4; ++k) lines.push_back(row_line(k, "строка абзаца", 100, rights[k]));
+    lines.push_back(row_line(4, "Второй абзац", 160, 1900));
+    lines.push_back(row_line(5, "его конец.", 100, 800));
+    const auto out = _flow_merge_paragraphs(lines, 2480);
+    ASSERT_EQ(out.size(), 2u) << ragged;
+    EXPECT_EQ(out[1]->align, ragged ? "left" : "justify") << ragged;
   }
 }
 
