@@ -203,31 +203,65 @@ std::optional<std::vector<std::pair<size_t, size_t>>> fit_words(const std::vecto
   return out;
 }
 
+// Each word about as long as its letters make it, beside the others (a
+// character's width more or less for a short word); `first_short` tells
+// whether the first word is far shorter than its letters make it, as when it
+// was laid on a mark before it.
+bool as_long_as_letters(const std::vector<WordSpan>& spans, const std::vector<size_t>& lengths,
+                        bool* first_short = nullptr) {
+  std::vector<double> per_char;
+  for (size_t k = 0; k < lengths.size(); ++k)
+    if (lengths[k] >= 3) per_char.push_back((spans[k].end - spans[k].start) / double(lengths[k]));
+  if (per_char.empty()) return true;
+  const double med = median(per_char);
+  for (size_t k = 0; k < lengths.size(); ++k) {
+    const double width = spans[k].end - spans[k].start, n = double(lengths[k]);
+    if (width < n * med / 3.0 - med || width > 3.0 * n * med + med) return false;
+  }
+  if (first_short) *first_short = lengths[0] >= 3 && spans[0].end - spans[0].start < 0.4 * double(lengths[0]) * med;
+  return true;
+}
+
 // Where the words of a line stand, from the page's ink, when the ink shows
-// them plainly and each is about as long as its letters make it.
+// them plainly and each is about as long as its letters make it. A mark
+// before the first word that recognition left out of the text (a list's
+// bullet or dash, no wider than a few letters and apart from the first word)
+// is passed over where the words cannot stand on the ink with it, or the
+// first word would be laid on it: they stand after it.
 std::vector<WordSpan> word_spans(const PageInk& ink, const TextLayerLine& line, bool ruled) {
   const auto words = text::split_ws(layer_strip(line.text));
   if (words.empty()) return {};
   std::vector<size_t> lengths;
   for (const auto& w : words) lengths.push_back(text::length(w));
-  auto spans = ink.words(line.x1, line.y1, line.x2, line.y2, line.tilt, lengths, ruled);
-  if (!spans) return {};
   // The ink fills the line's box, as recognition boxed it around its words;
   // ink covering little of it is something else printed there.
-  if (spans->back().end - spans->front().start < 0.7 * (line.x2 - line.x1)) return {};
-  // Each word about as long as its letters make it, beside the others (a
-  // character's width more or less for a short word).
-  std::vector<double> per_char;
-  for (size_t k = 0; k < words.size(); ++k)
-    if (lengths[k] >= 3) per_char.push_back(((*spans)[k].end - (*spans)[k].start) / double(lengths[k]));
-  if (!per_char.empty()) {
-    const double med = median(per_char);
-    for (size_t k = 0; k < words.size(); ++k) {
-      const double width = (*spans)[k].end - (*spans)[k].start, n = double(lengths[k]);
-      if (width < n * med / 3.0 - med || width > 3.0 * n * med + med) return {};
-    }
+  auto fills = [&](const std::vector<WordSpan>& spans) {
+    return spans.back().end - spans.front().start >= 0.7 * (line.x2 - line.x1);
+  };
+  std::vector<WordSpan> plain;
+  bool first_short = false;
+  if (const auto spans = ink.words(line.x1, line.y1, line.x2, line.y2, line.tilt, lengths, ruled);
+      spans && fills(*spans) && as_long_as_letters(*spans, lengths, &first_short))
+    plain = *spans;
+  if (!plain.empty() && !first_short) return plain;
+  std::vector<size_t> marked = lengths;
+  marked.insert(marked.begin(), 1);
+  auto after = ink.words(line.x1, line.y1, line.x2, line.y2, line.tilt, marked, ruled);
+  if (!after || !fills(*after)) return plain;
+  const WordSpan mark = after->front();
+  after->erase(after->begin());
+  double letters = 0, width = 0;
+  for (size_t k = 0; k < lengths.size(); ++k) {
+    letters += double(lengths[k]);
+    width += (*after)[k].end - (*after)[k].start;
   }
-  return *spans;
+  // A mark stands apart from the first word as the words stand apart (a
+  // letter's width for a single word): the first letter of a word is none.
+  std::vector<double> gaps;
+  for (size_t k = 0; k + 1 < after->size(); ++k) gaps.push_back((*after)[k + 1].start - (*after)[k].end);
+  const double apart = gaps.empty() ? width / letters : median(gaps);
+  if (mark.end - mark.start > 3.0 * width / letters || after->front().start - mark.end < 0.6 * apart) return plain;
+  return as_long_as_letters(*after, lengths) ? *after : plain;
 }
 
 // The line step of every element. `text` is cut at line feeds; blank parts

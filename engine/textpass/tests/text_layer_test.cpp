@@ -550,5 +550,45 @@ TEST(TextLayerPage, ShortInkStandsAsTallAsTheType) {
   }
 }
 
+// A list's bullet or dash that recognition left out of a line's text is ink
+// before its first word: the words stand after it, each over its own ink,
+// not shifted by one onto the mark.
+TEST(TextLayerPage, WordsStandAfterAMarkTheTextLacks) {
+  constexpr int W = 1240, H = 200, PX = 25;
+  const textpass_test::TextPen pen(PX);
+  const std::vector<std::string> words = {"Посещать", "объект", "не", "реже", "двух", "раз", "в", "сутки"};
+  for (const std::string mark : {"•", "—", ""}) {
+    SCOPED_TRACE("mark «" + mark + "»");
+    cv::Mat page(H, W, CV_8UC3, cv::Scalar(255, 255, 255));
+    std::vector<std::string> drawn_words = words;
+    std::vector<int> xs;
+    int x = 160;
+    if (!mark.empty()) {
+      drawn_words.insert(drawn_words.begin(), mark);
+      xs.push_back(120);
+    }
+    for (const auto& w : words) {
+      xs.push_back(x);
+      x += pen.measure(w) + pen.measure(" ");
+    }
+    auto drawn = pen.words(page, drawn_words, xs, 100);
+    const cv::Rect box = textpass_test::ink_box(drawn);
+    if (!mark.empty()) drawn.erase(drawn.begin());
+    LayoutPage lp = page_of({para(text::join(words, " "), box.x, box.y, box.br().x, box.br().y)});
+    lp.width_px = W;
+    lp.height_px = H;
+    const PageInk ink(page, lp);
+    const Lines lines = _layout_text_lines(lp, &ink);
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines[0].words.size(), words.size());
+    for (size_t k = 0; k < words.size(); ++k) {
+      const double a = lines[0].x1 + lines[0].words[k].start, b = lines[0].x1 + lines[0].words[k].end;
+      const double c = drawn[k].box.x, d = drawn[k].box.br().x;
+      const double inter = std::min(b, d) - std::max(a, c), uni = std::max(b, d) - std::min(a, c);
+      EXPECT_GE(inter / uni, 0.8) << words[k];
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvanta::textpass
