@@ -102,6 +102,20 @@ std::vector<TessLine> lines_of(const std::vector<TessWord>& words) {
   return lines;
 }
 
+// The text and picture steps of a page with a chart (the probe's photo
+// blocks left out); the texts of the page's paragraphs, sorted.
+std::vector<std::string> lay_out_chart_page(pipeline::PageState& s) {
+  setenv("ORVANTA_NOPHOTOBLOCKS", "1", 1);
+  pipeline::lay_out_text(s);
+  pipeline::take_pictures(s);
+  unsetenv("ORVANTA_NOPHOTOBLOCKS");
+  std::vector<std::string> texts;
+  for (const Element& e : s.elements)
+    if (auto p = element_as<Paragraph>(e)) texts.push_back(p->text);
+  std::sort(texts.begin(), texts.end());
+  return texts;
+}
+
 // OCR reads a chart as text: its gridlines with their values become
 // "500 ____" blanks, its curves big garbage lines, one of which runs on into
 // the legend beside the chart. The chart must come out as one picture with
@@ -131,19 +145,10 @@ TEST(LayOutText, AChartIsAPictureNotText) {
   s.tess_lines = lines_of(words);
   s.tess_word_tuples = words;
 
-  setenv("ORVANTA_NOPHOTOBLOCKS", "1", 1);
-  pipeline::lay_out_text(s);
-  pipeline::take_pictures(s);
-  unsetenv("ORVANTA_NOPHOTOBLOCKS");
-
-  std::vector<std::string> texts;
+  EXPECT_EQ(lay_out_chart_page(s), (std::vector<std::string>{"Net [note 2]", "Support", "Итоги голосования"}));
   std::vector<PicturePtr> pictures;
-  for (const Element& e : s.elements) {
-    if (auto p = element_as<Paragraph>(e)) texts.push_back(p->text);
+  for (const Element& e : s.elements)
     if (auto p = element_as<Picture>(e)) pictures.push_back(p);
-  }
-  std::sort(texts.begin(), texts.end());
-  EXPECT_EQ(texts, (std::vector<std::string>{"Net [note 2]", "Support", "Итоги голосования"}));
   ASSERT_EQ(pictures.size(), 1u);
   const PicturePtr& pic = pictures[0];
   EXPECT_LE(pic->left, plot.x - 100);
@@ -186,16 +191,7 @@ TEST(LayOutText, ALegendEntryThePagePassLostBesideAChartIsReadAgain) {
   s.tess_lines = lines_of(words);
   s.tess_word_tuples = words;
 
-  setenv("ORVANTA_NOPHOTOBLOCKS", "1", 1);
-  pipeline::lay_out_text(s);
-  pipeline::take_pictures(s);
-  unsetenv("ORVANTA_NOPHOTOBLOCKS");
-
-  std::vector<std::string> texts;
-  for (const Element& e : s.elements)
-    if (auto p = element_as<Paragraph>(e)) texts.push_back(p->text);
-  std::sort(texts.begin(), texts.end());
-  EXPECT_EQ(texts, (std::vector<std::string>{"Net", "Oppose", "Results", "Support"}));
+  EXPECT_EQ(lay_out_chart_page(s), (std::vector<std::string>{"Net", "Oppose", "Results", "Support"}));
 }
 
 // Two blocks of lines side by side that Tesseract reads row by row across
