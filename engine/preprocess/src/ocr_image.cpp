@@ -41,19 +41,19 @@ cv::Mat turn(const cv::Mat& src, double angle) {
 // A speck is a blob of ink of at most this many pixels (8-connected): the
 // salt and pepper a 3x3 median takes away.
 constexpr int SPECK_MAX_PX = 2;
-// A two-level page with no more specks than this per million pixels is read
-// better without the median. A clean one-bit scan has well under one speck
-// in ten lines; a typewritten or thresholded page with some scanner noise has
-// 30 to 100, and there the median takes away more than the noise: the dotted
-// strokes of faint type ("geweekt" lost, "soep" read "зоер"). Tesseract
-// itself passes over such lone specks; only from a few hundred per million
-// pixels on (heavy noise, dithered grey) does it read better after the median.
-constexpr double CLEAN_MAX_SPECKS_PER_MPX = 100.0;
+// A two-level page with no more specks than this per million pixels is a
+// clean one-bit scan: a typical 300-dpi page of that kind has well under one
+// speck in ten lines, a thresholded page with scanner noise 30 or more.
+// Such a page still wants the median: the ragged edges of a thresholded scan
+// read better smoothed (a Russian contract thresholded from a grey scan read
+// at 5.7 % CER unfiltered against 1.2 % with the median), even where faint
+// dotted type loses a word or two to it.
+constexpr double CLEAN_MAX_SPECKS_PER_MPX = 10.0;
 
-// A page of pure black and white with few specks: the median has little to
-// remove there and wears down thin strokes, serifs and the dots of faint
-// type (an "E" read as "F", a "1" as "I"). A heavily speckled or dithered
-// two-level page keeps it: it reads far worse without.
+// A page of pure black and white with hardly any specks: the median has
+// nothing to remove there and only wears down thin strokes and serifs (an
+// "E" read as "F", a "1" as "I"). A speckled or dithered two-level page keeps
+// it: it reads far worse without.
 bool clean_bilevel(const cv::Mat& gray) {
   const cv::Mat mid = (gray > 0) & (gray < 255);
   if (cv::countNonZero(mid) > 0) return false;
@@ -240,9 +240,7 @@ cv::Mat preprocess(const cv::Mat& image, bool enable, std::optional<double> angl
   // A levelled page already has the contrast of its ink against white paper
   // everywhere; equalising it in tiles would only lift the noise that the
   // division brought up in its darkest corners.
-  // A two-level page has nothing to equalise either: its ink is black on
-  // white already.
-  if (levelled || clean) return filtered;
+  if (levelled) return filtered;
   cv::Mat out;
   cv::createCLAHE(2.0, cv::Size(8, 8))->apply(filtered, out);
   return out;

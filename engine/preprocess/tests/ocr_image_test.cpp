@@ -77,22 +77,18 @@ TEST(Preprocess, MedianFilterAndContrastRunWithoutRotation) {
 }
 
 // A one-bit page drawn with hairlines (1 px strokes, as the thin strokes and
-// serifs of small type in a clean 300-dpi scan, or the dotted strokes of
-// faint typewriter type), optionally with single-pixel specks between them,
-// or on grey paper instead of pure white. A typewritten one-bit scan has a
-// few dozen specks per million pixels: the median cost it words ("soep"
-// read as "зоер"); only a heavily speckled page is worth it.
-TEST(Preprocess, TheMedianRunsOnlyWhereThereAreManySpecksOrGrey) {
+// serifs of small type in a clean 300-dpi scan), optionally with single-pixel
+// specks between them, or on grey paper instead of pure white.
+TEST(Preprocess, TheMedianRunsOnlyWhereThereAreSpecksOrGrey) {
   struct Case {
     const char* name;
-    int speck_step;  // specks on a grid of this pitch; 0 for none
+    bool specks;
     uchar paper;
     bool hairlines_kept;
   };
-  for (const Case c : {Case{"clean one-bit page", 0, 255, true},
-                       Case{"one-bit page with a few specks (64 per million pixels)", 140, 255, true},
-                       Case{"one-bit page with many specks (1936 per million pixels)", 20, 255, false},
-                       Case{"grey page", 0, 230, false}}) {
+  for (const Case c : {Case{"clean one-bit page", false, 255, true},
+                       Case{"one-bit page with specks", true, 255, false},
+                       Case{"grey page", false, 230, false}}) {
     SCOPED_TRACE(c.name);
     cv::Mat page(500, 500, CV_8UC1, cv::Scalar(c.paper));
     cv::Mat strokes = cv::Mat::zeros(page.size(), CV_8UC1);
@@ -102,21 +98,16 @@ TEST(Preprocess, TheMedianRunsOnlyWhereThereAreManySpecksOrGrey) {
     }
     page.setTo(0, strokes);
     std::vector<cv::Point> specks;
-    if (c.speck_step > 0)
-      for (int y = 45; y < 480; y += c.speck_step)
-        for (int x = 55; x < 480; x += c.speck_step) specks.emplace_back(x, y);  // off the strokes
+    if (c.specks)
+      for (int y = 45; y < 480; y += 20)
+        for (int x = 55; x < 480; x += 20) specks.emplace_back(x, y);  // 484 specks, off the strokes
     for (const auto& p : specks) page.at<uchar>(p) = 0;
 
     const cv::Mat out = pp::preprocess(page, true, 0.0);
     const double kept = cv::countNonZero((out < 128) & strokes) / static_cast<double>(cv::countNonZero(strokes));
-    if (c.hairlines_kept) {
-      EXPECT_GT(kept, 0.99);
-      // Nothing else changes on a page of pure black and white.
-      EXPECT_EQ(cv::countNonZero(out != page), 0);
-    } else {
-      EXPECT_LT(kept, 0.05);
-      for (const auto& p : specks) ASSERT_GT(out.at<uchar>(p), 128) << p;
-    }
+    if (c.hairlines_kept) EXPECT_GT(kept, 0.99);
+    else EXPECT_LT(kept, 0.05);
+    for (const auto& p : specks) ASSERT_GT(out.at<uchar>(p), 128) << p;
   }
 }
 

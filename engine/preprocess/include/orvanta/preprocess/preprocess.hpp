@@ -21,10 +21,8 @@ inline constexpr double MAX_DESKEW_DEG = 7.0;
 
 // The grey OCR image: grey conversion, deskew (by `angle`, or by the estimate
 // when absent, either only inside the window), 3x3 median, CLAHE 2.0 / 8x8.
-// A black-and-white page (pure 0/255) with at most 100 specks of 1-2 px per
-// million pixels goes to OCR as it is (only turned): the median would wear
-// its thin strokes and faint dotted type down more than the noise costs, and
-// CLAHE has no contrast to equalise on it. A page whose
+// The median is left out on a clean black-and-white page (pure 0/255 with
+// hardly any specks), where it only wears thin strokes down. A page whose
 // paper is lit unevenly (a photo's vignette or shadow: the paper's light
 // falls below 0.8 of its brightest) is first divided by that light, so that
 // its paper comes out evenly white, and is not equalised afterwards.
