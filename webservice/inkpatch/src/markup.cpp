@@ -31,6 +31,7 @@ std::pair<std::string, std::vector<LineStyle>> _line_styles(const std::vector<Li
   };
 
   std::map<size_t, double> pos_of;
+  std::map<size_t, int> letters_of;  // the height of a line's letters, where it was measured
   for (size_t i = 0; i < lines.size(); ++i) {
     const Box b = page_box(lines[i], OW, OH, W, H);
     if (b[2] - b[0] < 24 || b[3] - b[1] < 6) continue;
@@ -48,7 +49,7 @@ std::pair<std::string, std::vector<LineStyle>> _line_styles(const std::vector<Li
     // weighed against are drawn as high as the letters.
     std::optional<int> letters_h;
     if (const auto s = _straight_size(arr, b, lines[i].text, lightness(pr), lightness(ik), family, false, false))
-      letters_h = s->ink_h;
+      letters_h = letters_of[i] = s->ink_h;
     const auto p = _bold_position(lines[i].text, crop, paper_l, ink_l, family, letters_h);
     if (p) pos_of[i] = *p;
   }
@@ -56,10 +57,16 @@ std::pair<std::string, std::vector<LineStyle>> _line_styles(const std::vector<Li
   for (const auto& [k, v] : pos_of) positions.push_back(v);
   const double base_pos = positions.empty() ? 0.0 : median_of(positions);
   const double spread = _bold_spread(positions);
+  // A line is big by the height of its letters: a tilted line's box is
+  // taller than its letters, and a regular line weighed as a big one
+  // passes for bold sooner.
   std::vector<double> heights;
-  for (const auto& l : lines) heights.push_back(l.bbox[3] - l.bbox[1]);
-  if (heights.empty()) heights.push_back(1);
-  const double big_h = median_of(heights) * 1.15;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const auto it = letters_of.find(i);
+    const Box b = page_box(lines[i], OW, OH, W, H);
+    heights.push_back(it != letters_of.end() ? it->second : b[3] - b[1]);
+  }
+  const double big_h = heights.empty() ? 1.0 : median_of(heights) * 1.15;
 
   std::vector<LineStyle> styles;
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -92,7 +99,7 @@ std::pair<std::string, std::vector<LineStyle>> _line_styles(const std::vector<Li
         straight ? _size_for_height(lines[i].text, std::max(ph, 1), false, false, family).second : std::nullopt;
     st.pt = straight && box_inflated(box_px, *straight) ? round_to(straight->px * 72.0 / std::max(dpi, 1), 1)
                                                          : _auto_pt(lines[i].text, ph, family, dpi);
-    const bool big = (lines[i].bbox[3] - lines[i].bbox[1]) > big_h;
+    const bool big = heights[i] > big_h;
     const auto it = pos_of.find(i);
     st.b = it != pos_of.end() && _is_bold(it->second, lines[i].text, base_pos, spread, big);
     styles.push_back(std::move(st));

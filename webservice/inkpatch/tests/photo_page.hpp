@@ -39,16 +39,16 @@ struct CorpusPage {
 };
 
 #if defined(ORVANTA_SCAN_CORPUS_TOOL) && defined(ORVANTA_SCAN_CORPUS_DIR)
-// The corpus's desk scans (its photos and JPEG copies left out: their own
-// spoiling is not known here), built first when needed.
-inline std::vector<CorpusPage> corpus_scans() {
+// The corpus's pages, built first when needed: its desk scans, or with
+// `photos` also its own phone photos and JPEG copies.
+inline std::vector<CorpusPage> corpus_pages(bool photos) {
   const fs::path dir = ORVANTA_SCAN_CORPUS_DIR;
   const auto built = fixtures::run({ORVANTA_SCAN_CORPUS_TOOL, dir.string()});
   if (built.status != 0) throw std::runtime_error("scan corpus not built: " + built.err);
   const Json j = Json::parse(fixtures::read_text(dir / "corpus.json"));
   std::vector<CorpusPage> out;
   for (const Json& pj : j.at("pages")) {
-    if (pj.at("jpeg_quality").get<int>() != 0) continue;
+    if (!photos && pj.at("jpeg_quality").get<int>() != 0) continue;
     CorpusPage p;
     p.name = pj.at("name");
     p.image = dir / pj.at("image").get<std::string>();
@@ -61,6 +61,10 @@ inline std::vector<CorpusPage> corpus_scans() {
   }
   return out;
 }
+
+// The corpus's desk scans (its photos and JPEG copies left out: their own
+// spoiling is not known here).
+inline std::vector<CorpusPage> corpus_scans() { return corpus_pages(false); }
 #endif
 
 // How a phone sees the sheet.
