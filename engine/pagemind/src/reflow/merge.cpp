@@ -238,10 +238,13 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
       for (size_t k = 1; k < g.size(); ++k)
         for (const auto& el : g[k]->items) para->indent_px = std::min(para->indent_px, el->indent_px);
     }
-    // The first line's indent beyond the left indent: none for a list item
-    // whose next lines hang under its text (a first line further left is a
-    // hanging indent, which the writers set at the left indent).
-    para->first_indent_px = multi ? std::max(g.front()->left - body_left - para->indent_px, 0) : 0;
+    // A list item whose next lines hang under its text is written from its
+    // marker, as an item of one line is (the writers set no hanging indent;
+    // a list style hangs its marker by itself); any other first line is set
+    // in beyond the left indent by its own indent.
+    const int first_in = std::max(g.front()->left - body_left, 0);
+    if (multi && first_in < para->indent_px) para->indent_px = g.front()->items.front()->indent_px;
+    para->first_indent_px = multi ? std::max(first_in - para->indent_px, 0) : 0;
     out.push_back(std::move(para));
   }
   return out;

@@ -164,15 +164,15 @@ TEST(FlowMerge, HangingIndentKeepsAListTogether) {
   EXPECT_EQ(out[0]->first_indent_px, 0);
 
   // A bulleted item set in under a clause, its next line hanging under its
-  // text: written at the text's indent, its first line not set in once more
-  // by the marker's own distance from the margin.
+  // text: written from its marker as an item of one line is, its first line
+  // not set in once more by the marker's own distance from the margin.
   auto bullet = row_line(1, "• Оградить место погрузочных работ сигнальной лентой и", 254, 1900);
   bullet->indent_px = 154;
   auto hangs = row_line(2, "знаками;", 322, 600);
   hangs->indent_px = 222;
   const auto item = _flow_merge_paragraphs({row_line(0, "2.1. Исполнитель обязан:", 100, 900), bullet, hangs}, 2480);
   ASSERT_EQ(item.size(), 2u);
-  EXPECT_EQ(item[1]->indent_px, 222);
+  EXPECT_EQ(item[1]->indent_px, 154);
   EXPECT_EQ(item[1]->first_indent_px, 0);
 }
 
