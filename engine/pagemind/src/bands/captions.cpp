@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "bands/bands.hpp"
+#include "positioned/size_common.hpp"
 #include "orvanta/layout/text.hpp"
 #include "reflow/line_tests.hpp"
 
@@ -46,10 +47,7 @@ ParagraphPtr caption_paragraph(const Picture& pic, const std::vector<ParagraphPt
 }  // namespace
 
 std::vector<ParagraphPtr> _picture_text(const LayoutPage& page) {
-  std::vector<ParagraphPtr> lines;
-  for (const auto& e : page.elements)
-    if (auto p = element_as<Paragraph>(e); p && kind_of(e) == "paragraph" && !text::strip(p->text).empty())
-      lines.push_back(p);
+  std::vector<ParagraphPtr> lines = detail::text_paragraphs(page);
   std::vector<ParagraphPtr> out;
   for (const auto& f : page.elements) {
     auto pic = element_as<Picture>(f);
@@ -90,10 +88,7 @@ std::vector<ParagraphPtr> _picture_text(const LayoutPage& page) {
 }
 
 std::vector<PictureCaption> _picture_captions(const LayoutPage& page) {
-  std::vector<ParagraphPtr> lines;
-  for (const auto& e : page.elements)
-    if (auto p = element_as<Paragraph>(e); p && kind_of(e) == "paragraph" && !text::strip(p->text).empty())
-      lines.push_back(p);
+  std::vector<ParagraphPtr> lines = detail::text_paragraphs(page);
   std::stable_sort(lines.begin(), lines.end(), [](const ParagraphPtr& a, const ParagraphPtr& b) { return a->top < b->top; });
   std::vector<PictureCaption> out;
   for (const auto& e : page.elements) {

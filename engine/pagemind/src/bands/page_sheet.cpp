@@ -9,6 +9,7 @@
 #include "bands/bands.hpp"
 #include "lines/column_align.hpp"
 #include "lines/elem_box.hpp"
+#include "positioned/size_common.hpp"
 #include "orvanta/layout/text.hpp"
 #include "writer/writer.hpp"
 
@@ -48,9 +49,7 @@ double quantised(double in) { return std::round(in * 20.0) / 20.0; }
 // tables widen it.
 bool text_block(const LayoutPage& page, double& left, double& right) {
   std::vector<const Paragraph*> lines;
-  for (const auto& e : page.elements)
-    if (auto p = element_as<Paragraph>(e); p && kind_of(e) == "paragraph" && !text::strip(p->text).empty())
-      lines.push_back(p.get());
+  for (const auto& p : detail::text_paragraphs(page)) lines.push_back(p.get());
   bool any = false;
   if (!lines.empty()) {
     left = _text_edges(lines).left;
@@ -89,31 +88,37 @@ bool text_block(const LayoutPage& page, double& left, double& right) {
   return any;
 }
 
+// Calls `f` with the box of every element of the page's content (blank
+// lines are none).
+template <class F>
+void each_content_box(const LayoutPage& page, F f) {
+  for (const auto& e : page.elements) {
+    if (auto p = element_as<Paragraph>(e); p && text::strip(p->text).empty()) continue;
+    f(_elem_box(e));
+  }
+}
+
 // The page's content down the page: the top of its first element and the
 // bottom of its last.
 bool content_rows(const LayoutPage& page, double& top, double& bottom) {
   bool any = false;
-  for (const auto& e : page.elements) {
-    if (auto p = element_as<Paragraph>(e); p && text::strip(p->text).empty()) continue;
-    const BoxI b = _elem_box(e);
-    if (b[3] <= b[1]) continue;
+  each_content_box(page, [&](const BoxI& b) {
+    if (b[3] <= b[1]) return;
     top = any ? std::min<double>(top, b[1]) : b[1];
     bottom = any ? std::max<double>(bottom, b[3]) : b[3];
     any = true;
-  }
+  });
   return any;
 }
 
 // The page's content across: the left and right edges of all its elements
 // that are not blank lines, widening `left`..`right`.
 void content_cols(const LayoutPage& page, double& left, double& right) {
-  for (const auto& e : page.elements) {
-    if (auto p = element_as<Paragraph>(e); p && text::strip(p->text).empty()) continue;
-    const BoxI b = _elem_box(e);
-    if (b[2] <= b[0]) continue;
+  each_content_box(page, [&](const BoxI& b) {
+    if (b[2] <= b[0]) return;
     left = std::min<double>(left, b[0]);
     right = std::max<double>(right, b[2]);
-  }
+  });
 }
 
 }  // namespace
