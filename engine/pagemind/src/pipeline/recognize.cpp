@@ -10,6 +10,7 @@
 #include "settings/engine_settings.hpp"
 #include "textlayer/gutter.hpp"
 #include "tesseract/flip.hpp"
+#include "tesseract/latin_reread.hpp"
 #include "tesseract/orientation.hpp"
 #include "tesseract/word_rows.hpp"
 
@@ -75,8 +76,12 @@ void build_text_lines(PageState& s) {
     s.tess_lines.reset();
     s.tess_word_tuples.reset();
   } else {
-    s.tess_lines = s.tess_res.value().first;
-    s.tess_word_tuples = s.tess_res.value().second;
+    // The page's pass itself takes the Latin readings: the flow lines are
+    // read off it too.
+    auto& [lines, words] = s.tess_res.value();
+    _reread_cyrillic_on_latin_page(lines, words, s.image, s.char_h, s.lang, s.dpi);
+    s.tess_lines = lines;
+    s.tess_word_tuples = words;
   }
 
   s.hybrid_fill.reset();
