@@ -1,7 +1,6 @@
 #include "lines/side_reread.hpp"
 
 #include <algorithm>
-#include <map>
 #include <set>
 
 #include <opencv2/core.hpp>
@@ -9,6 +8,7 @@
 
 #include "lines/leaves.hpp"
 #include "orvanta/layout/helpers.hpp"
+#include "orvanta/layout/text.hpp"
 #include "tesseract/line_parts.hpp"
 #include "tesseract/runner.hpp"
 #include "tesseract/stats.hpp"
@@ -19,6 +19,8 @@ namespace {
 
 // A line this many times as tall as the page's usual one holds two rows.
 constexpr double TWO_ROWS = 1.5;
+// Words whose middles lie this many usual lines apart stand in two rows.
+constexpr double TWO_ROWS_APART = 0.5;
 // White round each block in the stack, and between two blocks, in pixels.
 constexpr int BLOCK_MARGIN = 8;
 constexpr int BLOCK_GAP = 60;
@@ -37,27 +39,48 @@ bool centre_in(const BoxI& b, const std::vector<BoxF>& boxes) {
                      [&](const BoxF& l) { return l[0] <= cx && cx <= l[2] && l[1] <= cy && cy <= l[3]; });
 }
 
+// A word that is nothing but bars: a rule, not text.
+bool is_bar(const std::string& text) {
+  const std::string t = text::strip(text);
+  return !t.empty() && t.find_first_not_of('|') == std::string::npos;
+}
+
 }  // namespace
 
 std::vector<size_t> _blocks_read_across(const std::vector<TessLine>& lines, const std::vector<TessWord>& words,
-                                        const std::vector<BoxF>& leaves) {
+                                        const std::vector<BoxF>& leaves, const std::vector<BoxF>& claimed) {
   if (leaves.size() < 2 || lines.empty()) return {};
+  // The lines of text, not the rows a table's cells make.
+  std::vector<const TessLine*> text;
   std::vector<double> heights;
-  for (const TessLine& ln : lines) heights.push_back(ln.bbox[3] - ln.bbox[1]);
+  for (const TessLine& ln : lines)
+    if (!centre_in(ln.bbox, claimed)) text.push_back(&ln), heights.push_back(ln.bbox[3] - ln.bbox[1]);
+  if (text.empty()) return {};
   const double usual = median_of(heights);
   const LineWords line_words(words);
   std::set<size_t> out;
-  for (const TessLine& ln : lines) {
+  for (const TessLine* line : text) {
+    const TessLine& ln = *line;
     if (ln.bbox[3] - ln.bbox[1] <= TWO_ROWS * usual) continue;
     const auto own = line_words.of(ln);
     if (!own) continue;
     std::set<size_t> held;
-    for (const TessWord* w : *own)
+    double low = ln.bbox[3], high = ln.bbox[1];
+    for (const TessWord* w : *own) {
       if (const int k = _leaf_holding(leaves, w->box); k >= 0) held.insert(static_cast<size_t>(k));
+      const double cy = (w->box[1] + w->box[3]) / 2.0;
+      low = std::min(low, cy), high = std::max(high, cy);
+    }
     std::set<size_t> across;
     for (size_t a : held)
       for (size_t b : held)
         if (a < b && side_by_side(leaves[a], leaves[b])) across.insert({a, b});
+    // Words of two rows in one block beside another: the pass took a word of
+    // the next row into the line (a form's header cell beside its status box).
+    if (high - low > TWO_ROWS_APART * usual)
+      for (size_t a : held)
+        for (size_t b = 0; b < leaves.size(); ++b)
+          if (b != a && side_by_side(leaves[a], leaves[b])) across.insert(a);
     out.insert(across.begin(), across.end());
   }
   return {out.begin(), out.end()};
@@ -155,10 +178,12 @@ std::optional<TessLinesWords> _read_blocks(const cv::Mat& image, const std::vect
   } catch (const TesseractError&) {
     return std::nullopt;
   }
-  // Each row back onto its block; a row between blocks (none should be) goes.
+  // Each row back onto its block; a row between blocks (none should be) goes,
+  // and so does a bar read from a rule at the crop's edge.
   std::vector<TsvRow> placed;
   for (TsvRow r : rows) {
     if (r.level < 4) continue;
+    if (r.level == 5 && is_bar(r.text)) continue;
     const double cy = r.top + r.height / 2.0;
     for (size_t k = 0; k < crops.size(); ++k) {
       if (cy < tops[k] || cy >= tops[k] + crops[k].height) continue;
@@ -176,7 +201,7 @@ TessLinesWords _reread_misread_blocks(const TessLinesWords& page, const cv::Mat&
                                       double char_h, const std::vector<BoxF>& leaves,
                                       const std::vector<BoxF>& claimed, const std::string& lang, int dpi) {
   std::set<size_t> which;
-  for (size_t k : _blocks_read_across(page.first, page.second, leaves)) which.insert(k);
+  for (size_t k : _blocks_read_across(page.first, page.second, leaves, claimed)) which.insert(k);
   for (size_t k : _blocks_with_unread_ends(page.first, page.second, leaves, ink, char_h)) which.insert(k);
   // Tables and figures keep the page's reading: their cells are read apart.
   std::vector<BoxF> blocks;

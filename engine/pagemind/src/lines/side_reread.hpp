@@ -18,12 +18,16 @@
 
 namespace orvanta::pagemind {
 
-// The leaves (indices, ascending) holding words of a line that runs across
-// two leaves standing side by side and stands taller than one and a half of
-// the page's usual lines: rows of both read as one. Leaves of lines that
+// The leaves (indices, ascending) holding words of a line that stands taller
+// than one and a half of the page's usual lines and runs across two leaves
+// standing side by side (rows of both read as one), or whose words stand in
+// two rows (their middles half a usual line apart) in a leaf that has
+// another beside it (a word of the next row taken in). Leaves of lines that
 // are level across the gutter are left alone (they are cut apart later).
+// Lines centred in `claimed` boxes (the rows of tables) are no lines of text
+// here, neither measured nor looked at.
 std::vector<size_t> _blocks_read_across(const std::vector<TessLine>& lines, const std::vector<TessWord>& words,
-                                        const std::vector<BoxF>& leaves);
+                                        const std::vector<BoxF>& leaves, const std::vector<BoxF>& claimed = {});
 
 // The leaves (indices, ascending) where the page's pass left a line's end
 // unread: right of the line's last word, on its row, within the leaf and
@@ -45,7 +49,8 @@ TessLinesWords _splice_block_reading(const TessLinesWords& page, const std::vect
 
 // The blocks of the OCR image read in one Tesseract run, stacked one above
 // the other on white, each with a small margin, and their lines and words put
-// back in page pixels. Nothing when the run fails.
+// back in page pixels; a bar read from a rule at a crop's edge is no word.
+// Nothing when the run fails.
 std::optional<TessLinesWords> _read_blocks(const cv::Mat& image, const std::vector<BoxF>& blocks,
                                            const std::string& lang, int dpi);
 

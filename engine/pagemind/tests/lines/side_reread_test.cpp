@@ -50,6 +50,9 @@ TEST(SideBlocksReadAgain, OnlyBlocksSideBySideUnderALineOfTwoRows) {
                                   word(1900, 140, 195, "sibs", 2)};
   const auto level = std::vector{word(100, 150, 180, "Директор", 2), word(1700, 150, 180, "Директор", 2)};
   const auto tall_in_one = std::vector{word(100, 150, 215, "Дата", 2), word(300, 150, 215, "отгрузки", 2)};
+  // "Продавец: ООО «Альфа» 7": the last digit of the row below taken in.
+  const auto two_rows_in_one = std::vector{word(100, 150, 180, "Продавец:", 2), word(260, 150, 180, "ООО", 2),
+                                           word(300, 185, 215, "7", 2)};
   // The same words in two blocks one above the other, the first word in the upper.
   const std::vector<BoxF> stacked{{100, 100, 2050, 166}, {100, 166, 2050, 260}};
   struct Case {
@@ -62,12 +65,22 @@ TEST(SideBlocksReadAgain, OnlyBlocksSideBySideUnderALineOfTwoRows) {
       {"a level line across two halves", level, HALVES, {}},
       {"a tall line across blocks one above the other", across, stacked, {}},
       {"a tall line inside one block", tall_in_one, HALVES, {}},
+      {"a line of two rows inside one block beside another", two_rows_in_one, HALVES, {0}},
+      {"a line of two rows inside a block alone", two_rows_in_one, {HALVES[0]}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto p = page_of({r0, r1, c.row, r0, r1});
     EXPECT_EQ(_blocks_read_across(p.first, p.second, c.leaves), c.want);
   }
+  // The rows of a table below, cells of two lines each, are no lines of text:
+  // they do not make a line of two rows look usual.
+  const std::vector<BoxF> table{{100, 400, 2050, 800}};
+  std::vector<std::vector<TessWord>> rows{r0, r1, two_rows_in_one};
+  for (int i = 0; i < 6; ++i) rows.push_back({word(100, 400 + 65 * i, 465 + 65 * i, "ячейка", 3 + i)});
+  const auto p = page_of(rows);
+  EXPECT_EQ(_blocks_read_across(p.first, p.second, HALVES, table), (std::vector<size_t>{0}));
+  EXPECT_TRUE(_blocks_read_across(p.first, p.second, HALVES).empty());
 }
 
 TEST(SideBlocksReadAgain, TheBlocksOwnReadingTakesThePlaceOfTheirWords) {
