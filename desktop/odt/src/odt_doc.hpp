@@ -141,12 +141,14 @@ class OdtDoc {
                          const std::string& wrap);
   // `gutters_cm`, when given (one value per column), makes the cells of each
   // column padded on the right by that much and nowhere else: the columns of
-  // running text set side by side.
+  // running text set side by side. `fit_pt`, when not zero, sets a dense
+  // table as tight as it was printed: its text cells at that size, its cells
+  // padded narrowly at the sides and not at all above and below.
   void add_table(const std::vector<std::vector<CellContent>>& rows,
                  const std::optional<std::vector<double>>& col_widths_cm, bool borderless = false,
                  const std::optional<std::vector<Span>>& h_spans = std::nullopt,
                  const std::optional<std::vector<Span>>& v_spans = std::nullopt,
-                 const std::vector<double>& gutters_cm = {});
+                 const std::vector<double>& gutters_cm = {}, double fit_pt = 0.0);
   int table_count() const { return table_no_; }
 
   // --- Parts and package ---

@@ -14,12 +14,16 @@ namespace detail {
 
 namespace {
 const std::string EMPTY_PARA = "<text:p text:style-name=\"Standard\"/>";
+// The side padding of a cell of a table set tight (0.03 in), as the Word
+// writer pads it.
+constexpr double FIT_PAD_CM = 0.03 * 2.54;
 }  // namespace
 
 void OdtDoc::add_table(const std::vector<std::vector<CellContent>>& rows,
                        const std::optional<std::vector<double>>& col_widths_cm, bool borderless,
                        const std::optional<std::vector<Span>>& h_spans,
-                       const std::optional<std::vector<Span>>& v_spans, const std::vector<double>& gutters_cm) {
+                       const std::optional<std::vector<Span>>& v_spans, const std::vector<double>& gutters_cm,
+                       double fit_pt) {
   ++table_no_;
   size_t ncols = 0;
   for (const auto& r : rows) ncols = std::max(ncols, r.size());
@@ -43,10 +47,14 @@ void OdtDoc::add_table(const std::vector<std::vector<CellContent>>& rows,
         "table-column", given ? "<style:table-column-properties style:column-width=\"" + _num(widths[c]) + "cm\"/>"
                               : "<style:table-column-properties style:use-optimal-column-width=\"true\"/>"));
   }
+  const std::string padding =
+      fit_pt != 0.0 ? "fo:padding-top=\"0cm\" fo:padding-bottom=\"0cm\" fo:padding-left=\"" + _num(FIT_PAD_CM) +
+                          "cm\" fo:padding-right=\"" + _num(FIT_PAD_CM) + "cm\""
+                    : std::string("fo:padding=\"0.08cm\"");
   const std::string cell_style = table_styles.get(
       "table-cell", std::string("<style:table-cell-properties fo:border=\"") +
-                        (borderless ? "none" : "0.05pt solid #000000") +
-                        "\" fo:padding=\"0.08cm\" style:vertical-align=\"top\"/>");
+                        (borderless ? "none" : "0.05pt solid #000000") + "\" " + padding +
+                        " style:vertical-align=\"top\"/>");
   std::vector<std::string> col_cell_styles(ncols, cell_style);
   for (size_t c = 0; c < ncols && c < gutters_cm.size(); ++c)
     col_cell_styles[c] = table_styles.get(
@@ -75,6 +83,10 @@ void OdtDoc::add_table(const std::vector<std::vector<CellContent>>& rows,
     return b < 0 ? Block{r, c, r, c} : blocks[b];
   };
   std::string text_style;  // made on first use
+  auto cell_text_style = [&] {
+    return para_styles.get("paragraph", _para_props() + (fit_pt != 0.0 ? _text_props(fit_pt) : std::string()),
+                           "Table_20_Contents");
+  };
   auto as_fragments = [&](const CellContent& cell) -> Fragments {
     if (const auto* f = std::get_if<Fragments>(&cell)) {
       for (const auto& frag : *f)
@@ -83,7 +95,7 @@ void OdtDoc::add_table(const std::vector<std::vector<CellContent>>& rows,
     }
     const auto& t = std::get<std::string>(cell);
     if (t.empty()) return {};
-    if (text_style.empty()) text_style = para_styles.get("paragraph", _para_props(), "Table_20_Contents");
+    if (text_style.empty()) text_style = cell_text_style();
     return {"<text:p text:style-name=" + _quote_attr(text_style) + ">" + _esc_text(t) + "</text:p>"};
   };
   auto merge = [&](const Block& a, const Block& b) {
@@ -151,7 +163,7 @@ void OdtDoc::add_table(const std::vector<std::vector<CellContent>>& rows,
         else
           for (const auto& f : *frags) x += f;
       } else {
-        if (text_style.empty()) text_style = para_styles.get("paragraph", _para_props(), "Table_20_Contents");
+        if (text_style.empty()) text_style = cell_text_style();
         x += "<text:p text:style-name=" + _quote_attr(text_style) + ">" + _esc_text(std::get<std::string>(cell)) +
              "</text:p>";
       }
@@ -227,6 +239,20 @@ void _emit_table(const OdtExport& ex, detail::OdtDoc& doc, const Table& el, cons
     if (w.size() > ncols) w.resize(ncols);
     widths = std::move(w);
   }
+  // A dense table that would come out much taller than it was printed is set
+  // smaller, at the size and widths the Word writer gives it.
+  double fit_pt = 0.0;
+  try {
+    if (ex.api && ex.api->abi_version >= 7 && ex.api->_band_table_fit && ex.ctx)
+      if (auto fit = ex.api->_band_table_fit(*ex.ctx, el, text_width_cm / 2.54);
+          fit && fit->widths_in.size() == ncols) {
+        fit_pt = fit->pt;
+        widths = std::vector<double>();
+        for (double v : fit->widths_in) widths->push_back(v * 2.54);
+      }
+  } catch (const std::exception&) {
+    fit_pt = 0.0;
+  }
   const double dpi = page.dpi ? page.dpi : 300;
 
   std::map<std::pair<int, int>, PicturePtr> pics;
@@ -249,7 +275,7 @@ void _emit_table(const OdtExport& ex, detail::OdtDoc& doc, const Table& el, cons
     doc.add_picture_inline(pic->image, pic->dpi, "center", std::max(0.5, col_w - 0.2), &frag);
     cells[key.first][key.second] = std::move(frag);
   }
-  doc.add_table(cells, widths, el.borderless, el.h_spans, el.v_spans);
+  doc.add_table(cells, widths, el.borderless, el.h_spans, el.v_spans, {}, fit_pt);
 }
 
 void _emit_form_table(detail::OdtDoc& doc, const FormTable& ft, double text_width_cm) {

@@ -57,3 +57,40 @@ TEST(OdtOffice, ADenseScanStaysOnePage) {
   ASSERT_TRUE(fs::exists(tmp.path() / "dense.pdf"));
   EXPECT_EQ(read_pdf_words(tmp.path() / "dense.pdf", tmp.path()).pages.size(), 1u);
 }
+
+// A form's goods table (fifteen narrow columns under headers of several
+// lines, printed in small type down a landscape page) is one page in
+// LibreOffice: set at the body size its header cells wrap word by word and
+// its rows run onto a second page, so its cells are set smaller, as tight as
+// they were printed.
+TEST(OdtOffice, ADenseGoodsTableStaysOnItsPage) {
+  using namespace pagemind::testing;
+  LayoutPage p;
+  p.page_number = 1;
+  p.width_px = 3508;
+  p.height_px = 2480;
+  p.dpi = 300;
+  auto t = std::make_shared<Table>();
+  t->rows.push_back({"№ п/п", "Код товара/ работ, услуг", "Наименование товара (описание выполненных работ, оказанных услуг)",
+                     "Единица измерения код", "условное обозначение", "Количество (объем)", "Цена (тариф) за единицу",
+                     "Стоимость без налога", "В том числе сумма акциза", "Налоговая ставка",
+                     "Сумма налога, предъявляемая покупателю", "Стоимость с налогом", "Страна происхождения код",
+                     "краткое наименование", "Регистрационный номер декларации"});
+  std::vector<double> row_edges{200, 406};
+  for (int r = 1; r <= 12; ++r) {
+    t->rows.push_back({std::to_string(r), "Т-0" + std::to_string(10 + r), "Папка-регистратор 75 мм", "796", "шт", "12",
+                       "150,00", "1800,00", "без акциза", "20%", "360,00", "2160,00", "643", "Россия", "-"});
+    row_edges.push_back(row_edges.back() + 100);
+  }
+  t->col_edges = std::vector<double>{118, 213, 363, 750, 951, 1181, 1391, 1552, 1756, 1899, 2092, 2328, 2532, 2809, 3067, 3390};
+  t->row_edges = row_edges;
+  t->bbox = BoxI{118, 200, 3390, static_cast<int>(row_edges.back())};
+  p.elements.push_back(t);
+
+  docbase::TempDir tmp("odt-goods");
+  odt::layout_to_odt({p}, (tmp.path() / "goods.odt").string(), real_api());
+  ASSERT_FALSE(office_to_pdf_in(tmp.path(), {}, {"goods.odt"}));
+  ASSERT_TRUE(fs::exists(tmp.path() / "goods.pdf"));
+  const auto info = docbase::run_process({"pdfinfo", (tmp.path() / "goods.pdf").string()});
+  EXPECT_NE(info.out.find("Pages:           1\n"), std::string::npos) << info.out;
+}

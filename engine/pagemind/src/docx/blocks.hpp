@@ -16,6 +16,7 @@
 #include "docx/export_context.hpp"
 #include "orvanta/docx/docx.hpp"
 #include "orvanta/layout/records.hpp"
+#include "orvanta/pagemind/pagemind.hpp"
 
 namespace orvanta::pagemind {
 
@@ -105,12 +106,6 @@ std::vector<double> _table_widths_in(const ExportContext& ctx, const Table& el,
 // The same with words measured at `measure_pt`.
 std::vector<double> _table_widths_at(const Table& el, double text_width_in, double measure_pt);
 
-// A table from a scan written into the flow at one type size for its cells,
-// with the column widths for it.
-struct TableFit {
-  double pt = 0.0;
-  std::vector<double> widths_in;
-};
 // The cell size at which a table that would come out much taller than it
 // stood on the scan takes about the room it took there (never above
 // `body_pt`, never below MIN_FONT_PT), or nothing when the table fits at the

@@ -77,9 +77,16 @@ struct XlsxReport {
 // The layout of this table and of the records its entries take. Raised
 // whenever either changes (4: RecognizeOptions gained source_is_pdf and
 // notice; 5: _band_side_blocks; 6: the sheet of a page, the captions of its
-// pictures and the text read on them); a program refuses a pagemind of
-// another version.
-inline constexpr int PAGEMIND_ABI_VERSION = 6;
+// pictures and the text read on them; 7: the fit of a dense table); a program
+// refuses a pagemind of another version.
+inline constexpr int PAGEMIND_ABI_VERSION = 7;
+
+// A table from a scan written into the flow at one type size for its cells
+// (points), with the column widths (inches, cell margins included) for it.
+struct TableFit {
+  double pt = 0.0;
+  std::vector<double> widths_in;
+};
 
 struct PagemindApi {
   int abi_version;
@@ -149,6 +156,12 @@ struct PagemindApi {
   PageSheet (*_page_sheet)(const LayoutPage& page);
   std::vector<PictureCaption> (*_picture_captions)(const LayoutPage& page);
   std::vector<ParagraphPtr> (*_picture_text)(const LayoutPage& page);
+
+  // From ABI version 7 on: the smaller cell size and the widths at which a
+  // dense table takes about the room it took on the scan (its cells keep
+  // narrow side margins and no room above and below their text), or nothing
+  // when it fits at the export's body size.
+  std::optional<TableFit> (*_band_table_fit)(const ExportContext& ctx, const Table& el, double text_width_in);
 };
 
 }  // namespace orvanta::pagemind
