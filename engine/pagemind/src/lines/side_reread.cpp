@@ -9,6 +9,7 @@
 #include "lines/leaves.hpp"
 #include "orvanta/layout/helpers.hpp"
 #include "orvanta/layout/text.hpp"
+#include "tesseract/crop_stack.hpp"
 #include "tesseract/line_parts.hpp"
 #include "tesseract/runner.hpp"
 #include "tesseract/stats.hpp"
@@ -154,24 +155,18 @@ std::optional<TessLinesWords> _read_blocks(const cv::Mat& image, const std::vect
   if (image.empty() || blocks.empty()) return std::nullopt;
   const cv::Rect page(0, 0, image.cols, image.rows);
   std::vector<cv::Rect> crops;
-  int width = 0, height = BLOCK_GAP;
+  std::vector<cv::Mat> pieces;
   for (const BoxF& b : blocks) {
     const cv::Rect r = cv::Rect(cv::Point(static_cast<int>(b[0]) - BLOCK_MARGIN, static_cast<int>(b[1]) - BLOCK_MARGIN),
                                 cv::Point(static_cast<int>(b[2]) + BLOCK_MARGIN + 1,
                                           static_cast<int>(b[3]) + BLOCK_MARGIN + 1)) &
                        page;
     crops.push_back(r);
-    width = std::max(width, r.width);
-    height += r.height + BLOCK_GAP;
+    pieces.push_back(r.empty() ? cv::Mat() : image(r));
   }
-  cv::Mat stack(height, width + 2 * BLOCK_GAP, image.type(), cv::Scalar::all(255));
-  std::vector<int> tops;
-  int y = BLOCK_GAP;
-  for (const cv::Rect& r : crops) {
-    tops.push_back(y);
-    if (!r.empty()) image(r).copyTo(stack(cv::Rect(BLOCK_GAP, y, r.width, r.height)));
-    y += r.height + BLOCK_GAP;
-  }
+  const CropStack stacked = stack_crops(pieces, BLOCK_GAP, BLOCK_GAP, image.type());
+  const cv::Mat& stack = stacked.image;
+  const std::vector<int>& tops = stacked.tops;
   std::vector<TsvRow> rows;
   try {
     rows = tesseract_tsv(stack, lang, tess_config_args(dpi), STEP_LINES_WORDS);

@@ -8,8 +8,10 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "grids/page_image.hpp"
 #include "lines/stats.hpp"
 #include "orvanta/layout/text.hpp"
+#include "tesseract/crop_stack.hpp"
 #include "tesseract/runner.hpp"
 
 namespace orvanta::pagemind {
@@ -116,13 +118,6 @@ int paper_grey(const cv::Mat& grey) {
     if (seen > want) return v;
   }
   return 255;
-}
-
-cv::Mat to_grey(const cv::Mat& image) {
-  if (image.channels() == 1) return image;
-  cv::Mat g;
-  cv::cvtColor(image, g, image.channels() == 4 ? cv::COLOR_RGBA2GRAY : cv::COLOR_RGB2GRAY);
-  return g;
 }
 
 }  // namespace
@@ -374,12 +369,11 @@ bool _better_reading(const GridCell& page, const GridCell& fresh, const ColumnKi
   return fc > pc;
 }
 
-CellStrip _cell_strip(const cv::Mat& page_grey, const std::vector<cv::Rect>& insides, double char_h, double scale) {
+CropStack _cell_strip(const cv::Mat& page_grey, const std::vector<cv::Rect>& insides, double char_h, double scale) {
   const double ch = usable_char_h(char_h) * scale;
   const int margin = std::max(8, static_cast<int>(std::lround(0.6 * ch)));
   const int gap = std::max(16, static_cast<int>(std::lround(ch)));
   std::vector<cv::Mat> crops;
-  int width = 1, height = margin;
   for (const cv::Rect& r : insides) {
     cv::Mat even;
     if (!r.empty()) {
@@ -394,18 +388,9 @@ CellStrip _cell_strip(const cv::Mat& page_grey, const std::vector<cv::Rect>& ins
     } else {
       even = cv::Mat(static_cast<int>(r.height * scale), 1, CV_8UC1, cv::Scalar(255));
     }
-    width = std::max(width, even.cols);
-    height += even.rows + gap;
     crops.push_back(even);
   }
-  CellStrip strip;
-  strip.image = cv::Mat(height - gap + margin, width + 2 * margin, CV_8UC1, cv::Scalar(255));
-  int y = margin;
-  for (const cv::Mat& c : crops) {
-    strip.bands.emplace_back(y - gap / 2, y + c.rows + (gap + 1) / 2);
-    c.copyTo(strip.image(cv::Rect(margin, y, c.cols, c.rows)));
-    y += c.rows + gap;
-  }
+  CropStack strip = stack_crops(crops, margin, gap, CV_8UC1);
   // Black and white: the paper's leftover grain is no ink.
   cv::threshold(strip.image, strip.image, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
   return strip;
@@ -419,7 +404,7 @@ namespace {
 std::optional<std::vector<GridCell>> read_crops(const cv::Mat& grey, const std::vector<cv::Rect>& insides,
                                                double char_h, const std::string& lang, int dpi) {
   const double scale = std::clamp(READ_CHAR_H / usable_char_h(char_h), 1.0, MAX_READ_SCALE);
-  const CellStrip strip = _cell_strip(grey, insides, char_h, scale);
+  const CropStack strip = _cell_strip(grey, insides, char_h, scale);
   const int strip_dpi = static_cast<int>(std::lround((dpi > 0 ? dpi : 300) * scale));
   std::vector<TsvRow> rows;
   try {
@@ -437,13 +422,11 @@ std::optional<std::vector<GridCell>> read_crops(const cv::Mat& grey, const std::
     const std::string t = text::strip(w.text);
     if (w.level != 5 || t.empty() || !w.conf || *w.conf < 0) continue;
     const double cy = w.top + w.height / 2.0;
-    for (size_t i = 0; i < strip.bands.size(); ++i) {
-      if (cy < strip.bands[i].first || cy >= strip.bands[i].second) continue;
-      out[i].score = items[i].empty() ? *w.conf / 100.0 : std::min(out[i].score, *w.conf / 100.0);
-      items[i].push_back({cy, double(w.left), t});
-      heights.push_back(std::max(1, w.height));
-      break;
-    }
+    const auto i = band_at(strip.bands, cy);
+    if (!i) continue;
+    out[*i].score = items[*i].empty() ? *w.conf / 100.0 : std::min(out[*i].score, *w.conf / 100.0);
+    items[*i].push_back({cy, double(w.left), t});
+    heights.push_back(std::max(1, w.height));
   }
   const double tol = 0.6 * detail::median(heights);
   for (size_t i = 0; i < items.size(); ++i)
@@ -458,7 +441,7 @@ void reread_unsure_cells(GridCells& cells, const GridEdges& grid, const cv::Mat&
   if (page_image.empty() || ink_mask.empty() || grid.row_edges.size() < 2 || grid.col_edges.size() < 2) return;
   const auto chosen = _cells_to_reread(cells, grid, ink_mask, char_h, dpi);
   if (chosen.empty()) return;
-  const cv::Mat grey = to_grey(page_image);
+  const cv::Mat grey = detail::to_gray8(page_image);
   const std::vector<ColumnKind> kinds = _column_kinds(cells);
   // The crops in strips of a height Tesseract takes in one picture: one strip
   // for any table of ordinary size.

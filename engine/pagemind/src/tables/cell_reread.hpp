@@ -16,6 +16,7 @@
 
 #include "orvanta/layout/records.hpp"
 #include "tables/table_fill.hpp"
+#include "tesseract/crop_stack.hpp"
 
 namespace orvanta::pagemind {
 
@@ -76,11 +77,7 @@ cv::Rect _cell_inside(const GridEdges& grid, int row, int col, const cv::Size& p
 // enlarged by `scale`, stacked top to bottom with a margin around each, the
 // rules that reach into a crop painted out; and the band of the picture's
 // rows that belongs to each crop.
-struct CellStrip {
-  cv::Mat image;
-  std::vector<std::pair<int, int>> bands;  // [top, bottom) per crop
-};
-CellStrip _cell_strip(const cv::Mat& page_grey, const std::vector<cv::Rect>& insides, double char_h,
+CropStack _cell_strip(const cv::Mat& page_grey, const std::vector<cv::Rect>& insides, double char_h,
                       double scale = 1.0);
 
 // Whether a cell's fresh reading from its own crop is better than the page's.

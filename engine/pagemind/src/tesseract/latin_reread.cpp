@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string_view>
 
-#include <opencv2/imgproc.hpp>
-
+#include "grids/page_image.hpp"
 #include "orvanta/layout/text.hpp"
+#include "tesseract/crop_stack.hpp"
 #include "tesseract/line_parts.hpp"
 #include "tesseract/runner.hpp"
 
@@ -32,32 +32,6 @@ Letters letters_of(const std::string& s) {
   return l;
 }
 
-// The words' crops of the OCR image as they are, stacked top to bottom on
-// white with a margin around each, and the band of rows each crop owns. The
-// grey is kept: faint type thresholded on its own turns to blots.
-struct WordStrip {
-  cv::Mat image;
-  std::vector<std::pair<int, int>> bands;  // [top, bottom)
-};
-
-WordStrip word_strip(const cv::Mat& grey, const std::vector<cv::Rect>& crops, double char_h) {
-  const int margin = std::max(16, static_cast<int>(char_h));
-  int width = 1, height = margin;
-  for (const cv::Rect& r : crops) {
-    width = std::max(width, r.width);
-    height += r.height + margin;
-  }
-  WordStrip strip;
-  strip.image = cv::Mat(height, width + 2 * margin, CV_8UC1, cv::Scalar(255));
-  int y = margin;
-  for (const cv::Rect& r : crops) {
-    strip.bands.emplace_back(y - margin / 2, y + r.height + (margin + 1) / 2);
-    if (!r.empty()) grey(r).copyTo(strip.image(cv::Rect(margin, y, r.width, r.height)));
-    y += r.height + margin;
-  }
-  return strip;
-}
-
 }  // namespace
 
 void _reread_cyrillic_on_latin_page(std::vector<TessLine>& lines, std::vector<TessWord>& words,
@@ -79,10 +53,12 @@ void _reread_cyrillic_on_latin_page(std::vector<TessLine>& lines, std::vector<Te
     const BoxI& b = words[i].box;
     crops.push_back(cv::Rect(cv::Point(b[0], b[1]), cv::Point(b[2], b[3])) & page);
   }
-  cv::Mat grey;
-  if (image.channels() == 1) grey = image;
-  else cv::cvtColor(image, grey, image.channels() == 4 ? cv::COLOR_RGBA2GRAY : cv::COLOR_RGB2GRAY);
-  const WordStrip strip = word_strip(grey, crops, char_h);
+  // The grey is kept as it is: faint type thresholded on its own turns to blots.
+  const cv::Mat grey = detail::to_gray8(image);
+  std::vector<cv::Mat> pieces;
+  for (const cv::Rect& r : crops) pieces.push_back(r.empty() ? cv::Mat() : grey(r));
+  const int margin = std::max(16, static_cast<int>(char_h));
+  const CropStack strip = stack_crops(pieces, margin, margin, CV_8UC1);
   std::vector<TsvRow> rows;
   try {
     rows = tesseract_tsv(strip.image, "eng", {"--psm", "6", "--dpi", std::to_string(dpi > 0 ? dpi : 300)},
@@ -93,12 +69,7 @@ void _reread_cyrillic_on_latin_page(std::vector<TessLine>& lines, std::vector<Te
   std::vector<std::vector<const TsvRow*>> read(crops.size());
   for (const TsvRow& r : rows) {
     if (r.level != 5 || text::strip(r.text).empty() || !r.conf || *r.conf < 0) continue;
-    const double cy = r.top + r.height / 2.0;
-    for (size_t k = 0; k < strip.bands.size(); ++k)
-      if (cy >= strip.bands[k].first && cy < strip.bands[k].second) {
-        read[k].push_back(&r);
-        break;
-      }
+    if (const auto k = band_at(strip.bands, r.top + r.height / 2.0)) read[*k].push_back(&r);
   }
 
   // The lines' words, taken before any word changes.
