@@ -1,10 +1,8 @@
 // Which accounting form a page text is: anchor words of the title, the form
 // code and typical captions, looked for as plain substrings of the text in
-// lower case with white space runs made single blanks (the title of these
+// lower case, Latin look-alikes made Cyrillic, white space runs single blanks (the title of these
 // forms is often set in a narrow cell, so its words stand apart).
 #include <initializer_list>
-
-#include <unicode/locid.h>
 
 #include "orvanta/blankforms/blankforms.hpp"
 #include "unicode.hpp"
@@ -14,8 +12,7 @@ namespace orvanta::blankforms {
 namespace {
 
 std::string normalise(std::string_view text) {
-  icu::UnicodeString u = detail::ustr(text);
-  u.toLower(icu::Locale::getRoot());
+  const icu::UnicodeString u = detail::match_key_u(detail::ustr(text));
   icu::UnicodeString out;
   bool in_ws = false;
   for (int32_t i = 0; i < u.length();) {

@@ -54,7 +54,7 @@ std::string words_text(const std::vector<PageWord>& words) {
 
 bool is_end_row(const std::vector<const PageWord*>& ws, const std::vector<std::string>& markers) {
   for (const PageWord* w : ws) {
-    const std::string low = detail::lower(w->text);
+    const std::string low = detail::match_key(w->text);
     for (const auto& m : markers)
       if (low.find(m) != std::string::npos) return true;
   }
@@ -80,8 +80,17 @@ std::optional<ExtractResult> extract(const std::vector<PageWord>& words, const s
   const FormRecord spec = detail::working_spec(*key, *record);
 
   const RowMap rows = detail::_rows_by_line(words);
-  const auto numrow = detail::_find_number_row(rows, spec);
-  if (!numrow || numrow->empty()) return std::nullopt;
+  const auto found = detail::_find_number_row(rows, spec);
+  if (!found || found->empty()) return std::nullopt;
+  // The number row's words under the registry's labels, however printed.
+  std::vector<PageWord> labelled;
+  for (const PageWord* w : *found) {
+    labelled.push_back(*w);
+    labelled.back().text = *detail::_header_label(w->text, *spec.headers);
+  }
+  std::vector<const PageWord*> numrow_words;
+  for (const PageWord& w : labelled) numrow_words.push_back(&w);
+  const auto* numrow = &numrow_words;
   const double num_y = numrow->front()->y0;
   std::vector<std::string> labels_ordered;
   for (const PageWord* w : *numrow) labels_ordered.push_back(w->text);
@@ -176,7 +185,7 @@ std::optional<ExtractResult> extract(const std::vector<PageWord>& words, const s
     std::vector<std::string> tot = row_to_list(*totals);
     if (!tot.empty()) {
       for (auto& cell : tot) {
-        const std::string k = detail::lower(detail::strip_ws(cell));
+        const std::string k = detail::match_key(detail::strip_ws(cell));
         const bool marker_words = !k.empty() && !detail::has_digit(cell) &&
                                   (k.find("всег") != std::string::npos || k.find("оплат") != std::string::npos ||
                                    k.find("итог") != std::string::npos);

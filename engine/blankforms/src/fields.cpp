@@ -46,8 +46,8 @@ std::string without_blanks(const std::string& s) {
 
 std::string _after(std::string_view text, std::string_view label) {
   const icu::UnicodeString u = ustr(text);
-  const icu::UnicodeString low = lower_same_length(u);
-  const icu::UnicodeString lab = lower_same_length(ustr(label));
+  const icu::UnicodeString low = match_key_u(u);
+  const icu::UnicodeString lab = match_key_u(ustr(label));
   const int32_t pos = low.indexOf(lab);
   if (pos < 0) return {};
   icu::UnicodeString rest(u, pos + lab.length());
@@ -59,10 +59,10 @@ std::string _after(std::string_view text, std::string_view label) {
     e = p;
   }
   rest = icu::UnicodeString(rest, b, e - b);
-  const icu::UnicodeString rest_low = lower_same_length(rest);
+  const icu::UnicodeString rest_low = match_key_u(rest);
   int32_t cut = rest.length();
   for (const auto& stop : STOP_LABELS) {
-    const int32_t at = rest_low.indexOf(ustr(stop));
+    const int32_t at = rest_low.indexOf(match_key_u(ustr(stop)));
     if (at >= 0 && at < cut) cut = at;
   }
   icu::UnicodeString value = strip_ws_u(icu::UnicodeString(rest, 0, cut));
@@ -85,7 +85,7 @@ FieldMap _header_fields(const RowMap& rows, std::string_view text, const FormRec
   const FieldTable& table = spec.fields ? *spec.fields : no_fields;
   for (const auto* row : by_key) {
     const std::string t = row_text(row->second);
-    const std::string lt = lower(t);
+    const std::string lt = match_key(t);
     if (contains(lt, "статус:") && !out.contains("status")) {
       const auto m = status_pattern().search(lt);
       if (!m.empty()) out.set("status", m[1]);
@@ -98,7 +98,7 @@ FieldMap _header_fields(const RowMap& rows, std::string_view text, const FormRec
       if (!m.empty()) out.set("buyer_inn", without_blanks(m[1]));
     }
     for (const auto& [key, label] : table) {
-      if (!contains(lt, lower(label)) || out.contains(key)) continue;
+      if (!contains(lt, match_key(label)) || out.contains(key)) continue;
       std::string value;
       if (key == "shipper" || key == "consignee") value = _after(t, "его адрес");
       if (value.empty()) value = _after(t, label);
@@ -114,11 +114,11 @@ std::pair<std::optional<std::string>, std::optional<std::string>> _box_number_da
   const PageWord* label = nullptr;
   double h = 1;
   for (const auto& w : words) {
-    if (!lower(w.text).starts_with("номер")) continue;
+    if (!match_key(w.text).starts_with("номер")) continue;
     const double hw = w.y1 - w.y0 > 1 ? w.y1 - w.y0 : 1;
     const bool partner = std::any_of(words.begin(), words.end(), [&](const PageWord& u) {
       const double gap = u.x0 - w.x1;
-      return std::abs(u.y0 - w.y0) < hw && 0 < gap && gap < 220 && lower(u.text).starts_with("документ");
+      return std::abs(u.y0 - w.y0) < hw && 0 < gap && gap < 220 && match_key(u.text).starts_with("документ");
     });
     if (partner) {
       label = &w;

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "orvanta/blankforms/blankforms.hpp"
+#include "unicode.hpp"
 
 namespace orvanta::blankforms::detail {
 
@@ -21,6 +22,25 @@ RowMap _rows_by_line(const std::vector<PageWord>& words) {
   for (auto& [k, ws] : rows)
     std::stable_sort(ws.begin(), ws.end(), [](const PageWord* a, const PageWord* b) { return a->x0 < b->x0; });
   return rows;
+}
+
+namespace {
+
+// A column label's key: its match key with "б" and "в" one letter, since a
+// "Б" comes back as a Latin "B" and no label holds a "в".
+std::string label_key(std::string_view text) {
+  std::string k = match_key(text);
+  for (size_t at = k.find("б"); at != std::string::npos; at = k.find("б", at)) k.replace(at, 2, "в");
+  return k;
+}
+
+}  // namespace
+
+std::optional<std::string> _header_label(std::string_view text, const ColumnTable& headers) {
+  const std::string k = label_key(text);
+  for (const auto& h : headers)
+    if (label_key(h.first) == k) return h.first;
+  return std::nullopt;
 }
 
 bool _is_subsequence(const std::vector<std::string>& seq, const std::vector<std::string>& order) {
@@ -41,12 +61,11 @@ std::optional<std::vector<const PageWord*>> _find_number_row(const RowMap& rows,
   for (const auto* row : by_key) {
     std::vector<const PageWord*> ws;
     for (const PageWord* w : row->second)
-      if (std::any_of(headers.begin(), headers.end(), [&](const auto& h) { return h.first == w->text; }))
-        ws.push_back(w);
+      if (_header_label(w->text, headers)) ws.push_back(w);
     if (static_cast<int>(ws.size()) < spec.min_labels) continue;
     std::stable_sort(ws.begin(), ws.end(), [](const PageWord* a, const PageWord* b) { return a->x0 < b->x0; });
     std::vector<std::string> seq;
-    for (const PageWord* w : ws) seq.push_back(w->text);
+    for (const PageWord* w : ws) seq.push_back(*_header_label(w->text, headers));
     if (_is_subsequence(seq, *spec.order)) return ws;
   }
   return std::nullopt;

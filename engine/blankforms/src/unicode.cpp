@@ -56,15 +56,42 @@ std::string Pattern::replace_all(std::string_view text, std::string_view with) c
   return utf8(r);
 }
 
-icu::UnicodeString lower_same_length(const icu::UnicodeString& s) {
+namespace {
+
+// Small Latin letters and the small Cyrillic ones they are taken for; "n"
+// stands for "п" ("ОКПО" read as "OKNO").
+UChar32 cyrillic_twin(UChar32 c) {
+  switch (c) {
+    case u'a': return u'а';
+    case u'b': return u'в';
+    case u'c': return u'с';
+    case u'e': return u'е';
+    case u'h': return u'н';
+    case u'k': return u'к';
+    case u'm': return u'м';
+    case u'n': return u'п';
+    case u'o': return u'о';
+    case u'p': return u'р';
+    case u't': return u'т';
+    case u'x': return u'х';
+    case u'y': return u'у';
+    default: return c;
+  }
+}
+
+}  // namespace
+
+icu::UnicodeString match_key_u(const icu::UnicodeString& s) {
   icu::UnicodeString out;
   for (int32_t i = 0; i < s.length();) {
     const UChar32 c = s.char32At(i);
-    out.append(u_tolower(c));
+    out.append(cyrillic_twin(u_tolower(c)));
     i += U16_LENGTH(c);
   }
   return out;
 }
+
+std::string match_key(std::string_view text) { return utf8(match_key_u(ustr(text))); }
 
 bool is_ws(UChar32 c) { return u_isUWhiteSpace(c) || (c >= 0x1c && c <= 0x1f); }
 

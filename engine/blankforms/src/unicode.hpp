@@ -28,10 +28,16 @@ class Pattern {
   std::unique_ptr<icu::RegexPattern> re_;
 };
 
-// Lower case, one code point for one (simple case mapping), so positions in
-// the result are positions in the input.
-icu::UnicodeString lower_same_length(const icu::UnicodeString& s);
 bool is_ws(UChar32 c);
+
+// Lower case (simple case mapping) with the Latin letters that look like
+// Cyrillic ones made those ("A" and "a" -> "а", "OKNO" -> "окпо"), one code
+// point for one, so positions in the key are positions in the input: the key a
+// printed label is looked for by. A photographed form's labels come back from
+// Tesseract in Latin look-alikes as often as not; the text itself is never
+// rewritten with it.
+icu::UnicodeString match_key_u(const icu::UnicodeString& s);
+std::string match_key(std::string_view text);
 icu::UnicodeString strip_ws_u(const icu::UnicodeString& s);
 
 }  // namespace orvanta::blankforms::detail

@@ -136,7 +136,8 @@ TEST(Extract, UpdTotalsAreCleaned) {
   const auto r = bf::extract(p.words, std::string("upd"));
   ASSERT_TRUE(r);
   ASSERT_TRUE(r->totals);
-  const Row want{"Всего к оплате", "", "", "", "", "", "3000,00", "", "x", "Всего1", "3600,00"};
+  // A Latin "x" is the same cross as a Cyrillic "х".
+  const Row want{"Всего к оплате", "", "", "", "", "", "3000,00", "", "", "Всего1", "3600,00"};
   EXPECT_EQ(*r->totals, want);
   EXPECT_EQ(r->rows.size(), 1u);
   // A goods word holding the marker ends the table early.
@@ -189,4 +190,27 @@ TEST(Extract, UpdEntryIsExtractWithUpdKey) {
     EXPECT_EQ(a->rows, b->rows);
     EXPECT_EQ(a->columns, b->columns);
   }
+}
+
+TEST(Extract, LabelsReadInLatinLookAlikesAreTheFormLabels) {
+  // A photographed UPD: the number row came back with a Latin "A", "B" for
+  // "Б" and "10a"; the totals row's cross is a Latin "x" and its marker word
+  // holds a Latin "e". The goods still split into items by column "А", the
+  // columns carry the form's own labels, and the cells keep their text.
+  PageBuilder p({"A", "B", "1", "2", "2а", "3", "4", "5", "6", "7", "8", "9", "10", "10a", "11"});
+  p.data({{0, "1"}, {1, "T-001"}, {2, "Бумага"}, {5, "10"}})
+      .data({{0, "2"}, {1, "Т-002"}, {2, "Ручка"}, {5, "50"}})
+      .data({{0, "Bceго"}, {1, "к"}, {2, "оплате"}, {8, "x"}, {11, "10116,00"}});
+  const auto r = bf::extract(p.words, std::string("upd"));
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->columns.size(), 15u);
+  EXPECT_EQ(r->columns[0].first, "А");
+  EXPECT_EQ(r->columns[1].first, "Б");
+  EXPECT_EQ(r->columns[13].first, "10а");
+  ASSERT_EQ(r->rows.size(), 2u);
+  EXPECT_EQ((Row{r->rows[0][0], r->rows[0][1], r->rows[0][2]}), (Row{"1", "T-001", "Бумага"}));
+  EXPECT_EQ(r->rows[1][5], "50");
+  ASSERT_TRUE(r->totals);
+  EXPECT_EQ((*r->totals)[8], "");
+  EXPECT_EQ((*r->totals)[11], "10116,00");
 }

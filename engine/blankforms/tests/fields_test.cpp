@@ -94,6 +94,14 @@ TEST(HeaderFields, Worked) {
   EXPECT_EQ(fields_of({"Валюта: наименование, код Российский рубль, 643 (7)"}, "upd").entries(),
             (Entries{{"currency", "Российский рубль, 643"}}));
   EXPECT_EQ(fields_of({"Валюта: рубль"}, "upd").entries(), (Entries{{"currency", ""}}));
+  // Labels read with Latin look-alikes ("Пpодавец" with a Latin "p", "KПП",
+  // "Bалюта") are found; the values keep the letters they were read with.
+  EXPECT_EQ(fields_of({"Пpодавец: OOO Альфа", "ИНН/KПП покупателя: 7802345678/780201001",
+                       "Bалюта: наименование, код Российский рубль, 643"},
+                      "upd")
+                .entries(),
+            (Entries{{"seller", "OOO Альфа"}, {"buyer_inn", "7802345678/780201001"},
+                     {"currency", "Российский рубль, 643"}}));
   // The field table follows the form key.
   EXPECT_TRUE(fields_of({"Грузоотправитель ООО Альфа"}, "upd").empty());
   // Without a field table only the fixed fields are read.

@@ -67,7 +67,9 @@ TEST(Rows, NumberRowSearch) {
       {{"1", "1", "4", "5", "7", "9", "10", "11"}, false, false},
       {{"1", "2", "3", "4", "5", "6", "7"}, false, false},
       {{"А", "Б", "1", "1а", "2", "3"}, true, true},
-      {{"А", "Б", "1", "1a", "2", "3"}, true, false},  // Latin a
+      // A photo's labels in Latin look-alikes: "A", "B" for "Б", "1a".
+      {{"A", "B", "1", "1a", "2", "3"}, true, true},
+      {{"А", "Б", "1", "1q", "2", "3"}, true, false},
       {{"А", "Б", "1", "2", "3", "(4)", "5."}, true, false},
       {{"Код", "1", "2", "3", "4", "5", "6", "7", "16"}, false, false},
   };

@@ -131,6 +131,9 @@ const FormRecord* find_form(std::string_view key);
 FormRecord working_spec(std::string_view key, const FormRecord& record);
 
 RowMap _rows_by_line(const std::vector<PageWord>& words);
+// The registry's label of `headers` a printed column label reads as, Latin
+// look-alikes of its letters allowed ("10a", "A", "B" for "Б").
+std::optional<std::string> _header_label(std::string_view text, const ColumnTable& headers);
 bool _is_subsequence(const std::vector<std::string>& seq, const std::vector<std::string>& order);
 std::optional<std::vector<const PageWord*>> _find_number_row(const RowMap& rows, const FormRecord& spec);
 
