@@ -9,6 +9,7 @@
 #include "pipeline/page_state.hpp"
 #include "settings/engine_settings.hpp"
 #include "textlayer/gutter.hpp"
+#include "tesseract/cyrillic_reread.hpp"
 #include "tesseract/flip.hpp"
 #include "tesseract/latin_reread.hpp"
 #include "tesseract/orientation.hpp"
@@ -80,6 +81,7 @@ void build_text_lines(PageState& s) {
     // read off it too.
     auto& [lines, words] = s.tess_res.value();
     _reread_cyrillic_on_latin_page(lines, words, s.image, s.char_h, s.lang, s.dpi);
+    _reread_latin_on_cyrillic_page(lines, words, s.image, s.char_h, s.lang, s.dpi);
     s.tess_lines = lines;
     s.tess_word_tuples = words;
   }

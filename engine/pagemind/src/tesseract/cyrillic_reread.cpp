@@ -1,0 +1,177 @@
+#include "tesseract/cyrillic_reread.hpp"
+
+#include <algorithm>
+#include <optional>
+
+#include "grids/page_image.hpp"
+#include "orvanta/layout/text.hpp"
+#include "tesseract/crop_stack.hpp"
+#include "tesseract/line_parts.hpp"
+#include "tesseract/runner.hpp"
+
+namespace orvanta::pagemind {
+
+namespace {
+
+constexpr std::string_view STEP_CYRILLIC_REREAD = "Tesseract, повторное чтение слов кириллицей";
+
+bool cyrillic(char32_t c) { return c >= 0x0400 && c <= 0x04FF; }
+bool latin(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
+
+char32_t fold_case(char32_t c) {
+  if (c >= U'A' && c <= U'Z') return c - U'A' + U'a';
+  if (c >= 0x0410 && c <= 0x042F) return c + 0x20;  // А..Я
+  if (c == 0x0401) return 0x0451;                    // Ё
+  return c;
+}
+
+// The small Cyrillic letters a small Latin letter or a digit is taken for (or
+// taken from). Capitals are folded first: a Latin "T" stands for "Т" and, on a
+// form's small type, for "т" alike.
+std::u32string_view twins(char32_t c) {
+  switch (c) {
+    case U'a': return U"а";
+    case U'b': return U"бвь";
+    case U'c': return U"с";
+    case U'e': return U"её";
+    case U'h': return U"н";
+    case U'k': return U"к";
+    case U'm': return U"мт";
+    case U'n': return U"пи";
+    case U'o': return U"о";
+    case U'p': return U"р";
+    case U'r': return U"г";
+    case U't': return U"т";
+    case U'u': return U"иц";
+    case U'w': return U"шщ";
+    case U'x': return U"х";
+    case U'y': return U"у";
+    case U'0': return U"о";
+    case U'3': return U"з";
+    case U'6': return U"б";
+    default: return {};
+  }
+}
+
+bool look_alike(char32_t a, char32_t b) {
+  a = fold_case(a), b = fold_case(b);
+  if (a == b) return true;
+  return twins(a).find(b) != std::u32string_view::npos || twins(b).find(a) != std::u32string_view::npos;
+}
+
+struct Script {
+  int letters = 0, latin = 0, cyrillic = 0, other = 0, latin_capitals = 0;
+};
+
+Script script_of(std::string_view s) {
+  Script out;
+  for (char32_t c : text::to_u32(s)) {
+    if (!text::is_letter(c)) continue;
+    ++out.letters;
+    if (latin(c)) {
+      ++out.latin;
+      if (c <= U'Z') ++out.latin_capitals;
+    } else if (cyrillic(c)) {
+      ++out.cyrillic;
+    } else {
+      ++out.other;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+bool _latin_lookalike_word(std::string_view word) {
+  const Script s = script_of(word);
+  if (s.latin == 0 || s.other > 0) return false;
+  if (s.cyrillic == 0 && s.latin_capitals == s.latin && s.latin >= 3) return false;
+  for (char32_t c : text::to_u32(word))
+    if (latin(c) && twins(fold_case(c)).empty()) return false;
+  return true;
+}
+
+bool _same_shapes(std::string_view latin_text, std::string_view cyrillic_text, int letters_apart) {
+  const std::u32string a = text::to_u32(latin_text), b = text::to_u32(cyrillic_text);
+  if (a.size() != b.size() || a.empty()) return false;
+  int letters = 0, apart = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    letters += text::is_letter(a[i]);
+    if (!look_alike(a[i], b[i])) ++apart;
+  }
+  return apart == 0 || (apart <= letters_apart && letters >= 4);
+}
+
+void _reread_latin_on_cyrillic_page(std::vector<TessLine>& lines, std::vector<TessWord>& words,
+                                    const cv::Mat& image, double char_h, const std::string& lang, int dpi) {
+  if (image.empty() || ("+" + lang + "+").find("+rus+") == std::string::npos) return;
+  int lettered = 0, cyr = 0;
+  std::vector<size_t> suspects;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const Script s = script_of(words[i].text);
+    if (s.letters == 0) continue;
+    ++lettered;
+    if (s.cyrillic > 0) ++cyr;
+    if (_latin_lookalike_word(words[i].text)) suspects.push_back(i);
+  }
+  if (suspects.empty() || lettered < CYRILLIC_PAGE_MIN_WORDS || cyr < CYRILLIC_PAGE_MIN_SHARE * lettered) return;
+
+  const cv::Rect page(0, 0, image.cols, image.rows);
+  const cv::Mat grey = detail::to_gray8(image);
+  std::vector<cv::Mat> pieces;
+  for (size_t i : suspects) {
+    const BoxI& b = words[i].box;
+    const cv::Rect r = cv::Rect(cv::Point(b[0], b[1]), cv::Point(b[2], b[3])) & page;
+    pieces.push_back(r.empty() ? cv::Mat() : grey(r));
+  }
+  const int margin = std::max(16, static_cast<int>(char_h));
+  const CropStack strip = stack_crops(pieces, margin, margin, CV_8UC1);
+  std::vector<TsvRow> rows;
+  try {
+    rows = tesseract_tsv(strip.image, "rus", {"--psm", "6", "--dpi", std::to_string(dpi > 0 ? dpi : 300)},
+                         STEP_CYRILLIC_REREAD);
+  } catch (const TesseractError&) {
+    return;
+  }
+  // Each crop's reading when it is one word.
+  std::vector<int> count(suspects.size(), 0);
+  std::vector<const TsvRow*> one(suspects.size(), nullptr);
+  for (const TsvRow& r : rows) {
+    if (r.level != 5 || text::strip(r.text).empty() || !r.conf || *r.conf < 0) continue;
+    if (const auto k = band_at(strip.bands, r.top + r.height / 2.0)) {
+      ++count[*k];
+      one[*k] = &r;
+    }
+  }
+
+  // The lines' words, taken before any word changes.
+  const LineWords line_words(words);
+  std::vector<std::optional<std::vector<const TessWord*>>> of;
+  for (const TessLine& ln : lines) of.push_back(line_words.of(ln));
+  bool changed = false;
+  for (size_t k = 0; k < suspects.size(); ++k) {
+    if (count[k] != 1) continue;
+    const std::string t = text::strip(one[k]->text);
+    const Script s = script_of(t);
+    TessWord& w = words[suspects[k]];
+    if (s.latin > 0 || s.other > 0 || s.cyrillic == 0 || !_same_shapes(w.text, t)) continue;
+    // A reading of exactly the same shapes, two letters or more, needs less
+    // confidence: Russian alone reads "Т-004" of a photo unsurely, yet it is
+    // the word's own ink letter for letter.
+    const bool twin = _same_shapes(w.text, t, 0) && s.letters >= 2;
+    if (*one[k]->conf / 100.0 < (twin ? CYRILLIC_TWIN_MIN_SCORE : CYRILLIC_REREAD_MIN_SCORE)) continue;
+    w.text = t;
+    // Both readings agree on the shapes: the word is as sure as the surer.
+    w.score = std::max(w.score, *one[k]->conf / 100.0);
+    changed = true;
+  }
+  if (!changed) return;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (!of[i]) continue;
+    std::vector<std::string> texts;
+    for (const TessWord* w : *of[i]) texts.push_back(w->text);
+    lines[i].text = text::join(texts, " ");
+  }
+}
+
+}  // namespace orvanta::pagemind

@@ -1,0 +1,53 @@
+// Words read in Latin letters on a page written in Cyrillic ones. With both
+// languages loaded, Tesseract now and then takes a short Russian word on a
+// photographed form for Latin letters of like shapes ("шт" as "wT", "без" as
+// "6e3", "Бумага" as "Bymara", "Т-001" with a Latin "T"); read alone in
+// Russian letters, the same ink gives the word back. A real Latin word (a
+// code, a name, "USD") holds letters no Cyrillic one looks like, or reads
+// back as another shape, and stays as it is.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <opencv2/core/mat.hpp>
+
+#include "orvanta/layout/records.hpp"
+
+namespace orvanta::pagemind {
+
+// A page is written in Cyrillic letters when at least this many of its words
+// hold letters and at least this share of them hold a Cyrillic one.
+inline constexpr int CYRILLIC_PAGE_MIN_WORDS = 20;
+inline constexpr double CYRILLIC_PAGE_MIN_SHARE = 0.6;
+// The least confidence of a Cyrillic reading that takes a word's place.
+inline constexpr double CYRILLIC_REREAD_MIN_SCORE = 0.6;
+// The same for a reading of two letters or more whose every character is the
+// word's own or its look-alike.
+inline constexpr double CYRILLIC_TWIN_MIN_SCORE = 0.4;
+
+// Whether a word's Latin letters could all be Cyrillic ones read wrongly:
+// it holds a Latin letter, every Latin letter has a Cyrillic look-alike, it
+// holds no letter of a third script, and it is no acronym of three or more
+// capitals all in Latin ("USD", "PDF" stay).
+bool _latin_lookalike_word(std::string_view word);
+
+// Whether `cyrillic`, a reading in Russian letters alone, is the same ink as
+// `latin`: as many characters, each the same or a look-alike of the other
+// ("wT" and "шт", "6e3" and "без"), at most `letters_apart` letters of a
+// word of four or more letters apart ("Poccua" and "Россия" one).
+bool _same_shapes(std::string_view latin, std::string_view cyrillic, int letters_apart = 1);
+
+// On a page written in Cyrillic letters, reads every word for which
+// `_latin_lookalike_word` holds again in Russian letters alone: all their
+// crops of the OCR image in one strip and one Tesseract run. A word whose new
+// reading is one word without Latin letters, of the same shapes and read with
+// at least CYRILLIC_REREAD_MIN_SCORE (CYRILLIC_TWIN_MIN_SCORE), takes it, and the line
+// holding it its new text. Only where the page's languages `lang` hold
+// Russian; a page mostly in Latin letters, a page without such words and a
+// failed run change nothing.
+void _reread_latin_on_cyrillic_page(std::vector<TessLine>& lines, std::vector<TessWord>& words,
+                                    const cv::Mat& image, double char_h, const std::string& lang, int dpi);
+
+}  // namespace orvanta::pagemind

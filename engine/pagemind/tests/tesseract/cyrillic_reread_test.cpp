@@ -1,0 +1,109 @@
+// Words read in Latin letters on a page written in Cyrillic ones are read
+// again in Russian letters; real Latin words stay.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "orvanta/layout/text.hpp"
+#include "render_text.hpp"
+#include "tesseract/cyrillic_reread.hpp"
+
+namespace orvanta::pagemind {
+namespace {
+
+TEST(CyrillicReread, WhichWordsAreLookAlikesAndWhichReadingsMatchThem) {
+  struct Case {
+    const char* word;
+    bool suspect;
+  };
+  for (const Case c : {Case{"wT", true}, Case{"Bymara", true}, Case{"Bумага", true}, Case{"6e3", true},
+                       Case{"T-001", true}, Case{"MM", true}, Case{"шт", false}, Case{"2024", false},
+                       Case{"USD", false},      // an acronym of Latin capitals
+                       Case{"Excel", false},    // "l" looks like no Cyrillic letter
+                       Case{"Straße", false}}) {
+    EXPECT_EQ(_latin_lookalike_word(c.word), c.suspect) << c.word;
+  }
+  struct Pair {
+    const char* latin;
+    const char* cyrillic;
+    bool same;
+  };
+  for (const Pair p : {Pair{"wT", "шт", true}, Pair{"6e3", "без", true}, Pair{"Bymara", "Бумага", true},
+                       Pair{"T-003", "Т-003", true}, Pair{"Poccua", "Россия", true},  // one letter apart of six
+                       Pair{"np.", "пр.", true}, Pair{"wT", "шп", false},             // too short to differ
+                       Pair{"Bymara", "Бумажи", false},                              // two letters apart
+                       Pair{"T-003", "Т-0030", false}}) {
+    EXPECT_EQ(_same_shapes(p.latin, p.cyrillic), p.same) << p.latin << " " << p.cyrillic;
+  }
+}
+
+// A Russian page as the page's pass read it: three lines of Russian words,
+// one of them ("Бумага") taken for Latin letters, and a real Latin word
+// ("Excel") among them. Its lines, its words with their boxes, and the picture.
+struct PassPage {
+  cv::Mat image;
+  std::vector<TessLine> lines;
+  std::vector<TessWord> words;
+};
+
+PassPage russian_page(bool russian) {
+  const std::vector<std::vector<std::string>> text = {
+      {"Бумага", "офисная", "для", "печати", "на", "листах", "формата"},
+      {"Отчёт", "составлен", "в", "Excel", "и", "передан", "заказчику"},
+      {"Срок", "поставки", "товара", "по", "договору", "десять", "дней"}};
+  const std::vector<std::vector<std::string>> latin = {
+      {"Paper", "for", "office", "printers", "on", "sheets", "daily"},
+      {"The", "report", "was", "made", "in", "Excel", "today"},
+      {"Goods", "are", "delivered", "within", "ten", "days", "now"}};
+  const auto& lines = russian ? text : latin;
+  testing::TextCanvas canvas(2200, 400);
+  const int px = 46;
+  PassPage page;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const int baseline = 80 + 100 * static_cast<int>(i);
+    int x = 60;
+    std::vector<std::string> read;
+    BoxI line{x, baseline - 40, x, baseline + 12};
+    for (size_t k = 0; k < lines[i].size(); ++k) {
+      const std::string& w = lines[i][k];
+      canvas.draw(w, x, baseline, px);
+      const int wd = canvas.measure(w, px);
+      const std::string as_read = (russian && i == 0 && k == 0) ? "Bymara" : w;
+      page.words.push_back({{x, baseline - 40, x + wd, baseline + 12}, as_read, 0.9, {1, 1, static_cast<int>(i)}});
+      read.push_back(as_read);
+      line[2] = x + wd;
+      x += wd + canvas.measure(" ", px);
+    }
+    page.lines.push_back({line, text::join(read, " "), 90, 52, static_cast<int>(i), 52});
+  }
+  page.image = canvas.image();
+  return page;
+}
+
+TEST(CyrillicReread, ALatinReadingOnARussianPageIsReadAgainInRussianLetters) {
+  struct Case {
+    const char* name;
+    bool russian_page;
+    const char* lang;
+    const char* first;  // what the first word comes back as
+  };
+  for (const Case c : {Case{"Russian page", true, "rus+eng", "Бумага"},
+                       Case{"Latin page", false, "rus+eng", "Paper"},
+                       Case{"no Russian among the page's languages", true, "eng", "Bymara"}}) {
+    SCOPED_TRACE(c.name);
+    PassPage page = russian_page(c.russian_page);
+    const PassPage before = russian_page(c.russian_page);
+    _reread_latin_on_cyrillic_page(page.lines, page.words, page.image, 46, c.lang, 300);
+    EXPECT_EQ(page.words[0].text, c.first);
+    // The line holding it reads as its words.
+    std::vector<std::string> first;
+    for (size_t i = 0; i < 7; ++i) first.push_back(page.words[i].text);
+    EXPECT_EQ(page.lines[0].text, text::join(first, " "));
+    // Every other word, the Latin "Excel" on the Russian page too, stays.
+    for (size_t i = 1; i < page.words.size(); ++i) EXPECT_EQ(page.words[i].text, before.words[i].text) << i;
+  }
+}
+
+}  // namespace
+}  // namespace orvanta::pagemind
