@@ -1,6 +1,8 @@
 #include "tesseract/latin_reread.hpp"
 
 #include <algorithm>
+#include <array>
+#include <map>
 #include <string_view>
 
 #include "grids/page_image.hpp"
@@ -47,12 +49,27 @@ void _reread_cyrillic_on_latin_page(std::vector<TessLine>& lines, std::vector<Te
   }
   if (suspects.empty() || lettered < LATIN_PAGE_MIN_WORDS || cyr > LATIN_PAGE_MAX_CYRILLIC * lettered) return;
 
+  // Each suspect is read within its whole line: alone, a word gives
+  // Tesseract no run of like letters to judge it by, and a typewritten
+  // "soep," comes back "SOED-." where its line reads it right. One crop per
+  // line, however many suspects it holds.
+  std::map<std::array<int, 3>, size_t> line_of_key;
+  std::vector<BoxI> line_boxes;
+  std::vector<size_t> line_of(suspects.size());
+  for (size_t k = 0; k < suspects.size(); ++k) {
+    const auto [it, fresh] = line_of_key.emplace(words[suspects[k]].key, line_boxes.size());
+    if (fresh) line_boxes.push_back(words[suspects[k]].box);
+    line_of[k] = it->second;
+  }
+  for (const TessWord& w : words) {
+    const auto it = line_of_key.find(w.key);
+    if (it == line_of_key.end()) continue;
+    BoxI& b = line_boxes[it->second];
+    b = {std::min(b[0], w.box[0]), std::min(b[1], w.box[1]), std::max(b[2], w.box[2]), std::max(b[3], w.box[3])};
+  }
   const cv::Rect page(0, 0, image.cols, image.rows);
   std::vector<cv::Rect> crops;
-  for (size_t i : suspects) {
-    const BoxI& b = words[i].box;
-    crops.push_back(cv::Rect(cv::Point(b[0], b[1]), cv::Point(b[2], b[3])) & page);
-  }
+  for (const BoxI& b : line_boxes) crops.push_back(cv::Rect(cv::Point(b[0], b[1]), cv::Point(b[2], b[3])) & page);
   // The grey is kept as it is: faint type thresholded on its own turns to blots.
   const cv::Mat grey = detail::to_gray8(image);
   std::vector<cv::Mat> pieces;
@@ -66,10 +83,18 @@ void _reread_cyrillic_on_latin_page(std::vector<TessLine>& lines, std::vector<Te
   } catch (const TesseractError&) {
     return;
   }
-  std::vector<std::vector<const TsvRow*>> read(crops.size());
+  // A suspect's new reading: the words of its line's crop whose middle
+  // falls within the suspect's box.
+  std::vector<std::vector<const TsvRow*>> read(suspects.size());
   for (const TsvRow& r : rows) {
     if (r.level != 5 || text::strip(r.text).empty() || !r.conf || *r.conf < 0) continue;
-    if (const auto k = band_at(strip.bands, r.top + r.height / 2.0)) read[*k].push_back(&r);
+    const auto line = band_at(strip.bands, r.top + r.height / 2.0);
+    if (!line) continue;
+    const double cx = r.left + r.width / 2.0 - margin + crops[*line].x;
+    for (size_t k = 0; k < suspects.size(); ++k) {
+      const BoxI& b = words[suspects[k]].box;
+      if (line_of[k] == *line && b[0] <= cx && cx <= b[2]) read[k].push_back(&r);
+    }
   }
 
   // The lines' words, taken before any word changes.

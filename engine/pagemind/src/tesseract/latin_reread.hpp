@@ -21,9 +21,10 @@ inline constexpr double LATIN_PAGE_MAX_CYRILLIC = 0.1;
 inline constexpr double LATIN_REREAD_MIN_SCORE = 0.6;
 
 // On a page written in Latin letters, reads every word holding a Cyrillic
-// letter again in Latin letters alone: all their crops of the OCR image in
-// one strip and one Tesseract run. A word whose new reading is one word of
-// Latin letters (punctuation aside), read with at least
+// letter again in Latin letters alone, within its line: the crops of the
+// lines holding such words, from the OCR image, in one strip and one
+// Tesseract run. A word whose new reading (the words read at its place) is
+// one word of Latin letters (punctuation aside), read with at least
 // LATIN_REREAD_MIN_SCORE, takes it, and the line holding it its new text.
 // Only where the page's languages `lang` hold English; a page mostly in
 // Cyrillic letters, a page without such words and a failed run change

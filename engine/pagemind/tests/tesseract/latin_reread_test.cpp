@@ -2,6 +2,7 @@
 // again in Latin letters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,16 +13,17 @@
 namespace orvanta::pagemind {
 namespace {
 
-// A page of Dutch prose as the page's pass read it: every word right but one
-// "en", taken for the Cyrillic "еп" of like shapes. Its lines, its words with
-// their boxes, and the picture.
+// A page of Dutch prose as the page's pass read it: every word right but the
+// "en"s at `misread` (indices into the page's words), taken for the Cyrillic
+// "еп" of like shapes. Its lines, its words with their boxes, and the picture.
 struct PassPage {
   cv::Mat image;
   std::vector<TessLine> lines;
   std::vector<TessWord> words;
+  std::vector<std::string> printed;  // the words as printed, in the order of `words`
 };
 
-PassPage dutch_page(bool russian_words) {
+PassPage dutch_page(bool russian_words, const std::vector<size_t>& misread) {
   const std::vector<std::vector<std::string>> text = {
       {"De", "linzen", "wassen", "en", "in", "een", "liter", "water", "laten", "weken."},
       {"De", "helft", "van", "de", "uien", "bakken", "met", "laurier", "en", "kruidnagel."},
@@ -38,11 +40,13 @@ PassPage dutch_page(bool russian_words) {
       const std::string& w = text[i][k];
       canvas.draw(w, x, baseline, px);
       const int wd = canvas.measure(w, px);
-      std::string as_read = (i == 1 && k == 8) ? "еп" : w;
+      const bool wrong = std::count(misread.begin(), misread.end(), page.words.size()) > 0;
+      std::string as_read = wrong ? "еп" : w;
       // A Russian page: the same lines read as Russian words of like length.
-      if (russian_words && !(i == 1 && k == 8)) as_read = "слово";
+      if (russian_words && !wrong) as_read = "слово";
       page.words.push_back({{x, baseline - 40, x + wd, baseline + 12}, as_read, 0.95, {1, 1, static_cast<int>(i)}});
       read.push_back(as_read);
+      page.printed.push_back(w);
       line[2] = x + wd;
       x += wd + canvas.measure(" ", px);
     }
@@ -57,22 +61,29 @@ TEST(LatinReread, ACyrillicWordOnALatinPageIsReadAgainInLatinLetters) {
     const char* name;
     bool russian_page;
     const char* lang;
-    const char* word;  // what the word comes back as
+    std::vector<size_t> misread;
+    bool restored;  // the misread words come back as printed, else stay "еп"
   };
-  for (const Case c : {Case{"Latin page", false, "rus+eng", "en"},
-                       Case{"Russian page", true, "rus+eng", "еп"},
-                       Case{"no English among the page's languages", false, "rus", "еп"}}) {
+  // Words 22 and 23 ("en zout") stand side by side in one line: each takes
+  // the reading at its own place.
+  for (const Case& c : {Case{"Latin page", false, "rus+eng", {18}, true},
+                        Case{"two in one line", false, "rus+eng", {18, 22, 23}, true},
+                        Case{"Russian page", true, "rus+eng", {18}, false},
+                        Case{"no English among the page's languages", false, "rus", {18}, false}}) {
     SCOPED_TRACE(c.name);
-    PassPage page = dutch_page(c.russian_page);
+    PassPage page = dutch_page(c.russian_page, c.misread);
+    const PassPage before = page;
     _reread_cyrillic_on_latin_page(page.lines, page.words, page.image, 46, c.lang, 300);
-    EXPECT_EQ(page.words[18].text, c.word);
-    // The line holding it reads as its words.
-    std::vector<std::string> second;
-    for (size_t i = 10; i < 20; ++i) second.push_back(page.words[i].text);
-    EXPECT_EQ(page.lines[1].text, text::join(second, " "));
+    for (size_t i : c.misread) EXPECT_EQ(page.words[i].text, c.restored ? page.printed[i] : "еп") << i;
+    // The lines holding them read as their words.
+    for (size_t ln = 0; ln < page.lines.size(); ++ln) {
+      std::vector<std::string> words;
+      for (size_t i = 10 * ln; i < 10 * ln + 10; ++i) words.push_back(page.words[i].text);
+      EXPECT_EQ(page.lines[ln].text, text::join(words, " ")) << ln;
+    }
     // Every other word stays as the pass read it.
     for (size_t i = 0; i < page.words.size(); ++i)
-      if (i != 18) EXPECT_EQ(page.words[i].text, dutch_page(c.russian_page).words[i].text) << i;
+      if (std::count(c.misread.begin(), c.misread.end(), i) == 0) EXPECT_EQ(page.words[i].text, before.words[i].text) << i;
   }
 }
 
