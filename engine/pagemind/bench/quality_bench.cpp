@@ -129,11 +129,16 @@ struct Truth {
 
 // linn.txt as expected lines; the two-column block of linn.png (between its
 // two full-width parts, the gutter at x 1264) marked by its first and last lines.
+// The transcription sets the heading "Additional Features" between the two
+// columns, where a reader that takes the page's lines across would meet it;
+// on the page it stands below both, over the list it heads, and the expected
+// text reads it there.
 std::optional<Truth> linn_truth(const fs::path& txt) {
   std::ifstream in(txt);
   if (!in) return std::nullopt;
   Truth t;
   int col = 0;
+  std::optional<CorpusLine> features;
   for (std::string l; std::getline(in, l);) {
     l = text::strip(l);
     if (l.empty()) continue;
@@ -146,10 +151,19 @@ std::optional<Truth> linn_truth(const fs::path& txt) {
                                         "Composition Without Compromise", "Additional Features"};
     bool head = false;
     for (const char* h : heads) head = head || l == h;
-    t.lines.push_back({l, {}, l.rfind("Additional Features", 0) == 0 ? 0 : col, head ? "heading" : "body", 0});
-    if (l.rfind("music. See your Linn", 0) == 0) col = 0;
+    const CorpusLine line{l, {}, l.rfind("Additional Features", 0) == 0 ? 0 : col, head ? "heading" : "body", 0};
+    if (l == "Additional Features") {
+      features = line;
+      continue;
+    }
+    t.lines.push_back(line);
+    if (l.rfind("music. See your Linn", 0) == 0) {
+      col = 0;
+      if (features) t.lines.push_back(*features), features.reset();
+    }
     if (l.rfind("tion. To overdub notes", 0) == 0) col = 0;
   }
+  if (features) t.lines.push_back(*features);
   t.columns = 2;
   t.gutter_px = 1264;
   t.column_band = {1270, 2270};
