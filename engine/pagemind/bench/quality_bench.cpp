@@ -2,7 +2,9 @@
 // plain `tesseract -l rus+eng` on the same picture in the same run:
 //   CER line   character error rate of the page's lines, each expected line
 //              against its closest line of the result (order left out)
-//   CER raw    the same over the whole text in stored reading order
+//   CER raw    the same over the whole text in stored reading order (against
+//              a form's text in its document's order: each cell, table and
+//              block whole, not its print's rows across them)
 //   lost       words the page's own Tesseract pass kept that the page lost;
 //              "(+N pic)": N more that lie on a picture of the page (read
 //              there as a picture, not lost)
@@ -118,6 +120,7 @@ void dump(const LayoutPage& p, const std::vector<LostToken>& lost,
 
 struct Truth {
   std::vector<CorpusLine> lines;
+  std::string reading;  // the text in reading order, when the lines' order is not
   int columns = 1;
   double gutter_px = 0;
   std::pair<double, double> column_band{0, 1e9};  // y range of the two columns
@@ -305,8 +308,9 @@ void measure(Row& row, const LayoutPage& page, const std::optional<Truth>& truth
   for (const auto& r : result_lines(page)) rl.push_back(r.text);
   row.cer_line = line_matched_cer(truth->lines, rl);
   row.cer_line_t = line_matched_cer(truth->lines, plain_lines);
-  std::string want;
-  for (const auto& l : truth->lines) want += l.text + "\n";
+  std::string want = truth->reading;
+  if (want.empty())
+    for (const auto& l : truth->lines) want += l.text + "\n";
   row.cer_raw = cer(want, ours);
   row.cer_raw_t = cer(want, plain);
 
@@ -455,6 +459,7 @@ void run_corpus(const std::vector<std::string>& only) {
     if (pages.empty()) continue;
     Truth t;
     t.lines = p.lines;
+    t.reading = p.reading;
     t.columns = p.columns;
     t.gutter_px = p.gutter_px;
     t.blanks = p.blanks;

@@ -53,7 +53,7 @@ using corpus::Spoil;
 namespace {
 
 // Raise it whenever the documents, the spoiling or the expected text change.
-constexpr int CORPUS_VERSION = 5;
+constexpr int CORPUS_VERSION = 6;
 constexpr int DPI = 300;
 constexpr const char* MAN_PAGE = "/usr/share/man/ru/man1/man.1.gz";     // package man-db
 constexpr const char* GPG_HELP = "/usr/share/gnupg/help.ru.txt";       // package gnupg-l10n
@@ -784,6 +784,10 @@ void build(const fs::path& out) {
         pj["numbers"] = numbers;
       }
       if (extra) pj.update(extra->page_extra);
+      // A form's expected lines are its print's rows cut at the gaps, which
+      // run across cells of several lines and across blocks side by side; the
+      // document's own text order reads each cell, table and block whole.
+      if (extra && extra->cut_lines) pj["reading"] = page.get_text();
       pages.push_back(pj);
       doc_pages.push_back(id);
       if (name == "columns") {

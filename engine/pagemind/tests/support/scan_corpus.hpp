@@ -51,6 +51,10 @@ struct CorpusPage {
   int columns = 1;
   double gutter_px = 0;
   std::vector<CorpusLine> lines;
+  // The text in the document's own order, where it differs from the lines'
+  // order as a reader reads it (a form: cells, tables and blocks whole);
+  // empty where the lines' order is the reading order.
+  std::string reading;
   std::vector<std::string> blanks;  // labels of the typed blanks
   std::vector<CorpusSpan> spans;    // title cells across a table
   std::vector<std::string> numbers; // texts of the number cells of its ruled tables
@@ -98,6 +102,7 @@ inline const ScanCorpus& scan_corpus() {
       p.gutter_px = pj.at("gutter_px");
       for (const auto& lj : pj.at("lines"))
         p.lines.push_back({lj.at("text"), lj.at("box"), lj.at("column"), lj.at("kind"), lj.at("font_pt")});
+      if (pj.contains("reading")) p.reading = pj.at("reading");
       for (const auto& bj : pj.at("blanks")) p.blanks.push_back(bj.at("label"));
       for (const auto& sj : pj.at("spans")) p.spans.push_back({sj.at("title"), sj.at("cols"), sj.at("rows")});
       if (pj.contains("numbers"))
