@@ -96,6 +96,12 @@ std::string _align_of(double x1, double x2, double page_w);
 // Colours and paper.
 Rgb _paper_color(const cv::Mat& arr, const Box& box, int pad);
 Rgb _ink_color(const cv::Mat& arr, const Box& box, const Rgb& paper);
+// The colour of the cores of the strokes, the colour new text is printed in.
+// `_ink_color` takes the median of the darkest 8 %, which on a scan or a
+// photo reaches into the soft edges of the strokes: letters drawn in it come
+// out lighter than their neighbours. `ink` is what `_ink_color` gave for the
+// box; a box it found without print keeps it.
+Rgb _stroke_ink(const cv::Mat& arr, const Box& box, const Rgb& paper, const Rgb& ink);
 double _ink_mass(const cv::Mat& gray, double paper_l, double ink_l);
 std::array<cv::Mat, 4> _paper_bands(const cv::Mat& arr, const Box& box, int pad);
 cv::Mat _light_of(const cv::Mat& band, double paper_l);  // N x 3 CV_32F

@@ -90,7 +90,8 @@ std::pair<std::string, std::vector<LineStyle>> _line_styles(const std::vector<Li
       ch[k] = std::max(0, std::min(255, static_cast<int>(std::nearbyint(shown[size_t(k)]))));
     LineStyle st;
     st.bg = hex_colour(ch[0], ch[1], ch[2]);
-    st.ink = hex_colour(ink[0], ink[1], ink[2]);
+    const Rgb print_ink = _stroke_ink(arr, b, paper, ink);
+    st.ink = hex_colour(print_ink[0], print_ink[1], print_ink[2]);
     st.ff = family;
     // A box that tilt or foreign ink made taller than the line is not the
     // line's size: the size that matches its letters is taken instead.

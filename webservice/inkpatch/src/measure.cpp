@@ -112,6 +112,9 @@ namespace {
 // How much of the paper's lightness the darkest pixels of a box may keep and
 // still be print.
 constexpr double FAINT_SHARE = 0.8;
+// The share of a box's pixels, in per cent, that lies in the cores of its
+// strokes: the darkest fiftieth, well inside the ink of any line of text.
+constexpr double STROKE_CORE_SHARE = 2.0;
 }  // namespace
 
 Rgb _ink_color(const cv::Mat& arr, const Box& box, const Rgb& paper) {
@@ -141,6 +144,27 @@ Rgb _ink_color(const cv::Mat& arr, const Box& box, const Rgb& paper) {
   // would be repainted black and its letters, read against black, would
   // not be found at all.
   if (dark_l > FAINT_SHARE * paper_l) return {0, 0, 0};
+  return {int(m[0]), int(m[1]), int(m[2])};
+}
+
+Rgb _stroke_ink(const cv::Mat& arr, const Box& box, const Rgb& paper, const Rgb& ink) {
+  // Black or white stand in for a box without print: nothing to sharpen.
+  if (ink == Rgb{0, 0, 0} || ink == Rgb{255, 255, 255}) return ink;
+  const cv::Rect r = clip_rect(arr, box[0], box[1], box[2], box[3]);
+  if (r.empty()) return ink;
+  const cv::Mat win = arr(r);
+  const auto bright = brightness_of(win);
+  const auto sorted = sorted_copy(bright);
+  bool empty = false;
+  std::array<double, 3> m;
+  if (lightness(ink) > lightness(paper)) {
+    const double hi = sorted_percentile(sorted, 100.0 - STROKE_CORE_SHARE);
+    m = channel_medians(win, bright, [hi](double b) { return b >= hi; }, &empty);
+  } else {
+    const double lo = sorted_percentile(sorted, STROKE_CORE_SHARE);
+    m = channel_medians(win, bright, [lo](double b) { return b <= lo; }, &empty);
+  }
+  if (empty) return ink;
   return {int(m[0]), int(m[1]), int(m[2])};
 }
 

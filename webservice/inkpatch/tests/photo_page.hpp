@@ -79,7 +79,9 @@ struct Look {
 };
 
 inline const std::vector<Look>& looks() {
-  static const std::vector<Look> all = {{"scan as it is", 0.0, 1.0, 1.0, 0.3, 95, 30},
+  // JPEG quality 0: the desk scan itself, not photographed.
+  static const std::vector<Look> all = {{"desk scan", 0.0, 1.0, 1.0, 0.0, 0, 0},
+                                        {"scan as it is", 0.0, 1.0, 1.0, 0.3, 95, 30},
                                         {"photo, even light", 0.015, 0.75, 0.8, 1.0, 75, 31},
                                         {"photo, dim corner, faded ink", 0.03, 0.5, 0.55, 1.2, 68, 32},
                                         {"photo, strong perspective, very faded", 0.045, 0.55, 0.45, 1.4, 62, 33}};
@@ -94,6 +96,16 @@ struct Photo {
 // The corpus scan photographed with `look`; the picture keeps the page's size
 // and the sheet fills about 90 % of it.
 inline Photo photograph(const CorpusPage& page, const Look& look) {
+  if (look.quality == 0) {
+    cv::Mat bgr = cv::imread(page.image.string(), cv::IMREAD_COLOR);
+    if (bgr.empty()) throw std::runtime_error("no image " + page.image.string());
+    Photo ph;
+    cv::cvtColor(bgr, ph.rgb, cv::COLOR_BGR2RGB);
+    ph.to_photo = cv::Mat::eye(3, 3, CV_64F);
+    cv::getRotationMatrix2D(cv::Point2f(bgr.cols / 2.0f, bgr.rows / 2.0f), page.skew_deg, 1.0)
+        .copyTo(ph.to_photo(cv::Rect(0, 0, 3, 2)));
+    return ph;
+  }
   cv::Mat grey = cv::imread(page.image.string(), cv::IMREAD_GRAYSCALE);
   if (grey.empty()) throw std::runtime_error("no image " + page.image.string());
   // Faded ink: the page keeps its paper, the ink only part of its darkness.
@@ -192,6 +204,10 @@ struct Retype {
   double markup_pt = 0;                  // the size the markup gave the line
   bool markup_bold = false;              // and whether it took the line for bold
   double paper_step = 0;                 // the paper around the new word against the paper there before, levels
+  // The ink's grey levels on the repainted photo: the darkest (the twentieth
+  // of the ink pixels that is darkest) and the median, of the new word and
+  // of its two neighbours.
+  double new_darkest = 0, new_median = 0, neighbours_darkest = 0, neighbours_median = 0;
   bool ok = false;
   std::string why;  // when not ok
 };
@@ -300,6 +316,32 @@ inline Retype retype(const CorpusPage& page, const Photo& ph, size_t li, size_t 
     return static_cast<double>(*(light + (v.end() - light) / 2));
   };
   r.paper_step = paper_of(after) - paper_of(img);
+  // Ink pixels are those darker than halfway from the neighbours' darkest
+  // fiftieth to their paper; the same level sorts the new word's pixels.
+  auto greys = [&](std::initializer_list<std::pair<double, double>> spans) {
+    std::vector<uchar> v;
+    for (const auto& [a, b] : spans) {
+      const cv::Rect cut = cv::Rect(static_cast<int>(a * W), static_cast<int>(box->y * H),
+                                    static_cast<int>((b - a) * W), static_cast<int>(box->h * H)) &
+                           cv::Rect(0, 0, after.cols, after.rows);
+      cv::Mat g;
+      cv::cvtColor(after(cut), g, cv::COLOR_RGB2GRAY);
+      v.insert(v.end(), g.begin<uchar>(), g.end<uchar>());
+    }
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  const auto nb = greys({box->wds[k - 1], box->wds[k + 1]});
+  const auto fr = greys({{box->wds[k - 1].second + 6 / W, box->wds[k + 1].first - 8 / W}});
+  const double ink_below = (nb[nb.size() / 50] + nb[nb.size() * 3 / 4]) / 2.0;
+  auto tone = [&](const std::vector<uchar>& v, double& darkest, double& median) {
+    const auto end = std::lower_bound(v.begin(), v.end(), static_cast<uchar>(std::ceil(ink_below)));
+    if (end == v.begin()) return;
+    darkest = v[static_cast<size_t>(end - v.begin()) / 20];
+    median = v[static_cast<size_t>(end - v.begin()) / 2];
+  };
+  tone(nb, r.neighbours_darkest, r.neighbours_median);
+  tone(fr, r.new_darkest, r.new_median);
   r.neighbours_x = (before_word.height() + after_word.height()) / 2;
   r.fresh_x = fresh.height();
   r.baseline_off = fresh.bottom - (before_word.bottom + after_word.bottom) / 2;

@@ -27,6 +27,7 @@ struct Options {
   double blur = 0.8;
   double grain = 4.0;
   int left = 150, top = 150, step = 0;  // step 0: 1.6 x px between baselines
+  double extra_space = 0;               // pixels added to every word space, as a justified line has them
 };
 
 struct Word {
@@ -57,7 +58,7 @@ inline Page make(const std::vector<std::string>& lines, const Options& opt = {})
       f->draw(sheet, x, oy, w, opt.ink);
       words.push_back({w, cv::Rect(static_cast<int>(std::floor(x)) + b.left, oy + b.top, b.right - b.left,
                                    b.bottom - b.top)});
-      x += f->advance(w + " ");
+      x += f->advance(w + " ") + opt.extra_space;
     }
     page.lines.push_back(words);
     baseline += step;

@@ -119,6 +119,26 @@ struct EraseRect {
 EraseRect erase_rect(const Box& box, int W, int H, int pad_x, int pad_y, int keep_n, bool append_tail, int draw_x,
                      int suf_n, std::optional<int> suf_x, bool is_new);
 double blur_radius(double px);
+// How soft a grey crop's strokes are, as shares of the full ink (`paper_l`
+// to `ink_l`) of the pixels that are at least half ink: their median, near 1
+// for crisp strokes and lower where blur spreads them, and the level their
+// darkest twentieth reaches, the strokes' cores. Absent with little ink.
+struct Softness {
+  double median = 0, core = 0;
+};
+std::optional<Softness> stroke_softness(const cv::Mat& grey, double paper_l, double ink_l);
+// The median gap between the ink of neighbouring words of a line, in pixels,
+// from the words' extents (`wds`, fractions of the page width `W`); absent
+// with fewer than three words or unreadable extents.
+std::optional<double> line_word_gap(const Json& wds, int W);
+// Sets the spaces of a row of tokens that stand between two words so that
+// the words' ink stands `gap` apart, closing the gaps up evenly, though never
+// below the font's own spaces, where the row would overrun `avail`. With
+// `trailing` the row ends before a word that stays as scanned, and the gap
+// to its ink counts into `avail` too. `widths` are the tokens' advances,
+// `ink` their ink boxes; a row whose words would nearly touch keeps its spaces.
+void spread_spaces(std::vector<double>& widths, const std::vector<bool>& space, const std::vector<InkBox>& ink,
+                   double gap, double avail, bool trailing);
 double justify_add(double avail, double sum_tw, int nsp, double sum_sp);
 double match_exponent(const std::function<double(double)>& mass_at, double target);
 void composite(cv::Mat& dst, const cv::Mat& mask, const Rgb& colour);

@@ -311,6 +311,70 @@ EraseRect erase_rect(const Box& box, int W, int H, int pad_x, int pad_y, int kee
   return r;
 }
 
+std::optional<double> line_word_gap(const Json& wds, int W) {
+  std::vector<double> gaps;
+  for (size_t i = 0; i + 1 < wds.size(); ++i) {
+    const auto right = wds_edge(wds, static_cast<long long>(i), 1);
+    const auto left = wds_edge(wds, static_cast<long long>(i) + 1, 0);
+    if (!right || !left) return std::nullopt;
+    gaps.push_back((*left - *right) * W);
+  }
+  // One gap may be a field or a column's; two or more show the spacing.
+  if (gaps.size() < 2) return std::nullopt;
+  const double g = median_of(gaps);
+  if (!(g > 0)) return std::nullopt;
+  return g;
+}
+
+void spread_spaces(std::vector<double>& widths, const std::vector<bool>& space, const std::vector<InkBox>& ink,
+                   double gap, double avail, bool trailing) {
+  const size_t n = widths.size();
+  if (n == 0) return;
+  // A space between two words set `g` wide ink to ink takes g less the
+  // words' bearings beside it: the row's width grows by one pixel per space
+  // with every pixel of `g`.
+  std::vector<double> bearings(n, 0.0);
+  std::vector<bool> inner(n, false);
+  double fixed = 0;
+  int slope = 0;
+  for (size_t j = 0; j < n; ++j) {
+    inner[j] = space[j] && j > 0 && j + 1 < n && !space[j - 1] && !space[j + 1];
+    if (!inner[j]) {
+      fixed += widths[j];
+      continue;
+    }
+    bearings[j] = (widths[j - 1] - ink[j - 1].right) + ink[j + 1].left;
+    // Words that would nearly touch: the extents were misread.
+    if (gap - bearings[j] < 0.5 * widths[j]) return;
+    fixed -= bearings[j];
+    ++slope;
+  }
+  // A row that ends before a word left as scanned keeps the same gap to it.
+  if (trailing && !space[n - 1]) fixed -= widths[n - 1] - ink[n - 1].right, ++slope;
+  if (slope == 0) return;
+  // Where the row would overrun its room the gaps close up evenly, as a
+  // justified line's spaces take up what its words leave, never below the
+  // font's own spaces.
+  const double g = std::min(gap, (avail - fixed) / slope);
+  for (size_t j = 0; j < n; ++j)
+    if (inner[j]) widths[j] = std::max(widths[j], g - bearings[j]);
+}
+
+std::optional<Softness> stroke_softness(const cv::Mat& grey, double paper_l, double ink_l) {
+  const double contrast = paper_l - ink_l;
+  if (!(contrast > 1.0)) return std::nullopt;
+  std::vector<double> cover;
+  for (int y = 0; y < grey.rows; ++y) {
+    const double* row = grey.ptr<double>(y);
+    for (int x = 0; x < grey.cols; ++x) {
+      const double c = (paper_l - row[x]) / contrast;
+      if (c >= 0.5) cover.push_back(std::min(c, 1.0));
+    }
+  }
+  if (cover.size() < 20) return std::nullopt;
+  return Softness{median_of(cover), percentile_of(cover, 95.0)};
+}
+
 double blur_radius(double px) { return std::min(std::max(px * 0.014, 0.22), 0.55); }
 
 double justify_add(double avail, double sum_tw, int nsp, double sum_sp) {
@@ -500,7 +564,10 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
         for (auto& r : runs) r.c = inverse(r.c);
       return runs;
     };
-    const Rgb default_ink = negative.on ? inverse(ink) : ink;
+    // New text is printed in the colour of the strokes' cores; the lighter
+    // measured ink stays the level that tells ink from paper.
+    const Rgb print_ink = _stroke_ink(arr, box, paper, ink);
+    const Rgb default_ink = negative.on ? inverse(print_ink) : print_ink;
     const double paper_l = lightness(paper), ink_l = lightness(ink);
     const int band_y1 = std::max(y1 - pad_y, 0), band_y2 = std::min(y2 + pad_y, H);
     std::string fam;
@@ -567,7 +634,7 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
     PointEdit pe;
     pe.x2 = x2, pe.free_right = free_right;
     if (straight) pe.line_rows = line_rows;
-    point_edit(pe, img, x1, pad_x, band_y1, band_y2, orig, new_text, is_block, obold, fam, ink, pre_runs, wds,
+    point_edit(pe, img, x1, pad_x, band_y1, band_y2, orig, new_text, is_block, obold, fam, print_ink, pre_runs, wds,
                advance, settings().SHIFT_TAIL);
     if (pe.shifted) arr = img.clone();
     int keep_n = pe.keep_n;
@@ -636,6 +703,7 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
     const int meas_x2 = suf_n > 0 ? *suf_x - 1 : x2;
     const int crop_x1 = std::max(0, std::min(cut_x1, meas_x2 - 1));
     double mass_orig = 0.0;
+    std::optional<Softness> old_softness;
     if (meas_x2 > crop_x1) {
       // Pixels outside the line's own rows count as paper. The light is made
       // even along the whole line first: on a photographed sheet the dimmer
@@ -648,7 +716,8 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
         for (int y = std::max(y1, r1); y < std::min(y2, r2); ++y)
           crop_gray.at<double>(y - y1, x - crop_x1) = line.grey.at<float>(y - y1, x - x1);
       }
-      mass_orig = _ink_mass(crop_gray, paper_l, ink_l);
+      mass_orig = _ink_mass(crop_gray, paper_l, lightness(print_ink));
+      old_softness = stroke_softness(crop_gray, paper_l, lightness(print_ink));
     }
     const int crop_w = std::max(1, meas_x2 - crop_x1);
     const EraseRect er_box = erase_rect({x1, y1, x2, y2}, W, H, pad_x, pad_y, keep_n, append_tail, draw_x, suf_n,
@@ -760,20 +829,42 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
     }
 
     // ---- line rendering: the pieces to draw, then the masks
+    // A point edit keeps the line's own word spacing: the words of a
+    // justified line stand wider apart than the font's space sets them, and
+    // redrawn words would stand closer than those left as scanned (0: the
+    // line gives no spacing to keep).
+    const double word_gap = is_block || scale < 1.0 ? 0.0 : line_word_gap(wds, W).value_or(0.0);
     std::vector<DrawOp> ops;
     int drawn_w = 0;
     const size_t nrows = rows_runs.size();
     for (size_t k = 0; k < nrows; ++k) {
-      const Runs& line = rows_runs[k];
+      Runs line = rows_runs[k];
       if (line.empty()) continue;
       std::vector<FontPtr> fonts;
       std::vector<double> widths;
       double lw = 0;
-      for (const auto& r : line) {
-        fonts.push_back(run_font(r, scale));
-        widths.push_back(fonts.back()->advance(utf8(r.t)));
-        lw += widths.back();
+      if (word_gap > 0) {
+        std::vector<RunToken> toks = _split_tokens(line);
+        line.clear();
+        std::vector<bool> space;
+        for (auto& t : toks) {
+          fonts.push_back(run_font(t.run, scale));
+          widths.push_back(fonts.back()->advance(utf8(t.run.t)));
+          space.push_back(t.space);
+          line.push_back(std::move(t.run));
+        }
+        std::vector<InkBox> boxes;
+        for (size_t j = 0; j < line.size(); ++j) boxes.push_back(fonts[j]->text_box(utf8(line[j].t)));
+        // Before a word left as scanned the room ends at its ink.
+        const bool before_kept = suf_n > 0 && suf_x;
+        spread_spaces(widths, space, boxes, word_gap, before_kept ? *suf_x - draw_x : avail, before_kept);
+      } else {
+        for (const auto& r : line) {
+          fonts.push_back(run_font(r, scale));
+          widths.push_back(fonts.back()->advance(utf8(r.t)));
+        }
       }
+      for (double w : widths) lw += w;
       drawn_w = std::max(drawn_w, rnd(lw));
       const double lead = fonts[0]->text_box(utf8(line[0].t)).left;
       auto op_at = [&](const FontPtr& fnt, const StyleRun& r, double ox) {
@@ -803,7 +894,7 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
         double ox;
         if (keep_n > 0 || suf_n > 0) {
           ox = draw_x - lead;
-          if (append_tail && k == 0) ox += fonts[0]->advance(" ");
+          if (append_tail && k == 0) ox += word_gap > 0 ? word_gap : fonts[0]->advance(" ");
         } else if (align == "center") {
           ox = ax1 + (a_bw - lw) / 2.0 - lead;
         } else if (align == "right") {
@@ -888,6 +979,7 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
         }
     }
     const double blur = blur_radius(size * scale);
+    const cv::Mat sharp = layers.empty() ? cv::Mat() : layers[0].mask.clone();
     for (auto& l : layers)
       if (!l.mask.empty()) cv::GaussianBlur(l.mask, l.mask, cv::Size(0, 0), blur, blur);
     const bool single = layers.size() == 1 && runs.size() == 1;
@@ -916,7 +1008,35 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
       if (is_block && blk_rows > 0)
         target = mass_orig * (static_cast<double>(rows_runs.size()) / blk_rows) *
                  std::min(static_cast<double>(nat_w) / crop_w, 1.0);
-      const double p = match_exponent(window_sum, target);
+      double p = match_exponent(window_sum, target);
+      // The scan's strokes are as soft as its optics left them: of the
+      // blurs that the size allows and above, the one whose matched strokes
+      // come out as soft as the old ones.
+      if (old_softness && !sub_rect.empty()) {
+        const cv::Rect sub(sub_rect.x - region.x, sub_rect.y - region.y, sub_rect.width, sub_rect.height);
+        double best_sigma = blur, best_miss = 1e9, best_p = p;
+        for (const double sigma : {blur, 0.7, 0.9, 1.1, 1.4, 1.8}) {
+          if (sigma < blur) continue;
+          cv::Mat m8;
+          cv::GaussianBlur(sharp, m8, cv::Size(0, 0), sigma, sigma);
+          m8.convertTo(marr, CV_32F, 1.0 / 255.0);
+          const double ps = match_exponent(window_sum, target);
+          cv::Mat powered;
+          cv::pow(marr(sub), ps, powered);
+          cv::Mat grey;  // the strokes as they would print
+          powered.convertTo(grey, CV_64F, lightness(print_ink) - paper_l, paper_l);
+          const auto soft = stroke_softness(grey, paper_l, lightness(print_ink));
+          if (!soft) continue;
+          // A blur that no longer lets the cores reach the ink would print
+          // the letters lighter than their neighbours.
+          if (sigma > blur && soft->core < old_softness->core - 0.03) continue;
+          const double miss = std::abs(soft->median - old_softness->median);
+          if (miss < best_miss) best_miss = miss, best_sigma = sigma, best_p = ps;
+        }
+        cv::GaussianBlur(sharp, layers[0].mask, cv::Size(0, 0), best_sigma, best_sigma);
+        layers[0].mask.convertTo(marr, CV_32F, 1.0 / 255.0);
+        p = best_p;
+      }
       if (std::abs(p - 1.0) > 0.02) {
         cv::Mat powered;
         cv::pow(marr, p, powered);
