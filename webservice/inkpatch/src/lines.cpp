@@ -116,10 +116,69 @@ bool bullet_read_as_sign(const std::vector<WordBox>& frag) {
 
 }  // namespace
 
+using LineKey = std::tuple<int, int, int>;  // block, paragraph, line
+using LineGroups = std::map<LineKey, std::pair<std::vector<WordBox>, std::vector<double>>>;  // words, confidences
+
+namespace {
+
+// Tesseract now and then makes a block of one word that stands at the start
+// or the end of a line of another block, on its baseline and a word space
+// away ("Ильич," before the rest of its line): the editor would open the line
+// without it. Such a word joins the line. The line's row is the band of its
+// words' typical top and bottom; the word must lie mostly within it, be no
+// taller than half again its typical word, and stand at most two of the
+// line's word spaces from its end (a line of one word: 0.6 of its height).
+void join_lone_words(std::vector<LineKey>& order, LineGroups& groups) {
+  std::map<int, size_t> block_words;
+  for (const auto& [key, g] : groups) block_words[std::get<0>(key)] += g.first.size();
+  std::vector<LineKey> gone;
+  for (const auto& key : order) {
+    auto& lone = groups[key];
+    if (block_words[std::get<0>(key)] != 1 || lone.first.size() != 1) continue;
+    const WordBox& w = lone.first[0];
+    LineKey best{};
+    int best_gap = INT_MAX;
+    for (const auto& [other, g] : groups) {
+      if (std::get<0>(other) == std::get<0>(key) || g.first.empty()) continue;
+      if (std::find(gone.begin(), gone.end(), other) != gone.end()) continue;
+      std::vector<double> tops, bottoms, heights, gaps;
+      int first = INT_MAX, last = INT_MIN;
+      for (const auto& o : g.first) {
+        tops.push_back(o.top), bottoms.push_back(o.top + o.height), heights.push_back(o.height);
+        first = std::min(first, o.left), last = std::max(last, o.left + o.width);
+      }
+      std::vector<WordBox> sorted = g.first;
+      std::sort(sorted.begin(), sorted.end(), [](const WordBox& a, const WordBox& b) { return a.left < b.left; });
+      for (size_t i = 0; i + 1 < sorted.size(); ++i) {
+        const int gap = sorted[i + 1].left - (sorted[i].left + sorted[i].width);
+        if (gap > 0) gaps.push_back(gap);
+      }
+      const double top = median_of(tops), bottom = median_of(bottoms), h = median_of(heights);
+      const double overlap = std::min<double>(bottom, w.top + w.height) - std::max<double>(top, w.top);
+      if (h <= 0 || w.height > 1.5 * h || overlap < 0.6 * std::min<double>(w.height, bottom - top)) continue;
+      const double limit = gaps.empty() ? 0.6 * h : 2.0 * median_of(gaps);
+      const int gap = w.left + w.width <= first ? first - (w.left + w.width) : w.left - last;
+      if (gap < 0 || gap > limit || gap >= best_gap) continue;
+      best = other, best_gap = gap;
+    }
+    if (best_gap == INT_MAX) continue;
+    auto& line = groups[best];
+    line.first.push_back(w);
+    line.second.push_back(lone.second[0]);
+    gone.push_back(key);
+  }
+  for (const auto& key : gone) {
+    groups.erase(key);
+    order.erase(std::find(order.begin(), order.end(), key));
+  }
+}
+
+}  // namespace
+
 std::vector<LineFragment> lines_from_rows(const std::vector<TsvRow>& rows) {
-  using Key = std::tuple<int, int, int>;
+  using Key = LineKey;
   std::vector<Key> order;
-  std::map<Key, std::pair<std::vector<WordBox>, std::vector<double>>> groups;
+  LineGroups groups;
   for (const auto& r : rows) {
     const std::string text = orvanta::text::strip(r.text);
     double c = parse_real(r.conf).value_or(-1.0);
@@ -131,6 +190,7 @@ std::vector<LineFragment> lines_from_rows(const std::vector<TsvRow>& rows) {
     it->second.first.push_back({r.left, r.top, r.width, r.height, text});
     it->second.second.push_back(c);
   }
+  join_lone_words(order, groups);
   std::vector<LineFragment> out;
   for (const auto& key : order) {
     auto& [ws, confs] = groups[key];

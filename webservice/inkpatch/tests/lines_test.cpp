@@ -39,21 +39,22 @@ TEST(Lines, ConfidenceFloorGroupingOrderAndMedian) {
     r.conf = conf, r.text = text;
     return r;
   };
+  // "слева" stands a column's gap left of the line of its row.
   const std::vector<TsvRow> rows = {
-      row(1, 1, 1, 0, 0, "-1", ""),          row(1, 1, 1, 100, 10, "90", "второе"),
-      row(1, 1, 1, 50, 10, "30", "первое"),  row(1, 1, 1, 150, 10, "29.9", "нет"),
-      row(1, 1, 1, 200, 10, "80", "   "),    row(1, 1, 1, 210, 10, "", "пусто"),
-      row(2, 1, 1, 0, 10, "70", "слева"),    row(1, 1, 2, 40, 100, "50", "ниже"),
-      row(1, 1, 1, 70, 10, "abc", "буквы"),
+      row(1, 1, 1, 100, 0, "-1", ""),         row(1, 1, 1, 200, 10, "90", "второе"),
+      row(1, 1, 1, 150, 10, "30", "первое"),  row(1, 1, 1, 250, 10, "29.9", "нет"),
+      row(1, 1, 1, 300, 10, "80", "   "),     row(1, 1, 1, 310, 10, "", "пусто"),
+      row(2, 1, 1, 0, 10, "70", "слева"),     row(1, 1, 2, 140, 100, "50", "ниже"),
+      row(1, 1, 1, 170, 10, "abc", "буквы"),
   };
   const auto lines = lines_from_rows(rows);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0].text, "слева");
   EXPECT_EQ(lines[1].text, "первое второе");
   EXPECT_DOUBLE_EQ(lines[1].conf, 60.0);
-  EXPECT_EQ(lines[1].bbox, (std::array<double, 4>{50, 10, 130, 30}));
+  EXPECT_EQ(lines[1].bbox, (std::array<double, 4>{150, 10, 230, 30}));
   ASSERT_EQ(lines[1].words.size(), 2u);
-  EXPECT_EQ(lines[1].words[1], std::make_pair(100.0, 130.0));
+  EXPECT_EQ(lines[1].words[1], std::make_pair(200.0, 230.0));
   EXPECT_EQ(lines[2].text, "ниже");
   EXPECT_TRUE(lines_from_rows({}).empty());
 }
@@ -82,6 +83,41 @@ TEST(Lines, ARoundBulletReadAsASignIsABullet) {
     const auto lines = lines_from_rows({bullet, word});
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0].text, c.text) << c.sign << " " << c.size << " " << c.gap;
+  }
+}
+
+TEST(Lines, AWordTesseractMadeABlockOfJoinsTheLineItStandsIn) {
+  // A line of block 2 from x = 300 on, its words 40 high (descenders aside)
+  // and 20 apart; a one-word block of its own beside it.
+  struct Case {
+    const char* what;
+    int left, top, height;
+    int block_words;  // of the lone word's block
+    const char* line;  // the text of the line that holds "именуемый"
+  };
+  for (const Case& c : {Case{"a word space before the line", 210, 103, 38, 1, "Ильич, именуемый в дальнейшем"},
+                        Case{"a word space after its end", 760, 100, 40, 1, "именуемый в дальнейшем Ильич,"},
+                        Case{"a column's gap before it", 100, 103, 38, 1, "именуемый в дальнейшем"},
+                        Case{"the row below", 210, 150, 38, 1, "именуемый в дальнейшем"},
+                        Case{"a heading's height", 210, 70, 80, 1, "именуемый в дальнейшем"},
+                        Case{"a block of more words", 210, 103, 38, 2, "именуемый в дальнейшем"}}) {
+    auto word = [](int block, int line, int left, int top, int width, int height, const char* text) {
+      TsvRow r;
+      r.block = block, r.par = 1, r.line = line, r.left = left, r.top = top, r.width = width, r.height = height;
+      r.conf = "95", r.text = text;
+      return r;
+    };
+    std::vector<TsvRow> rows = {word(1, 1, c.left, c.top, 70, c.height, "Ильич,"),
+                                word(2, 1, 300, 100, 240, 48, "именуемый"), word(2, 1, 560, 110, 20, 30, "в"),
+                                word(2, 1, 600, 98, 140, 46, "дальнейшем")};
+    if (c.block_words == 2) rows.push_back(word(1, 2, 100, 400, 70, 40, "ниже"));
+    const auto lines = lines_from_rows(rows);
+    const auto it = std::find_if(lines.begin(), lines.end(),
+                                 [](const LineFragment& l) { return l.text.find("именуемый") != std::string::npos; });
+    ASSERT_NE(it, lines.end()) << c.what;
+    EXPECT_EQ(it->text, c.line) << c.what;
+    const std::string text = c.line;
+    EXPECT_EQ(it->words.size(), static_cast<size_t>(std::count(text.begin(), text.end(), ' ')) + 1) << c.what;
   }
 }
 
