@@ -139,11 +139,21 @@ void OdtDoc::add_table(const std::vector<std::vector<CellContent>>& rows,
         covered.insert({r, c});
     }
 
+  // A row broken across pages leaves half its cells' lines behind: the header
+  // row stays whole, and every row of a table set tight (a form's goods) too,
+  // as the Word writer keeps them.
+  const std::string whole_row =
+      table_styles.get("table-row", "<style:table-row-properties fo:keep-together=\"always\"/>");
+  auto row_open = [&](size_t r) {
+    return r == 0 || fit_pt != 0.0 ? "<table:table-row table:style-name=" + _quote_attr(whole_row) + ">"
+                                   : std::string("<table:table-row>");
+  };
+
   std::string x = "<table:table table:name=" + _quote_attr("Table" + std::to_string(table_no_)) +
                   " table:style-name=" + _quote_attr(tstyle) + ">";
   for (const auto& cs : col_styles) x += "<table:table-column table:style-name=" + _quote_attr(cs) + "/>";
   for (size_t r = 0; r < rows.size(); ++r) {
-    x += "<table:table-row>";
+    x += row_open(r);
     for (size_t c = 0; c < ncols; ++c) {
       const auto pos = std::make_pair(static_cast<int>(r), static_cast<int>(c));
       if (covered.count(pos)) {

@@ -207,3 +207,25 @@ TEST(OdtTable, GridBandColumnsAndRejectedPictures) {
   _emit_grid_band(ex, d2, page, rows, 300, 17.0);
   EXPECT_EQ(count(d2.body[0], "<table:table-column "), 1u);
 }
+
+// A row broken across pages strands half its cells: the header row never
+// breaks, and in a table set tight (a form's goods) no row does.
+TEST(OdtTable, RowsKeptWholeAcrossPages) {
+  const Grid g{{std::string("№"), std::string("Товар")}, {std::string("1"), std::string("a")},
+               {std::string("2"), std::string("b")}};
+  std::regex row_re("<table:table-row( table:style-name=\"([^\"]+)\")?>");
+  auto whole_rows = [&](const OdtDoc& doc) {
+    std::vector<bool> out;
+    for (auto it = std::sregex_iterator(doc.body[0].begin(), doc.body[0].end(), row_re); it != std::sregex_iterator();
+         ++it)
+      out.push_back((*it)[2].matched &&
+                    doc.table_styles.element((*it)[2]).find("fo:keep-together=\"always\"") != std::string::npos);
+    return out;
+  };
+  OdtDoc loose;
+  loose.add_table(g, std::nullopt);
+  EXPECT_EQ(whole_rows(loose), (std::vector<bool>{true, false, false}));
+  OdtDoc tight;
+  tight.add_table(g, std::nullopt, false, std::nullopt, std::nullopt, {}, 9.0);
+  EXPECT_EQ(whole_rows(tight), (std::vector<bool>{true, true, true}));
+}
