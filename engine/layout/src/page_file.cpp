@@ -268,6 +268,9 @@ LayoutPage read_page(const json& j) {
   page.doc_normalized = get<bool>(j, "doc_normalized", false);
   page.rotation = get<int>(j, "rotation", 0);
   page.skew_deg = get<double>(j, "skew_deg", 0.0);
+  if (auto it = j.find("sheet"); it != j.end() && it->is_array() && it->size() == 4)
+    for (size_t i = 0; i < 4; ++i)
+      if ((*it)[i].is_number_integer()) page.sheet[i] = (*it)[i].get<int>();
   if (auto it = j.find("elements"); it != j.end() && !it->is_null()) {
     for (const auto& ej : *it) {
       const std::string kind = get<std::string>(ej, "kind", "");
@@ -301,6 +304,7 @@ std::vector<std::uint8_t> encode_pages(const std::vector<LayoutPage>& pages) {
                     {"dpi", page.dpi}, {"flow", page.flow}, {"text_layer", page.text_layer},
                     {"doc_normalized", page.doc_normalized}, {"rotation", page.rotation},
                     {"skew_deg", page.skew_deg}});
+    if (page.sheet != BoxI{}) list.back()["sheet"] = page.sheet;
   }
   doc["pages"] = std::move(list);
   return json::to_cbor(doc);

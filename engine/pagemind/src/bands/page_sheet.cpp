@@ -1,10 +1,12 @@
 // The sheet of a flowing page, taken from the page: a scan of a sheet of a
 // common size is written on that sheet with its own margins; any other
-// picture (a photo, a crop) on A4 with the usual margins. Either way the
+// picture (a photo, a crop) on A4 with the usual margins; a photo of a sheet
+// within its surround is measured as a scan of that sheet. Either way the
 // page's text is scaled to the written text width, so that its lines, and
 // with them the page, hold as much as on the scan.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "bands/bands.hpp"
 #include "lines/column_align.hpp"
@@ -38,6 +40,9 @@ constexpr double TEXT_SCALE_MAX = 1.25;
 // The share of the sheet's height between the margins that the page's
 // content may take.
 constexpr double HEIGHT_FILL = 0.95;
+// How far a photographed sheet's outline may stray from the shape of the
+// common sheet it is taken for.
+constexpr double SHEET_SHAPE_TOL = 0.05;
 
 // Margins to the twentieth of an inch: the pages of one scanned document
 // then share their sheet.
@@ -127,10 +132,11 @@ PageSheet _page_sheet(const LayoutPage& page) {
   PageSheet s;
   s.landscape = _page_is_landscape(page);
   const int dpi = page.dpi > 0 ? page.dpi : PDF_RENDER_DPI;
-  const double page_w = page.width_px > 0 ? page.width_px / double(dpi) : 0.0;
-  const double page_h = page.height_px > 0 ? page.height_px / double(dpi) : 0.0;
-  // A scan of a sheet of a common size (A4, or Letter when nearer to it) is
-  // written on that sheet; any other picture on A4.
+  // The page is measured on the picture as a whole, or on the photographed
+  // sheet within it when that is a sheet of a common size: a photo that
+  // shows the table top around the sheet has its type smaller by as much.
+  double ox = 0, oy = 0, pw = page.width_px, ph = page.height_px;
+  double page_w = 0, page_h = 0;
   auto scan_of = [&](const Sheet& sh) {
     const double w = s.landscape ? sh.h : sh.w, h = s.landscape ? sh.w : sh.h;
     return std::abs(page_w - w) <= SHEET_SIZE_TOL * w && std::abs(page_h - h) <= SHEET_SIZE_TOL * h;
@@ -138,7 +144,30 @@ PageSheet _page_sheet(const LayoutPage& page) {
   auto off = [&](const Sheet& sh) {
     return std::abs(page_w - (s.landscape ? sh.h : sh.w)) + std::abs(page_h - (s.landscape ? sh.w : sh.h));
   };
-  const Sheet sheet = scan_of(LETTER) && (!scan_of(A4) || off(LETTER) < off(A4)) ? LETTER : A4;
+  // A scan of a sheet of a common size (A4, or Letter when nearer to it) is
+  // written on that sheet; any other picture on A4. A photographed sheet is
+  // told by its shape: a sheet seen smaller is as near to a larger one's size.
+  auto nearest = [&] { return scan_of(LETTER) && (!scan_of(A4) || off(LETTER) < off(A4)) ? LETTER : A4; };
+  auto shape_off = [&](const Sheet& sh) {
+    return std::abs((page_w / page_h) / (s.landscape ? sh.h / sh.w : sh.w / sh.h) - 1.0);
+  };
+  std::optional<Sheet> photographed;
+  const BoxI& sb = page.sheet;
+  if (sb[2] > sb[0] && sb[3] > sb[1] && page.width_px > 0 && page.height_px > 0) {
+    page_w = (sb[2] - sb[0]) / double(dpi);
+    page_h = (sb[3] - sb[1]) / double(dpi);
+    const Sheet sh = shape_off(LETTER) < shape_off(A4) ? LETTER : A4;
+    if (scan_of(sh) && shape_off(sh) <= SHEET_SHAPE_TOL) {
+      photographed = sh;
+      ox = sb[0];
+      oy = sb[1];
+      pw = sb[2] - sb[0];
+      ph = sb[3] - sb[1];
+    }
+  }
+  page_w = page.width_px > 0 ? pw / double(dpi) : 0.0;
+  page_h = page.height_px > 0 ? ph / double(dpi) : 0.0;
+  const Sheet sheet = photographed.value_or(nearest());
   const bool scan_of_sheet = scan_of(sheet);
   s.width_in = s.landscape ? sheet.h : sheet.w;
   s.height_in = s.landscape ? sheet.w : sheet.h;
@@ -149,16 +178,16 @@ PageSheet _page_sheet(const LayoutPage& page) {
   double left = 0, right = 0;
   if (page_w <= 0 || !text_block(page, left, right)) return s;
 
-  const double to_sheet = s.width_in / page.width_px;  // inches per pixel, the page mapped onto the sheet
+  const double to_sheet = s.width_in / pw;  // inches per pixel, the page mapped onto the sheet
   if (scan_of_sheet) {
     // The scan's own margins, as far as a printer takes them.
-    s.left_in = std::clamp(quantised(left * to_sheet), MARGIN_MIN_IN, SIDE_MARGIN_MAX_IN);
-    s.right_in = std::clamp(quantised((page.width_px - right) * to_sheet), MARGIN_MIN_IN, SIDE_MARGIN_MAX_IN);
+    s.left_in = std::clamp(quantised((left - ox) * to_sheet), MARGIN_MIN_IN, SIDE_MARGIN_MAX_IN);
+    s.right_in = std::clamp(quantised((ox + pw - right) * to_sheet), MARGIN_MIN_IN, SIDE_MARGIN_MAX_IN);
     double top = 0, bottom = 0;
     if (content_rows(page, top, bottom) && page.height_px > 0) {
-      const double down = s.height_in / page.height_px;
-      s.top_in = std::clamp(quantised(top * down), MARGIN_MIN_IN, s.top_in);
-      s.bottom_in = std::clamp(quantised((page.height_px - bottom) * down), MARGIN_MIN_IN, s.bottom_in);
+      const double down = s.height_in / ph;
+      s.top_in = std::clamp(quantised((top - oy) * down), MARGIN_MIN_IN, s.top_in);
+      s.bottom_in = std::clamp(quantised((oy + ph - bottom) * down), MARGIN_MIN_IN, s.bottom_in);
     }
     // The scan's text as printed, smaller only where the printer's margins
     // leave it less room than it takes.

@@ -348,6 +348,7 @@ LayoutPage _ocr_page(const cv::Mat& image, int dpi, int index, TableOcrSource* o
   p.flow = flow;
   p.rotation = meta.rotation.value_or(g.angle);
   p.skew_deg = meta.skew_deg.value_or(0.0);
+  p.sheet = meta.sheet.value_or(BoxI{});
   return p;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -59,6 +60,13 @@ std::vector<LineSeg> _wavy_axis(const cv::Mat& bw, bool horiz);
 // the decoder left blank). 255 there, 0 elsewhere.
 cv::Mat _dark_surround(const cv::Mat& gray8);
 inline constexpr double SURROUND_DARKER = 0.75;
+
+// The sheet a photo shows within its dark surround (`surround` as
+// _dark_surround gives it): the paper's median left and right ends over the
+// rows it crosses, and its median top and bottom over the columns. Nothing
+// when the surround stands on both sides neither across nor down, or leaves
+// so little of the picture that it is no sheet.
+std::optional<BoxI> _sheet_outline(const cv::Mat& surround);
 
 // Whether the line only bounds the surround: the strip beside it on one side
 // lies mostly in it and is darker, by SURROUND_DARKER, than the strip on the

@@ -54,6 +54,55 @@ cv::Mat _dark_surround(const cv::Mat& gray8) {
 
 namespace {
 
+// The paper's first and last pixel along each row (or column, `across`
+// false) that has paper over at least half its length.
+void paper_ends(const cv::Mat& surround, bool across, std::vector<double>& first, std::vector<double>& last) {
+  const int n = across ? surround.rows : surround.cols, len = across ? surround.cols : surround.rows;
+  for (int i = 0; i < n; ++i) {
+    const cv::Mat line = across ? surround.row(i) : surround.col(i);
+    int a = -1, b = -1, paper = 0;
+    for (int k = 0; k < len; ++k) {
+      if (line.at<uchar>(across ? 0 : k, across ? k : 0) != 0) continue;
+      if (a < 0) a = k;
+      b = k;
+      ++paper;
+    }
+    if (2 * paper < len) continue;
+    first.push_back(a);
+    last.push_back(b + 1);
+  }
+}
+
+double median_of(std::vector<double> v) {
+  std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+std::optional<BoxI> _sheet_outline(const cv::Mat& surround) {
+  if (surround.empty()) return std::nullopt;
+  // A sheet whose edges lie this close to the picture's is the picture; a
+  // "sheet" this much smaller than the picture is none.
+  constexpr double EDGE_SHARE = 0.015, MIN_SHARE = 0.5;
+  std::vector<double> left, right, top, bottom;
+  paper_ends(surround, true, left, right);
+  paper_ends(surround, false, top, bottom);
+  if (left.empty() || top.empty()) return std::nullopt;
+  const int W = surround.cols, H = surround.rows;
+  const BoxI b{static_cast<int>(median_of(left)), static_cast<int>(median_of(top)),
+               static_cast<int>(median_of(right)), static_cast<int>(median_of(bottom))};
+  if (b[2] - b[0] < MIN_SHARE * W || b[3] - b[1] < MIN_SHARE * H) return std::nullopt;
+  // The surround stands on both sides of the sheet, across or down: a dark
+  // picture printed to one edge of a scan leaves the scan its sheet.
+  const bool across = b[0] > EDGE_SHARE * W && b[2] < (1 - EDGE_SHARE) * W;
+  const bool down = b[1] > EDGE_SHARE * H && b[3] < (1 - EDGE_SHARE) * H;
+  if (!across && !down) return std::nullopt;
+  return b;
+}
+
+namespace {
+
 // The median grey of an 8-bit area.
 int median_grey(const cv::Mat& area) {
   int hist[256] = {0};

@@ -69,6 +69,7 @@ void take_pictures(PageState& s) {
 
   const cv::Mat gray = detail::to_gray8(pic_source);
   const cv::Mat surround = bordered_grid::_dark_surround(gray);
+  if (s.meta) s.meta->sheet = bordered_grid::_sheet_outline(surround);
   for (const BoxF& leaf : s.empty_leaves) {
     if (on_surround(surround, gray, leaf)) continue;
     if (auto pic = _maybe_picture(pic_source, s.pic_mask, leaf, s.dpi, s.char_h, photo_words))

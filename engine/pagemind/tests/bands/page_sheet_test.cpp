@@ -37,6 +37,12 @@ LayoutPage with_long_line(LayoutPage p, int left, int right, int top) {
   return p;
 }
 
+// The page photographed within a surround: the sheet's outline in the picture.
+LayoutPage on_sheet(LayoutPage p, BoxI sheet) {
+  p.sheet = sheet;
+  return p;
+}
+
 TEST(PageSheet, FromThePage) {
   struct Case {
     const char* name;
@@ -60,6 +66,15 @@ TEST(PageSheet, FromThePage) {
       // more than a quarter larger than the photo mapped onto the sheet.
       {"photo", text_page(3024, 4032, 400, 2600), 8.27, 11.69, 0.79, 0.79, (8.27 - 1.58) / 2200},
       {"narrow photo text", text_page(3024, 4032, 1200, 1800), 8.27, 11.69, 0.79, 0.79, 1.25 * 8.27 / 3024},
+      // The A4 scan photographed in A4's pixels, the sheet 0.915 of the
+      // picture (as near to Letter's size as to A4's, but of A4's shape):
+      // margins and type measured on the sheet, as on the scan.
+      {"photo of an A4 sheet", on_sheet(text_page(2480, 3508, 370, 2204), {100, 150, 2369, 3360}), 8.27, 11.69, 1.0,
+       0.6, (8.27 - 1.6) / 1834},
+      // An outline of no common sheet's shape (a sheet partly out of the
+      // picture) is not measured by.
+      {"cut sheet", on_sheet(text_page(2480, 3508, 296, 2301), {124, 175, 2356, 2500}), 8.27, 11.69, 1.0, 0.6,
+       (8.27 - 1.6) / 2005},
   };
   for (const auto& c : cases) {
     const PageSheet s = _page_sheet(c.page);

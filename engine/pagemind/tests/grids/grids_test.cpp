@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <opencv2/imgproc.hpp>
+
 #include "../support/env_guard.hpp"
 #include "../tesseract/render_text.hpp"
 #include "grids/grids.hpp"
@@ -354,6 +356,40 @@ TEST(GridFinders, BadImagesDoNotCrash) {
       (void)_table_has_drawn_grid(m, {0, 0, 300, 300}, 3);
     });
   }
+}
+
+}  // namespace
+}  // namespace orvanta::pagemind
+
+namespace orvanta::pagemind {
+namespace {
+
+// The photographed sheet within its table top: a sheet seen at a slant (its
+// sides lean, its top narrower than its foot) comes out as its median sides;
+// a scan with a dark banner printed to its top edge, or a plain scan, has no
+// sheet within it.
+TEST(SheetOutline, TheSheetWithinItsSurround) {
+  const cv::Scalar desk(60, 55, 50), paper(225, 225, 225), ink(30, 30, 30);
+  auto outline = [](const cv::Mat& bgr) {
+    cv::Mat gray;
+    cv::cvtColor(bgr, gray, cv::COLOR_BGR2GRAY);
+    return bordered_grid::_sheet_outline(bordered_grid::_dark_surround(gray));
+  };
+  cv::Mat photo(3508, 2480, CV_8UC3, desk);
+  const std::vector<cv::Point> quad{{140, 170}, {2330, 150}, {2370, 3330}, {100, 3350}};
+  cv::fillConvexPoly(photo, quad, paper);
+  for (int y = 400; y < 3100; y += 70) cv::line(photo, {300, y}, {2100, y}, ink, 8);
+  const auto sheet = outline(photo);
+  ASSERT_TRUE(sheet.has_value());
+  const BoxI want{120, 160, 2350, 3340};
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR((*sheet)[i], want[i], 8) << i;
+
+  cv::Mat banner(3508, 2480, CV_8UC3, paper);
+  banner(cv::Rect(0, 0, 2480, 400)).setTo(desk);
+  for (int y = 600; y < 3100; y += 70) cv::line(banner, {300, y}, {2100, y}, ink, 8);
+  EXPECT_FALSE(outline(banner).has_value());
+  banner(cv::Rect(0, 0, 2480, 400)).setTo(paper);
+  EXPECT_FALSE(outline(banner).has_value());
 }
 
 }  // namespace

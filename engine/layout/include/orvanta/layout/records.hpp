@@ -164,6 +164,9 @@ struct LayoutPage {
   bool doc_normalized = false;
   int rotation = 0;  // clockwise quarter turn applied: 0, 90, 180, 270
   double skew_deg = 0.0;
+  // The photographed sheet within the picture (its table-top surround left
+  // out), in page pixels; all zero when the picture is the sheet.
+  BoxI sheet{};
 };
 
 // The per-page map between the driver and the image pipeline.
@@ -171,6 +174,7 @@ struct PageMeta {
   std::optional<bool> osd_pending;
   std::optional<int> rotation;
   std::optional<double> skew_deg;
+  std::optional<BoxI> sheet;
 };
 
 // One Tesseract word: box, stripped text (never empty), confidence / 100, and

@@ -79,7 +79,7 @@ struct XlsxReport {
 // notice; 5: _band_side_blocks; 6: the sheet of a page, the captions of its
 // pictures and the text read on them; 7: the fit of a dense table); a program
 // refuses a pagemind of another version.
-inline constexpr int PAGEMIND_ABI_VERSION = 7;
+inline constexpr int PAGEMIND_ABI_VERSION = 8;
 
 // A table from a scan written into the flow at one type size for its cells
 // (points), with the column widths (inches, cell margins included) for it.
@@ -157,6 +157,9 @@ struct PagemindApi {
   std::vector<PictureCaption> (*_picture_captions)(const LayoutPage& page);
   std::vector<ParagraphPtr> (*_picture_text)(const LayoutPage& page);
 
+  // From ABI version 8 on, a page record carries the photographed sheet
+  // within its picture (LayoutPage::sheet), which _page_sheet measures by.
+  //
   // From ABI version 7 on: the smaller cell size and the widths at which a
   // dense table takes about the room it took on the scan (its cells keep
   // narrow side margins and no room above and below their text), or nothing
