@@ -39,6 +39,7 @@ LayoutPage full_page() {
   page.doc_normalized = true;
   page.rotation = 90;
   page.skew_deg = -0.75;
+  page.sheet = {100, 150, 2369, 3351};
 
   auto p = std::make_shared<Paragraph>();
   p->text = "Заголовок\nвторая строка";
@@ -126,6 +127,8 @@ TEST(PageFile, EveryFieldSurvivesTheRoundTrip) {
   EXPECT_TRUE(page.flow && page.text_layer && page.doc_normalized);
   EXPECT_EQ(page.rotation, 90);
   EXPECT_EQ(page.skew_deg, -0.75);
+  EXPECT_EQ(page.sheet, (BoxI{100, 150, 2369, 3351}));
+  EXPECT_EQ(pages[1].sheet, BoxI{});
   ASSERT_EQ(page.elements.size(), 5u);
 
   auto p = element_as<Paragraph>(page.elements[0]);

@@ -1,6 +1,8 @@
 // Heading and list styles of the paragraphs of one flowing band, and the
 // joining of a heading set over several lines.
 #include <cstdio>
+#include <optional>
+#include <string_view>
 
 #include "orvanta/layout/env.hpp"
 #include "orvanta/layout/text.hpp"
@@ -38,6 +40,22 @@ std::string tidy_spacing(const std::string& t) {
 
 bool starts_with_heading(const std::string& s) { return s.rfind("Heading", 0) == 0; }
 
+// Readings Tesseract gives a round bullet on a photo: a cent or copyright
+// sign, a dot, a filled shape the list marks do not know.
+constexpr std::u32string_view MISREAD_BULLETS = U"¢©®°.,●■";
+
+// The item's text after a misread bullet: one such glyph standing alone
+// before a word. Nothing for any other line.
+std::optional<std::string> after_misread_bullet(const std::string& txt) {
+  const std::u32string t = text::to_u32(text::strip(txt));
+  if (t.size() < 3 || MISREAD_BULLETS.find(t[0]) == std::u32string_view::npos || !text::is_space(t[1]))
+    return std::nullopt;
+  const std::string rest = text::strip(text::to_utf8(t.substr(2)));
+  const std::u32string r = text::to_u32(rest);
+  if (r.empty() || !text::is_letter(r[0])) return std::nullopt;
+  return rest;
+}
+
 }  // namespace
 
 void _apply_styles(const std::vector<ParagraphPtr>& paras, double body_pt) {
@@ -52,12 +70,22 @@ void _apply_styles(const std::vector<ParagraphPtr>& paras, double body_pt) {
 
   const size_t n = paras.size();
   if (!no_list) {
-    std::vector<bool> noted(n);
-    for (size_t i = 0; i < n; ++i) noted[i] = _bullet_split(paras[i]->text).has_value();
+    std::vector<std::optional<std::string>> item(n);
+    for (size_t i = 0; i < n; ++i)
+      if (auto b = _bullet_split(paras[i]->text)) item[i] = b->second;
+    // A bullet misread as another glyph is an item of the run it stands in:
+    // the list keeps every item, with one kind of bullet.
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (size_t i = 0; i < n; ++i) {
+        if (item[i] || !((i > 0 && item[i - 1]) || (i + 1 < n && item[i + 1]))) continue;
+        if ((item[i] = after_misread_bullet(paras[i]->text))) grew = true;
+      }
+    }
     for (size_t i = 0; i < n; ++i) {
-      if (!noted[i]) continue;
-      if ((i > 0 && noted[i - 1]) || (i + 1 < n && noted[i + 1])) {
-        paras[i]->text = _bullet_split(paras[i]->text)->second;
+      if (!item[i]) continue;
+      if ((i > 0 && item[i - 1]) || (i + 1 < n && item[i + 1])) {
+        paras[i]->text = *item[i];
         paras[i]->style = "List Bullet";
       }
     }

@@ -53,6 +53,30 @@ TEST(ApplyStyles, BulletRunsBecomeListItems) {
   EXPECT_TRUE(e->style.empty());
 }
 
+// A photo's round bullets read as "¢", "." or "*" in one list: every item
+// of the run is an item, its glyph gone; the same glyphs outside a list (a
+// sentence's own full stop, a price) stay text.
+TEST(ApplyStyles, MisreadBulletsJoinTheirList) {
+  auto head = para("2.1. Исполнитель обязан:");
+  auto a = para("¢ Посещать объект");
+  auto b = para(". Оградить место");
+  auto c = para("¢ Обеспечить сохранность");
+  auto d = para("* Сообщать Заказчику");
+  auto e = para("2.2. Заказчик обязан:");
+  auto f = para(". Не продолжение списка");
+  auto g = para("¢ 5 за штуку");
+  _apply_styles({head, a, b, c, d, e, f, g});
+  for (const auto& [p, text] : std::vector<std::pair<ParagraphPtr, std::string>>{
+           {a, "Посещать объект"}, {b, "Оградить место"}, {c, "Обеспечить сохранность"}, {d, "Сообщать Заказчику"}}) {
+    EXPECT_EQ(p->text, text);
+    EXPECT_EQ(p->style, "List Bullet") << text;
+  }
+  EXPECT_NE(head->style, "List Bullet");
+  EXPECT_EQ(f->text, ". Не продолжение списка");
+  EXPECT_EQ(g->text, "¢ 5 за штуку");
+  EXPECT_NE(f->style, "List Bullet");
+}
+
 TEST(ApplyStyles, HeadingLevelsBySizeCapitalsAndNumbers) {
   const struct {
     const char* prev;
