@@ -42,6 +42,20 @@ bool side_by_side(const BoxF& a, const BoxF& b) {
   return h > 0 && ov >= 0.5 * h && (a[2] <= b[0] || b[2] <= a[0]);
 }
 
+// Two leaves side by side each holding a table: tables printed beside each
+// other, each under its own title, are read one after the other, each with
+// its title, not their titles first and then both.
+bool tables_side_by_side(const std::vector<Element>& elements, const std::vector<size_t>& leaf_of,
+                         const std::vector<BoxF>& leaves) {
+  std::vector<bool> table(leaves.size(), false);
+  for (size_t i = 0; i < elements.size(); ++i)
+    if (element_as<Table>(elements[i])) table[leaf_of[i]] = true;
+  for (size_t i = 0; i < leaves.size(); ++i)
+    for (size_t j = i + 1; j < leaves.size(); ++j)
+      if (table[i] && table[j] && side_by_side(leaves[i], leaves[j])) return true;
+  return false;
+}
+
 }  // namespace
 
 LeafColumns _leaf_columns(const std::vector<Element>& elements, const std::vector<BoxF>& leaves) {
@@ -70,7 +84,9 @@ bool _leaves_hold_text_columns(const std::vector<Element>& elements, const std::
 std::vector<Element> column_reading_order(const std::vector<Element>& elements, const std::vector<BoxF>& leaves) {
   if (leaves.size() < 2 || elements.size() < 2) return elements;
   const auto lc = _leaf_columns(elements, leaves);
-  if (std::find(lc.is_column.begin(), lc.is_column.end(), true) == lc.is_column.end()) return elements;
+  if (std::find(lc.is_column.begin(), lc.is_column.end(), true) == lc.is_column.end() &&
+      !tables_side_by_side(elements, lc.leaf_of, leaves))
+    return elements;
   const auto& rank = lc.leaf_of;
   std::vector<size_t> order(elements.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;

@@ -24,8 +24,8 @@ bool _leaves_hold_text_columns(const std::vector<Element>& elements, const std::
 
 // `elements` in row order (_reading_order_sort) and the page's XY-cut leaves
 // in their reading order. When two leaves side by side are both text columns
-// (each holding at least three lines of four or more words), the page is read
-// leaf after leaf: each column whole, top to bottom, before the next; every
+// (each holding at least three lines of four or more words), or both hold a
+// table (tables printed beside each other), the page is read leaf after leaf: each column whole, top to bottom, before the next; every
 // element goes with the first leaf holding its centre (else the nearest), and
 // keeps its row order inside the leaf. Any other page keeps its row order.
 std::vector<Element> column_reading_order(const std::vector<Element>& elements, const std::vector<BoxF>& leaves);
