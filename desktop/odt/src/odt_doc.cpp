@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
+#include <tuple>
+#include <utility>
 
 #include "odt_doc.hpp"
 
@@ -192,20 +194,24 @@ std::string OdtDoc::_styles_xml(double body_pt, const std::string& body_font_in)
   x += heading_style(1, body_pt * 1.5);
   x += heading_style(2, body_pt * 1.3);
   x += heading_style(3, body_pt * 1.15);
-  x += std::string("<style:style style:name=\"") + LIST_BULLET +
-       "\" style:display-name=\"List Bullet\" style:family=\"paragraph\""
-       " style:parent-style-name=\"Standard\" style:class=\"list\" style:list-style-name=\"L_Bullet\">"
-       "<style:paragraph-properties fo:margin-left=\"" +
-       _num(LIST_LEFT_CM) + "cm\" fo:text-indent=\"" + _num(-LIST_HANG_CM) + "cm\"/></style:style>";
+  for (const auto& [name, shown, list] : {std::tuple{LIST_BULLET, "List Bullet", "L_Bullet"},
+                                          std::tuple{LIST_DASH, "List Dash", "L_Dash"}})
+    x += std::string("<style:style style:name=\"") + name + "\" style:display-name=\"" + shown +
+         "\" style:family=\"paragraph\" style:parent-style-name=\"Standard\" style:class=\"list\""
+         " style:list-style-name=\"" + list + "\"><style:paragraph-properties fo:margin-left=\"" +
+         _num(LIST_LEFT_CM) + "cm\" fo:text-indent=\"" + _num(-LIST_HANG_CM) + "cm\"/></style:style>";
   x += "<style:style style:name=\"Table_20_Contents\" style:display-name=\"Table Contents\""
        " style:family=\"paragraph\" style:parent-style-name=\"Standard\" style:class=\"extra\">"
        "<style:paragraph-properties fo:margin-top=\"0cm\" fo:margin-bottom=\"0cm\"/></style:style>";
-  x += "<text:list-style style:name=\"L_Bullet\">";
-  for (int level = 1; level <= 3; ++level)
-    x += "<text:list-level-style-bullet text:level=\"" + std::to_string(level) +
-         "\" text:bullet-char=\"\u2022\"><style:list-level-properties text:space-before=\"" +
-         _num(0.3 * (level - 1)) + "cm\" text:min-label-width=\"0.3cm\"/></text:list-level-style-bullet>";
-  x += "</text:list-style></office:styles>";
+  for (const auto& [list, mark] : {std::pair{"L_Bullet", "\u2022"}, std::pair{"L_Dash", "\u2013"}}) {
+    x += std::string("<text:list-style style:name=\"") + list + "\">";
+    for (int level = 1; level <= 3; ++level)
+      x += "<text:list-level-style-bullet text:level=\"" + std::to_string(level) + "\" text:bullet-char=\"" + mark +
+           "\"><style:list-level-properties text:space-before=\"" + _num(0.3 * (level - 1)) +
+           "cm\" text:min-label-width=\"0.3cm\"/></text:list-level-style-bullet>";
+    x += "</text:list-style>";
+  }
+  x += "</office:styles>";
   x += "<office:automatic-styles>";
   x += page_layout("pm_port", A4_W, A4_H, "portrait", MARGIN_TOP);
   x += page_layout("pm_land", A4_H, A4_W, "landscape", MARGIN_TOP_LAND);

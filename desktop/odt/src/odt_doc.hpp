@@ -33,6 +33,12 @@ inline constexpr double PT_PER_CM = 28.3465;
 // The bulleted list paragraph style and its indent: the text at
 // LIST_LEFT_CM, the marker LIST_HANG_CM further left.
 inline constexpr const char* LIST_BULLET = "List_20_Bullet";
+inline constexpr const char* LIST_DASH = "List_20_Dash";
+// The list style that draws a list paragraph style's marks, or nothing for a
+// style that is no list.
+inline const char* list_style_of(const std::string& para_style) {
+  return para_style == LIST_BULLET ? "L_Bullet" : para_style == LIST_DASH ? "L_Dash" : nullptr;
+}
 inline constexpr double LIST_LEFT_CM = 0.6;
 inline constexpr double LIST_HANG_CM = 0.3;
 

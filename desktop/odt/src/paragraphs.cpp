@@ -43,8 +43,9 @@ void OdtDoc::add_paragraph(const std::string& text, const ParaKwargs& kw, Fragme
   if (out == &header || out == &footer) note_running_style(name);
   std::string para = "<text:p text:style-name=" + _quote_attr(name) + ">" + _esc_text(text) + "</text:p>";
   // A list paragraph shows its marker only inside a list.
-  if (kw.style_name == LIST_BULLET)
-    para = "<text:list text:style-name=\"L_Bullet\"><text:list-item>" + para + "</text:list-item></text:list>";
+  if (const char* list = list_style_of(kw.style_name))
+    para = std::string("<text:list text:style-name=\"") + list + "\"><text:list-item>" + para +
+           "</text:list-item></text:list>";
   (out ? *out : body).push_back(std::move(para));
 }
 
@@ -151,7 +152,7 @@ ParaKwargs _para_kwargs(const Paragraph& el, double dpi) {
   kw.style_name = _odf_style_name(el.style);
   kw.margin_left_cm = el.indent_px ? _cm_from_px(el.indent_px, dpi) : 0.0;
   kw.text_indent_cm = el.first_indent_px ? _cm_from_px(el.first_indent_px, dpi) : 0.0;
-  if (kw.style_name == detail::LIST_BULLET) {
+  if (detail::list_style_of(kw.style_name)) {
     // The list style's hanging indent stays; a list set in from the text's
     // left edge moves as a whole.
     const int shift = std::max(0, el.indent_px) + std::max(0, el.first_indent_px);

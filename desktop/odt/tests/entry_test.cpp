@@ -218,7 +218,7 @@ TEST(OdtEntry, SampleDocumentThroughPagemind) {
   EXPECT_NE(c.find("7701234567"), std::string::npos);
   EXPECT_NE(c.find("text:anchor-type=\"paragraph\""), std::string::npos);  // the floating picture
   EXPECT_NE(c.find("Heading_20_"), std::string::npos);
-  EXPECT_NE(c.find("List_20_Bullet"), std::string::npos);
+  EXPECT_NE(c.find("List_20_Dash"), std::string::npos);  // its list of dashes
   EXPECT_EQ(odt_test::member_names(path).back(), "Pictures/image1.png");
   // The landscape page is written on a landscape sheet of its own.
   EXPECT_NE(s.find("style:print-orientation=\"landscape\""), std::string::npos);

@@ -101,6 +101,14 @@ TEST(OdtParagraph, ListItemsStandInAListWithTheListIndent) {
   // Other paragraphs stand alone.
   doc.add_paragraph("текст", _para_kwargs(para("текст"), 300));
   EXPECT_EQ(doc.body[2].rfind("<text:p ", 0), 0u);
+  // A list of dashes stands in the list that draws dashes.
+  auto dash = para("пункт через тире");
+  dash.style = "List Dash";
+  doc.add_paragraph(dash.text, _para_kwargs(dash, 300));
+  EXPECT_EQ(doc.body[3].rfind("<text:list text:style-name=\"L_Dash\"><text:list-item><text:p ", 0), 0u);
+  EXPECT_NE(doc._styles_xml().find("<text:list-style style:name=\"L_Dash\"><text:list-level-style-bullet "
+                                   "text:level=\"1\" text:bullet-char=\"\u2013\""),
+            std::string::npos);
 }
 
 TEST(OdtPicture, InlineSizesAndSharedFrameStyle) {

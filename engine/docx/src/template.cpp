@@ -83,6 +83,9 @@ std::string template_styles_xml() {
   s += R"(<w:style w:type="paragraph" w:styleId="ListBullet">)"
        R"(<w:name w:val="List Bullet"/><w:basedOn w:val="Normal"/><w:uiPriority w:val="99"/><w:unhideWhenUsed/>)"
        R"(<w:pPr><w:numPr><w:numId w:val="1"/></w:numPr><w:ind w:left="360" w:hanging="360"/></w:pPr></w:style>)";
+  s += R"(<w:style w:type="paragraph" w:styleId="ListDash">)"
+       R"(<w:name w:val="List Dash"/><w:basedOn w:val="Normal"/><w:uiPriority w:val="99"/><w:unhideWhenUsed/>)"
+       R"(<w:pPr><w:numPr><w:numId w:val="3"/></w:numPr><w:ind w:left="360" w:hanging="360"/></w:pPr></w:style>)";
   s += R"(<w:style w:type="paragraph" w:styleId="ListNumber">)"
        R"(<w:name w:val="List Number"/><w:basedOn w:val="Normal"/><w:uiPriority w:val="99"/><w:unhideWhenUsed/>)"
        R"(<w:pPr><w:numPr><w:numId w:val="2"/></w:numPr><w:ind w:left="360" w:hanging="360"/></w:pPr></w:style>)";
@@ -98,9 +101,9 @@ std::string template_styles_xml() {
 
 std::string template_numbering_xml() {
   std::string s = std::string(XML_DECL) + "<w:numbering" + NS_ATTRS + ">";
-  // 0: bullets, 1: decimal numbers; one level each is what the styles use,
-  // the deeper levels keep nested lists readable.
-  for (int a = 0; a < 2; ++a) {
+  // 0: bullets, 1: decimal numbers, 2: dashes; one level each is what the
+  // styles use, the deeper levels keep nested lists readable.
+  for (int a = 0; a < 3; ++a) {
     s += R"(<w:abstractNum w:abstractNumId=")" + std::to_string(a) +
          R"("><w:multiLevelType w:val="hybridMultilevel"/>)";
     for (int lvl = 0; lvl < 3; ++lvl) {
@@ -108,6 +111,8 @@ std::string template_numbering_xml() {
       s += R"(<w:lvl w:ilvl=")" + std::to_string(lvl) + R"("><w:start w:val="1"/>)";
       if (a == 0) {
         s += R"(<w:numFmt w:val="bullet"/><w:lvlText w:val="•"/>)";
+      } else if (a == 2) {
+        s += R"(<w:numFmt w:val="bullet"/><w:lvlText w:val="–"/>)";
       } else {
         s += R"(<w:numFmt w:val="decimal"/><w:lvlText w:val="%)" + std::to_string(lvl + 1) +
              R"(."/>)";
@@ -118,7 +123,8 @@ std::string template_numbering_xml() {
     s += "</w:abstractNum>";
   }
   s += R"(<w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num>)"
-       R"(<w:num w:numId="2"><w:abstractNumId w:val="1"/></w:num>)";
+       R"(<w:num w:numId="2"><w:abstractNumId w:val="1"/></w:num>)"
+       R"(<w:num w:numId="3"><w:abstractNumId w:val="2"/></w:num>)";
   s += "</w:numbering>";
   return s;
 }

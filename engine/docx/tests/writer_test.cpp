@@ -42,13 +42,23 @@ TEST(DocxStyles, BuiltInStylesAreFoundByNameAndMissingOnesFail) {
   } catch (const StyleNotFound& e) {
     EXPECT_NE(std::string(e.what()).find("Quote"), std::string::npos);
   }
-  // The list styles carry their numbering, and the numbering exists.
-  auto bullet = doc.style_node("List Bullet");
-  const std::string num_id = bullet.child("w:pPr").child("w:numPr").child("w:numId").attribute("w:val").value();
-  bool found = false;
-  for (auto n = doc.numbering_xml().child("w:numbering").child("w:num"); n; n = n.next_sibling("w:num"))
-    found |= num_id == n.attribute("w:numId").value();
-  EXPECT_TRUE(found);
+  // The list styles carry their numbering, and the numbering draws their
+  // marks: a bullet, a dash.
+  for (const auto& [style, mark] : {std::pair{"List Bullet", "•"}, std::pair{"List Dash", "–"}}) {
+    auto node = doc.style_node(style);
+    const std::string num_id = node.child("w:pPr").child("w:numPr").child("w:numId").attribute("w:val").value();
+    const auto numbering = doc.numbering_xml().child("w:numbering");
+    std::string abstract_id;
+    for (auto n = numbering.child("w:num"); n; n = n.next_sibling("w:num"))
+      if (num_id == n.attribute("w:numId").value())
+        abstract_id = n.child("w:abstractNumId").attribute("w:val").value();
+    ASSERT_FALSE(abstract_id.empty()) << style;
+    std::string drawn;
+    for (auto a = numbering.child("w:abstractNum"); a; a = a.next_sibling("w:abstractNum"))
+      if (abstract_id == a.attribute("w:abstractNumId").value())
+        drawn = a.child("w:lvl").child("w:lvlText").attribute("w:val").value();
+    EXPECT_EQ(drawn, mark) << style;
+  }
 }
 
 TEST(DocxParagraphs, PropertiesStandInSchemaOrderWhateverTheCallOrder) {

@@ -61,7 +61,7 @@ inline void flow_paragraph_format(docx::Paragraph p, const Paragraph& el, int dp
   p.set_spacing(0.0, 0.0);
   p.set_line_spacing(1.0);
   const double d = std::max(1, dpi);
-  if (el.style == "List Bullet" || el.style == "List Number") {
+  if (el.style == "List Bullet" || el.style == "List Dash" || el.style == "List Number") {
     const int shift = std::max(0, el.indent_px) + std::max(0, el.first_indent_px);
     if (shift <= 0) return;
     auto ind = docx::property(p.pPr(), "w:ind");

@@ -40,6 +40,9 @@ std::string tidy_spacing(const std::string& t) {
 
 bool starts_with_heading(const std::string& s) { return s.rfind("Heading", 0) == 0; }
 
+// The marks of a list of dashes.
+constexpr std::u32string_view DASH_MARKS = U"-–—";
+
 // Readings Tesseract gives a round bullet on a photo: a cent or copyright
 // sign, a dot, a filled shape the list marks do not know.
 constexpr std::u32string_view MISREAD_BULLETS = U"¢©®°.,●■";
@@ -71,8 +74,12 @@ void _apply_styles(const std::vector<ParagraphPtr>& paras, double body_pt) {
   const size_t n = paras.size();
   if (!no_list) {
     std::vector<std::optional<std::string>> item(n);
+    std::vector<bool> dash(n);
     for (size_t i = 0; i < n; ++i)
-      if (auto b = _bullet_split(paras[i]->text)) item[i] = b->second;
+      if (auto b = _bullet_split(paras[i]->text)) {
+        item[i] = b->second;
+        dash[i] = DASH_MARKS.find(text::to_u32(b->first)) != std::u32string_view::npos;
+      }
     // A bullet misread as another glyph is an item of the run it stands in:
     // the list keeps every item, with one kind of bullet.
     for (bool grew = true; grew;) {
@@ -82,12 +89,20 @@ void _apply_styles(const std::vector<ParagraphPtr>& paras, double body_pt) {
         if ((item[i] = after_misread_bullet(paras[i]->text))) grew = true;
       }
     }
-    for (size_t i = 0; i < n; ++i) {
-      if (!item[i]) continue;
-      if ((i > 0 && item[i - 1]) || (i + 1 < n && item[i + 1])) {
-        paras[i]->text = *item[i];
-        paras[i]->style = "List Bullet";
+    // A run is written with the mark most of its items show: a list of
+    // dashes stays a list of dashes.
+    for (size_t i = 0; i < n;) {
+      size_t j = i;
+      while (j < n && item[j]) ++j;
+      if (j - i >= 2) {
+        size_t dashes = 0;
+        for (size_t k = i; k < j; ++k) dashes += dash[k] ? 1 : 0;
+        for (size_t k = i; k < j; ++k) {
+          paras[k]->text = *item[k];
+          paras[k]->style = 2 * dashes > j - i ? "List Dash" : "List Bullet";
+        }
       }
+      i = j == i ? i + 1 : j;
     }
   }
   if (no_head) return;

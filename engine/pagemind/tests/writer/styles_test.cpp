@@ -77,6 +77,22 @@ TEST(ApplyStyles, MisreadBulletsJoinTheirList) {
   EXPECT_NE(f->style, "List Bullet");
 }
 
+// A run is written with the mark most of its items show: dashes stay dashes,
+// a dash Tesseract took for a bullet among them included.
+TEST(ApplyStyles, ARunOfDashesIsAListOfDashes) {
+  auto a = para("– Предоставить ключи;");
+  auto b = para("• Оплачивать услуги;");
+  auto c = para("— Не допускать посторонних.");
+  auto d = para("Текст.");
+  auto e = para("• один");
+  auto f = para("• два");
+  _apply_styles({a, b, c, d, e, f});
+  for (const auto& p : {a, b, c}) EXPECT_EQ(p->style, "List Dash") << p->text;
+  EXPECT_EQ(a->text, "Предоставить ключи;");
+  EXPECT_EQ(b->text, "Оплачивать услуги;");
+  for (const auto& p : {e, f}) EXPECT_EQ(p->style, "List Bullet") << p->text;
+}
+
 TEST(ApplyStyles, HeadingLevelsBySizeCapitalsAndNumbers) {
   const struct {
     const char* prev;
