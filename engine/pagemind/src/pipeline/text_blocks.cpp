@@ -12,6 +12,8 @@
 #include "orvanta/segmentation/segmentation.hpp"
 #include "lines/leaves.hpp"
 #include "lines/side_reread.hpp"
+#include "lines/specks.hpp"
+#include "lines/stats.hpp"
 #include "lines/line_repair.hpp"
 #include "lines/paragraphs.hpp"
 #include "lines/row_fragments.hpp"
@@ -326,8 +328,13 @@ void lay_out_text(PageState& s) {
   std::vector<TessLine> page_lines;
   const std::vector<TessLine> lines = with_text_beside_figures(
       s, off_figures(s.tess_lines.value(), s.figures, fig_words ? *fig_words : no_words), regions);
-  for (const TessLine& ln : _split_lines_at_leaves(lines, fig_words ? *fig_words : no_words, leaves))
-    if (!centre_in_boxes(ln.bbox, regions) && !only_bars(ln.text)) page_lines.push_back(ln);
+  const std::vector<TessLine> split = _split_lines_at_leaves(lines, fig_words ? *fig_words : no_words, leaves);
+  std::vector<double> heights;
+  for (const TessLine& ln : split) heights.push_back(ln.h);
+  const double usual_h = detail::median(heights);
+  for (const TessLine& ln : split)
+    if (!centre_in_boxes(ln.bbox, regions) && !only_bars(ln.text) && !_speck_line(ln, split, usual_h))
+      page_lines.push_back(ln);
   underline_fields(s, page_lines);
   std::vector<std::vector<TessLine>> buckets(leaves.size());
   std::vector<TessLine> orphans;
