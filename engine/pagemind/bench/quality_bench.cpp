@@ -40,7 +40,8 @@
 // --realdocs names the real documents' folder when it is not the one beside
 // the sources (a second worktree of the repository).
 // --dump prints each page's lost words, the sure words of plain tesseract it
-// misses off its pictures, and its elements after its row.
+// misses off its pictures, the expected lines it reads worse than plain
+// tesseract, and its elements after its row.
 // --keep DIR keeps each page's DOCX and its LibreOffice print there, named
 // after the page, to be looked at beside the picture.
 #include <array>
@@ -308,6 +309,20 @@ void measure(Row& row, const LayoutPage& page, const std::optional<Truth>& truth
   for (const auto& r : result_lines(page)) rl.push_back(r.text);
   row.cer_line = line_matched_cer(truth->lines, rl);
   row.cer_line_t = line_matched_cer(truth->lines, plain_lines);
+  if (g_dump) {
+    // The expected lines the page reads worse than plain tesseract, each with
+    // both closest readings.
+    const auto ho = normalised(rl), ht = normalised(plain_lines);
+    for (const auto& l : truth->lines) {
+      const auto a = norm(l.text);
+      const auto [eo, io] = closest_line(a, ho);
+      const auto [et, it] = closest_line(a, ht);
+      if (eo <= et) continue;
+      std::printf("    line loses %zu/%zu: %s | ours: %s | tesseract: %s\n", eo, et, l.text.c_str(),
+                  io < 0 ? "—" : rl[static_cast<size_t>(io)].c_str(),
+                  it < 0 ? "—" : plain_lines[static_cast<size_t>(it)].c_str());
+    }
+  }
   std::string want = truth->reading;
   if (want.empty())
     for (const auto& l : truth->lines) want += l.text + "\n";

@@ -91,18 +91,33 @@ inline std::vector<std::string> text_lines(const std::string& t) {
   return out;
 }
 
+// The closest of the lines `hyp` (normalised) to the expected line `a`
+// (normalised): its edit distance (the whole line's length when none is
+// closer) and its index, -1 when none.
+inline std::pair<size_t, int> closest_line(const std::u32string& a, const std::vector<std::u32string>& hyp) {
+  size_t best = a.size();
+  int at = -1;
+  for (size_t i = 0; i < hyp.size(); ++i) {
+    const auto& b = hyp[i];
+    if (b.size() > a.size() + best || a.size() > b.size() + best) continue;
+    const size_t d = edit_distance(a, b);
+    if (d < best || (at < 0 && d == best)) best = d, at = static_cast<int>(i);
+  }
+  return {best, at};
+}
+
+inline std::vector<std::u32string> normalised(const std::vector<std::string>& lines) {
+  std::vector<std::u32string> out;
+  for (const auto& s : lines) out.push_back(norm(s));
+  return out;
+}
+
 inline double line_matched_cer(const std::vector<CorpusLine>& truth, const std::vector<std::string>& hyp) {
   size_t errs = 0, chars = 0;
-  std::vector<std::u32string> h;
-  for (const auto& s : hyp) h.push_back(norm(s));
+  const auto h = normalised(hyp);
   for (const auto& l : truth) {
     const auto a = norm(l.text);
-    size_t best = a.size();
-    for (const auto& b : h) {
-      if (b.size() > a.size() + best || a.size() > b.size() + best) continue;
-      best = std::min(best, edit_distance(a, b));
-    }
-    errs += best;
+    errs += closest_line(a, h).first;
     chars += a.size();
   }
   return chars ? double(errs) / double(chars) : 0.0;
