@@ -116,7 +116,10 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
           _render_form_table(box, *element_as<FormTable>(el));
           bottom = element_as<FormTable>(el)->bottom();
         } else if (k == "table") {
-          _render_table(ctx, box, *element_as<Table>(el), _band_text_width_in(page));
+          {
+            const auto t = element_as<Table>(el);
+            _render_table(ctx, box, *t, _band_table_width_in(page, *t));
+          }
           bottom = NO_BOTTOM;  // a table has no bottom of its own
         }
         reuse = false;
@@ -149,7 +152,10 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
         if (k == "form_table") {
           _render_form_table(body, *element_as<FormTable>(el));
         } else if (k == "table") {
-          _render_table(ctx, body, *element_as<Table>(el), _band_text_width_in(page));
+          {
+            const auto t = element_as<Table>(el);
+            _render_table(ctx, body, *t, _band_table_width_in(page, *t));
+          }
         } else if (k == "picture") {
           auto pic = element_as<Picture>(el);
           if (_band_keep_picture(*pic, page)) {

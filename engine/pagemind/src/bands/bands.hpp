@@ -26,6 +26,8 @@ inline constexpr double BAND_COL_GAP = 0.02;
 inline constexpr double BAND_COL_TOL = 0.06;
 inline constexpr int BAND_MAX_COLS = 4;
 inline constexpr int BAND_MAX_IN_ROW = 3;
+// A table narrower than this share of the text width is written at its own width.
+inline constexpr double NARROW_TABLE_SHARE = 0.5;
 
 // Text columns: the least gutter (in median line heights, and as a share of
 // the page width; the larger counts), the least column width (share of the
@@ -123,6 +125,10 @@ std::vector<ParagraphPtr> _picture_text(const LayoutPage& page);
 // The sheet a flowing page is written on (page_sheet.cpp); the sheet's
 // (width, height) in inches and its text width.
 PageSheet _page_sheet(const LayoutPage& page);
+// The width a table is written at: a small box of the page (a form's number
+// and date, under NARROW_TABLE_SHARE of the page's content across) keeps its
+// share of the text width; any other table takes the text width.
+double _band_table_width_in(const LayoutPage& page, const Table& table);
 std::pair<double, double> _flow_page_inches(const LayoutPage& page);
 double _band_text_width_in(const LayoutPage& page);
 bool _pic_over_table(const Picture& el, const LayoutPage& page);

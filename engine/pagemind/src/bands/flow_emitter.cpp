@@ -54,7 +54,8 @@ void _emit_page_flow(ExportContext& ctx, docx::Document& doc, LayoutPage& page) 
       if (_render_form_table(body, *element_as<FormTable>(el))) doc.add_paragraph();
       prev_bottom.reset();
     } else if (k == "table") {
-      if (_render_table(ctx, body, *element_as<Table>(el), _band_text_width_in(page))) doc.add_paragraph();
+      const auto t = element_as<Table>(el);
+      if (_render_table(ctx, body, *t, _band_table_width_in(page, *t))) doc.add_paragraph();
       prev_bottom.reset();
     } else if (k == "picture") {
       auto pic = element_as<Picture>(el);

@@ -5,11 +5,27 @@
 
 #include "bands/bands.hpp"
 #include "docx/blocks.hpp"
+#include "lines/elem_box.hpp"
 #include "writer/writer.hpp"
 
 namespace orvanta::pagemind {
 
 double _band_text_width_in(const LayoutPage& page) { return _page_sheet(page).text_width_in(); }
+
+double _band_table_width_in(const LayoutPage& page, const Table& table) {
+  const double text_w = _band_text_width_in(page);
+  if (!table.bbox) return text_w;
+  // The page's content across, as the text width holds it.
+  int left = (*table.bbox)[0], right = (*table.bbox)[2];
+  for (const auto& e : page.elements) {
+    const BoxI b = _elem_box(e);
+    if (b[2] <= b[0]) continue;
+    left = std::min(left, b[0]);
+    right = std::max(right, b[2]);
+  }
+  const double share = double((*table.bbox)[2] - (*table.bbox)[0]) / std::max(1, right - left);
+  return share > 0 && share < detail::NARROW_TABLE_SHARE ? share * text_w : text_w;
+}
 
 std::vector<double> _band_col_widths(const std::vector<ColumnInterval>& cols, double text_w) {
   std::vector<double> widths;

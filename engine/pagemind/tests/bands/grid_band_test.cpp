@@ -27,6 +27,22 @@ TEST(GridBand, TextWidthBySheet) {
   EXPECT_DOUBLE_EQ(_band_text_width_in(page_of(0, 0, {})), 8.27 - 2 * 0.79);
 }
 
+TEST(GridBand, ASmallBoxKeepsItsShareOfTheWidthOtherTablesTakeTheWhole) {
+  // A landscape form: the goods table across the content (115..3395), the
+  // number-and-date box at its left (123..733), a table of 60 % of it.
+  auto goods = table_at(115, 1000, 3395, 1600, 8, 15);
+  auto box = table_at(123, 850, 733, 950);
+  auto wide = table_at(115, 1700, 2083, 1800);
+  auto page = page_of(3508, 2480, {box, goods, wide, para_at(120, 300, 1200, 340)});
+  const double text_w = _band_text_width_in(page);
+  EXPECT_DOUBLE_EQ(_band_table_width_in(page, *goods), text_w);
+  EXPECT_NEAR(_band_table_width_in(page, *box), text_w * 610.0 / 3280.0, 1e-9);
+  EXPECT_DOUBLE_EQ(_band_table_width_in(page, *wide), text_w);
+  // A table without its box on the page takes the text width.
+  Table bare;
+  EXPECT_DOUBLE_EQ(_band_table_width_in(page, bare), text_w);
+}
+
 TEST(GridBand, ColumnsShareTheTextWidthAndCellsFill) {
   const ExportContext ctx;
   docx::Document doc;
