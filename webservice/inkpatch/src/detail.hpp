@@ -1,12 +1,15 @@
 // Functions of the tool shared between its source files and its tests.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -114,9 +117,11 @@ double _thickness(const cv::Mat& gray, double paper_l, double ink_l);
 std::optional<std::pair<cv::Mat, int>> _render_probe(const std::string& text, int w, int h,
                                                      bool bold, bool italic,
                                                      const std::string& family);
-// `letters_h`: the height of the line's own letters where its box is taller
-// than they are (a tilted line); the probes are drawn that high, since probes
-// as high as the box would have strokes thicker than the letters'.
+// `letters_h`: the height of the line's own letters where it was measured;
+// the probes are drawn that high, since probes as high as a box taller than
+// the letters (a tilted line) would have strokes thicker than the letters',
+// and probes as high as a box that cuts the letters (Tesseract's tight box of
+// a word on a soft photo) thinner ones, and the word would pass for bold.
 std::optional<double> _bold_position(const std::string& text, const cv::Mat& crop, double paper_l,
                                      double ink_l, const std::string& family,
                                      std::optional<int> letters_h = std::nullopt);
@@ -160,6 +165,15 @@ struct StraightSize {
   int ink_h = 0;
   double slope = 0, mid_x = 0, base_y = 0, ink_above = 0;
   double baseline_at(double x) const { return base_y + slope * (x - mid_x); }
+  // The rows [first, end) of the line itself at column `x`: its letters with
+  // a tenth of their height and a pixel for the soft edge of the print as
+  // margin. On a turned line the box's ends reach over the neighbouring
+  // lines, whose ink is no business of this line.
+  std::pair<int, int> rows_at(double x) const {
+    const double margin = std::max(1.0, 0.1 * ink_h) + 1.0;
+    const double top = baseline_at(x) - ink_above;
+    return {static_cast<int>(std::floor(top - margin)), static_cast<int>(std::ceil(top + ink_h + margin))};
+  }
 };
 std::optional<StraightSize> _straight_size(const cv::Mat& arr, const Box& box, const std::string& text,
                                            double paper_l, double ink_l, const std::string& family, bool bold,

@@ -44,12 +44,20 @@ std::pair<std::string, std::vector<LineStyle>> _line_styles(const std::vector<Li
     // The strokes are weighed with the light made even along the line: on a
     // photographed sheet the dimmer paper would count as ink and make a
     // regular line in the shade look bold.
-    const cv::Mat crop = _even_light(light ? neg_arr : arr, b, paper_l, true).grey;
+    cv::Mat crop = _even_light(light ? neg_arr : arr, b, paper_l, true).grey;
     // A tilted line's box is taller than its letters: the probes it is
-    // weighed against are drawn as high as the letters.
+    // weighed against are drawn as high as the letters, and only the line's
+    // own rows are weighed: the ends of its box reach over the neighbouring
+    // lines, and a bold heading's ink there made it bold.
     std::optional<int> letters_h;
-    if (const auto s = _straight_size(arr, b, lines[i].text, lightness(pr), lightness(ik), family, false, false))
+    if (const auto s = _straight_size(arr, b, lines[i].text, lightness(pr), lightness(ik), family, false, false)) {
       letters_h = letters_of[i] = s->ink_h;
+      for (int x = 0; x < crop.cols; ++x) {
+        const auto [first, end] = s->rows_at(b[0] + x);
+        for (int y = 0; y < crop.rows; ++y)
+          if (b[1] + y < first || b[1] + y >= end) crop.at<float>(y, x) = static_cast<float>(paper_l);
+      }
+    }
     const auto p = _bold_position(lines[i].text, crop, paper_l, ink_l, family, letters_h);
     if (p) pos_of[i] = *p;
   }

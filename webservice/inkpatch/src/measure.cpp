@@ -277,7 +277,7 @@ std::optional<double> _bold_position(const std::string& text, const cv::Mat& cro
                                      double ink_l, const std::string& family, std::optional<int> letters_h) {
   const double t = _thickness(crop, paper_l, ink_l);
   if (t <= 0) return std::nullopt;
-  const int h = letters_h && *letters_h > 1 ? std::min(*letters_h, crop.rows) : crop.rows, w = crop.cols;
+  const int h = letters_h && *letters_h > 1 ? *letters_h : crop.rows, w = crop.cols;
   const auto reg = _render_probe(text, w, h, false, false, family);
   const auto bld = _render_probe(text, w, h, true, false, family);
   if (!reg || !bld) return std::nullopt;

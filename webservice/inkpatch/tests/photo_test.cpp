@@ -34,37 +34,42 @@ TEST(PhotoPage, RetypedWordMatchesItsNeighbours) {
 }
 
 TEST(PhotoPage, RegularLinesOfAPhotographedPageAreNotBold) {
-  // The corpus's own phone photo of a letter, marked up whole: the lines the
-  // photo's slant makes taller than their letters are weighed as the regular
-  // lines they are, while the title stays bold. A box is the corpus line that
-  // shares the most words with it.
+  // The corpus's own phone photos, marked up whole: the lines the photo's
+  // slant makes taller than their letters are weighed as the regular lines
+  // they are, though the ends of their boxes reach over a bold heading, and
+  // so is a word whose box Tesseract drew lower than its letters, while
+  // the letter's title and the lease's section headings stay bold. A box is
+  // the corpus line that shares the most words with it.
   const auto pages = photo_page::corpus_pages(true);
-  const auto page =
-      std::find_if(pages.begin(), pages.end(), [](const auto& p) { return p.name == "application-photo-1"; });
-  ASSERT_NE(page, pages.end());
-  fixtures::TempDir tmp;
-  const auto b = fixtures::inkpatch({"boxes", page->image.string(), (tmp.path / "m").string(), "0", "4096", "rus"});
-  ASSERT_EQ(b.status, 0) << b.err;
-  const auto markup = orvanta::inkpatch::Json::parse(fixtures::read_text(tmp.path / "m" / "p0.json"));
-  int titles = 0;
-  for (const auto& box : markup.at("boxes")) {
-    const auto words = orvanta::text::split_ws(box.at("text").get<std::string>());
-    const photo_page::CorpusLine* best = nullptr;
-    size_t shared_most = 0;
-    for (const auto& line : page->lines) {
-      const auto theirs = orvanta::text::split_ws(line.text);
-      const auto shared = static_cast<size_t>(std::count_if(words.begin(), words.end(), [&](const auto& w) {
-        return std::find(theirs.begin(), theirs.end(), w) != theirs.end();
-      }));
-      if (shared > shared_most) shared_most = shared, best = &line;
+  for (const auto& [name, bold_kind] : {std::pair{"application-photo-1", "title"}, std::pair{"lease-photo-1", "heading"},
+                                        std::pair{"lease-photo-2", "heading"}}) {
+    SCOPED_TRACE(name);
+    const auto page = std::find_if(pages.begin(), pages.end(), [&](const auto& p) { return p.name == name; });
+    ASSERT_NE(page, pages.end());
+    fixtures::TempDir tmp;
+    const auto b = fixtures::inkpatch({"boxes", page->image.string(), (tmp.path / "m").string(), "0", "4096", "rus"});
+    ASSERT_EQ(b.status, 0) << b.err;
+    const auto markup = orvanta::inkpatch::Json::parse(fixtures::read_text(tmp.path / "m" / "p0.json"));
+    int heads = 0;
+    for (const auto& box : markup.at("boxes")) {
+      const auto words = orvanta::text::split_ws(box.at("text").get<std::string>());
+      const photo_page::CorpusLine* best = nullptr;
+      size_t shared_most = 0;
+      for (const auto& line : page->lines) {
+        const auto theirs = orvanta::text::split_ws(line.text);
+        const auto shared = static_cast<size_t>(std::count_if(words.begin(), words.end(), [&](const auto& w) {
+          return std::find(theirs.begin(), theirs.end(), w) != theirs.end();
+        }));
+        if (shared > shared_most) shared_most = shared, best = &line;
+      }
+      if (!best) continue;
+      if (best->kind == "body") {
+        EXPECT_FALSE(box.at("b").get<bool>()) << box.at("text");
+      } else if (best->kind == bold_kind) {
+        ++heads;
+        EXPECT_TRUE(box.at("b").get<bool>()) << box.at("text");
+      }
     }
-    if (!best) continue;
-    if (best->kind == "body") {
-      EXPECT_FALSE(box.at("b").get<bool>()) << box.at("text");
-    } else if (best->kind == "title") {
-      ++titles;
-      EXPECT_TRUE(box.at("b").get<bool>()) << box.at("text");
-    }
+    EXPECT_GE(heads, 1);
   }
-  EXPECT_EQ(titles, 1);
 }

@@ -590,17 +590,14 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
       fam = _pick_family(orig8, bw, straight ? straight->ink_h : bh, bold, italic);
       if (fam != "serif") straight = straight_of(fam);
     }
-    // The rows of the line itself at a column: on a turned line the box's
-    // ends reach over the neighbouring lines, whose ink is no business of
-    // this edit; otherwise the box's rows widened by the margin. The margin
-    // of a turned line is a tenth of its straight height, as the box's is of
-    // the box's, and a pixel for the soft edge of the print.
+    // The rows of the line itself at a column: on a turned line its own
+    // rows (the box's ends reach over the neighbouring lines, whose ink is
+    // no business of this edit); otherwise the box's rows widened by the
+    // margin.
     auto line_rows = [&](int x) {
       if (!straight) return std::pair{band_y1, band_y2};
-      const double margin = std::max(1.0, 0.1 * straight->ink_h) + 1.0;
-      const double top = straight->baseline_at(x) - straight->ink_above;
-      return std::pair{std::max(0, static_cast<int>(std::floor(top - margin))),
-                       std::min(H, static_cast<int>(std::ceil(top + straight->ink_h + margin)))};
+      const auto [first, end] = straight->rows_at(x);
+      return std::pair{std::max(0, first), std::min(H, end)};
     };
     int free_right = 0;
     if (!is_block && !is_new) {
