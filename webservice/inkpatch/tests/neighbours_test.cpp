@@ -107,26 +107,30 @@ TEST(Neighbours, NewLettersAsDarkAsTheScannedOnes) {
 
 TEST(Neighbours, RedrawnWordsKeepTheLineSpacing) {
   // A justified line: its spaces stand three times as wide as the font's.
-  // Four words in its middle are retyped; the words between the two kept
-  // at its ends are redrawn and stand as far apart as before.
+  // Retyped words are redrawn, and the words kept as scanned after them
+  // moved right where a longer word needs it; every word stands as far
+  // from the next as before.
   real_scan::Options opt;
   opt.extra_space = 2 * _font(false, false, opt.px, opt.family)->advance(" ");
   const Marked m = marked(opt);
   const auto& wds = m.box["wds"];
   ASSERT_EQ(wds.size(), 6u);
-  const cv::Mat after = retyped(m, "Договор поставок изделий номер сорох два");
-  const double W = after.cols;
+  const double W = m.page.rgb.cols;
   const double paper_l = (opt.paper[0] + opt.paper[1] + opt.paper[2]) / 3;
   const double halfway = (paper_l + (opt.ink[0] + opt.ink[1] + opt.ink[2]) / 3) / 2;
-  real_scan::save_crop("neighbours spacing", m.page.rgb, after, cv::Rect(0, m.rows.y - 20, 1900, m.rows.height + 40));
-  const cv::Rect line(static_cast<int>(wds[0][0].get<double>() * W) - 2, m.rows.y,
-                      static_cast<int>((wds[5][1].get<double>() - wds[0][0].get<double>()) * W) + 4, m.rows.height);
-  const auto before = word_gaps(m.page.rgb, line, halfway, 12);
-  const auto now = word_gaps(after, line, halfway, 12);
-  ASSERT_EQ(before.size(), 5u);
-  ASSERT_EQ(now.size(), 5u);
+  const cv::Rect line(static_cast<int>(wds[0][0].get<double>() * W) - 2, m.rows.y, 1800, m.rows.height);
   std::vector<double> was;
-  for (const auto& [a, b] : before) was.push_back(b - a);
+  for (const auto& [a, b] : word_gaps(m.page.rgb, line, halfway, 12)) was.push_back(b - a);
+  ASSERT_EQ(was.size(), 5u);
   const double spacing = orvanta::inkpatch::median_of(was);
-  for (const auto& [a, b] : now) EXPECT_NEAR(b - a, spacing, 0.2 * spacing) << a;
+  for (const char* text : {"Договор поставок изделий номер сорох два",  // four in the middle
+                           "Договор поставки стройматериалов номер сорок два"}) {  // one, twice as long
+    SCOPED_TRACE(text);
+    const cv::Mat after = retyped(m, text);
+    real_scan::save_crop(std::string("neighbours spacing ") + text, m.page.rgb, after,
+                         cv::Rect(0, m.rows.y - 20, 1900, m.rows.height + 40));
+    const auto now = word_gaps(after, line, halfway, 12);
+    ASSERT_EQ(now.size(), 5u);
+    for (const auto& [a, b] : now) EXPECT_NEAR(b - a, spacing, 0.2 * spacing) << a;
+  }
 }

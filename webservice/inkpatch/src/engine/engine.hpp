@@ -105,6 +105,9 @@ struct PointEdit {
   // in: the rows of a turned line at each column, when its box reaches over
   // its neighbours; a tail shift then moves those rows only.
   std::function<std::pair<int, int>(int)> line_rows;
+  // in: the line's own word spacing, ink to ink (`line_word_gap`); 0 when
+  // unknown, and the font's space is left before the kept tail instead.
+  double word_gap = 0;
 };
 void point_edit(PointEdit& pe, cv::Mat& img, int x1, int pad_x, int band_y1, int band_y2,
                 const std::u32string& orig, const std::u32string& new_text, bool is_block, bool obold,

@@ -260,7 +260,8 @@ void point_edit(PointEdit& pe, cv::Mat& img, int x1, int pad_x, int band_y1, int
           continue;
         }
         if (mid.empty() || !have_font) break;
-        const double gap = sxc - draw_x - 0.7 * *advance(U" ");
+        // The room of the middle leaves the line's word space before the tail.
+        const double gap = sxc - draw_x - (pe.word_gap > 0 ? pe.word_gap : 0.7 * *advance(U" "));
         const double mid_w = *advance(mid);
         if (gap >= 4 && mid_w <= gap / detail::COND_MIN) {
           suf_x = sxc, end_chars = end_c, mid_flat = mid, avail_suf = static_cast<int>(std::trunc(gap));
@@ -631,6 +632,8 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
     PointEdit pe;
     pe.x2 = x2, pe.free_right = free_right;
     if (straight) pe.line_rows = line_rows;
+    const std::optional<double> line_gap = is_block ? std::nullopt : line_word_gap(wds, W);
+    pe.word_gap = line_gap.value_or(0.0);
     point_edit(pe, img, x1, pad_x, band_y1, band_y2, orig, new_text, is_block, obold, fam, print_ink, pre_runs, wds,
                advance, settings().SHIFT_TAIL);
     if (pe.shifted) arr = img.clone();
@@ -830,7 +833,7 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
     // justified line stand wider apart than the font's space sets them, and
     // redrawn words would stand closer than those left as scanned (0: the
     // line gives no spacing to keep).
-    const double word_gap = is_block || scale < 1.0 ? 0.0 : line_word_gap(wds, W).value_or(0.0);
+    const double word_gap = scale < 1.0 ? 0.0 : line_gap.value_or(0.0);
     std::vector<DrawOp> ops;
     int drawn_w = 0;
     const size_t nrows = rows_runs.size();
