@@ -10,12 +10,6 @@ using namespace fixtures;
 
 namespace {
 
-const std::vector<std::string> kLines = {
-    "Настоящий договор заключён между сторонами",
-    "Договор поставки товаров номер сорок два",
-    "Покупатель обязуется принять и оплатить товар",
-};
-
 struct Marked {
   real_scan::Page page;
   Json box;  // the markup of the line "Договор поставки …"
@@ -23,11 +17,11 @@ struct Marked {
 };
 
 Marked marked(const real_scan::Options& opt) {
-  Marked m{real_scan::make(kLines, opt), {}, {}};
+  Marked m{real_scan::make(real_scan::kContractLines, opt), {}, {}};
   TempDir tmp;
   const Json markup = real_scan::markup(tmp.path, m.page.rgb);
   for (const Json& b : markup["boxes"])
-    if (b["text"] == kLines[1]) m.box = b;
+    if (b["text"] == real_scan::kContractLines[1]) m.box = b;
   if (m.box.is_null()) throw std::runtime_error("line not read: " + markup.dump());
   const double W = m.page.rgb.cols, H = m.page.rgb.rows;
   m.rows = cv::Rect(0, static_cast<int>(m.box["y"].get<double>() * H), static_cast<int>(W),

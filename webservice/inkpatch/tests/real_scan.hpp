@@ -30,6 +30,13 @@ struct Options {
   double extra_space = 0;               // pixels added to every word space, as a justified line has them
 };
 
+// Three lines of a contract, the middle one retyped by the tests.
+inline const std::vector<std::string> kContractLines = {
+    "Настоящий договор заключён между сторонами",
+    "Договор поставки товаров номер сорок два",
+    "Покупатель обязуется принять и оплатить товар",
+};
+
 struct Word {
   std::string text;
   cv::Rect straight;  // ink box before the sheet was turned

@@ -10,12 +10,6 @@ using namespace fixtures;
 
 namespace {
 
-const std::vector<std::string> kLines = {
-    "Настоящий договор заключён между сторонами",
-    "Договор поставки товаров номер сорок два",
-    "Покупатель обязуется принять и оплатить товар",
-};
-
 struct Case {
   const char* name;
   double angle;
@@ -72,7 +66,7 @@ TEST(TiltedScan, NewWordMatchesItsNeighboursAndKeptWordsStay) {
     real_scan::Options opt;
     opt.angle = c.angle;
     opt.step = c.step;
-    real_scan::Page page = real_scan::make(kLines, opt);
+    real_scan::Page page = real_scan::make(real_scan::kContractLines, opt);
     if (c.stroke) {
       // A pen stroke touching the top of "товаров": OCR takes it into the word's box.
       const cv::Rect w = page.lines[1][2].straight;
