@@ -144,10 +144,7 @@ void _reread_latin_on_cyrillic_page(std::vector<TessLine>& lines, std::vector<Te
     }
   }
 
-  // The lines' words, taken before any word changes.
-  const LineWords line_words(words);
-  std::vector<std::optional<std::vector<const TessWord*>>> of;
-  for (const TessLine& ln : lines) of.push_back(line_words.of(ln));
+  const LineTexts line_texts(lines, words);
   bool changed = false;
   for (size_t k = 0; k < suspects.size(); ++k) {
     if (count[k] != 1) continue;
@@ -165,13 +162,7 @@ void _reread_latin_on_cyrillic_page(std::vector<TessLine>& lines, std::vector<Te
     w.score = std::max(w.score, *one[k]->conf / 100.0);
     changed = true;
   }
-  if (!changed) return;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (!of[i]) continue;
-    std::vector<std::string> texts;
-    for (const TessWord* w : *of[i]) texts.push_back(w->text);
-    lines[i].text = text::join(texts, " ");
-  }
+  if (changed) line_texts.retext(lines);
 }
 
 }  // namespace orvanta::pagemind

@@ -97,10 +97,7 @@ void _reread_cyrillic_on_latin_page(std::vector<TessLine>& lines, std::vector<Te
     }
   }
 
-  // The lines' words, taken before any word changes.
-  const LineWords line_words(words);
-  std::vector<std::optional<std::vector<const TessWord*>>> of;
-  for (const TessLine& ln : lines) of.push_back(line_words.of(ln));
+  const LineTexts line_texts(lines, words);
   bool changed = false;
   for (size_t k = 0; k < suspects.size(); ++k) {
     if (read[k].size() != 1) continue;
@@ -112,13 +109,7 @@ void _reread_cyrillic_on_latin_page(std::vector<TessLine>& lines, std::vector<Te
     words[suspects[k]].score = *r.conf / 100.0;
     changed = true;
   }
-  if (!changed) return;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (!of[i]) continue;
-    std::vector<std::string> texts;
-    for (const TessWord* w : *of[i]) texts.push_back(w->text);
-    lines[i].text = text::join(texts, " ");
-  }
+  if (changed) line_texts.retext(lines);
 }
 
 }  // namespace orvanta::pagemind

@@ -51,4 +51,18 @@ TessLine line_of_words(const TessLine& whole, const std::vector<const TessWord*>
   return part;
 }
 
+LineTexts::LineTexts(const std::vector<TessLine>& lines, const std::vector<TessWord>& words) {
+  const LineWords line_words(words);
+  for (const TessLine& ln : lines) of_.push_back(line_words.of(ln));
+}
+
+void LineTexts::retext(std::vector<TessLine>& lines) const {
+  for (size_t i = 0; i < lines.size() && i < of_.size(); ++i) {
+    if (!of_[i]) continue;
+    std::vector<std::string> texts;
+    for (const TessWord* w : *of_[i]) texts.push_back(w->text);
+    lines[i].text = text::join(texts, " ");
+  }
+}
+
 }  // namespace orvanta::pagemind

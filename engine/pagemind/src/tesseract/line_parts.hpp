@@ -22,6 +22,19 @@ class LineWords {
   std::vector<std::vector<const TessWord*>> by_seq_;
 };
 
+// The words of each line of a page's pass, taken before some words get new
+// texts (`words` must stay in place), to give every line its words' new
+// texts after.
+class LineTexts {
+ public:
+  LineTexts(const std::vector<TessLine>& lines, const std::vector<TessWord>& words);
+  // Each line whose words gave its text back reads as its words now.
+  void retext(std::vector<TessLine>& lines) const;
+
+ private:
+  std::vector<std::optional<std::vector<const TessWord*>>> of_;
+};
+
 // A line like `whole` made of `words` (not empty): its box, text, confidence,
 // word height and type height from them.
 TessLine line_of_words(const TessLine& whole, const std::vector<const TessWord*>& words);
