@@ -39,17 +39,37 @@ bool descends(const std::string& text) {
   return false;
 }
 
-// A line of letters that stop at the baseline (digits, capitals, a word of
-// small letters) inks less than the page's type, which reaches below the
-// baseline to the bottoms of descenders: its hidden text stands on that
-// type's height all the same, as the line stands on the page and as a reader
-// selects it. A line with descenders keeps the height of its ink: a taller
-// line needs a wider gap from the lines beside it to be read apart from them.
+// Whether some character of the text reaches up to the height of capitals:
+// a line of small letters without one (most small Cyrillic letters stand at
+// the height of an x) inks lower than the page's type at its top.
+bool ascends(const std::string& text) {
+  static const std::u32string above = U"бфbdfhklt0123456789()[]{}/\\|!?\"'№%&@#$";
+  for (char32_t c : text::to_u32(text))
+    if (above.find(c) != std::u32string::npos || text::is_upper(c)) return true;
+  return false;
+}
+
+// The lines of the page's running text stand at least as tall as its type
+// (tops of capitals to the bottoms of descenders), each down to where its own
+// descenders reach or would reach: extraction reads lines of one paragraph,
+// column or table as one block only while their type sizes agree within a
+// few per cent, and reshuffles lines whose sizes differ as their ink does. A
+// line of letters that stop at the baseline (digits, capitals, a word of
+// small letters) inks less than the type and reaches down by the type's
+// descent; one whose letters stop at the height of an x reaches up to the
+// type's top. A line taller than the type keeps its height: a line slanting
+// across the page inks taller, and extraction reads it as one line only
+// within its height.
 void fill_type_height(TextLayerLine& l, double type_h) {
   const double h = l.y2 - l.y1;
-  if (type_h <= 0 || h <= 0 || h >= 0.9 * type_h || descends(l.text)) return;
-  l.y2 += std::min(type_h - h, DESCENT * type_h);
-  l.y1 = l.y2 - type_h;
+  if (type_h <= 0 || h <= 0) return;
+  if (!descends(l.text)) {
+    if (h >= 0.9 * type_h) return;
+    l.y2 += std::min(type_h - h, DESCENT * type_h);
+    l.y1 = l.y2 - type_h;
+  } else if (h < type_h && (!ascends(l.text) || h > 0.85 * type_h)) {
+    l.y1 = l.y2 - type_h;
+  }
 }
 
 // Words of one part laid into `lines` lines of about equal length, in order.
@@ -541,26 +561,37 @@ void separate_neighbours(std::vector<TextLayerLine>& lines) {
 // would be read across, line by line. The facing ends draw back until the
 // gap is wide enough, each by no more than a quarter of the word at that end.
 void keep_apart(std::vector<TextLayerLine>& lines) {
-  for (auto& a : lines) {
-    for (auto& b : lines) {
-      if (&a == &b || b.x1 < a.x2) continue;  // b stands right of a
+  // How far each line's facing ends draw back: the most any neighbour asks
+  // for, each end once.
+  std::vector<double> back_end(lines.size(), 0.0), back_start(lines.size(), 0.0);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    for (size_t j = 0; j < lines.size(); ++j) {
+      const TextLayerLine &a = lines[i], &b = lines[j];
+      if (i == j || b.x1 < a.x2) continue;  // b stands right of a
       const double ha = a.y2 - a.y1, hb = b.y2 - b.y1;
-      const double shared = std::min(a.y2, b.y2) - std::max(a.y1, b.y1);
-      if (shared < 0.5 * std::min(ha, hb)) continue;
+      // Lines a row apart count as well: extraction pulls a line into the
+      // block of the lines beside it (a column's paragraph) while its start
+      // lies within a type's height of that block's edge, whichever of the
+      // block's rows it stands by.
+      if (std::max(a.y1, b.y1) - std::min(a.y2, b.y2) >= std::max(ha, hb)) continue;
       const double need = MIN_SIDE_GAP * std::max(ha, hb) - (b.x1 - a.x2);
       if (need <= 0) continue;
       // How far each end may draw back: a quarter of its word, or of the
       // line when its words' places are not known.
-      const double back_a = 0.25 * (a.words.empty() ? a.x2 - a.x1 : a.words.back().end - a.words.back().start);
-      const double back_b = 0.25 * (b.words.empty() ? b.x2 - b.x1 : b.words.front().end - b.words.front().start);
-      const double da = std::min(need / 2.0, back_a), db = std::min(need / 2.0, back_b);
-      if (a.words.empty()) a.x2 -= da;
-      else a.words.back().end -= da;
-      if (b.words.empty()) {
-        b.x1 += db;
-      } else {
-        b.words.front().start += db;
-      }
+      const double most_a = 0.25 * (a.words.empty() ? a.x2 - a.x1 : a.words.back().end - a.words.back().start);
+      const double most_b = 0.25 * (b.words.empty() ? b.x2 - b.x1 : b.words.front().end - b.words.front().start);
+      back_end[i] = std::max(back_end[i], std::min(need / 2.0, most_a));
+      back_start[j] = std::max(back_start[j], std::min(need / 2.0, most_b));
+    }
+  }
+  for (size_t i = 0; i < lines.size(); ++i) {
+    TextLayerLine& l = lines[i];
+    if (l.words.empty()) {
+      l.x2 -= back_end[i];
+      l.x1 += back_start[i];
+    } else {
+      l.words.back().end -= back_end[i];
+      l.words.front().start += back_start[i];
     }
   }
 }
@@ -582,11 +613,18 @@ std::vector<TextLayerLine> _layout_text_lines(const LayoutPage& lp, const PageIn
   }
   if (ink) {
     // The height of the page's type: of the lines laid on its ink whose
-    // letters reach below the baseline (the boxes of one-line paragraphs
-    // stand taller than their type where the lines slant across them).
-    std::vector<double> heights;
-    for (const auto& l : out)
-      if (!l.words.empty() && descends(l.text)) heights.push_back(l.y2 - l.y1);
+    // letters reach from the height of capitals to below the baseline (the
+    // boxes of one-line paragraphs stand taller than their type where the
+    // lines slant across them).
+    // A page with too few such lines (a table of figures and small words)
+    // takes those that reach below the baseline.
+    std::vector<double> heights, descending;
+    for (const auto& l : out) {
+      if (l.words.empty() || !descends(l.text)) continue;
+      descending.push_back(l.y2 - l.y1);
+      if (ascends(l.text)) heights.push_back(l.y2 - l.y1);
+    }
+    if (heights.size() < 3) heights = std::move(descending);
     if (heights.size() >= 3) {
       const double type_h = median(heights);
       for (auto& l : out)

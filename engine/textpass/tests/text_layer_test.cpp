@@ -483,7 +483,7 @@ TEST(TextLayerPage, TextIsLaidOnThePrintedLinesOfItsBox) {
   }
 }
 
-// Numbers in a table, a word of small letters: their ink stands lower than
+// Numbers in a table, words of small letters: their ink stands lower than
 // the page's type, but their hidden text stands as tall as the type, from
 // the height of capitals down to the bottoms of descenders, as a reader
 // selects it and as the lines around it stand, on a page with paragraphs or
@@ -496,7 +496,7 @@ TEST(TextLayerPage, ShortInkStandsAsTallAsTheType) {
   };
   const std::vector<Row> rows = {{"1.1", "Устройство компьютера"}, {"1.2", "Файлы и папки"},
                                  {"2.1", "Текстовый редактор"}, {"214", "Оформление документа"},
-                                 {"305", "Формулы и диаграммы"}};
+                                 {"305", "Формулы и диаграммы"}, {"306", "группы и списки"}};
   for (const bool paragraphs : {false, true}) {
     SCOPED_TRACE(paragraphs ? "with one-line paragraphs" : "a page that is all table");
     cv::Mat page(H, W, CV_8UC3, cv::Scalar(255, 255, 255));
@@ -547,6 +547,11 @@ TEST(TextLayerPage, ShortInkStandsAsTallAsTheType) {
       EXPECT_LE(it->y1, ink_of.y + 1.0) << it->text;
       EXPECT_GE(it->y2, ink_of.br().y + 0.1 * type_h) << it->text;
     }
+    // Small letters that reach no higher than an x, with descenders: as tall
+    // as the type all the same, up from the bottoms of their descenders.
+    const auto low = std::find_if(lines.begin(), lines.end(), [](const TextLayerLine& l) { return l.text == "группы и списки"; });
+    ASSERT_NE(low, lines.end());
+    EXPECT_NEAR(low->y2 - low->y1, type_h, 0.1 * type_h);
   }
 }
 
@@ -588,6 +593,60 @@ TEST(TextLayerPage, WordsStandAfterAMarkTheTextLacks) {
       EXPECT_GE(inter / uni, 0.8) << words[k];
     }
   }
+}
+
+// Two columns a narrow gutter apart, the right one's lines half a line lower
+// than the left one's, every line its own paragraph as recognition may give
+// them; some lines of small letters only stand no higher than an x. An
+// extractor reads the left column whole, then the right one, each line in
+// order: the lines stand at one height, so each column reads as one block,
+// and the facing ends keep clear of the other column's lines a row apart.
+TEST(TextLayerPage, ColumnsBesideANarrowGutterReadOneAfterTheOther) {
+  constexpr int W = 1240, H = 900, PX = 25;  // 150 dpi, 12-pt type
+  const textpass_test::TextPen pen(PX);
+  const std::vector<std::string> left = {"Система использует фоновый процесс",  "для обработки ключей и паролей,",
+                                         "пусть он сначала увидит их сам",     "Обычно процесс запускается при",
+                                         "входе пользователя в систему и",     "работает, пока он не выйдет."};
+  const std::vector<std::string> right = {"Если Вы столкнулись с этой",    "проблемой, обратитесь к",
+                                          "нашему системному специалисту", "В качестве временного решения",
+                                          "можно отключить эту проверку",  "в настройках программы."};
+  cv::Mat page(H, W, CV_8UC3, cv::Scalar(255, 255, 255));
+  std::vector<Element> elements;
+  // Each column set justified: its words spread over the column's width.
+  auto column = [&](const std::vector<std::string>& lines, int x, int width, int first_baseline) {
+    for (size_t k = 0; k < lines.size(); ++k) {
+      const auto words = text::split_ws(lines[k]);
+      int letters = 0;
+      for (const auto& w : words) letters += pen.measure(w);
+      const double blank = double(width - letters) / double(words.size() - 1);
+      std::vector<int> xs;
+      double at = x;
+      for (const auto& w : words) {
+        xs.push_back(int(at));
+        at += pen.measure(w) + blank;
+      }
+      const cv::Rect b = textpass_test::ink_box(pen.words(page, words, xs, first_baseline + 33 * int(k)));
+      elements.push_back(para(lines[k], b.x, b.y, b.br().x, b.br().y));
+    }
+  };
+  column(left, 80, 520, 150);
+  column(right, 80 + 520 + PX * 3 / 4, 520, 150 + 16);
+  LayoutPage lp = page_of(std::move(elements));
+  lp.width_px = W;
+  lp.height_px = H;
+  lp.dpi = 150;
+
+  docbase::TempDir dir("textpass-columns");
+  const fs::path pdf = dir.path() / "preview.pdf";
+  textpass_test::write_bytes(pdf, _textlayer_page_bytes(page, lp, W * 72.0 / 150.0, H * 72.0 / 150.0, 85));
+  const auto r = docbase::run_process({"pdftotext", pdf.string(), "-"});
+  ASSERT_EQ(r.exit_code, 0);
+  std::vector<std::string> got, want = left;
+  want.insert(want.end(), right.begin(), right.end());
+  std::istringstream in(r.out);
+  for (std::string l; std::getline(in, l);)
+    if (!text::strip(l).empty()) got.push_back(text::join(text::split_ws(l), " "));
+  EXPECT_EQ(got, want) << r.out;
 }
 
 }  // namespace
