@@ -36,7 +36,7 @@ std::u32string_view twins(char32_t c) {
     case U'e': return U"её";
     case U'h': return U"н";
     case U'k': return U"к";
-    case U'm': return U"мт";
+    case U'm': return U"м";
     case U'n': return U"пи";
     case U'o': return U"о";
     case U'p': return U"р";

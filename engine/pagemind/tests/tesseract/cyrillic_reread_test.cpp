@@ -32,6 +32,7 @@ TEST(CyrillicReread, WhichWordsAreLookAlikesAndWhichReadingsMatchThem) {
   for (const Pair p : {Pair{"wT", "шт", true}, Pair{"6e3", "без", true}, Pair{"Bymara", "Бумага", true},
                        Pair{"T-003", "Т-003", true}, Pair{"Poccua", "Россия", true},  // one letter apart of six
                        Pair{"np.", "пр.", true}, Pair{"wT", "шп", false},             // too short to differ
+                       Pair{"man", "тап", false},  // a Latin word Russian alone reads as other letters
                        Pair{"Bymara", "Бумажи", false},                              // two letters apart
                        Pair{"T-003", "Т-0030", false}}) {
     EXPECT_EQ(_same_shapes(p.latin, p.cyrillic), p.same) << p.latin << " " << p.cyrillic;
