@@ -119,6 +119,17 @@ bool _starts_new_item(std::string_view text) {
          detail::flow_pattern_matches(detail::BULLET_START, t, true);
 }
 
+std::optional<std::string> _after_misread_bullet(std::string_view text) {
+  static constexpr std::u32string_view MISREAD_BULLETS = U"¢©®°.,●■";
+  const std::u32string t = text::to_u32(text::strip(std::string(text)));
+  if (t.size() < 3 || MISREAD_BULLETS.find(t[0]) == std::u32string_view::npos || !text::is_space(t[1]))
+    return std::nullopt;
+  const std::string rest = text::strip(text::to_utf8(t.substr(2)));
+  const std::u32string r = text::to_u32(rest);
+  if (r.empty() || !text::is_letter(r[0])) return std::nullopt;
+  return rest;
+}
+
 bool _is_item_marker(std::string_view text) {
   return detail::flow_pattern_matches(detail::ITEM_MARKER, detail::rstrip_flow(detail::lstrip_flow(text)), true);
 }

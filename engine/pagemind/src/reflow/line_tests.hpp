@@ -2,6 +2,8 @@
 // join of one line's text to the text before it.
 #pragma once
 
+#include <optional>
+
 #include <string>
 #include <string_view>
 
@@ -52,6 +54,11 @@ bool _is_toc_line(std::string_view text);
 
 // A line that opens a numbered, lettered or bulleted list item.
 bool _starts_new_item(std::string_view text);
+
+// The item's text after a bullet Tesseract misread on a photo (a cent or
+// copyright sign, a dot, a filled shape the list marks do not know): one
+// such glyph standing alone before a word. Nothing for any other line.
+std::optional<std::string> _after_misread_bullet(std::string_view text);
 
 // A text that is a list item's marker alone (white space around it aside).
 bool _is_item_marker(std::string_view text);

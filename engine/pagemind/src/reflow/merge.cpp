@@ -244,7 +244,12 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
     // in beyond the left indent by its own indent.
     const int first_in = std::max(g.front()->left - body_left, 0);
     if (multi && first_in < para->indent_px) para->indent_px = g.front()->items.front()->indent_px;
-    para->first_indent_px = multi ? std::max(first_in - para->indent_px, 0) : 0;
+    // A list item of one line stands at its marker too, as one of several
+    // lines does: the items of one list keep one indent. A numbered head set
+    // in the middle is no item.
+    const bool lone_item =
+        !multi && !set_off(*src) && (_starts_new_item(src->text) || _after_misread_bullet(src->text));
+    para->first_indent_px = multi || lone_item ? std::max(first_in - para->indent_px, 0) : 0;
     out.push_back(std::move(para));
   }
   return out;

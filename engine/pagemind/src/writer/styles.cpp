@@ -6,6 +6,7 @@
 
 #include "orvanta/layout/env.hpp"
 #include "orvanta/layout/text.hpp"
+#include "reflow/line_tests.hpp"
 #include "writer/writer.hpp"
 
 namespace orvanta::pagemind {
@@ -43,21 +44,6 @@ bool starts_with_heading(const std::string& s) { return s.rfind("Heading", 0) ==
 // The marks of a list of dashes.
 constexpr std::u32string_view DASH_MARKS = U"-–—";
 
-// Readings Tesseract gives a round bullet on a photo: a cent or copyright
-// sign, a dot, a filled shape the list marks do not know.
-constexpr std::u32string_view MISREAD_BULLETS = U"¢©®°.,●■";
-
-// The item's text after a misread bullet: one such glyph standing alone
-// before a word. Nothing for any other line.
-std::optional<std::string> after_misread_bullet(const std::string& txt) {
-  const std::u32string t = text::to_u32(text::strip(txt));
-  if (t.size() < 3 || MISREAD_BULLETS.find(t[0]) == std::u32string_view::npos || !text::is_space(t[1]))
-    return std::nullopt;
-  const std::string rest = text::strip(text::to_utf8(t.substr(2)));
-  const std::u32string r = text::to_u32(rest);
-  if (r.empty() || !text::is_letter(r[0])) return std::nullopt;
-  return rest;
-}
 
 }  // namespace
 
@@ -86,7 +72,7 @@ void _apply_styles(const std::vector<ParagraphPtr>& paras, double body_pt) {
       grew = false;
       for (size_t i = 0; i < n; ++i) {
         if (item[i] || !((i > 0 && item[i - 1]) || (i + 1 < n && item[i + 1]))) continue;
-        if ((item[i] = after_misread_bullet(paras[i]->text))) grew = true;
+        if ((item[i] = _after_misread_bullet(paras[i]->text))) grew = true;
       }
     }
     // A run is written with the mark most of its items show: a list of

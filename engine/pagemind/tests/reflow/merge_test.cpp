@@ -176,6 +176,30 @@ TEST(FlowMerge, HangingIndentKeepsAListTogether) {
   EXPECT_EQ(item[1]->first_indent_px, 0);
 }
 
+// A list set in under its clause on a page whose lines carry no indent of
+// their own (a photo's band): the items of one line and of two, misread
+// marks and all, stand at one indent, their markers'.
+TEST(FlowMerge, ListItemsOfOneLineStandWhereTheLongOnesDo) {
+  // (and a numbered head centred under them stays centred, not set in)
+  auto head = row_line(8, "3. ЦЕНА И ПОРЯДОК", 800, 1200);
+  head->align = "center";
+  const auto out = _flow_merge_paragraphs(
+      {row_line(0, "1.1. Исполнитель обязуется по заданию Заказчика оказать услуги по"),
+       row_line(1, "охране склада, а Заказчик обязуется принять и оплатить эти услуги.", 100, 1500),
+       row_line(2, "2.1. Исполнитель обязан:", 100, 900), row_line(3, "¢ Посещать объект дважды в сутки;", 235, 1500),
+       row_line(4, ". Оградить место погрузочных работ сигнальной лентой и", 235, 1900),
+       row_line(5, "знаками;", 298, 600), row_line(6, "* Сообщать Заказчику о происшествиях.", 235, 1600),
+       row_line(7, "2.2. Заказчик обязан оплатить услуги в срок, указанный в разделе 3.", 100, 1700),
+       head},
+      2480);
+  ASSERT_EQ(out.size(), 7u) << ::testing::PrintToString(texts(out));
+  EXPECT_EQ(out[1]->text, "2.1. Исполнитель обязан:");
+  EXPECT_EQ(out[3]->text, ". Оградить место погрузочных работ сигнальной лентой и знаками;");
+  for (size_t k : {size_t{0}, size_t{1}, size_t{5}, size_t{6}}) EXPECT_EQ(out[k]->first_indent_px, 0) << out[k]->text;
+  for (size_t k = 2; k < 5; ++k)
+    EXPECT_EQ(out[k]->indent_px + out[k]->first_indent_px, 135) << out[k]->text;
+}
+
 TEST(FlowMerge, FirstLineIndentIsNoLeftIndent) {
   // Recognition marks an indented first line with indent_px; the paragraph
   // made from it gets that as its first-line indent only, whichever line
