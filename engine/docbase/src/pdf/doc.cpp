@@ -154,6 +154,13 @@ void Doc::close() {
       p->state_->page = nullptr;
     }
   }
+  // The resource store is shared by every thread's context. Its keys (a
+  // font's dictionary, an image's object) belong to their documents, and a
+  // lookup for another document compares against them: while this document
+  // is being taken down, such a compare would read its freed cross-reference
+  // table. Emptying the store while the document is still whole leaves no key
+  // of it behind; the other documents reload what they need.
+  fz_empty_store(ctx);
   fz_drop_document(ctx, impl_->doc);
   impl_->doc = nullptr;
   impl_->pdf = nullptr;
