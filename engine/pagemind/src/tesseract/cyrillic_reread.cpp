@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <optional>
 
-#include "grids/page_image.hpp"
 #include "orvanta/layout/text.hpp"
-#include "tesseract/crop_stack.hpp"
 #include "tesseract/line_parts.hpp"
-#include "tesseract/runner.hpp"
+#include "tesseract/word_strip.hpp"
 
 namespace orvanta::pagemind {
 
@@ -116,29 +114,15 @@ void _reread_latin_on_cyrillic_page(std::vector<TessLine>& lines, std::vector<Te
   }
   if (suspects.empty() || lettered < CYRILLIC_PAGE_MIN_WORDS || cyr < CYRILLIC_PAGE_MIN_SHARE * lettered) return;
 
-  const cv::Rect page(0, 0, image.cols, image.rows);
-  const cv::Mat grey = detail::to_gray8(image);
-  std::vector<cv::Mat> pieces;
-  for (size_t i : suspects) {
-    const BoxI& b = words[i].box;
-    const cv::Rect r = cv::Rect(cv::Point(b[0], b[1]), cv::Point(b[2], b[3])) & page;
-    pieces.push_back(r.empty() ? cv::Mat() : grey(r));
-  }
-  const int margin = std::max(16, static_cast<int>(char_h));
-  const CropStack strip = stack_crops(pieces, margin, margin, CV_8UC1);
-  std::vector<TsvRow> rows;
-  try {
-    rows = tesseract_tsv(strip.image, "rus", {"--psm", "6", "--dpi", std::to_string(dpi > 0 ? dpi : 300)},
-                         STEP_CYRILLIC_REREAD);
-  } catch (const TesseractError&) {
-    return;
-  }
+  std::vector<BoxI> boxes;
+  for (size_t i : suspects) boxes.push_back(words[i].box);
+  const auto read_again = read_word_strip(image, boxes, char_h, "rus", dpi, STEP_CYRILLIC_REREAD);
+  if (!read_again) return;
   // Each crop's reading when it is one word.
   std::vector<int> count(suspects.size(), 0);
   std::vector<const TsvRow*> one(suspects.size(), nullptr);
-  for (const TsvRow& r : rows) {
-    if (r.level != 5 || text::strip(r.text).empty() || !r.conf || *r.conf < 0) continue;
-    if (const auto k = band_at(strip.bands, r.top + r.height / 2.0)) {
+  for (const TsvRow& r : read_again->words) {
+    if (const auto k = band_at(read_again->bands, r.top + r.height / 2.0)) {
       ++count[*k];
       one[*k] = &r;
     }

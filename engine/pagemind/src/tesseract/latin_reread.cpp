@@ -5,11 +5,9 @@
 #include <map>
 #include <string_view>
 
-#include "grids/page_image.hpp"
 #include "orvanta/layout/text.hpp"
-#include "tesseract/crop_stack.hpp"
 #include "tesseract/line_parts.hpp"
-#include "tesseract/runner.hpp"
+#include "tesseract/word_strip.hpp"
 
 namespace orvanta::pagemind {
 
@@ -67,30 +65,16 @@ void _reread_cyrillic_on_latin_page(std::vector<TessLine>& lines, std::vector<Te
     BoxI& b = line_boxes[it->second];
     b = {std::min(b[0], w.box[0]), std::min(b[1], w.box[1]), std::max(b[2], w.box[2]), std::max(b[3], w.box[3])};
   }
-  const cv::Rect page(0, 0, image.cols, image.rows);
-  std::vector<cv::Rect> crops;
-  for (const BoxI& b : line_boxes) crops.push_back(cv::Rect(cv::Point(b[0], b[1]), cv::Point(b[2], b[3])) & page);
-  // The grey is kept as it is: faint type thresholded on its own turns to blots.
-  const cv::Mat grey = detail::to_gray8(image);
-  std::vector<cv::Mat> pieces;
-  for (const cv::Rect& r : crops) pieces.push_back(r.empty() ? cv::Mat() : grey(r));
-  const int margin = std::max(16, static_cast<int>(char_h));
-  const CropStack strip = stack_crops(pieces, margin, margin, CV_8UC1);
-  std::vector<TsvRow> rows;
-  try {
-    rows = tesseract_tsv(strip.image, "eng", {"--psm", "6", "--dpi", std::to_string(dpi > 0 ? dpi : 300)},
-                         STEP_LATIN_REREAD);
-  } catch (const TesseractError&) {
-    return;
-  }
+  const auto read_again = read_word_strip(image, line_boxes, char_h, "eng", dpi, STEP_LATIN_REREAD);
+  if (!read_again) return;
+  const WordStrip& strip = *read_again;
   // A suspect's new reading: the words of its line's crop whose middle
   // falls within the suspect's box.
   std::vector<std::vector<const TsvRow*>> read(suspects.size());
-  for (const TsvRow& r : rows) {
-    if (r.level != 5 || text::strip(r.text).empty() || !r.conf || *r.conf < 0) continue;
+  for (const TsvRow& r : strip.words) {
     const auto line = band_at(strip.bands, r.top + r.height / 2.0);
     if (!line) continue;
-    const double cx = r.left + r.width / 2.0 - margin + crops[*line].x;
+    const double cx = r.left + r.width / 2.0 - strip.margin + strip.crops[*line].x;
     for (size_t k = 0; k < suspects.size(); ++k) {
       const BoxI& b = words[suspects[k]].box;
       if (line_of[k] == *line && b[0] <= cx && cx <= b[2]) read[k].push_back(&r);
