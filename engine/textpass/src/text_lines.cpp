@@ -596,15 +596,48 @@ void keep_apart(std::vector<TextLayerLine>& lines) {
   }
 }
 
+// Paragraphs of one line each whose boxes lie on one printed line, one
+// reaching over an end of the other (recognition read a line as two, the
+// later box stretched across the earlier one's words): the later one keeps
+// the part of its box the earlier leaves free. Two hidden texts laid over
+// one stretch of a line run into each other, and extraction cuts both into
+// pieces of words.
+std::vector<Paragraph> clear_of_earlier(const LayoutPage& lp) {
+  std::vector<Paragraph> out;
+  for (const auto& e : lp.elements) {
+    const auto p = kind_of(e) == "paragraph" ? element_as<Paragraph>(e) : nullptr;
+    if (!p) continue;
+    Paragraph mine = *p;
+    const double h = double(mine.bottom) - mine.top;
+    const bool one_line = parts_of(mine.text).size() == 1;
+    for (const auto& q : out) {
+      const double hq = double(q.bottom) - q.top;
+      if (!one_line || parts_of(q.text).size() != 1 || h <= 0 || hq <= 0 || std::max(h, hq) > 1.6 * std::min(h, hq))
+        continue;
+      const double shared = double(std::min(mine.bottom, q.bottom)) - std::max(mine.top, q.top);
+      if (shared <= 0.5 * std::min(h, hq) || q.right <= mine.left || q.left >= mine.right) continue;
+      const double slack = 0.5 * std::min(h, hq), width = double(mine.right) - mine.left;
+      if (q.left <= mine.left + slack && q.right < mine.right && mine.right - q.right >= 0.2 * width)
+        mine.left = q.right;
+      else if (q.right >= mine.right - slack && q.left > mine.left && q.left - mine.left >= 0.2 * width)
+        mine.right = q.left;
+    }
+    out.push_back(std::move(mine));
+  }
+  return out;
+}
+
 }  // namespace
 
 std::vector<TextLayerLine> _layout_text_lines(const LayoutPage& lp, const PageInk* ink) {
   std::vector<TextLayerLine> out;
   const auto size = page_line_size(lp);
+  const std::vector<Paragraph> paragraphs = clear_of_earlier(lp);
+  size_t next_paragraph = 0;
   for (const auto& e : lp.elements) {
     const std::string& kind = kind_of(e);
     if (kind == "paragraph") {
-      if (auto p = element_as<Paragraph>(e)) paragraph_lines(out, *p, size, ink);
+      if (element_as<Paragraph>(e)) paragraph_lines(out, paragraphs[next_paragraph++], size, ink);
     } else if (kind == "table") {
       if (auto t = element_as<Table>(e)) table_lines(out, *t, size, ink);
     } else if (kind == "form_table") {

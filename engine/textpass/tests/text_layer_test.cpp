@@ -649,5 +649,41 @@ TEST(TextLayerPage, ColumnsBesideANarrowGutterReadOneAfterTheOther) {
   EXPECT_EQ(got, want) << r.out;
 }
 
+// Recognition read one printed line as two paragraphs, the later box
+// stretched back over the earlier one's words (a speck at the line's start
+// taken for a character of it). The later text keeps to the part of the line
+// the earlier leaves free: laid over the same words, the two hidden texts
+// run into each other and an extractor cuts both into pieces.
+TEST(TextLayerPage, ALineReadAsTwoOverlappingParagraphsKeepsEveryWord) {
+  constexpr int W = 1240, H = 200, PX = 25;
+  const textpass_test::TextPen pen(PX);
+  const std::vector<std::string> words = {"Гражданин", "Российской", "Федерации", "Воронцов",
+                                          "Алексей",   "Петрович,",  "именуемый", "в"};
+  cv::Mat page(H, W, CV_8UC3, cv::Scalar(255, 255, 255));
+  const auto drawn = pen.line(page, text::join(words, " "), 60, 100);
+  ASSERT_EQ(drawn.size(), words.size());
+  const cv::Rect all = textpass_test::ink_box(drawn);
+  const cv::Rect first = textpass_test::ink_box({drawn.begin(), drawn.begin() + 5});
+  const std::string head = text::join({words.begin(), words.begin() + 5}, " ");
+  const std::string tail = text::join({words.begin() + 5, words.end()}, " ");
+  LayoutPage lp = page_of({para(head, first.x, first.y - 4, first.br().x, first.br().y + 2),
+                           para(tail, all.x, first.y + 2, all.br().x, all.br().y + 2)});
+  lp.width_px = W;
+  lp.height_px = H;
+  lp.dpi = 150;
+
+  const Lines lines = _layout_text_lines(lp);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_GE(lines[1].x1, lines[0].x2);
+  EXPECT_EQ(lines[1].text, tail);
+
+  docbase::TempDir dir("textpass-two-on-a-line");
+  const fs::path pdf = dir.path() / "preview.pdf";
+  textpass_test::write_bytes(pdf, _textlayer_page_bytes(page, lp, W * 72.0 / 150.0, H * 72.0 / 150.0, 85));
+  const auto r = docbase::run_process({"pdftotext", pdf.string(), "-"});
+  ASSERT_EQ(r.exit_code, 0);
+  EXPECT_EQ(text::split_ws(r.out), words) << r.out;
+}
+
 }  // namespace
 }  // namespace orvanta::textpass
