@@ -4,7 +4,7 @@
 // on the same picture in the same run. A benchmark: it prints figures and
 // asserts nothing.
 //
-//   preview_words_bench [--engine E] [--lang L] [--keep DIR] [--missing] [--program EXE]
+//   preview_words_bench [--engine E] [--lang L] [--keep DIR [--reuse]] [--missing] [--program EXE]
 //                       [--corpus DIR] [--truth FILE[:PAGE]=TEXT]... FILE...
 //
 // Per page:
@@ -31,6 +31,9 @@
 // --missing lists, per page, the result's words that the preview lacks and
 // the layer words that miss their printed word (with their best IoU);
 // --program runs another build of the program (to compare before and after).
+// --reuse judges the jobs kept in --keep DIR by an earlier run as they stand,
+// without running the worker or Tesseract again: a preview re-written from
+// the same result by another build is judged on the same recognition.
 #include <QCoreApplication>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -155,6 +158,13 @@ std::string strip_tags(const std::string& s) {
   return out;
 }
 
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
 // --------------------------------------------------------- word boxes
 
 // A word and its box as a share of the page's width and height (top left
@@ -192,10 +202,15 @@ std::vector<BoxWord> layer_words(const fs::path& pdf, int page) {
 
 // The printed words of a picture as Tesseract's hOCR finds them: each as wide
 // as its letters and as tall as its line's type at the word's middle, from
-// the top of the ascenders to the bottom of the descenders.
-std::vector<BoxWord> printed_words(const fs::path& picture, const std::string& lang, int width, int height) {
-  const std::string hocr =
-      run("tesseract", {q(picture), "-", "-l", QString::fromStdString(lang), "--dpi", "300", "hocr"}, 600000).out;
+// the top of the ascenders to the bottom of the descenders. The hOCR is kept
+// in `cache` and read from there when a reused job already holds it.
+std::vector<BoxWord> printed_words(const fs::path& picture, const std::string& lang, int width, int height,
+                                   const fs::path& cache) {
+  std::string hocr = read_file(cache);
+  if (hocr.empty()) {
+    hocr = run("tesseract", {q(picture), "-", "-l", QString::fromStdString(lang), "--dpi", "300", "hocr"}, 600000).out;
+    std::ofstream(cache, std::ios::binary) << hocr;
+  }
   std::vector<BoxWord> out;
   struct Line {
     double x0 = 0, y1 = 0, slope = 0, offset = 0, size = 0, desc = 0;
@@ -305,13 +320,6 @@ std::vector<CorpusEntry> corpus_entries(const fs::path& dir) {
   return out;
 }
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 bool is_pdf(const fs::path& p) { return orvanta::text::lower(p.extension().string()) == ".pdf"; }
 
 int pdf_pages(const fs::path& pdf) {
@@ -363,7 +371,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   std::string engine = "tesseract", lang = "rus";
   std::optional<fs::path> keep;
-  bool list_missing = false;
+  bool list_missing = false, reuse = false;
   QString program = QCoreApplication::applicationDirPath() + "/orvanta";
   std::vector<fs::path> files;
   std::map<std::pair<fs::path, int>, std::string> truths;  // (file, page 0 = every page) -> text
@@ -373,6 +381,7 @@ int main(int argc, char** argv) {
     else if (a == "--lang" && i + 1 < argc) lang = argv[++i];
     else if (a == "--keep" && i + 1 < argc) keep = argv[++i];
     else if (a == "--missing") list_missing = true;
+    else if (a == "--reuse") reuse = true;
     else if (a == "--program" && i + 1 < argc) program = QString::fromLocal8Bit(argv[++i]);
     else if (a == "--corpus" && i + 1 < argc) {
       for (auto& e : corpus_entries(argv[++i])) {
@@ -411,14 +420,17 @@ int main(int argc, char** argv) {
   for (size_t k = 0; k < files.size(); ++k) {
     const fs::path src = fs::absolute(files[k]);
     const fs::path job = (keep ? *keep : fs::path(tmp.path().toStdString())) / ("job" + std::to_string(k + 1));
-    fs::remove_all(job);
-    fs::create_directories(job);
-    orvanta::job::JobSpec spec;
-    spec.src = src.string();
-    spec.lang = lang;
-    spec.engine = engine;
-    orvanta::job::write_job_spec(job, spec);
-    run(program, {"--worker", q(job)}, 3600 * 1000, tmp.path() + "/home");
+    const bool reused = reuse && keep && fs::exists(job / "result.pkl");
+    if (!reused) {
+      fs::remove_all(job);
+      fs::create_directories(job);
+      orvanta::job::JobSpec spec;
+      spec.src = src.string();
+      spec.lang = lang;
+      spec.engine = engine;
+      orvanta::job::write_job_spec(job, spec);
+      run(program, {"--worker", q(job)}, 3600 * 1000, tmp.path() + "/home");
+    }
     const auto status = orvanta::job::read_json_object(job / "status.json");
     const std::string state = status.value("state", "?");
     const fs::path preview = job / "preview.pdf";
@@ -452,9 +464,11 @@ int main(int argc, char** argv) {
       for (const auto& lp : pages)
         if (lp.page_number == page && lp.dpi > 0 && !is_pdf(src)) dpi = lp.dpi;
       const fs::path tess_stem = job / ("tess-" + std::to_string(page));
-      run("tesseract", {q(picture), q(tess_stem), "-l", QString::fromStdString(lang), "--dpi", QString::number(dpi), "pdf"},
-          600000);
       const fs::path tess_pdf = tess_stem.string() + ".pdf";
+      if (!reused || !fs::exists(tess_pdf))
+        run("tesseract",
+            {q(picture), q(tess_stem), "-l", QString::fromStdString(lang), "--dpi", QString::number(dpi), "pdf"},
+            600000);
       const std::string ours = page_text(preview, page);
       const std::string theirs = page_text(tess_pdf, 1);
       std::optional<double> cer_ours, cer_tess, cer_ocrmypdf;
@@ -471,7 +485,7 @@ int main(int argc, char** argv) {
       Overlap o_ours, o_tess;
       const auto layer = layer_words(preview, page);
       if (pw > 0 && ph > 0) {
-        const auto printed = printed_words(shown, lang, pw, ph);
+        const auto printed = printed_words(shown, lang, pw, ph, job / ("printed-" + std::to_string(page) + ".hocr"));
         o_ours = overlap(layer, printed);
         // Tesseract's page is the same picture unless the preview turned it.
         const auto [sw, sh] = png_size(is_pdf(src) ? picture : render_page(tess_pdf, 1, job, "tess-shown"));
