@@ -26,7 +26,8 @@
 //
 // --corpus DIR takes the scan-like corpus built by pagemind_scan_corpus: its
 // pages (documents as their PDF) are added to the files and its expected text
-// is the true text. A picture's true text is also read from a .txt file of
+// is the true text (a form's in its document's order, as pagemind's quality
+// bench takes it). A picture's true text is also read from a .txt file of
 // the same name beside it; --truth names it for a file or one page of it.
 // --missing lists, per page, the result's words that the preview lacks and
 // the layer words that miss their printed word (with their best IoU);
@@ -293,7 +294,7 @@ struct CorpusEntry {
 };
 
 // The corpus pages as files: single pages as their picture, documents as
-// their PDF; the expected lines, in reading order, as the true text.
+// their PDF; the expected text in reading order as the true text.
 std::vector<CorpusEntry> corpus_entries(const fs::path& dir) {
   std::ifstream in(dir / "corpus.json");
   if (!in) {
@@ -306,8 +307,12 @@ std::vector<CorpusEntry> corpus_entries(const fs::path& dir) {
   std::vector<CorpusEntry> out;
   std::map<std::string, size_t> document_entry;
   for (const auto& p : j.at("pages")) {
-    std::string text;
-    for (const auto& l : p.at("lines")) text += l.at("text").get<std::string>() + "\n";
+    // A form's page has its text in the document's own order (each cell,
+    // table and block whole); its lines are the print's rows, cut across
+    // side-by-side tables and cells of several lines, no reading order.
+    std::string text = p.value("reading", std::string());
+    if (text.empty())
+      for (const auto& l : p.at("lines")) text += l.at("text").get<std::string>() + "\n";
     const std::string doc = p.at("document");
     if (const auto it = document_pdf.find(doc); it != document_pdf.end()) {
       auto [e, fresh] = document_entry.emplace(doc, out.size());
