@@ -1,7 +1,10 @@
 // How well recognition reads scan-like and real pages, page by page, beside
 // plain `tesseract -l rus+eng` on the same picture in the same run:
 //   CER line   character error rate of the page's lines, each expected line
-//              against its closest line of the result (order left out)
+//              against its closest line of the result (order left out); a
+//              table cell wrapped over several print lines is weighed as its
+//              lines one by one or as one line, whichever reads closer, for
+//              ours and tesseract alike
 //   CER raw    the same over the whole text in stored reading order (against
 //              a form's text in its document's order: each cell, table and
 //              block whole, not its print's rows across them)
@@ -311,14 +314,16 @@ void measure(Row& row, const LayoutPage& page, const std::optional<Truth>& truth
   row.cer_line_t = line_matched_cer(truth->lines, plain_lines);
   if (g_dump) {
     // The expected lines the page reads worse than plain tesseract, each with
-    // both closest readings.
+    // both closest readings (a wrapped cell's lines as one).
     const auto ho = normalised(rl), ht = normalised(plain_lines);
-    for (const auto& l : truth->lines) {
-      const auto a = norm(l.text);
-      const auto [eo, io] = closest_line(a, ho);
-      const auto [et, it] = closest_line(a, ht);
+    for (const auto& g : cell_line_groups(truth->lines)) {
+      const size_t eo = group_errors(truth->lines, g, ho), et = group_errors(truth->lines, g, ht);
       if (eo <= et) continue;
-      std::printf("    line loses %zu/%zu: %s | ours: %s | tesseract: %s\n", eo, et, l.text.c_str(),
+      std::string whole;
+      for (size_t i : g) whole += (whole.empty() ? "" : " / ") + truth->lines[i].text;
+      const auto a = norm(truth->lines[g.front()].text);
+      const int io = closest_line(a, ho).second, it = closest_line(a, ht).second;
+      std::printf("    line loses %zu/%zu: %s | ours: %s | tesseract: %s\n", eo, et, whole.c_str(),
                   io < 0 ? "—" : rl[static_cast<size_t>(io)].c_str(),
                   it < 0 ? "—" : plain_lines[static_cast<size_t>(it)].c_str());
     }

@@ -79,7 +79,7 @@ void set_grid(Table& t, const GridEdges& g, const std::optional<std::vector<int>
   t.row_edges = as_doubles(g.row_edges);
   t.col_edges = as_doubles(g.col_edges);
   CellSpans spans = _table_cell_spans(page_color, g.row_edges, g.col_edges, t.rows);
-  apply_span_moves(t.rows, spans.moved);
+  apply_span_joins(t.rows, spans);
   t.h_spans = std::move(spans.h_spans);
   t.v_spans = std::move(spans.v_spans);
 }

@@ -56,6 +56,69 @@ bool rule_drawn(const cv::Mat& ink, bool vertical, int at, int from, int to) {
   return static_cast<double>(inked) / (s1 - s0) >= detail::SPAN_EDGE_INK;
 }
 
+// The band's ink along the stretch, one flag per position.
+std::vector<bool> band_profile(const cv::Mat& ink, bool vertical, int at, int s0, int s1) {
+  const int across = vertical ? ink.cols : ink.rows;
+  const int b0 = std::max(0, at - detail::SPAN_EDGE_BAND);
+  const int b1 = std::min(across, at + detail::SPAN_EDGE_BAND + 1);
+  std::vector<bool> out(static_cast<size_t>(std::max(0, s1 - s0)));
+  for (int s = s0; s < s1; ++s)
+    for (int b = b0; b < b1; ++b)
+      if (vertical ? ink.at<uchar>(s, b) : ink.at<uchar>(b, s)) {
+        out[static_cast<size_t>(s - s0)] = true;
+        break;
+      }
+  return out;
+}
+
+// Whether the band's ink along the stretch is drawn only by the strokes of
+// letters standing on the grid line: pieces clear of both ends of the
+// stretch (white between them and the ink at an end), none as long as most
+// of the stretch, without which the ink left falls short of a drawn rule's
+// share. A word written across a merged cell puts a letter's stem on the
+// line where the rule is missing; what the ends hold is the crossing of the
+// rules bounding the stretch, or a rule of the next cell run on to them.
+bool letter_strokes_only(const cv::Mat& ink, bool vertical, int at, int from, int to) {
+  const int along = vertical ? ink.rows : ink.cols;
+  const int s0 = std::max(0, from), s1 = std::min(along, to);
+  const int len = s1 - s0;
+  if (len < 4) return false;
+  const int end_zone = std::max(4, len / 8);
+  const std::vector<bool> p = band_profile(ink, vertical, at, s0, s1);
+  bool inside = false;
+  int at_ends = 0;
+  for (int a = 0; a < len;) {
+    if (!p[static_cast<size_t>(a)]) {
+      ++a;
+      continue;
+    }
+    int b = a;
+    while (b < len && p[static_cast<size_t>(b)]) ++b;
+    if (a < end_zone || b > len - end_zone) at_ends += b - a;
+    else if (b - a >= 0.6 * len) return false;
+    else inside = true;
+    a = b;
+  }
+  return inside && double(at_ends) / len < detail::SPAN_EDGE_INK;
+}
+
+// Whether the texts on both sides of the grid line at `at` are one line of
+// words: beside the line, between the row's bounding rules, the white is no
+// wider than a word space (under half the row's height), where two cells
+// whose rule is missing keep their padding on both sides. The line's own
+// band is left out: a faded rule leaves specks there.
+bool words_run_across(const cv::Mat& ink, int at, int from, int to) {
+  const int h = to - from, pad = std::max(4, h / 6), band = detail::SPAN_EDGE_BAND;
+  const int y0 = std::max(0, from + pad), y1 = std::min(ink.rows, to - pad);
+  if (y1 <= y0) return false;
+  auto inked = [&](int x) { return cv::countNonZero(ink(cv::Range(y0, y1), cv::Range(x, x + 1))) > 0; };
+  const int reach = h / 2 + 2 * band + 2;
+  int left = at - band - 1, right = at + band + 1;
+  while (left >= 0 && right - left <= reach && !inked(left)) --left;
+  while (right < ink.cols && right - left <= reach && !inked(right)) ++right;
+  return left >= 0 && right < ink.cols && right - left <= reach;
+}
+
 // Straight runs of ink along one axis at least `len` long: a rule stays, the
 // strokes of letters (and the white between two runs) do not.
 cv::Mat straight_runs(const cv::Mat& ink, bool vertical, int len) {
@@ -75,6 +138,29 @@ bool rule_leans_by(const cv::Mat& runs, bool vertical, int at, int from, int to,
   return false;
 }
 
+// The cells [first, last] of row r of a run of cells with no rule between
+// them, when their texts are one line of words that the grid's columns cut
+// apart ("Всего" | "к оплате" under a total row's merged cell): texts of
+// one line each in neighbouring cells, the words running across each line
+// between them. The first and last cells with text.
+std::optional<Span> one_line_across(const std::optional<TableRows>& rows, const cv::Mat& ink, int r, int c, int c1,
+                                    const std::vector<int>& row_edges, const std::vector<int>& col_edges) {
+  int first = -1, last = -1;
+  for (int k = c; k <= c1; ++k) {
+    if (blank_cell(rows, r, k)) continue;
+    if ((*rows)[static_cast<size_t>(r)][static_cast<size_t>(k)].find('\n') != std::string::npos) return std::nullopt;
+    if (last >= 0 && last != k - 1) return std::nullopt;
+    if (first < 0) first = k;
+    last = k;
+  }
+  if (first < 0 || last == first) return std::nullopt;
+  for (int k = first + 1; k <= last; ++k)
+    if (!words_run_across(ink, col_edges[static_cast<size_t>(k)], row_edges[static_cast<size_t>(r)],
+                          row_edges[static_cast<size_t>(r) + 1]))
+      return std::nullopt;
+  return Span{r, first, last};
+}
+
 }  // namespace
 
 bool _span_targets_empty(const std::optional<TableRows>& rows, int r, int c0, int c1) {
@@ -86,6 +172,20 @@ bool _span_targets_empty(const std::optional<TableRows>& rows, int r, int c0, in
     if (!blank_cell(rows, r, c)) return false;
   }
   return true;
+}
+
+void apply_span_joins(TableRows& rows, const CellSpans& spans) {
+  for (const auto& [r, first, last] : spans.joined) {
+    if (r < 0 || static_cast<size_t>(r) >= rows.size()) continue;
+    auto& row = rows[static_cast<size_t>(r)];
+    if (first < 0 || last <= first || static_cast<size_t>(last) >= row.size()) continue;
+    const auto f = static_cast<size_t>(first);
+    for (size_t k = f + 1; k <= static_cast<size_t>(last); ++k) {
+      row[f] += " " + row[k];
+      row[k].clear();
+    }
+  }
+  apply_span_moves(rows, spans.moved);
 }
 
 void apply_span_moves(TableRows& rows, const std::vector<Span>& moved) {
@@ -129,7 +229,8 @@ CellSpans _table_cell_spans(const cv::Mat& page_color, const std::vector<int>& r
   // stretch [from, to).
   auto line_drawn = [&](bool vertical, size_t i, int from, int to) {
     const std::vector<int>& edges = vertical ? col_edges : row_edges;
-    if (rule_drawn(ink, vertical, edges[i], from, to)) return true;
+    if (rule_drawn(ink, vertical, edges[i], from, to) && !letter_strokes_only(ink, vertical, edges[i], from, to))
+      return true;
     const int slack = std::min(vertical ? lean_v : lean_h, near_gap(edges, i) / 3);
     if (slack <= detail::SPAN_EDGE_BAND) return false;
     cv::Mat& runs = vertical ? v_runs : h_runs;
@@ -163,6 +264,9 @@ CellSpans _table_cell_spans(const cv::Mat& page_color, const std::vector<int>& r
         if (texts == 1) {
           out.h_spans.push_back({r, c, c1});
           out.moved.push_back({r, at, c});
+        } else if (const auto words = one_line_across(rows, ink, r, c, c1, row_edges, col_edges)) {
+          out.h_spans.push_back({r, c, c1});
+          out.joined.push_back(*words);
         }
       }
       c = c1 + 1;
@@ -205,6 +309,10 @@ CellSpans table_cell_spans_mapped(const cv::Mat& page_color, const GridEdges& gr
     const int k = kept_index[static_cast<size_t>(m[0])];
     if (k >= 0) out.moved.push_back({k, m[1], m[2]});
   }
+  for (const auto& j : grid_spans.joined) {
+    const int k = kept_index[static_cast<size_t>(j[0])];
+    if (k >= 0) out.joined.push_back({k, j[1], j[2]});
+  }
   for (const auto& s : grid_spans.v_spans) {
     int k0 = -1, k1 = -1;
     for (int g = s[1]; g <= s[2]; ++g) {
@@ -235,7 +343,7 @@ void place_table_on_grid(Table& table, const GridEdges& grid, const std::vector<
   table.row_edges = std::vector<double>(re.begin(), re.end());
   table.col_edges = std::vector<double>(grid.col_edges.begin(), grid.col_edges.end());
   const CellSpans spans = table_cell_spans_mapped(page_color, grid, table.rows, row_map);
-  apply_span_moves(table.rows, spans.moved);
+  apply_span_joins(table.rows, spans);
   table.h_spans = spans.h_spans;
   table.v_spans = spans.v_spans;
 }

@@ -27,10 +27,18 @@ struct CellSpans {
   // (row, column, first column): a horizontal span whose one text stood in
   // a later cell; the text belongs in the span's first cell.
   std::vector<Span> moved;
+  // (row, first column, last column): texts of neighbouring cells of a
+  // horizontal span that are one line of words the grid's columns cut apart;
+  // they belong together in the first of them.
+  std::vector<Span> joined;
 };
 
 // Moves the texts that `moved` names into their spans' first cells.
 void apply_span_moves(TableRows& rows, const std::vector<Span>& moved);
+
+// Joins the texts that `joined` names (with a blank between them) into the
+// first of their cells, then moves the texts that `moved` names.
+void apply_span_joins(TableRows& rows, const CellSpans& spans);
 
 // True when the cells (r, c0 + 1) .. (r, c1) are all blank (missing ones too).
 bool _span_targets_empty(const std::optional<TableRows>& rows, int r, int c0, int c1);
@@ -38,7 +46,9 @@ bool _span_targets_empty(const std::optional<TableRows>& rows, int r, int c0, in
 // Spans in grid rows; rows[r] is read as grid row r. On a ruled table (an
 // inner vertical rule drawn somewhere) a rule-less run of cells with exactly
 // one text is one span too, such as a centred title over all columns; its
-// text is listed in `moved`. Reads
+// text is listed in `moved`. So is a run whose texts are one line of words
+// the columns cut apart; they are listed in `joined`. A letter's stem on a
+// grid line, clear of the rules above and below it, is no rule. Reads
 // ORVANTA_NOCELLSPANS on every call (set: no spans).
 CellSpans _table_cell_spans(const cv::Mat& page_color, const std::vector<int>& row_edges,
                             const std::vector<int>& col_edges,

@@ -112,13 +112,59 @@ inline std::vector<std::u32string> normalised(const std::vector<std::string>& li
   return out;
 }
 
+// The expected lines grouped by the cell they are printed in: a cell's or a
+// form's text wrapped over several print lines (each next line straight
+// below the last, no row gap, over the same columns) is one group; every
+// other line is a group of its own.
+inline std::vector<std::vector<size_t>> cell_line_groups(const std::vector<CorpusLine>& truth) {
+  std::vector<std::vector<size_t>> groups;
+  std::vector<int> group_of(truth.size(), -1);
+  for (size_t i = 0; i < truth.size(); ++i) {
+    const auto& b = truth[i];
+    if (b.kind == "cell" || b.kind == "form")
+      for (size_t j = i; j-- > 0;) {
+        const auto& a = truth[j];
+        if (a.kind != b.kind || group_of[j] < 0) continue;
+        const int h = a.box[3] - a.box[1], gap = b.box[1] - a.box[3];
+        const int overlap = std::min(a.box[2], b.box[2]) - std::max(a.box[0], b.box[0]);
+        const int narrower = std::min(a.box[2] - a.box[0], b.box[2] - b.box[0]);
+        if (gap < -h / 4 || gap > h / 5 || 2 * overlap < narrower) continue;
+        // The last line of its group only: a cell wraps downwards.
+        if (groups[static_cast<size_t>(group_of[j])].back() != j) continue;
+        group_of[i] = group_of[j];
+        break;
+      }
+    if (group_of[i] < 0) {
+      group_of[i] = static_cast<int>(groups.size());
+      groups.emplace_back();
+    }
+    groups[static_cast<size_t>(group_of[i])].push_back(i);
+  }
+  return groups;
+}
+
+// Errors of one group of expected lines against the lines `hyp`: the lines
+// each against its closest line, or the whole group against its closest line
+// where that is fewer. A reading that keeps a wrapped cell whole and one that
+// gives its print lines one by one are weighed alike.
+inline size_t group_errors(const std::vector<CorpusLine>& truth, const std::vector<size_t>& group,
+                           const std::vector<std::u32string>& hyp) {
+  size_t apart = 0;
+  std::string whole;
+  for (size_t i : group) {
+    apart += closest_line(norm(truth[i].text), hyp).first;
+    whole += (whole.empty() ? "" : " ") + truth[i].text;
+  }
+  if (group.size() < 2) return apart;
+  return std::min(apart, closest_line(norm(whole), hyp).first);
+}
+
 inline double line_matched_cer(const std::vector<CorpusLine>& truth, const std::vector<std::string>& hyp) {
   size_t errs = 0, chars = 0;
   const auto h = normalised(hyp);
-  for (const auto& l : truth) {
-    const auto a = norm(l.text);
-    errs += closest_line(a, h).first;
-    chars += a.size();
+  for (const auto& g : cell_line_groups(truth)) {
+    errs += group_errors(truth, g, h);
+    for (size_t i : g) chars += norm(truth[i].text).size();
   }
   return chars ? double(errs) / double(chars) : 0.0;
 }

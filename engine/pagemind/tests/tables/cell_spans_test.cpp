@@ -60,6 +60,46 @@ TEST(CellSpans, Cases) {
   EXPECT_EQ(_table_cell_spans(header, ys, xs, TableRows{{"Head", "", ""}, {"d", "e", "f"}}).h_spans.size(), 1u);
 }
 
+// A total row whose one merged cell runs over the narrow first columns: the
+// grid's column lines cut its words apart, at a word space or through a
+// letter's stem, and the letter's stem is no rule. Two texts centred in
+// cells whose rule is missing keep their padding and stay apart.
+TEST(CellSpans, WordsAcrossAMergedCellAreOneText) {
+  EnvGuard env("ORVANTA_NOCELLSPANS", std::nullopt);
+  const std::vector<int> ys{20, 70, 120}, xs{20, 100, 300, 400};
+  const auto font = cv::FONT_HERSHEY_SIMPLEX;
+  auto width = [&](const std::string& t) { return cv::getTextSize(t, font, 1.0, 2, nullptr).width; };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, int>> words;  // text, left x
+    TableRows row;
+    TableRows joined;  // the row after the joins; empty: no span
+  };
+  const int tota = width("Tota"), stem = width("l") / 2;
+  const std::vector<Case> cases{
+      {"edge at a word space", {{"Total", 95 - width("Total")}, {"to pay", 106}},
+       {{"Total", "to pay", ""}}, {{"Total to pay", "", ""}}},
+      {"edge on a letter's stem", {{"Total", 100 - tota - stem}, {"to pay", 100 - tota - stem + width("Total ")}},
+       {{"Total", "to pay", ""}}, {{"Total to pay", "", ""}}},
+      {"centred texts, rule missing", {{"796", 60 - width("796") / 2}, {"pcs", 200 - width("pcs") / 2}},
+       {{"796", "pcs", ""}}, {}},
+  };
+  for (const Case& c : cases) {
+    cv::Mat page = grid_page(ys, xs, {{1, 1}, {1, 2}});
+    for (const auto& [t, x] : c.words) cv::putText(page, t, {x, 106}, font, 1.0, cv::Scalar(0, 0, 0), 2);
+    TableRows rows{{"a", "b", "c"}};
+    rows.insert(rows.end(), c.row.begin(), c.row.end());
+    const CellSpans s = _table_cell_spans(page, ys, xs, rows);
+    if (c.joined.empty()) {
+      EXPECT_TRUE(s.h_spans.empty() && s.joined.empty()) << c.what;
+      continue;
+    }
+    EXPECT_EQ(s.h_spans, (std::vector<Span>{{1, 0, 2}})) << c.what;
+    apply_span_joins(rows, s);
+    EXPECT_EQ(rows[1], c.joined[0]) << c.what;
+  }
+}
+
 TEST(CellSpans, InkShareThresholdAndShortStretches) {
   EnvGuard env("ORVANTA_NOCELLSPANS", std::nullopt);
   // A rule inked along 7 of 20 rows is drawn, 6 of 20 is missing.
