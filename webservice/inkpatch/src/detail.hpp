@@ -128,6 +128,11 @@ std::optional<double> _bold_position(const std::string& text, const cv::Mat& cro
 double _bold_spread(const std::vector<double>& values);
 bool _is_bold(double pos, const std::string& text, double base, double spread, bool big = false);
 
+// The pixels of `box` (cut to the page) that belong to the rules of a table
+// or a form crossing it, with their soft edges: 255 there, 0 elsewhere.
+// `dark_print` as for `_even_light`.
+cv::Mat _rule_mask(const cv::Mat& arr, const Box& box, double paper_l, bool dark_print);
+
 // Size measure of a scanned line. `dense_band` finds the letters' band in a
 // row profile: the rows around the peak that hold at least half the band's
 // typical row, with edges to a fraction of a row (row k spans k to k + 1);
@@ -180,8 +185,15 @@ std::optional<StraightSize> _straight_size(const cv::Mat& arr, const Box& box, c
                                            bool italic);
 // Whether the size that the box height gives (`box_px`) lies above the
 // line's own size: tilt or foreign ink made the box taller than the letters.
-// Only then is the line's own size taken; it never raises a size.
 inline bool box_inflated(std::optional<int> box_px, const StraightSize& s) { return box_px && *box_px > s.px; }
+// Whether that size lies plainly below the line's own: Tesseract's tight box
+// of a word on a soft photo may cut off the tops and feet of its letters, and
+// new text sized by it comes out small.
+inline bool box_short(std::optional<int> box_px, const StraightSize& s) { return box_px && *box_px < 0.85 * s.px; }
+// Whether the line's own size is taken rather than its box's.
+inline bool box_not_the_line(std::optional<int> box_px, const StraightSize& s) {
+  return box_inflated(box_px, s) || box_short(box_px, s);
+}
 
 // Markup.
 std::pair<std::string, std::vector<LineStyle>> _line_styles(const std::vector<LineFragment>& lines,

@@ -179,12 +179,15 @@ std::optional<StraightSize> _straight_size(const cv::Mat& arr, const Box& box, c
   const double contrast = paper_l - even.ink_l;
   if (std::abs(contrast) < 32) return std::nullopt;
 
+  // The rules of a table cell are no letters: they would make the band taller.
+  const cv::Mat rules = _rule_mask(arr, {x0, y0, x1, y1}, paper_l, ink_l < paper_l);
   std::vector<InkPoint> pts;
   const float cx = w / 2.0f;
   for (int y = 0; y < h; ++y) {
     const float* row = even.grey.ptr<float>(y);
+    const uchar* rule = rules.ptr<uchar>(y);
     for (int x = 0; x < w; ++x)
-      if (is_ink(row[x], paper_l, contrast)) pts.push_back({float(x) - cx, float(y)});
+      if (!rule[x] && is_ink(row[x], paper_l, contrast)) pts.push_back({float(x) - cx, float(y)});
   }
   if (pts.size() < 30) return std::nullopt;
 

@@ -45,6 +45,9 @@ std::pair<std::string, std::vector<LineStyle>> _line_styles(const std::vector<Li
     // photographed sheet the dimmer paper would count as ink and make a
     // regular line in the shade look bold.
     cv::Mat crop = _even_light(light ? neg_arr : arr, b, paper_l, true).grey;
+    // Only letters are weighed: the rules of a table cell in the box would
+    // make its strokes look heavy.
+    crop.setTo(paper_l, _rule_mask(light ? neg_arr : arr, b, paper_l, true));
     // A tilted line's box is taller than its letters: the probes it is
     // weighed against are drawn as high as the letters, and only the line's
     // own rows are weighed: the ends of its box reach over the neighbouring
@@ -101,12 +104,13 @@ std::pair<std::string, std::vector<LineStyle>> _line_styles(const std::vector<Li
     const Rgb print_ink = _stroke_ink(arr, b, paper, ink);
     st.ink = hex_colour(print_ink[0], print_ink[1], print_ink[2]);
     st.ff = family;
-    // A box that tilt or foreign ink made taller than the line is not the
-    // line's size: the size that matches its letters is taken instead.
+    // A box that tilt or foreign ink made taller than the line, or that
+    // recognition cut short of its letters, is not the line's size: the size
+    // that matches its letters is taken instead.
     const auto straight = _straight_size(arr, b, lines[i].text, lightness(paper), lightness(ink), family, false, false);
     const auto box_px =
         straight ? _size_for_height(lines[i].text, std::max(ph, 1), false, false, family).second : std::nullopt;
-    st.pt = straight && box_inflated(box_px, *straight) ? round_to(straight->px * 72.0 / std::max(dpi, 1), 1)
+    st.pt = straight && box_not_the_line(box_px, *straight) ? round_to(straight->px * 72.0 / std::max(dpi, 1), 1)
                                                          : _auto_pt(lines[i].text, ph, family, dpi);
     const bool big = heights[i] > big_h;
     const auto it = pos_of.find(i);

@@ -163,7 +163,7 @@ TEST(PatchPage, GrownWordMovesTheTailAsScanPixels) {
   // The kept tail stands further right, pixel for pixel.
   const cv::Rect strip(tail, top, end - tail, bottom - top);
   int shift = -1;
-  for (int dx = 1; dx < 200 && shift < 0; ++dx)
+  for (int dx = 1; dx < 600 && shift < 0; ++dx)
     if (cv::norm(s.page.rgb(strip), img(strip + cv::Point(dx, 0)), cv::NORM_INF) == 0) shift = dx;
   EXPECT_GT(shift, 0);
   EXPECT_NE(ocr(img).find("сорок-сорок-сорок два"), std::string::npos);

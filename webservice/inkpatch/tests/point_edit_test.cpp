@@ -30,6 +30,7 @@ struct Line {
 
 TEST(PointEdit, MiddleWordFitsInPlace) {
   Line s;
+  s.mid_width = 60;
   const auto pe = s.run(U"a b c", U"a X c");
   EXPECT_EQ(pe.keep_n, 1);
   EXPECT_EQ(pe.draw_x, 160);
@@ -49,11 +50,13 @@ TEST(PointEdit, GrownMiddleShiftsTheTail) {
   s.mid_width = 90;
   const auto pe = s.run(U"a b c", U"a X c");
   ASSERT_TRUE(pe.shifted);
-  EXPECT_EQ(pe.suf_x, 242);
-  EXPECT_EQ(pe.avail_suf, 75);
-  EXPECT_EQ(pe.free_right, 38);
-  EXPECT_EQ(pe.x2, 312);
-  EXPECT_EQ(cv::norm(s.img(cv::Rect(241, 0, 71, 10)), before(cv::Rect(229, 0, 71, 10)), cv::NORM_INF), 0);
+  // The tail moves the whole 27 pixels the word grew (and 2 to spare), so the
+  // word keeps its letter widths.
+  EXPECT_EQ(pe.suf_x, 259);
+  EXPECT_EQ(pe.avail_suf, 92);
+  EXPECT_EQ(pe.free_right, 21);
+  EXPECT_EQ(pe.x2, 329);
+  EXPECT_EQ(cv::norm(s.img(cv::Rect(258, 0, 71, 10)), before(cv::Rect(229, 0, 71, 10)), cv::NORM_INF), 0);
   EXPECT_EQ(cv::norm(s.img.rowRange(10, 20), before.rowRange(10, 20), cv::NORM_INF), 0);  // outside the band
 
   for (auto [room, shift] : {std::pair{10, true}, std::pair{50, false}}) {
@@ -64,6 +67,28 @@ TEST(PointEdit, GrownMiddleShiftsTheTail) {
     EXPECT_FALSE(no.suf_x);
     EXPECT_FALSE(no.end_chars);
     EXPECT_FALSE(no.shifted);
+  }
+}
+
+TEST(PointEdit, AWordGrownALittleMovesTheTailBeforeItIsCondensed) {
+  // The room of the middle is 63 pixels; a word of 70 would fit condensed
+  // (down to 57), but it moves the tail while there is room for that and is
+  // condensed only for what the room does not give.
+  struct Case {
+    int free_right;
+    bool shift;
+    int moved;  // how far the tail moves
+  };
+  for (const Case c : {Case{50, true, 9}, Case{5, true, 5}, Case{0, true, 0}, Case{50, false, 0}}) {
+    SCOPED_TRACE(testing::Message() << "free " << c.free_right << ", shift " << c.shift);
+    Line t;
+    t.mid_width = 70, t.free_right = c.free_right, t.shift = c.shift;
+    const auto pe = t.run(U"a b c", U"a X c");
+    EXPECT_EQ(pe.suf_n, 1);
+    EXPECT_EQ(pe.shifted, c.moved > 0);
+    EXPECT_EQ(pe.suf_x, 230 + c.moved);
+    EXPECT_EQ(pe.avail_suf, 63 + c.moved);
+    EXPECT_EQ(pe.x2, 300 + c.moved);
   }
 }
 

@@ -242,9 +242,15 @@ void point_edit(PointEdit& pe, cv::Mat& img, int x1, int pad_x, int band_y1, int
     const bool have_font = advance(U" ").has_value();
     bool found = false;
     const int suf_start = suf_n;
-    std::vector<bool> passes{false};
-    if (shift_tail) passes.push_back(true);
-    for (bool allow_shift : passes) {
+    // A grown middle keeps the line's letter widths: it is first tried as it
+    // is, then with the tail moved right as far as it needs (or as the free
+    // room lets it, the rest taken up by condensing), and only then
+    // condensed in place. Each way is tried with the longest kept tail first.
+    enum class Way { as_is, moved, condensed };
+    std::vector<Way> ways{Way::as_is};
+    if (shift_tail) ways.push_back(Way::moved);
+    ways.push_back(Way::condensed);
+    for (const Way way : ways) {
       suf_n = suf_start;
       while (suf_n > 0) {
         const auto edge = wds_edge(wds, static_cast<long long>(ow_n) - suf_n, 0);
@@ -263,18 +269,19 @@ void point_edit(PointEdit& pe, cv::Mat& img, int x1, int pad_x, int band_y1, int
         // The room of the middle leaves the line's word space before the tail.
         const double gap = sxc - draw_x - (pe.word_gap > 0 ? pe.word_gap : 0.7 * *advance(U" "));
         const double mid_w = *advance(mid);
-        if (gap >= 4 && mid_w <= gap / detail::COND_MIN) {
+        const double fits_at = way == Way::as_is ? mid_w : mid_w * detail::COND_MIN;
+        if (way != Way::moved && gap >= 4 && fits_at <= gap) {
           suf_x = sxc, end_chars = end_c, mid_flat = mid, avail_suf = static_cast<int>(std::trunc(gap));
           found = true;
           break;
         }
-        if (allow_shift && gap >= 4 && free_right > 0) {
-          const int need = static_cast<int>(std::trunc(mid_w * detail::COND_MIN - gap)) + 2;
+        if (way == Way::moved && gap >= 4 && free_right > 0 && mid_w > gap) {
+          const int need = std::min(static_cast<int>(std::ceil(mid_w - gap)) + 2, free_right);
           auto shift = [&] {
             return pe.line_rows ? shift_tail_in_rows(img, sxc - 1, x2, need, pe.line_rows)
                                 : _shift_tail_right(img, sxc - 1, x2, band_y1, band_y2, need);
           };
-          if (need > 0 && need <= free_right && shift()) {
+          if (fits_at <= gap + need && shift()) {
             pe.shifted = true;
             suf_x = sxc + need, end_chars = end_c, mid_flat = mid;
             avail_suf = static_cast<int>(std::trunc(gap + need));
@@ -575,15 +582,16 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
     if (const Json* f = field(e, "family"); f && f->is_string() && is_family(f->get<std::string>()))
       fam = f->get<std::string>();
     // The size of a point edit's text comes from the letters of the line
-    // when its box is taller than they are: a slightly turned scan or a box
-    // that OCR made too tall would make the new text larger than the old.
+    // when its box is taller than they are (a slightly turned scan or a box
+    // that OCR made too tall would make the new text larger than the old),
+    // or plainly shorter (a box that OCR cut short would make it smaller).
     const std::string orig8 = utf8(orig);
     const Json* ob = field(e, "obold");
     const bool obold = ob && !ob->is_null() ? truthy(ob) : bold;
     auto straight_of = [&](const std::string& family) -> std::optional<StraightSize> {
       if (is_block) return std::nullopt;
       const auto s = _straight_size(arr, box, orig8, paper_l, ink_l, family, obold, false);
-      if (s && box_inflated(_size_for_height(orig8, bh, obold, false, family).second, *s)) return s;
+      if (s && box_not_the_line(_size_for_height(orig8, bh, obold, false, family).second, *s)) return s;
       return std::nullopt;
     };
     std::optional<StraightSize> straight = straight_of(fam.empty() ? "serif" : fam);

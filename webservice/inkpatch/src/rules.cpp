@@ -1,0 +1,57 @@
+// The rules of a table or a form that cross a line's box: the ink that is no
+// letter of the line.
+//
+// A line in a table cell has the cell's rules in its box: the vertical ones
+// run through all its rows, the horizontal ones along its top or foot. Weighed
+// with the letters they make the strokes look heavy (a regular cell passes for
+// bold), and counted in the row profile they make the letters' band look
+// taller. A rule is told from a letter by its length, looked at on the page
+// around the box: a vertical run of ink longer than half again the box's
+// height cannot be a letter of the line (a letter stays within the box), and
+// a horizontal run six box heights long is no letter either. The ink is
+// widened across the run first, so that a rule that a photo shows slanted
+// still reads as one run.
+#include <algorithm>
+
+#include <opencv2/imgproc.hpp>
+
+#include "detail.hpp"
+
+namespace orvanta::inkpatch {
+
+cv::Mat _rule_mask(const cv::Mat& arr, const Box& box, double paper_l, bool dark_print) {
+  const int x0 = std::max(0, box[0]), y0 = std::max(0, box[1]);
+  const int x1 = std::min(arr.cols, box[2]), y1 = std::min(arr.rows, box[3]);
+  if (x1 <= x0 || y1 <= y0) return {};
+  cv::Mat out = cv::Mat::zeros(y1 - y0, x1 - x0, CV_8UC1);
+  const int h = y1 - y0;
+  const int along = 6 * h, down = static_cast<int>(1.5 * h) + 2;
+  const Box window{std::max(0, x0 - along), std::max(0, y0 - h), std::min(arr.cols, x1 + along),
+                   std::min(arr.rows, y1 + h)};
+  const EvenedBox even = _even_light(arr, window, paper_l, dark_print);
+  const double contrast = paper_l - even.ink_l;
+  if (even.grey.empty() || std::abs(contrast) < 32) return out;
+  cv::Mat ink(even.grey.size(), CV_8UC1);
+  for (int y = 0; y < ink.rows; ++y) {
+    const float* g = even.grey.ptr<float>(y);
+    uchar* m = ink.ptr<uchar>(y);
+    for (int x = 0; x < ink.cols; ++x) m[x] = (paper_l - g[x]) / contrast >= 0.5 ? 255 : 0;
+  }
+  auto runs = [&](cv::Size widen, cv::Size run) {
+    cv::Mat wide, kept;
+    cv::dilate(ink, wide, cv::getStructuringElement(cv::MORPH_RECT, widen));
+    cv::morphologyEx(wide, kept, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, run));
+    return kept;
+  };
+  cv::Mat rules = cv::Mat::zeros(ink.size(), CV_8UC1);
+  if (down <= ink.rows) rules |= runs({5, 1}, {1, down});
+  if (along <= ink.cols) rules |= runs({1, 7}, {along, 1});
+  if (cv::countNonZero(rules) == 0) return out;
+  // The soft edge of a rule goes with it: blur and JPEG spread it beyond the
+  // half-ink level that found it.
+  cv::dilate(rules, rules, cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
+  rules(cv::Rect(x0 - window[0], y0 - window[1], x1 - x0, y1 - y0)).copyTo(out);
+  return out;
+}
+
+}  // namespace orvanta::inkpatch
