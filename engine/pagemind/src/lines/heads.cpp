@@ -101,7 +101,8 @@ void _mark_larger_heads(const std::vector<ParagraphPtr>& paragraphs) {
   std::vector<size_t> cand;
   for (size_t i = 0; i < paragraphs.size(); ++i) {
     const Paragraph& p = *paragraphs[i];
-    if (!(p.font_pt > base && p.font_pt >= HEAD_MIN_RATIO * base && detail::count_alnum_chars(p.text) >= 2))
+    if (!(p.font_pt > base && p.font_pt >= HEAD_MIN_RATIO * base && detail::count_alnum_chars(p.text) >= 2) ||
+        detail::mostly_blanks(p.text))
       continue;
     // A line of a paragraph read at another size than the line above it (a
     // last line of a few words with brackets under body text) goes on from
@@ -114,6 +115,11 @@ void _mark_larger_heads(const std::vector<ParagraphPtr>& paragraphs) {
     if (!goes_on) cand.push_back(i);
   }
   for (size_t i : detail::standing_apart(paragraphs, cand, HEAD_MAX_LINES)) paragraphs[i]->is_heading = true;
+}
+
+bool detail::mostly_blanks(const std::string& text) {
+  const auto blanks = static_cast<size_t>(std::count(text.begin(), text.end(), '_'));
+  return blanks > 0 && blanks >= detail::count_alnum_chars(text);
 }
 
 std::vector<size_t> detail::standing_apart(const std::vector<ParagraphPtr>& paragraphs,

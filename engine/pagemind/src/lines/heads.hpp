@@ -3,6 +3,7 @@
 // `_mark_headings` takes a line for a heading.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "orvanta/layout/records.hpp"
@@ -17,6 +18,11 @@ namespace orvanta::pagemind {
 void _mark_larger_heads(const std::vector<ParagraphPtr>& paragraphs);
 
 namespace detail {
+
+// A line written mostly in typed blanks (no more letters and digits than
+// underscores: "«____» ______________ 2026 г.") is a form's field to fill
+// in, never a head, whatever size its few letters measure.
+bool mostly_blanks(const std::string& text);
 
 // Of the candidate lines (positions in `paragraphs`), those that stand apart:
 // candidates of one size (within 1 pt) stacked on one another, overlapping

@@ -135,7 +135,7 @@ void _mark_headings(const std::vector<ParagraphPtr>& paragraphs) {
   const double threshold = detail::most_common(sizes) * 1.3;
   std::vector<size_t> cand;
   for (size_t i = 0; i < paragraphs.size(); ++i)
-    if (paragraphs[i]->font_pt >= threshold) cand.push_back(i);
+    if (paragraphs[i]->font_pt >= threshold && !detail::mostly_blanks(paragraphs[i]->text)) cand.push_back(i);
   // A title may take three lines; more stacked lines of one large size are
   // an introduction or a passage set in larger type.
   for (size_t i : detail::standing_apart(paragraphs, cand, HEADING_MAX_LINES)) paragraphs[i]->is_heading = true;

@@ -87,7 +87,7 @@ std::vector<TessLine> _join_row_pieces(const std::vector<TessLine>& lines, doubl
         a.conf = (a.conf * na + b.conf * nb) / std::max(1.0, na + nb);
         if (a.type_h <= 0 || (b.type_h > 0 && nb > na)) a.type_h = b.type_h;
         if (nb > na) a.h = b.h;
-        a.text = text::strip(a.text) + " " + text::strip(b.text);
+        a.text = join_pieces(a.text, b.text);
         a.bbox = {std::min(a.bbox[0], b.bbox[0]), std::min(a.bbox[1], b.bbox[1]), std::max(a.bbox[2], b.bbox[2]),
                   std::max(a.bbox[3], b.bbox[3])};
         a.seq = std::min(a.seq, b.seq);
@@ -96,6 +96,14 @@ std::vector<TessLine> _join_row_pieces(const std::vector<TessLine>& lines, doubl
       }
   }
   return out;
+}
+
+std::string join_pieces(std::string_view left, std::string_view right) {
+  const std::string a = text::strip(std::string(left)), b = text::strip(std::string(right));
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  const bool tight = a.ends_with("«") || b.starts_with("»");
+  return a + (tight ? "" : " ") + b;
 }
 
 }  // namespace orvanta::pagemind

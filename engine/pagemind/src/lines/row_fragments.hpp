@@ -2,6 +2,8 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "orvanta/layout/records.hpp"
@@ -21,5 +23,9 @@ std::vector<TextLine> _merge_row_fragments(const std::vector<TextLine>& lines,
 // `max_gap_factor` times the taller one's height are joined, left to right,
 // in the place of the first; wider gaps (a tab, a column) keep them apart.
 std::vector<TessLine> _join_row_pieces(const std::vector<TessLine>& lines, double max_gap_factor = 0.6);
+
+// Two pieces of one line's text, left to right, joined by a space, but for
+// none inside guillemets: "«" + "____" + "»" reads "«____»".
+std::string join_pieces(std::string_view left, std::string_view right);
 
 }  // namespace orvanta::pagemind

@@ -32,10 +32,11 @@ std::vector<std::string> split_spaces(const std::string& s) {
   return out;
 }
 
-// White space standing directly before closing punctuation is removed.
+// White space standing directly before closing punctuation, or between an
+// opening guillemet and a run of underscores, is removed.
 std::string tighten_punctuation(const std::string& s) {
   UErrorCode status = U_ZERO_ERROR;
-  static const icu::UnicodeString pattern = icu::UnicodeString::fromUTF8("\\s+([,.;:!?)»])");
+  static const icu::UnicodeString pattern = icu::UnicodeString::fromUTF8("\\s+([,.;:!?)»])|(?<=«)\\s+(?=_)");
   std::unique_ptr<icu::RegexPattern> re(icu::RegexPattern::compile(pattern, 0, status));
   const icu::UnicodeString input = icu::UnicodeString::fromUTF8(s);  // the matcher reads it in place
   std::unique_ptr<icu::RegexMatcher> m(re ? re->matcher(input, status) : nullptr);
@@ -67,7 +68,8 @@ int _inline_underline_fields(const cv::Mat& page_color, std::vector<TextLine>& l
   if (lines.empty()) return 0;
   const cv::Mat gray = detail::to_gray8(page_color);
   if (gray.empty()) return 0;
-  const std::vector<StrokeSegment> strokes = _underline_segments(gray, gray.cols, gray.rows);
+  const std::vector<StrokeSegment> strokes =
+      _underline_segments(gray, gray.cols, gray.rows, detail::short_blank_min(char_h));
   if (strokes.empty()) return 0;
   const double und_w = detail::underscore_width(char_h);
   const int band = std::max(3, static_cast<int>(0.8 * char_h));
@@ -76,9 +78,11 @@ int _inline_underline_fields(const cv::Mat& page_color, std::vector<TextLine>& l
   // do not contain them, so they are counted separately when placing a later
   // run in the same line.
   std::map<size_t, std::vector<int>> runs_at;
+  std::map<size_t, std::string> raw_text;
 
   for (const StrokeSegment& s : strokes) {
     const int y = s[0], x0 = s[1], x1 = s[2];
+    if (!detail::short_blank(s, char_h, words)) continue;
     size_t host = lines.size();
     for (size_t i = 0; i < lines.size(); ++i) {
       const TextLine& l = lines[i];
@@ -94,7 +98,10 @@ int _inline_underline_fields(const cv::Mat& page_color, std::vector<TextLine>& l
     if (!clear_above(gray, s, band)) continue;
 
     const BoxI box = lines[host].box;
-    std::vector<std::string> tokens = split_spaces(text::strip(lines[host].text));
+    // The line's words as they stood before any tightening: a run placed
+    // later counts them, and "« »" tightened to "«»" is still two words.
+    const auto raw = raw_text.try_emplace(host, lines[host].text).first;
+    std::vector<std::string> tokens = split_spaces(text::strip(raw->second));
     long long index = -1;
     if (words && !words->empty()) {
       long long collected = 0, left = 0;
@@ -125,9 +132,10 @@ int _inline_underline_fields(const cv::Mat& page_color, std::vector<TextLine>& l
     const double n = std::clamp(std::nearbyint((x1 - x0) / und_w), 3.0, 60.0);
     tokens.insert(tokens.begin() + index, std::string(static_cast<size_t>(n), '_'));
 
+    raw->second = text::join(tokens, " ");
     TextLine replaced;
     replaced.box = box;
-    replaced.text = tighten_punctuation(text::join(tokens, " "));
+    replaced.text = tighten_punctuation(raw->second);
     replaced.score = lines[host].score;
     lines[host] = std::move(replaced);
     runs_at[host].push_back(x0);

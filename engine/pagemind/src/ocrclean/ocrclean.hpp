@@ -37,9 +37,10 @@ cv::Mat _ocr_image_for(const cv::Mat& original, bool do_preprocess, double angle
 // One thin horizontal stroke: (middle row, first column, one past the last).
 using StrokeSegment = std::array<int, 3>;
 
-// Thin, isolated horizontal strokes long enough to be a fill-in field, in the
-// order of the contour search. `H` is accepted and not used.
-std::vector<StrokeSegment> _underline_segments(const cv::Mat& gray, int W, int H);
+// Thin, isolated horizontal strokes long enough to be a fill-in field (at
+// least `min_len` pixels), in the order of the contour search. `H` is
+// accepted and not used.
+std::vector<StrokeSegment> _underline_segments(const cv::Mat& gray, int W, int H, int min_len = 150);
 
 namespace detail {
 inline constexpr double UNDERLINE_MAX_TABLE_FRAC = 0.25;
@@ -50,18 +51,34 @@ inline constexpr double INLINE_UND_CLEAR = 0.85;
 // of a scan (blur included) are about half an em high, so a stroke holds one
 // underscore per `char_h` of its length.
 inline double underscore_width(double char_h) { return std::max(4.0, char_h); }
+
+// Strokes shorter than this are fields only where the page's reading has no
+// word on them (see `short_blank`).
+inline constexpr int LONG_STROKE = 150;
+// The shortest typed blank: three underscores ("«___»" before a month).
+inline int short_blank_min(double char_h) { return std::max(40, static_cast<int>(3 * underscore_width(char_h))); }
+
+// A stroke of `s` is a typed blank when it is long, or when it is short
+// (a blank of a few underscores is as long as a dash or two) and the page's
+// words (`words`, required) hold no word with text on it or right above it:
+// a dash is read as a dash, and a short rule under a word underlines it.
+bool short_blank(const StrokeSegment& s, double char_h, const std::vector<TessWord>* words);
 }  // namespace detail
 
 // Free-standing fill-in strokes after a label, outside the claimed boxes and
 // not part of a text line, as synthetic lines of underscores (score 0.99).
+// `words` (may be null) let short strokes count (see `detail::short_blank`).
 std::vector<TextLine> _detect_underline_lines(const cv::Mat& page_color, const std::vector<BoxF>& claimed_boxes,
-                                              double char_h, const std::vector<TextLine>& text_lines);
+                                              double char_h, const std::vector<TextLine>& text_lines,
+                                              const std::vector<TessWord>* words = nullptr);
 std::vector<TextLine> _detect_underline_lines(const cv::Mat& page_color, const std::vector<BoxF>& claimed_boxes,
-                                              double char_h, const std::vector<TessLine>& text_lines);
+                                              double char_h, const std::vector<TessLine>& text_lines,
+                                              const std::vector<TessWord>* words = nullptr);
 
 // Fill-in strokes inside recognised text lines written into the line's text
 // as runs of "_" at their place; `lines` is changed in place. `words` (may be
-// null or empty) place the runs. Returns the number of runs written.
+// null or empty) place the runs and let short strokes count. Returns the
+// number of runs written.
 int _inline_underline_fields(const cv::Mat& page_color, std::vector<TextLine>& lines, double char_h,
                              const std::vector<TessWord>* words = nullptr);
 

@@ -13,11 +13,13 @@ namespace {
 bool no_box(const BoxI& b) { return b[0] == 0 && b[1] == 0 && b[2] == 0 && b[3] == 0; }
 
 std::vector<TextLine> underline_lines(const cv::Mat& page_color, const std::vector<BoxF>& claimed_boxes,
-                                      double char_h, const std::vector<BoxI>& tboxes) {
+                                      double char_h, const std::vector<BoxI>& tboxes,
+                                      const std::vector<TessWord>* words) {
   std::vector<TextLine> result;
   const cv::Mat gray = detail::to_gray8(page_color);
   if (gray.empty()) return result;
-  const std::vector<StrokeSegment> segs = _underline_segments(gray, gray.cols, gray.rows);
+  const std::vector<StrokeSegment> segs =
+      _underline_segments(gray, gray.cols, gray.rows, detail::short_blank_min(char_h));
   if (segs.empty() || segs.size() > 200) return result;
   const double und_w = detail::underscore_width(char_h);
 
@@ -25,6 +27,7 @@ std::vector<TextLine> underline_lines(const cv::Mat& page_color, const std::vect
     const int y = s[0], x0 = s[1], x1 = s[2];
     const int L = x1 - x0;
     if (_point_in_boxes((x0 + x1) / 2.0, y, claimed_boxes)) continue;
+    if (!detail::short_blank(s, char_h, words)) continue;
 
     bool dropped = false;
     for (const BoxI& t : tboxes) {
@@ -72,19 +75,21 @@ std::vector<TextLine> underline_lines(const cv::Mat& page_color, const std::vect
 }  // namespace
 
 std::vector<TextLine> _detect_underline_lines(const cv::Mat& page_color, const std::vector<BoxF>& claimed_boxes,
-                                              double char_h, const std::vector<TextLine>& text_lines) {
+                                              double char_h, const std::vector<TextLine>& text_lines,
+                                              const std::vector<TessWord>* words) {
   std::vector<BoxI> tboxes;
   for (const TextLine& l : text_lines)
     if (!no_box(l.box)) tboxes.push_back(l.box);
-  return underline_lines(page_color, claimed_boxes, char_h, tboxes);
+  return underline_lines(page_color, claimed_boxes, char_h, tboxes, words);
 }
 
 std::vector<TextLine> _detect_underline_lines(const cv::Mat& page_color, const std::vector<BoxF>& claimed_boxes,
-                                              double char_h, const std::vector<TessLine>& text_lines) {
+                                              double char_h, const std::vector<TessLine>& text_lines,
+                                              const std::vector<TessWord>* words) {
   std::vector<BoxI> tboxes;
   for (const TessLine& l : text_lines)
     if (!no_box(l.bbox)) tboxes.push_back(l.bbox);
-  return underline_lines(page_color, claimed_boxes, char_h, tboxes);
+  return underline_lines(page_color, claimed_boxes, char_h, tboxes, words);
 }
 
 }  // namespace orvanta::pagemind

@@ -7,10 +7,11 @@
 
 #include "grids/page_image.hpp"
 #include "ocrclean/ocrclean.hpp"
+#include "orvanta/layout/text.hpp"
 
 namespace orvanta::pagemind {
 
-std::vector<StrokeSegment> _underline_segments(const cv::Mat& gray, int W, int /*H*/) {
+std::vector<StrokeSegment> _underline_segments(const cv::Mat& gray, int W, int /*H*/, int min_len) {
   std::vector<StrokeSegment> out;
   if (gray.empty()) return out;
   const cv::Mat bw = detail::ink_of(gray);
@@ -23,9 +24,20 @@ std::vector<StrokeSegment> _underline_segments(const cv::Mat& gray, int W, int /
     // A long stroke on a slightly skewed scan spans several rows; a short one
     // that tall would be a dash or a bar.
     const int t = std::max(8, std::min(22, r.width / 30));
-    if (r.height <= t && r.width >= 150 && r.width <= 0.95 * W) out.push_back({r.y + r.height / 2, r.x, r.x + r.width});
+    if (r.height <= t && r.width >= min_len && r.width <= 0.95 * W) out.push_back({r.y + r.height / 2, r.x, r.x + r.width});
   }
   return out;
+}
+
+bool detail::short_blank(const StrokeSegment& s, double char_h, const std::vector<TessWord>* words) {
+  const int y = s[0], x0 = s[1], x1 = s[2];
+  if (x1 - x0 >= LONG_STROKE) return true;
+  if (!words || words->empty()) return false;
+  return std::none_of(words->begin(), words->end(), [&](const TessWord& w) {
+    const int over = std::min(x1, w.box[2]) - std::max(x0, w.box[0]);
+    return over >= 0.5 * (x1 - x0) && w.box[1] <= y && y <= w.box[3] + 0.5 * char_h &&
+           !text::strip(w.text).empty();
+  });
 }
 
 }  // namespace orvanta::pagemind

@@ -89,8 +89,8 @@ void underline_fields(PageState& s, std::vector<TextLine>& free_lines) {
   claimed.insert(claimed.end(), s.figures.begin(), s.figures.end());
   std::vector<TextLine> und =
       (s.hybrid_tess_lines && !s.hybrid_tess_lines->empty())
-          ? _detect_underline_lines(s.page_color, claimed, s.char_h, *s.hybrid_tess_lines)
-          : _detect_underline_lines(s.page_color, claimed, s.char_h, free_lines);
+          ? _detect_underline_lines(s.page_color, claimed, s.char_h, *s.hybrid_tess_lines, underline_words(s))
+          : _detect_underline_lines(s.page_color, claimed, s.char_h, free_lines, underline_words(s));
   free_lines.insert(free_lines.end(), und.begin(), und.end());
   s.underlines_found = inline_runs > 0 || !und.empty();
 }
@@ -108,7 +108,8 @@ void underline_fields(PageState& s, std::vector<TessLine>& page_lines) {
   for (size_t i = 0; i < page_lines.size(); ++i) page_lines[i].text = as_text[i].text;
   auto claimed = to_boxf(s.table_regions);
   claimed.insert(claimed.end(), s.figures.begin(), s.figures.end());
-  const std::vector<TextLine> und = _detect_underline_lines(s.page_color, claimed, s.char_h, page_lines);
+  const std::vector<TextLine> und =
+      _detect_underline_lines(s.page_color, claimed, s.char_h, page_lines, underline_words(s));
   int seq = 0;
   for (const TessLine& l : page_lines) seq = std::max(seq, l.seq + 1);
   for (const TextLine& u : und) {
@@ -120,7 +121,7 @@ void underline_fields(PageState& s, std::vector<TessLine>& page_lines) {
       if (!label || l.bbox[2] > label->bbox[2]) label = &l;
     }
     if (label && u.box[0] - label->bbox[2] <= 3 * s.char_h) {
-      label->text = text::strip(label->text) + " " + u.text;
+      label->text = join_pieces(label->text, u.text);
       label->bbox = {std::min(label->bbox[0], u.box[0]), std::min(label->bbox[1], u.box[1]),
                      std::max(label->bbox[2], u.box[2]), std::max(label->bbox[3], u.box[3])};
       continue;

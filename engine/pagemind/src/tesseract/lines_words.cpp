@@ -9,6 +9,7 @@
 #include "orvanta/layout/helpers.hpp"
 #include "orvanta/layout/text.hpp"
 #include "lines/alnum.hpp"
+#include "tesseract/blank_marks.hpp"
 #include "tesseract/runner.hpp"
 #include "tesseract/stats.hpp"
 #include "tesseract/type_height.hpp"
@@ -146,13 +147,14 @@ TessLinesWords lines_words_from_rows(const std::vector<TsvRow>& rows, bool with_
 
 TessLinesWords _tesseract_page_lines_words(const cv::Mat& image, const std::string& lang, int dpi) {
   check_tess_lang(lang);
-  return lines_words_from_rows(tesseract_tsv(image, lang, tess_config_args(dpi), STEP_LINES_WORDS));
+  return lines_words_from_rows(
+      fit_words_to_ink(drop_marks_on_blank(tesseract_tsv(image, lang, tess_config_args(dpi), STEP_LINES_WORDS), image), image));
 }
 
 std::vector<TessLine> _tesseract_page_lines(const cv::Mat& image, const std::string& lang, int dpi) {
   check_tess_lang(lang);
-  return lines_words_from_rows(tesseract_tsv(image, lang, tess_config_args(dpi), STEP_LINES_WORDS),
-                               false)
+  return lines_words_from_rows(
+             drop_marks_on_blank(tesseract_tsv(image, lang, tess_config_args(dpi), STEP_LINES_WORDS), image), false)
       .first;
 }
 

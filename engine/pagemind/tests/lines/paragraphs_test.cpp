@@ -253,6 +253,11 @@ TEST(MarkLargerHeads, LoneLargerLinesOnly) {
       {body, body, body, body, body, body, {10, "Creating a Song", true, 50},
        {9, "One way to create a song is to record each track all the", false},
        {8, "way through (up to 999 bars). Another way is to record", false}, body, body, body},
+      // A form's date and field lines, their few letters measured a point
+      // larger, are fields to fill in; a head with a short blank is a head.
+      {{10, "текст", false}, {10, "текст", false}, {10, "текст", false},
+       {11, "«____» ______________ 2026 г.", false, 50}, {11, "Телефон: __________________ Подпись: __________________", false, 50}},
+      {{11, "ДОВЕРЕННОСТЬ № ____", true}, {10, "текст", false, 50}, {10, "текст", false}, {10, "текст", false}},
   };
   for (const Page& page : pages) {
     std::vector<ParagraphPtr> ps;
@@ -270,6 +275,22 @@ TEST(MarkLargerHeads, LoneLargerLinesOnly) {
     }
     _mark_larger_heads(ps);
     for (size_t i = 0; i < page.size(); ++i) EXPECT_EQ(ps[i]->is_heading, page[i].head) << page[i].text << " " << i;
+  }
+  // Nor does a field line measured far larger (a word box reaching down to
+  // its blank) make a heading by size.
+  {
+    std::vector<ParagraphPtr> ps;
+    for (const auto& [pt, t] : std::vector<std::pair<double, std::string>>{
+             {11, "Фамилия: ______"}, {11, "Имя: ______"}, {11, "Отчество: ______"},
+             {15, "Дата заполнения: ______________________"}}) {
+      auto p = std::make_shared<Paragraph>();
+      p->font_pt = pt, p->text = t, p->left = 100, p->right = 900;
+      p->top = 200 * int(ps.size()), p->bottom = p->top + 50;
+      ps.push_back(p);
+    }
+    _mark_headings(ps);
+    _mark_larger_heads(ps);
+    for (const auto& p : ps) EXPECT_FALSE(p->is_heading) << p->text;
   }
   // A mark made before is kept.
   auto p = std::make_shared<Paragraph>();

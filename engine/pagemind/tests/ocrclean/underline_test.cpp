@@ -193,6 +193,52 @@ TEST(InlineUnderline, StrokesNotHostedOrWithTextAboveAreSkipped) {
   EXPECT_EQ(_inline_underline_fields(ip.page, none, 22.0, &ip.words), 0);
 }
 
+// The date blank of a contract, «____» ______________ 2026: the short blank
+// between the guillemets is four underscores long, as short as a dash or
+// two. It is a blank where the page's reading has nothing on it; a dash read
+// as "—" stays a dash, and without the words to tell, a short stroke is left.
+TEST(InlineUnderline, AShortBlankBetweenGuillemetsComesBack) {
+  const double char_h = 22.0;
+  cv::Mat page = testpages::blank(1400, 600);
+  std::vector<TessWord> words;
+  auto word = [&](const std::string& drawn, const std::string& read, int x, int base) {
+    testpages::text(page, drawn, x, base);
+    const BoxI b = text_box(drawn, x, base);
+    words.push_back(TessWord{b, read, 0.9, {1, 1, base}});
+    return b;
+  };
+  const BoxI open = word("<", "«", 100, 300);
+  testpages::hline(page, 302, open[2] + 4, open[2] + 92, 2);  // 88 px: four underscores
+  word(">", "»", open[2] + 96, 300);
+  const int long0 = open[2] + 140;
+  testpages::hline(page, 302, long0, long0 + 308, 2);
+  const BoxI year = word("2026", "2026", long0 + 320, 300);
+  // A dash of the same length in a line below, read as a dash.
+  const BoxI a = word("A", "A", 100, 450);
+  testpages::hline(page, 440, 160, 248, 2);
+  words.push_back(TessWord{{160, 436, 249, 444}, "\u2014", 0.8, {1, 2, 450}});
+  const BoxI b = word("B", "B", 270, 450);
+
+  const std::vector<TextLine> read{{{open[0], open[1], year[2], year[3]}, "« » 2026", 0.9},
+                                   {{a[0], a[1], b[2], b[3]}, "A \u2014 B", 0.9}};
+  std::vector<TextLine> lines = read;
+  EXPECT_EQ(_inline_underline_fields(page, lines, char_h, &words), 2);
+  EXPECT_EQ(lines[0].text, "«____» " + std::string(14, '_') + " 2026");
+  EXPECT_EQ(lines[1].text, "A \u2014 B");
+
+  lines = read;
+  EXPECT_EQ(_inline_underline_fields(page, lines, char_h, nullptr), 1);
+  EXPECT_EQ(std::count(lines[0].text.begin(), lines[0].text.end(), '_'), 14) << lines[0].text;
+
+  // Read as pieces ("«" apart from the rest), the short blank stands beside
+  // its "«" as a line of its own, to be joined to it.
+  const std::vector<TextLine> pieces{{open, "«", 0.9}};
+  const auto alone = _detect_underline_lines(page, {}, char_h, pieces, &words);
+  ASSERT_EQ(alone.size(), 1u);
+  EXPECT_EQ(alone[0].text, "____");
+  EXPECT_TRUE(_detect_underline_lines(page, {}, char_h, pieces, nullptr).empty());
+}
+
 TEST(Underlines, BadImagesDoNotCrash) {
   std::vector<TextLine> lines{{{0, 0, 10, 10}, "a b", 0.9}};
   cv::Mat rgba(300, 300, CV_8UC4, cv::Scalar(255, 255, 255, 255));

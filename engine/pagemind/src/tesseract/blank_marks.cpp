@@ -1,0 +1,109 @@
+#include "tesseract/blank_marks.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include <opencv2/imgproc.hpp>
+
+#include "lines/alnum.hpp"
+#include "orvanta/layout/text.hpp"
+
+namespace orvanta::pagemind {
+
+namespace {
+
+// How much darker than the paper a pixel must be to count as ink, and how
+// many such pixels make a mark (a full stop at 300 dpi has dozens; one dark
+// pixel is noise).
+constexpr int INK_CONTRAST = 64;
+constexpr int MIN_INK_PIXELS = 4;
+// A word box whose ink fills less of its height than this is cut to its ink.
+constexpr double FIT_SHARE = 0.8;
+
+cv::Mat gray_of(const cv::Mat& image) {
+  if (image.channels() == 1) return image;
+  cv::Mat g;
+  cv::cvtColor(image, g, image.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
+  return g;
+}
+
+// The paper's grey around a box: a light percentile of the box grown by its
+// height on every side, so a box filled by its own stroke still sees paper.
+int paper_around(const cv::Mat& gray, const cv::Rect& box) {
+  const int m = std::max(4, box.height);
+  const cv::Rect around = cv::Rect(box.x - m, box.y - m, box.width + 2 * m, box.height + 2 * m) &
+                          cv::Rect(0, 0, gray.cols, gray.rows);
+  int hist[256] = {};
+  for (int y = around.y; y < around.y + around.height; ++y) {
+    const uchar* row = gray.ptr<uchar>(y);
+    for (int x = around.x; x < around.x + around.width; ++x) ++hist[row[x]];
+  }
+  // The grey that 80 % of the pixels are at or below.
+  const long target = static_cast<long>(0.8 * around.area());
+  long seen = 0;
+  for (int v = 0; v < 256; ++v) {
+    seen += hist[v];
+    if (seen >= target) return v;
+  }
+  return 255;
+}
+
+// The first and one past the last row of `box` that hold ink.
+std::pair<int, int> ink_rows(const cv::Mat& gray, const cv::Rect& box, int ink) {
+  int first = -1, last = -1;
+  for (int y = box.y; y < box.y + box.height; ++y) {
+    const uchar* row = gray.ptr<uchar>(y);
+    int dark = 0;
+    for (int x = box.x; x < box.x + box.width; ++x) dark += row[x] < ink;
+    if (dark >= 2) {
+      if (first < 0) first = y;
+      last = y;
+    }
+  }
+  return {first, last + 1};
+}
+
+bool shows_ink(const cv::Mat& gray, const TsvRow& r) {
+  const cv::Rect box = cv::Rect(r.left, r.top, r.width, r.height) & cv::Rect(0, 0, gray.cols, gray.rows);
+  if (box.empty()) return true;  // nothing to judge by: the word stays
+  const int ink = paper_around(gray, box) - INK_CONTRAST;
+  if (ink <= 0) return true;
+  int dark = 0;
+  for (int y = box.y; y < box.y + box.height; ++y) {
+    const uchar* row = gray.ptr<uchar>(y);
+    for (int x = box.x; x < box.x + box.width; ++x) dark += row[x] < ink;
+  }
+  return dark >= MIN_INK_PIXELS;
+}
+
+}  // namespace
+
+std::vector<TsvRow> drop_marks_on_blank(std::vector<TsvRow> rows, const cv::Mat& image) {
+  if (image.empty() || image.depth() != CV_8U) return rows;
+  const cv::Mat gray = gray_of(image);
+  std::erase_if(rows, [&](const TsvRow& r) {
+    if (r.level != 5) return false;
+    const std::string t = text::strip(r.text);
+    return !t.empty() && detail::count_alnum_chars(t) == 0 && !shows_ink(gray, r);
+  });
+  return rows;
+}
+
+std::vector<TsvRow> fit_words_to_ink(std::vector<TsvRow> rows, const cv::Mat& image) {
+  if (image.empty() || image.depth() != CV_8U) return rows;
+  const cv::Mat gray = gray_of(image);
+  for (TsvRow& r : rows) {
+    if (r.level != 5 || detail::count_alnum_chars(r.text) == 0) continue;
+    const cv::Rect box = cv::Rect(r.left, r.top, r.width, r.height) & cv::Rect(0, 0, gray.cols, gray.rows);
+    if (box.height < 8 || box != cv::Rect(r.left, r.top, r.width, r.height)) continue;
+    const int ink = paper_around(gray, box) - INK_CONTRAST;
+    if (ink <= 0) continue;
+    const auto [first, end] = ink_rows(gray, box, ink);
+    if (first < 0 || end - first >= FIT_SHARE * box.height) continue;
+    r.top = first;
+    r.height = end - first;
+  }
+  return rows;
+}
+
+}  // namespace orvanta::pagemind

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include "support.hpp"
+#include "tesseract/blank_marks.hpp"
+
+namespace orvanta::pagemind {
+namespace {
+
+using testing::word_row;
+
+// A clause line on light grey paper: "2.1." at the left, a real dash and a
+// bar further on, and between them the wide space after the number, where
+// Tesseract read a dash and a bar that are not there.
+TEST(BlankMarks, MarksOnBarePaperGoAndMarksOnInkStay) {
+  cv::Mat page(120, 900, CV_8UC3, cv::Scalar(236, 238, 240));
+  cv::putText(page, "2.1.", {20, 70}, cv::FONT_HERSHEY_SIMPLEX, 1.2, cv::Scalar(40, 40, 40), 3);
+  cv::rectangle(page, cv::Rect(600, 52, 40, 4), cv::Scalar(50, 50, 50), cv::FILLED);  // a dash
+  cv::rectangle(page, cv::Rect(700, 30, 3, 50), cv::Scalar(60, 60, 60), cv::FILLED);  // a bar
+  // A speck under a stray reading: ink, however little, keeps the mark.
+  cv::rectangle(page, cv::Rect(802, 60, 3, 3), cv::Scalar(30, 30, 30), cv::FILLED);
+
+  struct Case {
+    TsvRow row;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {word_row(1, 1, 1, 20, 40, 90, 32, 88.0, "2.1."), true},
+      {word_row(1, 1, 1, 150, 30, 14, 51, 52.0, "—"), false},  // on the space
+      {word_row(1, 1, 1, 200, 28, 19, 53, 45.0, "|"), false},
+      {word_row(1, 1, 1, 260, 40, 18, 18, 88.0, "»"), false},
+      {word_row(1, 1, 1, 600, 52, 40, 4, 91.0, "—"), true},  // the box is the stroke itself
+      {word_row(1, 1, 1, 700, 30, 3, 50, 60.0, "|"), true},
+      {word_row(1, 1, 1, 796, 50, 14, 20, 40.0, "-"), true},
+      // Words with a letter or digit are not judged here, on paper or not.
+      {word_row(1, 1, 1, 330, 40, 200, 32, 35.0, "Исполнитель"), true},
+  };
+  std::vector<TsvRow> rows;
+  TsvRow line_row = word_row(1, 1, 1, 20, 28, 820, 56, -1.0, "");
+  line_row.level = 4;
+  rows.push_back(line_row);
+  for (const Case& c : cases) rows.push_back(c.row);
+
+  for (const cv::Mat& image : {page, [&] {
+         cv::Mat g;
+         cv::cvtColor(page, g, cv::COLOR_BGR2GRAY);
+         return g;
+       }()}) {
+    const std::vector<TsvRow> out = drop_marks_on_blank(rows, image);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out[0].level, 4);  // the line's own row stays
+    for (const Case& c : cases) {
+      const bool kept = std::any_of(out.begin(), out.end(), [&](const TsvRow& r) {
+        return r.level == 5 && r.left == c.row.left && r.text == c.row.text;
+      });
+      EXPECT_EQ(kept, c.kept) << c.row.text << " at x " << c.row.left << ", " << image.channels() << " channel(s)";
+    }
+  }
+}
+
+// "Дата заполнения:" before its blank: Tesseract gave "заполнения:" a box
+// 42 px tall over 27 px of small letters, and the line measured 15 pt over
+// 11-pt text. The box is cut to its ink; a box that fits its ink, and a mark,
+// stay as they are.
+TEST(BlankMarks, WordBoxesTallerThanTheirInkAreCutToIt) {
+  cv::Mat page(200, 900, CV_8UC1, cv::Scalar(229));
+  cv::rectangle(page, cv::Rect(100, 47, 240, 27), cv::Scalar(130), cv::FILLED);  // small letters
+  cv::rectangle(page, cv::Rect(400, 40, 90, 44), cv::Scalar(40), cv::FILLED);   // a capital word
+  cv::rectangle(page, cv::Rect(600, 70, 30, 3), cv::Scalar(40), cv::FILLED);    // a dash
+  const std::vector<TsvRow> rows = {word_row(1, 1, 1, 98, 44, 252, 42, 96.5, "заполнения:"),
+                                    word_row(1, 1, 1, 400, 40, 90, 44, 96.8, "Дата"),
+                                    word_row(1, 1, 1, 598, 50, 34, 30, 60.0, "—")};
+  const std::vector<TsvRow> out = fit_words_to_ink(rows, page);
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0].top, 47);
+  EXPECT_EQ(out[0].height, 27);
+  EXPECT_EQ(out[0].left, 98);
+  EXPECT_EQ(out[0].width, 252);
+  EXPECT_EQ(out[1].top, 40);
+  EXPECT_EQ(out[1].height, 44);
+  EXPECT_EQ(out[2].top, 50);
+  EXPECT_EQ(out[2].height, 30);
+}
+
+}  // namespace
+}  // namespace orvanta::pagemind
