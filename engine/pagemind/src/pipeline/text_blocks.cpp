@@ -12,6 +12,7 @@
 #include "orvanta/segmentation/segmentation.hpp"
 #include "lines/leaves.hpp"
 #include "lines/side_reread.hpp"
+#include "lines/table_gutter_split.hpp"
 #include "lines/specks.hpp"
 #include "lines/stats.hpp"
 #include "lines/line_repair.hpp"
@@ -329,7 +330,9 @@ void lay_out_text(PageState& s) {
   std::vector<TessLine> page_lines;
   const std::vector<TessLine> lines = with_text_beside_figures(
       s, off_figures(s.tess_lines.value(), s.figures, fig_words ? *fig_words : no_words), regions);
-  const std::vector<TessLine> split = _split_lines_at_leaves(lines, fig_words ? *fig_words : no_words, leaves);
+  const std::vector<TessWord>& page_words = fig_words ? *fig_words : no_words;
+  const std::vector<TessLine> split =
+      _split_lines_at_table_gutters(_split_lines_at_leaves(lines, page_words, leaves), page_words, regions);
   std::vector<double> heights;
   for (const TessLine& ln : split) heights.push_back(ln.h);
   const double usual_h = detail::median(heights);

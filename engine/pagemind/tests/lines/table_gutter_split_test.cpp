@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include "lines/table_gutter_split.hpp"
+
+namespace orvanta::pagemind {
+namespace {
+
+// The titles of two tables side by side on a photo, read by Tesseract as
+// one line "Остатки товаров Поступления за неделю": cut at the gutter, each
+// title over its table. A line that is not over both (the page's title over
+// the right one), a line far from the tables, a line of running text with
+// no gutter in it, and the same titles over tables one below the other
+// stay whole.
+TEST(TableGutterSplit, TitlesReadAcrossTwoTablesAreCutAtTheGutter) {
+  const BoxF left{172, 473, 1125, 812}, right{1200, 476, 2285, 809};
+  struct W {
+    const char* text;
+    int x0, x1;
+  };
+  auto line_at = [](int seq, int top, const std::vector<W>& ws, std::vector<TessWord>& words) {
+    TessLine ln;
+    std::string text;
+    ln.bbox = {ws.front().x0, top, ws.back().x1, top + 34};
+    for (const W& w : ws) {
+      words.push_back(TessWord{{w.x0, top, w.x1, top + 34}, w.text, 0.95, {seq + 1, 1, 1}});
+      text += (text.empty() ? "" : " ") + std::string(w.text);
+    }
+    ln.text = text, ln.seq = seq, ln.h = 34, ln.conf = 95;
+    return ln;
+  };
+  const std::vector<W> titles{{"Остатки", 177, 300}, {"товаров", 312, 396}, {"Поступления", 1200, 1400},
+                              {"за", 1412, 1440}, {"неделю", 1452, 1575}};
+  struct Case {
+    const char* what;
+    int top;
+    std::vector<W> ws;
+    std::vector<BoxF> tables;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"titles over both", 394, titles, {left, right}, {"Остатки товаров", "Поступления за неделю"}},
+      {"notes under both", 830, titles, {left, right}, {"Остатки товаров", "Поступления за неделю"}},
+      {"one table only", 394, titles, {left}, {"Остатки товаров Поступления за неделю"}},
+      {"tables one below the other", 394, titles, {left, {172, 900, 1125, 1200}},
+       {"Остатки товаров Поступления за неделю"}},
+      {"far above the tables", 200, titles, {left, right}, {"Остатки товаров Поступления за неделю"}},
+      {"over the right table only", 394, {{"Склад", 1250, 1350}, {"№", 1500, 1530}, {"2", 1560, 1580}},
+       {left, right}, {"Склад № 2"}},
+      {"running text across", 394,
+       {{"Остатки", 177, 300}, {"товаров", 312, 396}, {"сверены", 408, 1150}, {"с", 1162, 1180},
+        {"карточками", 1200, 1400}},
+       {left, right}, {"Остатки товаров сверены с карточками"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<TessWord> words;
+    const std::vector<TessLine> lines{line_at(0, c.top, c.ws, words)};
+    const std::vector<TessLine> out = _split_lines_at_table_gutters(lines, words, c.tables);
+    std::vector<std::string> texts;
+    for (const TessLine& l : out) texts.push_back(l.text);
+    EXPECT_EQ(texts, c.expected) << c.what;
+    if (out.size() == 2) {
+      EXPECT_EQ(out[0].seq, 0);
+      EXPECT_EQ(out[1].seq, 1);
+      EXPECT_EQ(out[0].bbox, (BoxI{177, c.top, 396, c.top + 34}));
+      EXPECT_EQ(out[1].bbox, (BoxI{1200, c.top, 1575, c.top + 34}));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orvanta::pagemind
