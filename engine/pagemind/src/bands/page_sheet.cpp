@@ -136,28 +136,27 @@ PageSheet _page_sheet(const LayoutPage& page) {
   // sheet within it when that is a sheet of a common size: a photo that
   // shows the table top around the sheet has its type smaller by as much.
   double ox = 0, oy = 0, pw = page.width_px, ph = page.height_px;
-  double page_w = 0, page_h = 0;
-  auto scan_of = [&](const Sheet& sh) {
-    const double w = s.landscape ? sh.h : sh.w, h = s.landscape ? sh.w : sh.h;
-    return std::abs(page_w - w) <= SHEET_SIZE_TOL * w && std::abs(page_h - h) <= SHEET_SIZE_TOL * h;
+  // Whether a picture of w x h inches is a scan of the sheet, and how far
+  // its size or its shape strays from the sheet's.
+  auto oriented = [&](const Sheet& sh) { return s.landscape ? Sheet{sh.h, sh.w} : sh; };
+  auto scan_of = [&](const Sheet& sh, double w, double h) {
+    const Sheet o = oriented(sh);
+    return std::abs(w - o.w) <= SHEET_SIZE_TOL * o.w && std::abs(h - o.h) <= SHEET_SIZE_TOL * o.h;
   };
-  auto off = [&](const Sheet& sh) {
-    return std::abs(page_w - (s.landscape ? sh.h : sh.w)) + std::abs(page_h - (s.landscape ? sh.w : sh.h));
+  auto off = [&](const Sheet& sh, double w, double h) {
+    const Sheet o = oriented(sh);
+    return std::abs(w - o.w) + std::abs(h - o.h);
   };
-  // A scan of a sheet of a common size (A4, or Letter when nearer to it) is
-  // written on that sheet; any other picture on A4. A photographed sheet is
-  // told by its shape: a sheet seen smaller is as near to a larger one's size.
-  auto nearest = [&] { return scan_of(LETTER) && (!scan_of(A4) || off(LETTER) < off(A4)) ? LETTER : A4; };
-  auto shape_off = [&](const Sheet& sh) {
-    return std::abs((page_w / page_h) / (s.landscape ? sh.h / sh.w : sh.w / sh.h) - 1.0);
+  auto shape_off = [&](const Sheet& sh, double w, double h) {
+    const Sheet o = oriented(sh);
+    return std::abs((w / h) / (o.w / o.h) - 1.0);
   };
   std::optional<Sheet> photographed;
   const BoxI& sb = page.sheet;
   if (sb[2] > sb[0] && sb[3] > sb[1] && page.width_px > 0 && page.height_px > 0) {
-    page_w = (sb[2] - sb[0]) / double(dpi);
-    page_h = (sb[3] - sb[1]) / double(dpi);
-    const Sheet sh = shape_off(LETTER) < shape_off(A4) ? LETTER : A4;
-    if (scan_of(sh) && shape_off(sh) <= SHEET_SHAPE_TOL) {
+    const double sw = (sb[2] - sb[0]) / double(dpi), sh_in = (sb[3] - sb[1]) / double(dpi);
+    const Sheet sh = shape_off(LETTER, sw, sh_in) < shape_off(A4, sw, sh_in) ? LETTER : A4;
+    if (scan_of(sh, sw, sh_in) && shape_off(sh, sw, sh_in) <= SHEET_SHAPE_TOL) {
       photographed = sh;
       ox = sb[0];
       oy = sb[1];
@@ -165,10 +164,19 @@ PageSheet _page_sheet(const LayoutPage& page) {
       ph = sb[3] - sb[1];
     }
   }
-  page_w = page.width_px > 0 ? pw / double(dpi) : 0.0;
-  page_h = page.height_px > 0 ? ph / double(dpi) : 0.0;
+  const double page_w = page.width_px > 0 ? pw / double(dpi) : 0.0;
+  const double page_h = page.height_px > 0 ? ph / double(dpi) : 0.0;
+  // A scan of a sheet of a common size (A4, or Letter when nearer to it) is
+  // written on that sheet; any other picture on A4. A photographed sheet is
+  // told by its shape: a sheet seen smaller is as near to a larger one's size.
+  auto nearest = [&] {
+    return scan_of(LETTER, page_w, page_h) &&
+                   (!scan_of(A4, page_w, page_h) || off(LETTER, page_w, page_h) < off(A4, page_w, page_h))
+               ? LETTER
+               : A4;
+  };
   const Sheet sheet = photographed.value_or(nearest());
-  const bool scan_of_sheet = scan_of(sheet);
+  const bool scan_of_sheet = scan_of(sheet, page_w, page_h);
   s.width_in = s.landscape ? sheet.h : sheet.w;
   s.height_in = s.landscape ? sheet.w : sheet.h;
   s.page_w_px = page.width_px > 0 ? page.width_px : detail::UNKNOWN_PAGE_W;
