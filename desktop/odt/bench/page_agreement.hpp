@@ -380,7 +380,9 @@ inline Agreement agree(const std::vector<ScanLine>& lines, const std::vector<std
     std::vector<double> pts;
     for (size_t w : match[i]) pts.push_back(pdf_word_pt(pdf.words[w]));
     std::sort(pts.begin(), pts.end());
-    const double off = std::abs(pts[pts.size() / 2] - lines[i].printed_pt);
+    // (to a tenth of a point: a box's height read off the PDF is no finer,
+    // and 13.0 must not count as more than a point from 12 for a rounding)
+    const double off = std::round(10 * std::abs(pts[pts.size() / 2] - lines[i].printed_pt)) / 10;
     if (debug && off > 1.0)
       std::fprintf(stderr, "  head: %s printed %.1f pt, written %.1f pt\n", lines[i].text.c_str(), lines[i].printed_pt,
                    pts[pts.size() / 2]);

@@ -125,7 +125,12 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
           const double gap = (p->top - ref_bottom) / std::max(1.0, 1.5 * med_h);
           if (std::trunc(gap) > 0) doc.add_paragraph("", {}, out);
         }
-        doc.add_paragraph(p->text, _para_kwargs(*p, dpi), out);
+        ParaKwargs kw = _para_kwargs(*p, dpi);
+        // The two ends of a line a tab parts (a place and a date): the second
+        // ends at the text's right edge.
+        if (p->text.find('\t') != std::string::npos)
+          kw.tab_right_cm = std::max(0.0, (out ? width_cm : text_w_cm) - kw.margin_left_cm);
+        doc.add_paragraph(p->text, kw, out);
         has_ref = true;
         ref_bottom = p->bottom;
         continue;

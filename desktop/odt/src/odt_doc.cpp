@@ -195,20 +195,24 @@ std::string OdtDoc::_styles_xml(double body_pt, const std::string& body_font_in)
   x += heading_style(2, body_pt * 1.3);
   x += heading_style(3, body_pt * 1.15);
   for (const auto& [name, shown, list] : {std::tuple{LIST_BULLET, "List Bullet", "L_Bullet"},
-                                          std::tuple{LIST_DASH, "List Dash", "L_Dash"}})
+                                          std::tuple{LIST_DASH, "List Dash", "L_Dash"},
+                                          std::tuple{LIST_EM_DASH, "List Em Dash", "L_EmDash"}})
     x += std::string("<style:style style:name=\"") + name + "\" style:display-name=\"" + shown +
          "\" style:family=\"paragraph\" style:parent-style-name=\"Standard\" style:class=\"list\""
          " style:list-style-name=\"" + list + "\"><style:paragraph-properties fo:margin-left=\"" +
-         _num(LIST_LEFT_CM) + "cm\" fo:text-indent=\"" + _num(-LIST_HANG_CM) + "cm\"/></style:style>";
+         _num(LIST_LEFT_CM - LIST_HANG_CM + list_hang_cm(name)) + "cm\" fo:text-indent=\"" +
+         _num(-list_hang_cm(name)) + "cm\"/></style:style>";
   x += "<style:style style:name=\"Table_20_Contents\" style:display-name=\"Table Contents\""
        " style:family=\"paragraph\" style:parent-style-name=\"Standard\" style:class=\"extra\">"
        "<style:paragraph-properties fo:margin-top=\"0cm\" fo:margin-bottom=\"0cm\"/></style:style>";
-  for (const auto& [list, mark] : {std::pair{"L_Bullet", "\u2022"}, std::pair{"L_Dash", "\u2013"}}) {
+  for (const auto& [list, mark, style] : {std::tuple{"L_Bullet", "\u2022", LIST_BULLET},
+                                          std::tuple{"L_Dash", "\u2013", LIST_DASH},
+                                          std::tuple{"L_EmDash", "\u2014", LIST_EM_DASH}}) {
     x += std::string("<text:list-style style:name=\"") + list + "\">";
     for (int level = 1; level <= 3; ++level)
       x += "<text:list-level-style-bullet text:level=\"" + std::to_string(level) + "\" text:bullet-char=\"" + mark +
            "\"><style:list-level-properties text:space-before=\"" + _num(0.3 * (level - 1)) +
-           "cm\" text:min-label-width=\"0.3cm\"/></text:list-level-style-bullet>";
+           "cm\" text:min-label-width=\"" + _num(list_hang_cm(style)) + "cm\"/></text:list-level-style-bullet>";
     x += "</text:list-style>";
   }
   x += "</office:styles>";

@@ -34,13 +34,22 @@ inline constexpr double PT_PER_CM = 28.3465;
 // LIST_LEFT_CM, the marker LIST_HANG_CM further left.
 inline constexpr const char* LIST_BULLET = "List_20_Bullet";
 inline constexpr const char* LIST_DASH = "List_20_Dash";
+inline constexpr const char* LIST_EM_DASH = "List_20_Em_20_Dash";
 // The list style that draws a list paragraph style's marks, or nothing for a
 // style that is no list.
 inline const char* list_style_of(const std::string& para_style) {
-  return para_style == LIST_BULLET ? "L_Bullet" : para_style == LIST_DASH ? "L_Dash" : nullptr;
+  return para_style == LIST_BULLET    ? "L_Bullet"
+         : para_style == LIST_DASH    ? "L_Dash"
+         : para_style == LIST_EM_DASH ? "L_EmDash"
+                                      : nullptr;
 }
 inline constexpr double LIST_LEFT_CM = 0.6;
 inline constexpr double LIST_HANG_CM = 0.3;
+// How far a list's text stands right of its marker: a long dash takes twice
+// a bullet's room, or it would run into the text.
+inline double list_hang_cm(const std::string& para_style) {
+  return para_style == LIST_EM_DASH ? 2 * LIST_HANG_CM : LIST_HANG_CM;
+}
 
 // Record alignment to fo:text-align; empty for an alignment not listed.
 std::string ALIGN(const std::string& align);
@@ -97,6 +106,7 @@ struct ParaKwargs {
   double margin_left_cm = 0.0;
   double text_indent_cm = 0.0;
   double space_before = 0.0;  // points
+  double tab_right_cm = 0.0;  // a right tab stop this far from the indent (0: none)
 };
 
 using Fragments = std::vector<std::string>;

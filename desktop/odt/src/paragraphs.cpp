@@ -32,6 +32,9 @@ void OdtDoc::add_paragraph(const std::string& text, const ParaKwargs& kw, Fragme
   if (!out) std::tie(brk, master) = _take_pending();
   std::string props =
       _para_props(ALIGN(kw.align), kw.space_before, kw.margin_left_cm, kw.text_indent_cm, brk);
+  if (kw.tab_right_cm > 0)
+    props = props.substr(0, props.size() - 2) + "><style:tab-stops><style:tab-stop style:position=\"" +
+            _num(kw.tab_right_cm) + "cm\" style:type=\"right\"/></style:tab-stops></style:paragraph-properties>";
   if (kw.style_name.empty())
     props += _text_props(kw.font_pt, kw.bold, kw.italic, kw.font_name);
   else if (kw.style_name.rfind("Heading", 0) == 0)
@@ -151,13 +154,18 @@ ParaKwargs _para_kwargs(const Paragraph& el, double dpi) {
   kw.font_name = el.font_name;
   kw.style_name = _odf_style_name(el.style);
   kw.margin_left_cm = el.indent_px ? _cm_from_px(el.indent_px, dpi) : 0.0;
-  kw.text_indent_cm = el.first_indent_px ? _cm_from_px(el.first_indent_px, dpi) : 0.0;
+  // A hanging first line (a numbered clause's marker) reaches no further
+  // left than the text's edge.
+  const int first = std::max(el.first_indent_px, -std::max(0, el.indent_px));
+  kw.text_indent_cm = first ? _cm_from_px(first, dpi) : 0.0;
   if (detail::list_style_of(kw.style_name)) {
     // The list style's hanging indent stays; a list set in from the text's
-    // left edge moves as a whole.
-    const int shift = std::max(0, el.indent_px) + std::max(0, el.first_indent_px);
-    kw.margin_left_cm = shift > 0 ? detail::LIST_LEFT_CM + _cm_from_px(shift, dpi) : 0.0;
-    kw.text_indent_cm = shift > 0 ? -detail::LIST_HANG_CM : 0.0;
+    // left edge moves as a whole, to where its marker stands.
+    const int shift = std::max(0, std::max(0, el.indent_px) + el.first_indent_px);
+    const double hang = detail::list_hang_cm(kw.style_name);
+    kw.margin_left_cm =
+        shift > 0 ? detail::LIST_LEFT_CM - detail::LIST_HANG_CM + hang + _cm_from_px(shift, dpi) : 0.0;
+    kw.text_indent_cm = shift > 0 ? -hang : 0.0;
   }
   return kw;
 }

@@ -218,7 +218,7 @@ TEST(OdtEntry, SampleDocumentThroughPagemind) {
   EXPECT_NE(c.find("7701234567"), std::string::npos);
   EXPECT_NE(c.find("text:anchor-type=\"paragraph\""), std::string::npos);  // the floating picture
   EXPECT_NE(c.find("Heading_20_"), std::string::npos);
-  EXPECT_NE(c.find("List_20_Dash"), std::string::npos);  // its list of dashes
+  EXPECT_NE(c.find("List_20_Em_20_Dash"), std::string::npos);  // its list of long dashes
   EXPECT_EQ(odt_test::member_names(path).back(), "Pictures/image1.png");
   // The landscape page is written on a landscape sheet of its own.
   EXPECT_NE(s.find("style:print-orientation=\"landscape\""), std::string::npos);
@@ -340,6 +340,28 @@ TEST(OdtEntry, SwitchesForFontsAndFlowParagraphs) {
   const auto kept = content_of(path);
   EXPECT_EQ(kept.find("fo:font-size=\"12pt\""), std::string::npos);
   EXPECT_EQ(count(kept, "<text:p "), 6u);
+}
+
+// A place at the left and a date at the right of one scanned row: one
+// paragraph, the two parted by a tab that a right tab stop at the text's
+// right edge sets off.
+TEST(OdtEntry, APlaceAndADateOnOneRowAreTheEndsOfOneLine) {
+  const auto& api = real_api();
+  std::vector<LayoutPage> pages{page_of(2480, 3508, {})};
+  auto& els = pages[0].elements;
+  els.emplace_back(para("Общество с ограниченной ответственностью, именуемое в дальнейшем", 300, 346, 236, 2244));
+  els.emplace_back(para("«Заказчик», в лице директора, действующей на основании устава.", 360, 406, 236, 2000));
+  els.emplace_back(para("г. Тверь", 480, 526, 236, 440));
+  auto date = para("«12» марта 2026 г.", 478, 524, 1800, 2244);
+  date->align = "right";
+  els.emplace_back(date);
+  const auto path = (out_dir() / "tab.odt").string();
+  layout_to_odt(pages, path, api);
+  const auto c = content_of(path);
+  EXPECT_NE(c.find("г. Тверь<text:tab/>«12» марта 2026 г."), std::string::npos) << c;
+  const std::string stop = "<style:tab-stop style:position=\"" +
+                           _num(api._band_text_width_in(pages[0]) * 2.54) + "cm\" style:type=\"right\"/>";
+  EXPECT_EQ(count(c, stop), 1u) << c;
 }
 
 // The halves of a signature block, side by side under a goods table: one

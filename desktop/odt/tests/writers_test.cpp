@@ -101,14 +101,20 @@ TEST(OdtParagraph, ListItemsStandInAListWithTheListIndent) {
   // Other paragraphs stand alone.
   doc.add_paragraph("текст", _para_kwargs(para("текст"), 300));
   EXPECT_EQ(doc.body[2].rfind("<text:p ", 0), 0u);
-  // A list of dashes stands in the list that draws dashes.
-  auto dash = para("пункт через тире");
-  dash.style = "List Dash";
-  doc.add_paragraph(dash.text, _para_kwargs(dash, 300));
-  EXPECT_EQ(doc.body[3].rfind("<text:list text:style-name=\"L_Dash\"><text:list-item><text:p ", 0), 0u);
-  EXPECT_NE(doc._styles_xml().find("<text:list-style style:name=\"L_Dash\"><text:list-level-style-bullet "
-                                   "text:level=\"1\" text:bullet-char=\"\u2013\""),
-            std::string::npos);
+  // A list of dashes stands in the list that draws its kind of dash.
+  for (const auto& [style, list, mark] : {std::tuple{"List Dash", "L_Dash", "\u2013"},
+                                          std::tuple{"List Em Dash", "L_EmDash", "\u2014"}}) {
+    auto dash = para("пункт через тире");
+    dash.style = style;
+    doc.add_paragraph(dash.text, _para_kwargs(dash, 300));
+    EXPECT_EQ(doc.body.back().rfind(std::string("<text:list text:style-name=\"") + list + "\"><text:list-item><text:p ", 0),
+              0u)
+        << style;
+    EXPECT_NE(doc._styles_xml().find(std::string("<text:list-style style:name=\"") + list +
+                                     "\"><text:list-level-style-bullet text:level=\"1\" text:bullet-char=\"" + mark + "\""),
+              std::string::npos)
+        << style;
+  }
 }
 
 TEST(OdtPicture, InlineSizesAndSharedFrameStyle) {

@@ -86,6 +86,9 @@ std::string template_styles_xml() {
   s += R"(<w:style w:type="paragraph" w:styleId="ListDash">)"
        R"(<w:name w:val="List Dash"/><w:basedOn w:val="Normal"/><w:uiPriority w:val="99"/><w:unhideWhenUsed/>)"
        R"(<w:pPr><w:numPr><w:numId w:val="3"/></w:numPr><w:ind w:left="360" w:hanging="360"/></w:pPr></w:style>)";
+  s += R"(<w:style w:type="paragraph" w:styleId="ListEmDash">)"
+       R"(<w:name w:val="List Em Dash"/><w:basedOn w:val="Normal"/><w:uiPriority w:val="99"/><w:unhideWhenUsed/>)"
+       R"(<w:pPr><w:numPr><w:numId w:val="4"/></w:numPr><w:ind w:left="360" w:hanging="360"/></w:pPr></w:style>)";
   s += R"(<w:style w:type="paragraph" w:styleId="ListNumber">)"
        R"(<w:name w:val="List Number"/><w:basedOn w:val="Normal"/><w:uiPriority w:val="99"/><w:unhideWhenUsed/>)"
        R"(<w:pPr><w:numPr><w:numId w:val="2"/></w:numPr><w:ind w:left="360" w:hanging="360"/></w:pPr></w:style>)";
@@ -101,9 +104,9 @@ std::string template_styles_xml() {
 
 std::string template_numbering_xml() {
   std::string s = std::string(XML_DECL) + "<w:numbering" + NS_ATTRS + ">";
-  // 0: bullets, 1: decimal numbers, 2: dashes; one level each is what the
-  // styles use, the deeper levels keep nested lists readable.
-  for (int a = 0; a < 3; ++a) {
+  // 0: bullets, 1: decimal numbers, 2: dashes, 3: em dashes; one level each
+  // is what the styles use, the deeper levels keep nested lists readable.
+  for (int a = 0; a < 4; ++a) {
     s += R"(<w:abstractNum w:abstractNumId=")" + std::to_string(a) +
          R"("><w:multiLevelType w:val="hybridMultilevel"/>)";
     for (int lvl = 0; lvl < 3; ++lvl) {
@@ -113,6 +116,8 @@ std::string template_numbering_xml() {
         s += R"(<w:numFmt w:val="bullet"/><w:lvlText w:val="•"/>)";
       } else if (a == 2) {
         s += R"(<w:numFmt w:val="bullet"/><w:lvlText w:val="–"/>)";
+      } else if (a == 3) {
+        s += R"(<w:numFmt w:val="bullet"/><w:lvlText w:val="—"/>)";
       } else {
         s += R"(<w:numFmt w:val="decimal"/><w:lvlText w:val="%)" + std::to_string(lvl + 1) +
              R"(."/>)";
@@ -124,7 +129,8 @@ std::string template_numbering_xml() {
   }
   s += R"(<w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num>)"
        R"(<w:num w:numId="2"><w:abstractNumId w:val="1"/></w:num>)"
-       R"(<w:num w:numId="3"><w:abstractNumId w:val="2"/></w:num>)";
+       R"(<w:num w:numId="3"><w:abstractNumId w:val="2"/></w:num>)"
+       R"(<w:num w:numId="4"><w:abstractNumId w:val="3"/></w:num>)";
   s += "</w:numbering>";
   return s;
 }

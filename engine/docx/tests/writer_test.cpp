@@ -43,8 +43,9 @@ TEST(DocxStyles, BuiltInStylesAreFoundByNameAndMissingOnesFail) {
     EXPECT_NE(std::string(e.what()).find("Quote"), std::string::npos);
   }
   // The list styles carry their numbering, and the numbering draws their
-  // marks: a bullet, a dash.
-  for (const auto& [style, mark] : {std::pair{"List Bullet", "•"}, std::pair{"List Dash", "–"}}) {
+  // marks: a bullet, a dash, a long dash.
+  for (const auto& [style, mark] :
+       {std::pair{"List Bullet", "•"}, std::pair{"List Dash", "–"}, std::pair{"List Em Dash", "—"}}) {
     auto node = doc.style_node(style);
     const std::string num_id = node.child("w:pPr").child("w:numPr").child("w:numId").attribute("w:val").value();
     const auto numbering = doc.numbering_xml().child("w:numbering");

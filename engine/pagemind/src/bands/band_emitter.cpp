@@ -74,7 +74,7 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
   // One flowing stretch into `box`: lines merged into paragraphs, styled,
   // a blank paragraph for each large gap; pictures go to `picture`.
   auto write_flow = [&](docx::Container box, const std::vector<Element>& all,
-                        const std::function<void(docx::Container, const Picture&)>& picture,
+                        const std::function<void(docx::Container, const Picture&)>& picture, double width_in,
                         bool merge_lines = true) -> void {
     std::vector<Element> els;
     for (const auto& el : all)
@@ -132,7 +132,7 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
       }
       auto written = _render_paragraph(box, *p, reuse);
       reuse = false;
-      detail::flow_paragraph_format(written, *p, dpi);
+      detail::flow_paragraph_format(written, *p, dpi, width_in);
       bottom = p->bottom;
     }
   };
@@ -207,11 +207,12 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
           const bool fresh = paras.size() == 1 && !paras.front().has_runs() && paras.front().text().empty();
           _render_picture(box, pic, fresh, limit);
           inline_caption(box, pic);
-        }, merge_lines);
+        }, limit, merge_lines);
       }
       doc.add_paragraph();
     } else {
-      write_flow(body, els, [&](docx::Container, const Picture& pic) { place_picture(pic); });
+      write_flow(body, els, [&](docx::Container, const Picture& pic) { place_picture(pic); },
+                 _band_text_width_in(page));
     }
   }
   if (anchor && !anchor.has_runs()) anchor.node().parent().remove_child(anchor.node());

@@ -54,15 +54,24 @@ inline constexpr long LIST_LEFT_TW = 360;
 inline constexpr long LIST_HANG_TW = 360;
 
 // A flowing paragraph: no space before or after, single spacing, and the
-// positive left and first-line indents of its record (never a hanging one).
-// A list paragraph keeps its style's hanging indent, moved right as a whole
-// by the record's indents.
-inline void flow_paragraph_format(docx::Paragraph p, const Paragraph& el, int dpi) {
+// left and first-line indents of its record; a negative first-line indent
+// is a hanging one (a numbered clause's next lines under its text), never
+// reaching left of the text's edge. A list paragraph keeps its style's
+// hanging indent, moved right as a whole to where its marker stands. A line
+// whose two ends a tab parts (a place and a date) has a right tab stop at
+// the right edge of the `text_width_in` wide text.
+inline void flow_paragraph_format(docx::Paragraph p, const Paragraph& el, int dpi, double text_width_in = 0) {
   p.set_spacing(0.0, 0.0);
   p.set_line_spacing(1.0);
+  if (text_width_in > 0 && el.text.find('\t') != std::string::npos) {
+    auto tab = docx::property(p.pPr(), "w:tabs").append_child("w:tab");
+    tab.append_attribute("w:val") = "right";
+    tab.append_attribute("w:pos") = std::to_string(docx::in_to_twips(text_width_in)).c_str();
+  }
   const double d = std::max(1, dpi);
-  if (el.style == "List Bullet" || el.style == "List Dash" || el.style == "List Number") {
-    const int shift = std::max(0, el.indent_px) + std::max(0, el.first_indent_px);
+  if (el.style == "List Bullet" || el.style == "List Dash" || el.style == "List Em Dash" ||
+      el.style == "List Number") {
+    const int shift = std::max(0, std::max(0, el.indent_px) + el.first_indent_px);
     if (shift <= 0) return;
     auto ind = docx::property(p.pPr(), "w:ind");
     for (const char* a : {"w:left", "w:hanging", "w:firstLine"}) ind.remove_attribute(a);
@@ -70,15 +79,19 @@ inline void flow_paragraph_format(docx::Paragraph p, const Paragraph& el, int dp
     ind.append_attribute("w:hanging") = std::to_string(LIST_HANG_TW).c_str();
     return;
   }
-  if (el.indent_px <= 0 && el.first_indent_px <= 0) return;
+  const int left = std::max(0, el.indent_px);
+  if (left <= 0 && el.first_indent_px <= 0) return;
   auto ind = docx::property(p.pPr(), "w:ind");
-  if (el.indent_px > 0) {
+  if (left > 0) {
     ind.remove_attribute("w:left");
-    ind.append_attribute("w:left") = std::to_string(docx::in_to_twips(el.indent_px / d)).c_str();
+    ind.append_attribute("w:left") = std::to_string(docx::in_to_twips(left / d)).c_str();
   }
   if (el.first_indent_px > 0) {
     ind.remove_attribute("w:firstLine");
     ind.append_attribute("w:firstLine") = std::to_string(docx::in_to_twips(el.first_indent_px / d)).c_str();
+  } else if (el.first_indent_px < 0) {
+    ind.remove_attribute("w:hanging");
+    ind.append_attribute("w:hanging") = std::to_string(docx::in_to_twips(std::min(-el.first_indent_px, left) / d)).c_str();
   }
 }
 

@@ -67,7 +67,7 @@ void _emit_page_flow(ExportContext& ctx, docx::Document& doc, LayoutPage& page) 
         for (int i = 0; i < std::min(6, std::max(0, n)); ++i) doc.add_paragraph();
       }
       auto written = _render_paragraph(body, *p);
-      detail::flow_paragraph_format(written, *p, dpi);
+      detail::flow_paragraph_format(written, *p, dpi, _band_text_width_in(page));
       prev_bottom = p->bottom;
     }
   }

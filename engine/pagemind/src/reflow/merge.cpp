@@ -64,6 +64,7 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
       line.right = v.items.front()->right;
       line.top = v.items.front()->top;
       line.bottom = v.items.front()->bottom;
+      line.row_y = v.row_y;
       for (const auto& item : v.items) {
         line.left = std::min(line.left, item->left);
         line.right = std::max(line.right, item->right);
@@ -139,12 +140,33 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
     return advance * static_cast<double>(text::length(words.front()) + 1) <= right_near(p) - p.right;
   };
 
+  // A row of two short pieces, the first at the left margin and the second
+  // ending at the right edge (a place and a date), is one line: the two
+  // ends of it, a tab between them.
+  for (size_t k = 0; k + 1 < lines.size(); ++k) {
+    FlowLine& a = lines[k];
+    const FlowLine& b = lines[k + 1];
+    const bool alone = b.row_y == a.row_y && (k == 0 || lines[k - 1].row_y != a.row_y) &&
+                       (k + 2 >= lines.size() || lines[k + 2].row_y != a.row_y);
+    if (!alone || std::abs(a.left - body_left) > indent_tol || a.right >= b.left) continue;
+    if (b.right < right_near(b) - justify_tol && b.src->align != "right") continue;
+    if (a.right - a.left > width / 2 || b.right - b.left > width / 2) continue;
+    a.text += "\t" + b.text;
+    a.items.insert(a.items.end(), b.items.begin(), b.items.end());
+    a.right = b.right;
+    a.top = std::min(a.top, b.top);
+    a.bottom = std::max(a.bottom, b.bottom);
+    a.src = longest(a.items);
+    a.tabbed = true;
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+  }
+
   // The first line of the paragraph being built, and whether it opens a
   // list item.
   const FlowLine* first = nullptr;
   const FlowLine* item = nullptr;
   auto cuts = [&](const FlowLine& p, const FlowLine& l) {
-    if (_starts_new_item(l.text)) return true;
+    if (_starts_new_item(l.text) || p.tabbed || l.tabbed) return true;
     const bool short_end = p.right < right_near(p) - short_tol && next_word_fits(p, l);
     // Under the text of the paragraph's first line (a list item's hanging
     // indent, its marker read or not) or at the left edge of the line above.
@@ -219,7 +241,7 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
       const bool flush = std::all_of(g.begin(), g.end() - 1, reaches_edge) && !(ragged_text && g.size() == 2);
       para->align = centred ? "center" : flush ? "justify" : "left";
     } else {
-      para->align = set_off(*src) ? src->align : "left";
+      para->align = set_off(*src) && !g.front()->tabbed ? src->align : "left";
     }
     para->top = g.front()->top;
     para->bottom = g.back()->bottom;
@@ -238,13 +260,27 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
       for (size_t k = 1; k < g.size(); ++k)
         for (const auto& el : g[k]->items) para->indent_px = std::min(para->indent_px, el->indent_px);
     }
-    // A list item whose next lines hang under its text is written from its
-    // marker, as an item of one line is (the writers set no hanging indent;
-    // a list style hangs its marker by itself); any other first line is set
-    // in beyond the left indent by its own indent.
+    // An item whose next lines hang under the text of its first (a
+    // numbered clause) keeps that hanging indent: its first line starts at
+    // the marker, the others under the text. (Lines hanging under a marker
+    // that was not read stand with it: no marker, no hanging line.)
     const int first_in = std::max(g.front()->left - body_left, 0);
+    int hang = 0;
+    if (multi && (_starts_new_item(g.front()->text) || _after_misread_bullet(g.front()->text))) {
+      hang = g[1]->left - g.front()->left;
+      for (size_t k = 2; k < g.size(); ++k) hang = std::min(hang, g[k]->left - g.front()->left);
+    }
+    if (para->align != "center" && hang > indent_tol && hang <= detail::FLOW_HANG_MAX * med_h) {
+      // (the marker where the line's own indent or the run's margin has it)
+      para->indent_px = std::max(first_in, g.front()->items.front()->indent_px) + hang;
+      para->first_indent_px = -hang;
+      out.push_back(std::move(para));
+      continue;
+    }
+    // Any other first line is set in beyond the left indent by its own
+    // indent; one a little left of the next lines stands with them.
     if (multi && first_in < para->indent_px) para->indent_px = g.front()->items.front()->indent_px;
-    // A list item of one line stands at its marker too, as one of several
+    // A list item of one line stands at its marker, as one of several
     // lines does: the items of one list keep one indent. A numbered head set
     // in the middle is no item.
     const bool lone_item =

@@ -22,6 +22,8 @@ struct FlowLine {
   int right = 0;
   int top = 0;
   int bottom = 0;
+  int row_y = 0;     // the top of its visual row, shared with pieces beside it
+  bool tabbed = false;  // two ends of one row joined by a tab (a place and a date)
   ParagraphPtr src;  // the item with the longest trimmed text
 };
 
@@ -29,7 +31,9 @@ struct FlowLine {
 // paragraphs, cutting before a list item, an indented line (but not a list
 // item's line under the item's text), after a short line where the next
 // word would have fitted, at a larger pitch, around contents lines and
-// where size, weight or the heading mark change. A line going on in lower
+// where size, weight or the heading mark change. Two short pieces of one
+// row, one at the left margin and one ending at the right edge (a place and
+// a date), are one line of their own, their texts joined by a tab. A line going on in lower
 // case from a line that ran on to the right, at the left edge, at the left
 // edge of the line above or under the paragraph's text, continues its
 // paragraph whatever its indent, across a small step of read size (a

@@ -64,6 +64,16 @@ bool opens_as_bullet(const TsvRow& r, std::string_view t, int sure_left, std::pa
          gap >= 0 && gap <= 2 * row_h;
 }
 
+// Tesseract reads a short and a long dash that open a line (the marks of a
+// list) alike; their ink tells them apart: a long dash is about as wide as the
+// type is high, a short one half that. Any other first word stays.
+constexpr double LONG_DASH_MIN_WIDTH = 0.7;  // of the type's full line height
+
+void dash_by_width(std::string& first, int width, double type_h) {
+  if (type_h <= 0 || width <= 0 || (first != "—" && first != "–")) return;
+  first = width >= LONG_DASH_MIN_WIDTH * type_h ? "—" : "–";
+}
+
 }  // namespace
 
 TessLinesWords lines_words_from_rows(const std::vector<TsvRow>& rows, bool with_words) {
@@ -135,10 +145,11 @@ TessLinesWords lines_words_from_rows(const std::vector<TsvRow>& rows, bool with_
       heights.push_back(w.height);
       sized.push_back({w.text, w.top, w.height});
     }
-    line.text = text::join(texts, " ");
     line.conf = median_of(g.confs);
     line.h = median_of(std::move(heights));
     line.type_h = line_type_height(sized);
+    dash_by_width(texts.front(), g.words.front().width, line.type_h);
+    line.text = text::join(texts, " ");
     line.seq = seq++;
     lines.push_back(std::move(line));
   }

@@ -112,7 +112,7 @@ void _configure_doc_styles(docx::Document& doc, double body_pt, const std::strin
     }
     set_style_spacing(st, _round1(body_pt * 0.6), _round1(body_pt * 0.3), true);
   }
-  for (const char* name : {"List Bullet", "List Dash", "List Number"}) {
+  for (const char* name : {"List Bullet", "List Dash", "List Em Dash", "List Number"}) {
     if (!doc.has_style(name)) continue;
     auto st = doc.style_node(name);
     set_style_font(st, body_name, body_pt, false);

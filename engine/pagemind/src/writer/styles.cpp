@@ -41,8 +41,9 @@ std::string tidy_spacing(const std::string& t) {
 
 bool starts_with_heading(const std::string& s) { return s.rfind("Heading", 0) == 0; }
 
-// The marks of a list of dashes.
+// The marks of a list of dashes, and the long one of them.
 constexpr std::u32string_view DASH_MARKS = U"-–—";
+constexpr char32_t EM_DASH = U'—';
 
 
 }  // namespace
@@ -60,11 +61,13 @@ void _apply_styles(const std::vector<ParagraphPtr>& paras, double body_pt) {
   const size_t n = paras.size();
   if (!no_list) {
     std::vector<std::optional<std::string>> item(n);
-    std::vector<bool> dash(n);
+    std::vector<bool> dash(n), em_dash(n);
     for (size_t i = 0; i < n; ++i)
       if (auto b = _bullet_split(paras[i]->text)) {
         item[i] = b->second;
-        dash[i] = DASH_MARKS.find(text::to_u32(b->first)) != std::u32string_view::npos;
+        const std::u32string mark = text::to_u32(b->first);
+        dash[i] = DASH_MARKS.find(mark) != std::u32string_view::npos;
+        em_dash[i] = mark.size() == 1 && mark[0] == EM_DASH;
       }
     // A bullet misread as another glyph is an item of the run it stands in:
     // the list keeps every item, with one kind of bullet.
@@ -76,16 +79,17 @@ void _apply_styles(const std::vector<ParagraphPtr>& paras, double body_pt) {
       }
     }
     // A run is written with the mark most of its items show: a list of
-    // dashes stays a list of dashes.
+    // dashes stays a list of dashes, long ones where most of them are long.
     for (size_t i = 0; i < n;) {
       size_t j = i;
       while (j < n && item[j]) ++j;
       if (j - i >= 2) {
-        size_t dashes = 0;
-        for (size_t k = i; k < j; ++k) dashes += dash[k] ? 1 : 0;
+        size_t dashes = 0, long_dashes = 0;
+        for (size_t k = i; k < j; ++k) dashes += dash[k] ? 1 : 0, long_dashes += em_dash[k] ? 1 : 0;
+        const char* style = 2 * dashes <= j - i ? "List Bullet" : 2 * long_dashes > dashes ? "List Em Dash" : "List Dash";
         for (size_t k = i; k < j; ++k) {
           paras[k]->text = *item[k];
-          paras[k]->style = 2 * dashes > j - i ? "List Dash" : "List Bullet";
+          paras[k]->style = style;
         }
       }
       i = j == i ? i + 1 : j;

@@ -62,7 +62,7 @@ std::optional<std::pair<std::string, std::string>> _bullet_split(const std::stri
 // --- Paragraph styles and heading runs ---------------------------------------
 
 // Tidies spacing, styles bulleted runs as "List Bullet" (runs of dashes as
-// "List Dash") and headings as
+// "List Dash", of long dashes as "List Em Dash") and headings as
 // "Heading 1".."Heading 3"; `body_pt` is the export's body size.
 void _apply_styles(const std::vector<ParagraphPtr>& paras, double body_pt = 12.0);
 // Joins consecutive paragraphs of one heading style into the first of them.

@@ -65,9 +65,29 @@ TEST(BandEmitter, IndentsAndStyles) {
   ASSERT_EQ(paras.size(), 3u);
   EXPECT_EQ(paras[0].style_id(), doc.style_id("List Bullet"));
   EXPECT_EQ(paras[0].text(), "один");
+  // A negative first-line indent is a hanging one (a numbered clause's
+  // marker left of its text).
   auto ind = paras[2].node().child("w:pPr").child("w:ind");
   EXPECT_EQ(ind.attribute("w:left").as_int(), docx::in_to_twips(150.0 / 300));  // dpi 0 reads as 300
+  EXPECT_EQ(ind.attribute("w:hanging").as_int(), docx::in_to_twips(30.0 / 300));
   EXPECT_FALSE(ind.attribute("w:firstLine"));
+}
+
+// The two ends of a line a tab parts (a place and a date): a right tab stop
+// at the text's right edge; other lines have none.
+TEST(BandEmitter, ALineWithATabHasARightTabStopAtTheTextEdge) {
+  ScopedEnv merge("ORVANTA_NOFLOWPARA", "1");
+  ExportContext ctx;
+  docx::Document doc;
+  auto page = page_of(2480, 3508, {line(100, 40, "г. Тверь\t«12» марта 2026 г."), line(150)}, 300);
+  _emit_page_bands(ctx, doc, page);
+  auto paras = doc.body().paragraphs();
+  ASSERT_EQ(paras.size(), 2u);
+  auto tab = paras[0].node().child("w:pPr").child("w:tabs").child("w:tab");
+  EXPECT_STREQ(tab.attribute("w:val").value(), "right");
+  EXPECT_EQ(tab.attribute("w:pos").as_int(), docx::in_to_twips(_band_text_width_in(page)));
+  EXPECT_NE(paras[0].text().find('\t'), std::string::npos);
+  EXPECT_FALSE(paras[1].node().child("w:pPr").child("w:tabs"));
 }
 
 TEST(BandEmitter, ListParagraphsKeepTheirHangingIndent) {

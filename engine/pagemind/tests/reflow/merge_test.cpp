@@ -161,19 +161,60 @@ TEST(FlowMerge, HangingIndentKeepsAListTogether) {
   EXPECT_EQ(texts(out), (Texts{"• Первый пункт списка, длинный и доходящий до правого края",
                                "• Второй пункт с продолжением", "Обычная строка текста абзаца", "с отступом",
                                "• Третий пункт", "далеко справа"}));
-  EXPECT_EQ(out[0]->first_indent_px, 0);
+  // The item's marker at the margin, its next line hanging under its text.
+  EXPECT_EQ(out[0]->indent_px, 45);
+  EXPECT_EQ(out[0]->first_indent_px, -45);
 
   // A bulleted item set in under a clause, its next line hanging under its
-  // text: written from its marker as an item of one line is, its first line
-  // not set in once more by the marker's own distance from the margin.
+  // text: its marker where an item of one line has it, its first line not
+  // set in once more by the marker's own distance from the margin.
   auto bullet = row_line(1, "• Оградить место погрузочных работ сигнальной лентой и", 254, 1900);
   bullet->indent_px = 154;
   auto hangs = row_line(2, "знаками;", 322, 600);
   hangs->indent_px = 222;
   const auto item = _flow_merge_paragraphs({row_line(0, "2.1. Исполнитель обязан:", 100, 900), bullet, hangs}, 2480);
   ASSERT_EQ(item.size(), 2u);
-  EXPECT_EQ(item[1]->indent_px, 154);
-  EXPECT_EQ(item[1]->first_indent_px, 0);
+  EXPECT_EQ(item[1]->indent_px + item[1]->first_indent_px, 154);
+  EXPECT_EQ(item[1]->first_indent_px, -68);
+}
+
+// A place at the left margin and a date at the right edge of one row are the
+// two ends of one line, a tab between them, standing alone; a label beside
+// its long value keeps its own line.
+TEST(FlowMerge, APlaceAndADateOnOneRowAreOneLineWithATab) {
+  auto date = line("«12» марта 2026 г.", 1480, 260, 1900, 300, 12);
+  date->align = "right";
+  const auto out = _flow_merge_paragraphs(
+      {row_line(0, "возмездного оказания услуг", 700, 1300), line("г. Тверь", 100, 262, 300, 302, 12), date,
+       row_line(2, "Общество с ограниченной ответственностью, именуемое в дальнейшем", 180),
+       row_line(3, "«Заказчик», в лице директора."), row_line(5, "Поставщик:", 100, 400),
+       line("ООО «Северный ветер», ИНН 7701234567, КПП", 880, 502, 1900, 542, 12)},
+      2480);
+  ASSERT_EQ(texts(out), (Texts{"возмездного оказания услуг", "г. Тверь\t«12» марта 2026 г.",
+                               "Общество с ограниченной ответственностью, именуемое в дальнейшем «Заказчик», в "
+                               "лице директора.",
+                               "Поставщик:", "ООО «Северный ветер», ИНН 7701234567, КПП"}));
+  EXPECT_EQ(out[1]->align, "left");
+}
+
+// Numbered clauses whose next lines stand under their text keep that hanging
+// indent; a clause whose lines all start at the margin and a paragraph with a
+// line a little off the margin get none.
+TEST(FlowMerge, NumberedClausesKeepTheirHangingIndent) {
+  const auto out = _flow_merge_paragraphs(
+      {row_line(0, "1.1. Исполнитель обязуется по заданию Заказчика оказать услуги по охране"),
+       row_line(1, "складского помещения, расположенного по адресу: г. Тверь, ул.", 190, 1890),
+       row_line(2, "Заводская, д. 8.", 190, 700),
+       row_line(3, "1.2. Заказчик обязуется принять и оплатить эти услуги в срок, указанный в"),
+       row_line(4, "разделе 3 настоящего договора.", 100, 1000),
+       row_line(5, "Общество с ограниченной ответственностью, именуемое в дальнейшем"),
+       row_line(6, "«Заказчик», в лице директора, действующей на основании устава.", 112, 1700),
+       row_line(8, "Текст.", 100, 300)},
+      2480);
+  ASSERT_EQ(texts(out).size(), 4u) << ::testing::PrintToString(texts(out));
+  EXPECT_EQ(out[0]->indent_px, 90);
+  EXPECT_EQ(out[0]->first_indent_px, -90);
+  for (size_t k = 1; k < 4; ++k) EXPECT_GE(out[k]->first_indent_px, 0) << out[k]->text;
 }
 
 // A list set in under its clause on a page whose lines carry no indent of

@@ -147,6 +147,32 @@ TEST(TessLinesWords, AnUnsureBulletOpeningASureLineIsKept) {
                   .first.empty());
 }
 
+// A photographed contract's lists of short and of long dashes: Tesseract
+// reads every mark "—"; the mark's width against the type tells which it is.
+// A dash within the line is left as read.
+TEST(TessLinesWords, ADashOpeningALineIsAsLongAsItsInk) {
+  struct Case {
+    const char* name;
+    int width;
+    const char* read;
+    const char* line;
+  };
+  for (const Case c : {Case{"short dash read long", 23, "—", "– Предоставить ключи — охране"},
+                       Case{"long dash", 46, "—", "— Предоставить ключи — охране"},
+                       Case{"long dash read short", 45, "–", "— Предоставить ключи — охране"},
+                       Case{"hyphen", 15, "-", "- Предоставить ключи — охране"}}) {
+    SCOPED_TRACE(c.name);
+    const auto [lines, words] =
+        lines_words_from_rows({word_row(1, 1, 1, 508, 1826, c.width, 3, 90, c.read),
+                               word_row(1, 1, 1, 576, 1808, 266, 40, 93, "Предоставить"),
+                               word_row(1, 1, 1, 860, 1808, 110, 40, 95, "ключи"),
+                               word_row(1, 1, 1, 990, 1826, 45, 3, 90, "—"),
+                               word_row(1, 1, 1, 1050, 1808, 150, 31, 96, "охране")});
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, c.line);
+  }
+}
+
 // On a slightly warped book page Tesseract gives every word of some lines
 // one box taller than the line's own row (65 px words, a 57 px line), so
 // those body lines read as a larger type and were marked headings. A line is

@@ -78,7 +78,8 @@ TEST(ApplyStyles, MisreadBulletsJoinTheirList) {
 }
 
 // A run is written with the mark most of its items show: dashes stay dashes,
-// a dash Tesseract took for a bullet among them included.
+// a dash Tesseract took for a bullet among them included, and long dashes
+// stay long.
 TEST(ApplyStyles, ARunOfDashesIsAListOfDashes) {
   auto a = para("– Предоставить ключи;");
   auto b = para("• Оплачивать услуги;");
@@ -86,11 +87,16 @@ TEST(ApplyStyles, ARunOfDashesIsAListOfDashes) {
   auto d = para("Текст.");
   auto e = para("• один");
   auto f = para("• два");
-  _apply_styles({a, b, c, d, e, f});
+  auto g = para("Исполнитель вправе:");
+  auto h = para("— Привлекать третьих лиц;");
+  auto i = para("— Требовать сведения.");
+  _apply_styles({a, b, c, d, e, f, g, h, i});
   for (const auto& p : {a, b, c}) EXPECT_EQ(p->style, "List Dash") << p->text;
   EXPECT_EQ(a->text, "Предоставить ключи;");
   EXPECT_EQ(b->text, "Оплачивать услуги;");
   for (const auto& p : {e, f}) EXPECT_EQ(p->style, "List Bullet") << p->text;
+  for (const auto& p : {h, i}) EXPECT_EQ(p->style, "List Em Dash") << p->text;
+  EXPECT_EQ(h->text, "Привлекать третьих лиц;");
 }
 
 TEST(ApplyStyles, HeadingLevelsBySizeCapitalsAndNumbers) {

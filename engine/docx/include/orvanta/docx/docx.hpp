@@ -1,7 +1,7 @@
 // A thin WordprocessingML (DOCX) writer on pugixml and libzip.
 //
 // A Document starts from a built-in template (styles "Normal", "Table Grid",
-// "Heading 1".."Heading 3", "List Bullet", "List Dash" and "List Number" with their
+// "Heading 1".."Heading 3", "List Bullet", "List Dash", "List Em Dash" and "List Number" with their
 // numbering) and gives handles to its parts: containers (the body, table cells,
 // headers, footers), paragraphs, runs, tables, rows, cells and sections. Every
 // handle is a light view onto the XML (a pugi::xml_node plus the document it
