@@ -8,6 +8,12 @@
 
 namespace orvanta::pagemind {
 
+namespace {
+// How far a line's size read from its letters may lie from the type's: they
+// are read to the whole point.
+constexpr double LETTER_SIZE_ROUNDING = 0.5;
+}  // namespace
+
 void _normalize_paragraph_fonts(LayoutPage& page) {
   if (page.doc_normalized) return;
   const auto lines = detail::text_paragraphs(page);
@@ -21,7 +27,16 @@ void _normalize_paragraph_fonts(LayoutPage& page) {
   heights.reserve(lines.size());
   for (const auto& p : lines) heights.push_back(height(*p));
   const double med = detail::median(heights);
-  const double body = _font_pt_from_px(med, dpi, ONNX_LINE_CALIBRATION);
+  double body = _font_pt_from_px(med, dpi, ONNX_LINE_CALIBRATION);
+  // The body lines' letters give their size to the point; their boxes are
+  // taller than the type where a photographed sheet's keystone tilts them.
+  // The box's size stands unless the letters read smaller by more than
+  // their rounding.
+  std::vector<double> letters;
+  for (const auto& p : lines)
+    if (!p->font_unified && !p->is_heading && height(*p) >= 0.7 * med && height(*p) <= 1.4 * med)
+      letters.push_back(p->font_pt);
+  if (!letters.empty()) body = std::min(body, detail::median(letters) + LETTER_SIZE_ROUNDING);
   for (const auto& p : lines) {
     // A head keeps the size its own letters gave it: a head a size or two
     // larger than the body is still within the band of body line heights.

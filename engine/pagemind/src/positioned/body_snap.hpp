@@ -8,7 +8,8 @@ namespace orvanta::pagemind {
 
 // With four or more text lines on a page not yet sized by the document pass,
 // every line not fixed by a unification and not a head whose height lies
-// within 0.7..1.4 x the median height gets the size of that median height.
+// within 0.7..1.4 x the median height gets the size of that median height,
+// or the size their letters read plus its rounding where that is smaller.
 void _normalize_paragraph_fonts(LayoutPage& page);
 
 }  // namespace orvanta::pagemind

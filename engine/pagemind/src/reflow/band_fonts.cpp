@@ -15,12 +15,22 @@ namespace {
 
 // The body size a page's own type gives on its sheet: its median line height
 // in pixels, as a type size, in the inches the sheet writes a pixel of text.
+// Where the body lines' letters gave them a smaller size than their boxes by
+// more than its rounding (a keystoned photo's tilted lines), by as much less.
 double page_body_pt(const LayoutPage& page, const std::vector<ParagraphPtr>& paras) {
   const double scale = _page_sheet(page).text_scale;
   if (!(scale > 0)) return detail::BAND_BODY_PT;
   std::vector<double> hs;
   for (const auto& p : paras) hs.push_back(std::max(1, p->bottom - p->top));
-  const double pt = detail::median(hs) / detail::BAND_LINE_EM * 72.0 * scale;
+  const double med = detail::median(hs);
+  double pt = med / detail::BAND_LINE_EM * 72.0 * scale;
+  const int dpi = page.dpi > 0 ? page.dpi : PDF_RENDER_DPI;
+  const double box_pt = med * 72.0 / dpi;
+  std::vector<double> body;
+  for (const auto& p : paras)
+    if (!p->is_heading && p->bottom - p->top >= 0.7 * med && p->bottom - p->top <= 1.4 * med)
+      body.push_back(p->font_pt);
+  if (!body.empty() && detail::median(body) < box_pt - 0.5) pt *= detail::median(body) / box_pt;
   return std::clamp(std::round(pt * 2.0) / 2.0, detail::BAND_BODY_MIN_PT, detail::BAND_BODY_MAX_PT);
 }
 

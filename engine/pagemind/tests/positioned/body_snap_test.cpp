@@ -33,6 +33,20 @@ TEST(BodySnap, SnapsLinesNearTheMedianHeightAndKeepsTheOthers) {
   EXPECT_EQ(sizes_of(even), (std::vector<double>{13, 13, 13, 13}));
 }
 
+// A photographed sheet's keystone tilts its lines, so their boxes stand
+// taller than the type: 47 px boxes (11.28 pt, 11) over letters read at
+// 10 pt give the body the letters' size and its rounding, 10.5. Letters
+// that agree with the boxes within their rounding leave the boxes' size.
+TEST(BodySnap, LettersReadSmallerThanTheBoxesBoundTheBody) {
+  for (const auto& [letters, body] : {std::pair{10.0, 10.5}, std::pair{11.0, 11.0}, std::pair{12.0, 11.0}}) {
+    std::vector<Element> els;
+    for (int k = 0; k < 5; ++k) els.push_back(line("строка текста", 100, 100 + 60 * k, 1800, 147 + 60 * k, letters));
+    auto page = page_of(els, 2480, 300);
+    _normalize_paragraph_fonts(page);
+    EXPECT_EQ(sizes_of(page), (std::vector<double>(5, body))) << letters;
+  }
+}
+
 TEST(BodySnap, BandEndsAreInclusive) {
   // Median 50: 35 and 70 are exactly 0.7 and 1.4 of it, 34 and 71 just outside.
   auto edges = page_with_heights({35, 50, 50, 70});

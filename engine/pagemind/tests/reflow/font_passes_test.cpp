@@ -110,7 +110,7 @@ TEST(FlowPrepareFonts, RunsTheBodySnapFirst) {
 LayoutPage tall_scan() {
   std::vector<Element> els;
   for (int k = 0; k < 4; ++k)
-    els.push_back(line(words(10), 100, 200 + 250 * k, 1900, 400 + 250 * k, 40));
+    els.push_back(line(words(10), 100, 200 + 250 * k, 1900, 400 + 250 * k, 48));
   els.push_back(line("Заголовок", 100, 1400, 1900, 1700, 72));
   return page_of(els);
 }
@@ -190,6 +190,19 @@ TEST(BandStandardize, WorkedPage) {
     EXPECT_EQ(para_at(pages[0], k)->font_pt0, before[k]) << k;
     EXPECT_TRUE(para_at(pages[0], k)->font_unified) << k;
   }
+}
+
+// A photographed page's tilted lines stand in boxes taller than their type:
+// 52 px boxes over 12-pt type whose letters read 11 pt (46 px). The body is
+// written at the letters' size, not the boxes' 13.5 pt.
+TEST(BandStandardize, TheBodyTakesItsSizeFromTheLettersNotTallerBoxes) {
+  ExportContext ctx;
+  auto page = sized_page(std::vector<std::pair<double, std::string>>(6, {11.0, words(10)}), false);
+  for (auto& el : page.elements)
+    if (auto p = element_as<Paragraph>(el)) p->bottom = p->top + 52;
+  std::vector<LayoutPage> pages{page};
+  _bands_standardize_fonts(ctx, pages);
+  for (double s : sizes_of(pages[0])) EXPECT_NEAR(s, 12.0, 0.5);
 }
 
 TEST(BandStandardize, TextLayerAndSmallPages) {
@@ -346,7 +359,7 @@ TEST_F(FlowUnify, SwitchAndMinimum) {
     ScopedEnv off("ORVANTA_NOFONTUNIFY", "1");
     std::vector<LayoutPage> pages{tall_scan(), uniform_page(6, 13.4)};
     _unify_flow_fonts(ctx_, pages);
-    EXPECT_EQ(sizes_of(pages[0]), (std::vector<double>{40, 40, 40, 40, 72}));  // not even prepared
+    EXPECT_EQ(sizes_of(pages[0]), (std::vector<double>{48, 48, 48, 48, 72}));  // not even prepared
     EXPECT_EQ(sizes_of(pages[1]), (std::vector<double>(6, 13.4)));
   }
   // Five text paragraphs in all: prepared, nothing unified.
