@@ -103,6 +103,46 @@ cv::Mat without_rules(const cv::Mat& ink) {
   return out;
 }
 
+// Whether the cell's inside holds a line of ink that no item of its reading
+// stands on: a word the page's pass skipped, such as the first line of a
+// two-line cell ("без" over "акциза") read as the second line alone. A line
+// is a band of rows with ink, at least half a character tall and with the
+// ink of a small word.
+bool ink_left_unread(const cv::Mat& ink_mask, const cv::Rect& inside, const GridCell& cell, double ch) {
+  if (inside.empty() || cell.item_rows.empty()) return false;
+  const cv::Mat ink = without_rules(ink_mask(inside));
+  cv::Mat per_row;
+  cv::reduce(cv::Mat(ink / 255), per_row, 1, cv::REDUCE_SUM, CV_32S);
+  const double min_px = std::max(12.0, 0.06 * ch * ch);
+  for (int y = 0; y < per_row.rows;) {
+    if (per_row.at<int>(y) < 2) {
+      ++y;
+      continue;
+    }
+    int e = y, px = 0;
+    for (; e < per_row.rows && per_row.at<int>(e) >= 2; ++e) px += per_row.at<int>(e);
+    const double top = inside.y + y, bottom = inside.y + e;
+    const bool line = e - y >= 0.5 * ch && px >= min_px;
+    const bool read = std::any_of(cell.item_rows.begin(), cell.item_rows.end(), [&](const std::array<double, 2>& r) {
+      return std::min(bottom, r[1]) - std::max(top, r[0]) > 0.3 * (bottom - top);
+    });
+    if (line && !read) return true;
+    y = e;
+  }
+  return false;
+}
+
+// Whether a fresh reading holds the page's reading whole and more: each of the
+// page's words in its order, and at least one word besides.
+bool holds_and_adds(std::string_view page, std::string_view fresh) {
+  const auto p = text::split_ws(page), f = text::split_ws(fresh);
+  if (f.size() <= p.size()) return false;
+  size_t i = 0;
+  for (const std::string& w : f)
+    if (i < p.size() && w == p[i]) ++i;
+  return i == p.size();
+}
+
 // The paper's grey of a crop: its brightest common value (the 75th percentile;
 // a cell is mostly paper).
 int paper_grey(const cv::Mat& grey) {
@@ -336,7 +376,8 @@ std::vector<std::pair<int, int>> _cells_to_reread(const GridCells& cells, const 
       } else {
         const ColumnKind& kind = kinds[static_cast<size_t>(c)];
         again = cell.score * 100.0 < CELL_UNSURE_CONF || _rule_marked(t) ||
-                (kind.numeric && (!_numeric_cell(t) || _odd_number(t, kind)));
+                (kind.numeric && (!_numeric_cell(t) || _odd_number(t, kind))) ||
+                ink_left_unread(ink_mask, _cell_inside(grid, r, c, ink_mask.size(), dpi), cell, ch);
       }
       if (again) out.emplace_back(r, c);
     }
@@ -466,7 +507,13 @@ void reread_unsure_cells(GridCells& cells, const GridEdges& grid, const cv::Mat&
       const auto [r, c] = read[i];
       GridCell& cell = cells[static_cast<size_t>(r)][static_cast<size_t>(c)];
       const ColumnKind& kind = kinds[static_cast<size_t>(c)];
-      if (_better_reading(cell, (*fresh)[i], kind)) cell = (*fresh)[i];
+      // A reading that left a line of the cell's ink out takes a sure fresh
+      // reading that keeps its words and adds the missing ones.
+      const GridCell& f = (*fresh)[i];
+      const bool fuller = f.score * 100.0 >= FRESH_OVER_EMPTY_CONF && !_rule_marked(f.text) &&
+                          holds_and_adds(_without_rule_marks(cell.text), f.text) &&
+                          ink_left_unread(ink_mask, insides[i], cell, usable_char_h(char_h));
+      if (fuller || _better_reading(cell, f, kind)) cell = f;
       // A bar read from the rule beside the text is no part of it.
       cell.text = _without_rule_marks(cell.text);
       if (kind.numeric && ungrouped(cell.text, kind))

@@ -1,5 +1,6 @@
 // The cells of a drawn table grid read again from their own crops where the
-// page's reading left them empty over ink or unsure. A full-page pass reads a
+// page's reading left them empty over ink, left a line of their ink unread,
+// or is unsure. A full-page pass reads a
 // ruled table badly in just the places a user looks at first: a rule beside a
 // right-aligned number is read as a bar glued to it ("44 442,00|"), a narrow
 // column of small numbers comes back empty or as letters, and a decimal comma

@@ -62,6 +62,7 @@ std::optional<GridCells> fill_grid_cells(const GridEdges& grid, const std::vecto
   const double left = ce.front(), right = ce.back(), top = re.front(), bottom = re.back();
   std::map<std::pair<int, int>, std::vector<CellItem>> cells;
   std::map<std::pair<int, int>, double> scores;
+  std::map<std::pair<int, int>, std::vector<std::array<double, 2>>> item_rows;
   std::vector<double> heights;
   for (const auto& item : all_lines) {
     if (item.text.empty()) continue;
@@ -76,6 +77,7 @@ std::optional<GridCells> fill_grid_cells(const GridEdges& grid, const std::vecto
     if (r < 0 || c < 0) continue;
     heights.push_back(std::max(1.0, b[3] - b[1]));
     cells[{r, c}].push_back({cy, b[0], item.text});
+    item_rows[{r, c}].push_back({b[1], b[3]});
     auto [at, fresh] = scores.emplace(std::pair{r, c}, item.score);
     if (!fresh) at->second = std::min(at->second, item.score);
   }
@@ -86,6 +88,7 @@ std::optional<GridCells> fill_grid_cells(const GridEdges& grid, const std::vecto
     GridCell& cell = out[static_cast<size_t>(rc.first)][static_cast<size_t>(rc.second)];
     cell.text = _join_reading_order(std::move(items), tol);
     cell.score = scores[rc];
+    cell.item_rows = std::move(item_rows[rc]);
   }
   return out;
 }

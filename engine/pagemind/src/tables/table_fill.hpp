@@ -2,6 +2,7 @@
 // grid: each item goes whole into the cell that holds its box centre.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,10 +24,12 @@ std::vector<FillItem> fill_items(const std::vector<TessWord>& words);
 std::vector<FillItem> fill_items(const std::vector<TextLine>& lines);
 
 // One cell of a filled grid: its items joined in reading order and the least
-// score among them (1 for a cell that received none).
+// score among them (1 for a cell that received none), and the page rows its
+// items stand on (top, bottom).
 struct GridCell {
   std::string text;
   double score = 1.0;
+  std::vector<std::array<double, 2>> item_rows;
 };
 // Every row and column of a grid, in grid order.
 using GridCells = std::vector<std::vector<GridCell>>;

@@ -90,6 +90,34 @@ TEST(CellReread, UnsureAndEmptyInkedCellsOfARuledTableAreReadAgainExactly) {
     for (size_t c = 0; c < printed[r].size(); ++c) EXPECT_EQ(cells[r][c].text, printed[r][c]) << r << "," << c;
 }
 
+// A two-line cell whose first line the page's pass skipped ("акциза" read,
+// "без" above it not) is read again, and its fresh reading, which keeps the
+// page's word and adds the missing one, takes its place; a cell whose words
+// cover its ink stays as the page read it.
+TEST(CellReread, ACellLineThePageLeftUnreadIsReadAgain) {
+  testing::TextCanvas canvas(1000, 400);
+  const GridEdges grid{{100, 260}, {100, 400, 700}};
+  canvas.draw("без", 200, 165, TYPE_PX);
+  canvas.draw("акциза", 170, 225, TYPE_PX);
+  canvas.draw("20%", 500, 195, TYPE_PX);
+  cv::Mat page = canvas.image().clone();
+  for (int y : grid.row_edges) cv::line(page, {100, y}, {700, y}, cv::Scalar::all(0), 3);
+  for (int x : grid.col_edges) cv::line(page, {x, 100}, {x, 260}, cv::Scalar::all(0), 3);
+  cv::GaussianBlur(page, page, cv::Size(0, 0), 0.7);
+  cv::Mat grey;
+  cv::cvtColor(page, grey, cv::COLOR_RGB2GRAY);
+  // The page's readings with the rows their words stand on.
+  GridCells cells{{{"акциза", 0.96, {{193.0, 228.0}}}, {"20%", 0.96, {{163.0, 198.0}}}}};
+  const cv::Mat ink = segmentation::to_ink_mask(grey);
+  try {
+    reread_unsure_cells(cells, grid, grey, ink, segmentation::estimate_char_height(ink), "rus+eng", 300);
+  } catch (const std::exception& e) {
+    GTEST_SKIP() << "no usable Tesseract: " << e.what();
+  }
+  EXPECT_EQ(cells[0][0].text, "без акциза");
+  EXPECT_EQ(cells[0][1].text, "20%");
+}
+
 // A number whose thousands Tesseract ran together gets its blanks back only
 // where the print shows them, grouped by three.
 TEST(CellReread, ThousandsBlanksComeBackWhereThePrintShowsThem) {
