@@ -48,8 +48,26 @@ std::string tighten_punctuation(const std::string& s) {
   return utf8;
 }
 
-// Share of pixels lighter than 200 in the band just above the stroke; a fill-in
-// field leaves room to write above it, a cell border has text over it.
+// The paper's grey around a stroke: the light end (nine tenths) of the
+// greys of the rows above and beside it.
+int paper_around(const cv::Mat& gray, const StrokeSegment& s, int band) {
+  const cv::Rect r = cv::Rect(s[1] - 2 * band, s[0] - 3 * band, s[2] - s[1] + 4 * band, 4 * band) &
+                     cv::Rect(0, 0, gray.cols, gray.rows);
+  if (r.empty()) return 255;
+  int hist[256] = {0};
+  for (int y = r.y; y < r.y + r.height; ++y)
+    for (int x = r.x; x < r.x + r.width; ++x) ++hist[gray.at<uchar>(y, x)];
+  const long long want = static_cast<long long>(0.9 * r.area());
+  long long seen = 0;
+  for (int v = 0; v < 256; ++v)
+    if ((seen += hist[v]) >= want) return v;
+  return 255;
+}
+
+// Share of paper in the band just above the stroke; a fill-in field leaves
+// room to write above it, a cell border has text over it. Paper is lighter
+// than 200, or, where the light leaves the paper itself about that grey (a
+// photo's dim corner), within 40 of the paper around.
 bool clear_above(const cv::Mat& gray, const StrokeSegment& s, int band) {
   const int W = gray.cols, H = gray.rows;
   const int y1 = std::max(0, static_cast<int>(s[0] - band));
@@ -57,7 +75,8 @@ bool clear_above(const cv::Mat& gray, const StrokeSegment& s, int band) {
   const int c0 = std::max(0, s[1]), c1 = std::min(W, s[2]);
   if (y2 <= y1 || c1 <= c0 || y1 >= H) return false;
   const cv::Mat roi = gray(cv::Range(y1, y2), cv::Range(c0, c1));
-  const double light = cv::countNonZero(roi > 200);
+  const int light_from = std::min(200, paper_around(gray, s, band) - 40);
+  const double light = cv::countNonZero(roi > light_from);
   return light / double(roi.total()) >= detail::INLINE_UND_CLEAR;
 }
 

@@ -136,6 +136,16 @@ TEST(InlineUnderline, RunsLandAtTheirPlaceInTheLine) {
   EXPECT_DOUBLE_EQ(ip.lines[0].score, 0.8);
 }
 
+// A photo's dim corner leaves the paper itself about 200 grey: the room
+// above a field is paper all the same, and the runs are written.
+TEST(InlineUnderline, RunsOnDimPaperAreWrittenToo) {
+  InlinePage ip;
+  ip.page.convertTo(ip.page, -1, 190.0 / 255.0, 0);
+  EXPECT_EQ(_inline_underline_fields(ip.page, ip.lines, 22.0, &ip.words), 3);
+  const std::string run1(size_t(std::nearbyint(281 / 22.0)), '_');
+  EXPECT_EQ(ip.lines[0].text, "Passport issued " + run1 + ", date");
+}
+
 TEST(InlineUnderline, SecondRunInALineCountsTheRunBeforeIt) {
   // Whichever stroke the contour search returns first, the runs land between
   // A and B and between C and D.
