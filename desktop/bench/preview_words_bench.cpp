@@ -18,7 +18,10 @@
 //             IoU >= 0.5, of the layer words that are printed on the page; the
 //             printed word is the word of the same text that Tesseract finds on
 //             the preview page's picture, as wide as its letters and as tall as
-//             its line's type (ascenders to descenders) at that place
+//             its line's type (ascenders to descenders) at that place; a layer
+//             word without a printed word of its text near it (within three of
+//             its heights, give or take its length across) is not judged:
+//             Tesseract did not read that word there, whatever it read elsewhere
 //   tIoU      the same for Tesseract's own PDF
 //   words     share of the result's words that `pdftotext -bbox` finds in the
 //             page's layer (a word recognised twice must be found twice)
@@ -40,6 +43,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -271,9 +275,19 @@ Overlap overlap(const std::vector<BoxWord>& layer, const std::vector<BoxWord>& p
   Overlap o;
   for (const auto& w : layer) {
     const auto [a, b] = by_word.equal_range(w.word);
-    if (a == b) continue;  // not printed as read here: nothing to judge
+    // Only a printed word near the layer word can be its own: a short word or
+    // figure that Tesseract missed here but read elsewhere on the page has no
+    // printed twin to be judged against.
+    const double h = w.y2 - w.y1, len = w.x2 - w.x1;
     double best = 0;
-    for (auto it = a; it != b; ++it) best = std::max(best, iou(w, *it->second));
+    bool near = false;
+    for (auto it = a; it != b; ++it) {
+      const BoxWord& p = *it->second;
+      near = near ||
+             (std::fabs((p.y1 + p.y2) - (w.y1 + w.y2)) / 2.0 <= 3.0 * h && p.x1 < w.x2 + len && p.x2 > w.x1 - len);
+      best = std::max(best, iou(w, p));
+    }
+    if (!near) continue;  // not printed as read here: nothing to judge
     ++o.judged;
     if (best >= 0.5) {
       ++o.covered;
