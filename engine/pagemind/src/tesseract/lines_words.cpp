@@ -21,6 +21,7 @@ namespace {
 struct LineWord {
   int left, top, width, height;
   std::string text;
+  int type_top, type_height;  // the box its type is measured by
 };
 
 struct LineGroup {
@@ -76,7 +77,9 @@ void dash_by_width(std::string& first, int width, double type_h) {
 
 }  // namespace
 
-TessLinesWords lines_words_from_rows(const std::vector<TsvRow>& rows, bool with_words) {
+TessLinesWords lines_words_from_rows(const std::vector<TsvRow>& rows, bool with_words,
+                                     const std::vector<TsvRow>* inked) {
+  if (inked && inked->size() != rows.size()) inked = nullptr;
   TessLinesWords out;
   auto& [lines, words] = out;
   std::map<Key, size_t> index;  // key -> position in `groups`
@@ -93,7 +96,8 @@ TessLinesWords lines_words_from_rows(const std::vector<TsvRow>& rows, bool with_
   std::map<Key, std::pair<int, int>> line_rows;  // key -> top, bottom
   for (const auto& r : rows)
     if (r.level == 4 && r.height > 0) line_rows[Key{r.block_num, r.par_num, r.line_num}] = {r.top, r.top + r.height};
-  for (const auto& r : rows) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const TsvRow& r = rows[i];
     std::string t = text::strip(r.text);
     const double conf = r.conf.value_or(-1.0);
     const Key key{r.block_num, r.par_num, r.line_num};
@@ -121,7 +125,9 @@ TessLinesWords lines_words_from_rows(const std::vector<TsvRow>& rows, bool with_
       if (bottom > top) height = bottom - top;
       else top = r.top;
     }
-    g.words.push_back(LineWord{r.left, top, r.width, height, std::move(t)});
+    int type_top = top, type_height = height;
+    if (inked && (*inked)[i].height < height) type_top = (*inked)[i].top, type_height = (*inked)[i].height;
+    g.words.push_back(LineWord{r.left, top, r.width, height, std::move(t), type_top, type_height});
     // The line's confidence stays that of its sure words, so the unsure ones
     // it carries never push a line under the floors of later steps.
     if (sure) g.confs.push_back(conf);
@@ -143,7 +149,7 @@ TessLinesWords lines_words_from_rows(const std::vector<TsvRow>& rows, bool with_
       line.bbox[3] = std::max(line.bbox[3], w.top + w.height);
       texts.push_back(w.text);
       heights.push_back(w.height);
-      sized.push_back({w.text, w.top, w.height});
+      sized.push_back({w.text, w.type_top, w.type_height});
     }
     line.conf = median_of(g.confs);
     line.h = median_of(std::move(heights));
@@ -158,8 +164,10 @@ TessLinesWords lines_words_from_rows(const std::vector<TsvRow>& rows, bool with_
 
 TessLinesWords _tesseract_page_lines_words(const cv::Mat& image, const std::string& lang, int dpi) {
   check_tess_lang(lang);
-  return lines_words_from_rows(
-      fit_words_to_ink(drop_marks_on_blank(tesseract_tsv(image, lang, tess_config_args(dpi), STEP_LINES_WORDS), image), image));
+  const std::vector<TsvRow> rows =
+      drop_marks_on_blank(tesseract_tsv(image, lang, tess_config_args(dpi), STEP_LINES_WORDS), image);
+  const std::vector<TsvRow> inked = fit_words_to_ink(rows, image);
+  return lines_words_from_rows(rows, true, &inked);
 }
 
 std::vector<TessLine> _tesseract_page_lines(const cv::Mat& image, const std::string& lang, int dpi) {

@@ -21,7 +21,10 @@ TessLinesWords _tesseract_page_lines_words(const cv::Mat& image, const std::stri
 std::vector<TessLine> _tesseract_page_lines(const cv::Mat& image, const std::string& lang, int dpi);
 
 // The lines and words of a word table already read; words are left empty
-// unless asked for.
-TessLinesWords lines_words_from_rows(const std::vector<TsvRow>& rows, bool with_words = true);
+// unless asked for. `inked` (the same rows, in the same order, with word
+// boxes cut to their ink: `fit_words_to_ink`) gives the heights that each
+// line's type is measured by; the boxes stay Tesseract's.
+TessLinesWords lines_words_from_rows(const std::vector<TsvRow>& rows, bool with_words = true,
+                                     const std::vector<TsvRow>* inked = nullptr);
 
 }  // namespace orvanta::pagemind

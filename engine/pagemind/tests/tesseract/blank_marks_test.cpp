@@ -4,6 +4,7 @@
 
 #include "support.hpp"
 #include "tesseract/blank_marks.hpp"
+#include "tesseract/lines_words.hpp"
 
 namespace orvanta::pagemind {
 namespace {
@@ -81,6 +82,16 @@ TEST(BlankMarks, WordBoxesTallerThanTheirInkAreCutToIt) {
   EXPECT_EQ(out[1].height, 44);
   EXPECT_EQ(out[2].top, 50);
   EXPECT_EQ(out[2].height, 30);
+
+  // The line keeps Tesseract's boxes and measures its type by the ink: the
+  // small letters' 27 px give the capital word's 44 px type, not 79 px.
+  const auto plain = lines_words_from_rows(rows, true);
+  const auto inked = lines_words_from_rows(rows, true, &out);
+  ASSERT_EQ(inked.first.size(), 1u);
+  EXPECT_EQ(inked.first[0].bbox, plain.first[0].bbox);
+  EXPECT_EQ(inked.second[0].box, plain.second[0].box);
+  EXPECT_NEAR(inked.first[0].type_h, 47.5, 4.0);
+  EXPECT_GT(plain.first[0].type_h, 60.0);
 }
 
 }  // namespace
