@@ -28,6 +28,14 @@ int _leaf_holding(const std::vector<BoxF>& leaves, const BoxI& b) {
   return -1;
 }
 
+double detail::least_gutter(const std::vector<const TessWord*>& words, double line_h) {
+  std::vector<double> spaces;
+  for (size_t i = 1; i < words.size(); ++i) spaces.push_back(words[i]->box[0] - words[i - 1]->box[2]);
+  std::sort(spaces.begin(), spaces.end());
+  const double space = spaces.empty() ? 0.0 : spaces[spaces.size() / 2];
+  return std::max(GUTTER_LINE_H * line_h, GUTTER_SPACES * space);
+}
+
 std::vector<TessLine> _split_lines_at_leaves(const std::vector<TessLine>& lines, const std::vector<TessWord>& words,
                                              const std::vector<BoxF>& leaves) {
   if (leaves.size() < 2 || words.empty()) return lines;
@@ -72,11 +80,7 @@ std::vector<TessLine> _split_lines_at_leaves(const std::vector<TessLine>& lines,
     // Only blocks that stand side by side part a line, and only where the
     // white between the parts is wider than the line's word spaces by far:
     // a cut through a river of word spaces in running text is no gutter.
-    std::vector<double> spaces;
-    for (size_t i = 1; i < own->size(); ++i) spaces.push_back((*own)[i]->box[0] - (*own)[i - 1]->box[2]);
-    std::sort(spaces.begin(), spaces.end());
-    const double space = spaces.empty() ? 0.0 : spaces[spaces.size() / 2];
-    const double least_gap = std::max(GUTTER_LINE_H * ln.h, GUTTER_SPACES * space);
+    const double least_gap = detail::least_gutter(*own, ln.h);
     bool side_by_side = parts.size() > 1;
     for (size_t i = 1; i < parts.size() && side_by_side; ++i) {
       const int a = parts[i - 1].first, b = parts[i].first;

@@ -36,4 +36,13 @@ int _leaf_holding(const std::vector<BoxF>& leaves, const BoxI& b);
 std::vector<TessLine> _split_lines_at_leaves(const std::vector<TessLine>& lines, const std::vector<TessWord>& words,
                                              const std::vector<BoxF>& leaves);
 
+namespace detail {
+
+// The least white between two parts of a line (`words`, left to right, of a
+// line `line_h` high) that parts them at a gutter: one and a half line
+// heights, and two and a half of its usual word spaces.
+double least_gutter(const std::vector<const TessWord*>& words, double line_h);
+
+}  // namespace detail
+
 }  // namespace orvanta::pagemind

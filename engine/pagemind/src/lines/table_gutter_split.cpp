@@ -3,18 +3,15 @@
 #include <algorithm>
 #include <optional>
 
+#include "lines/leaves.hpp"
 #include "tesseract/line_parts.hpp"
 
 namespace orvanta::pagemind {
 
 namespace {
 
-// How near a title stands to its table, in the line's heights, and the
-// white between the parts of a line cut at a gutter (as for blocks side by
-// side: line heights, and word spaces).
+// How near a title stands to its table, in the line's heights.
 constexpr double NEAR_TABLE_H = 4.0;
-constexpr double GUTTER_LINE_H = 1.5;
-constexpr double GUTTER_SPACES = 2.5;
 
 struct Pair {
   BoxF left, right;
@@ -46,10 +43,7 @@ bool beside_pair(const BoxI& l, const Pair& p, double h) {
 // word from it over the right one, and the white between them is wide.
 std::optional<size_t> cut_at(const std::vector<const TessWord*>& ws, const Pair& p, double h) {
   if (ws.size() < 2) return std::nullopt;
-  std::vector<double> spaces;
-  for (size_t i = 1; i < ws.size(); ++i) spaces.push_back(ws[i]->box[0] - ws[i - 1]->box[2]);
-  std::sort(spaces.begin(), spaces.end());
-  const double least_gap = std::max(GUTTER_LINE_H * h, GUTTER_SPACES * spaces[spaces.size() / 2]);
+  const double least_gap = detail::least_gutter(ws, h);
   for (size_t i = 1; i < ws.size(); ++i) {
     const double gap_from = ws[i - 1]->box[2], gap_to = ws[i]->box[0];
     if (gap_to - gap_from < least_gap || gap_from > p.right[0] || gap_to < p.left[2]) continue;

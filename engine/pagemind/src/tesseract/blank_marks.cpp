@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include <opencv2/imgproc.hpp>
-
+#include "grids/page_image.hpp"
 #include "lines/alnum.hpp"
 #include "orvanta/layout/text.hpp"
 
@@ -19,13 +18,6 @@ constexpr int INK_CONTRAST = 64;
 constexpr int MIN_INK_PIXELS = 4;
 // A word box whose ink fills less of its height than this is cut to its ink.
 constexpr double FIT_SHARE = 0.8;
-
-cv::Mat gray_of(const cv::Mat& image) {
-  if (image.channels() == 1) return image;
-  cv::Mat g;
-  cv::cvtColor(image, g, image.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
-  return g;
-}
 
 // The paper's grey around a box: a light percentile of the box grown by its
 // height on every side, so a box filled by its own stroke still sees paper.
@@ -79,8 +71,8 @@ bool shows_ink(const cv::Mat& gray, const TsvRow& r) {
 }  // namespace
 
 std::vector<TsvRow> drop_marks_on_blank(std::vector<TsvRow> rows, const cv::Mat& image) {
-  if (image.empty() || image.depth() != CV_8U) return rows;
-  const cv::Mat gray = gray_of(image);
+  const cv::Mat gray = detail::to_gray8(image);
+  if (gray.empty()) return rows;
   std::erase_if(rows, [&](const TsvRow& r) {
     if (r.level != 5) return false;
     const std::string t = text::strip(r.text);
@@ -90,8 +82,8 @@ std::vector<TsvRow> drop_marks_on_blank(std::vector<TsvRow> rows, const cv::Mat&
 }
 
 std::vector<TsvRow> fit_words_to_ink(std::vector<TsvRow> rows, const cv::Mat& image) {
-  if (image.empty() || image.depth() != CV_8U) return rows;
-  const cv::Mat gray = gray_of(image);
+  const cv::Mat gray = detail::to_gray8(image);
+  if (gray.empty()) return rows;
   for (TsvRow& r : rows) {
     if (r.level != 5 || detail::count_alnum_chars(r.text) == 0) continue;
     const cv::Rect box = cv::Rect(r.left, r.top, r.width, r.height) & cv::Rect(0, 0, gray.cols, gray.rows);
