@@ -49,6 +49,8 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
   const double text_w_cm =
       (api._band_text_width_in ? api._band_text_width_in(page) : (8.27 - 2 * 0.79)) * 2.54;
   const double med_h = median_line_h(page);
+  // The page's line pitch: the lines of its flowing text follow it.
+  const double pitch_pt = api.abi_version >= 9 && api._page_sheet ? api._page_sheet(page).line_pitch_pt() : 0.0;
 
   // Text read on a kept picture is the picture's: plain lines, never heads.
   std::set<const Paragraph*> on_picture;
@@ -121,11 +123,12 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
     int ref_bottom = 0;
     for (const auto& el : els) {
       if (auto p = element_as<Paragraph>(el)) {
+        ParaKwargs kw = _para_kwargs(*p, dpi);
+        kw.line_at_least_pt = pitch_pt;
         if (has_ref) {
           const double gap = (p->top - ref_bottom) / std::max(1.0, 1.5 * med_h);
           if (std::trunc(gap) > 0) doc.add_paragraph("", {}, out);
         }
-        ParaKwargs kw = _para_kwargs(*p, dpi);
         // The two ends of a line a tab parts (a place and a date): the second
         // ends at the text's right edge.
         if (p->text.find('\t') != std::string::npos)

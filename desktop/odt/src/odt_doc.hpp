@@ -107,6 +107,7 @@ struct ParaKwargs {
   double text_indent_cm = 0.0;
   double space_before = 0.0;  // points
   double tab_right_cm = 0.0;  // a right tab stop this far from the indent (0: none)
+  double line_at_least_pt = 0.0;  // lines at least this far apart (0: the style's spacing)
 };
 
 using Fragments = std::vector<std::string>;

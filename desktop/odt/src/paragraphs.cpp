@@ -32,6 +32,8 @@ void OdtDoc::add_paragraph(const std::string& text, const ParaKwargs& kw, Fragme
   if (!out) std::tie(brk, master) = _take_pending();
   std::string props =
       _para_props(ALIGN(kw.align), kw.space_before, kw.margin_left_cm, kw.text_indent_cm, brk);
+  if (kw.line_at_least_pt > 0)
+    props.insert(props.size() - 2, " style:line-height-at-least=\"" + _num(kw.line_at_least_pt) + "pt\"");
   if (kw.tab_right_cm > 0)
     props = props.substr(0, props.size() - 2) + "><style:tab-stops><style:tab-stop style:position=\"" +
             _num(kw.tab_right_cm) + "cm\" style:type=\"right\"/></style:tab-stops></style:paragraph-properties>";

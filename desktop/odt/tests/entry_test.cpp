@@ -355,6 +355,9 @@ TEST(OdtEntry, APlaceAndADateOnOneRowAreTheEndsOfOneLine) {
   auto date = para("«12» марта 2026 г.", 478, 524, 1800, 2244);
   date->align = "right";
   els.emplace_back(date);
+  for (int k = 0; k < 3; ++k)
+    els.emplace_back(para("Общество с ограниченной ответственностью, именуемое в дальнейшем", 560 + 60 * k,
+                          606 + 60 * k, 236, 2244));
   const auto path = (out_dir() / "tab.odt").string();
   layout_to_odt(pages, path, api);
   const auto c = content_of(path);
@@ -362,6 +365,9 @@ TEST(OdtEntry, APlaceAndADateOnOneRowAreTheEndsOfOneLine) {
   const std::string stop = "<style:tab-stop style:position=\"" +
                            _num(api._band_text_width_in(pages[0]) * 2.54) + "cm\" style:type=\"right\"/>";
   EXPECT_EQ(count(c, stop), 1u) << c;
+  // The lines stand at least the page's pitch apart.
+  EXPECT_NE(c.find("style:line-height-at-least=\"" + _num(api._page_sheet(pages[0]).line_pitch_pt()) + "pt\""),
+            std::string::npos);
 }
 
 // The halves of a signature block, side by side under a goods table: one

@@ -24,6 +24,8 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
       if (auto p = element_as<Paragraph>(e)) hs.push_back(std::max(1, p->bottom - p->top));
   if (hs.empty()) hs.push_back(10);
   const double med_h = detail::median_of(hs);
+  // The page's line pitch as written: the lines of its flowing text follow it.
+  const double pitch_pt = _page_sheet(page).line_pitch_pt();
 
   // The last block written before this page: the anchor of its floating
   // pictures goes right after it, at the top of the page's content.
@@ -133,6 +135,7 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
       auto written = _render_paragraph(box, *p, reuse);
       reuse = false;
       detail::flow_paragraph_format(written, *p, dpi, width_in);
+      detail::page_line_pitch(written, pitch_pt);
       bottom = p->bottom;
     }
   };

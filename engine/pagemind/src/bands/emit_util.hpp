@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,17 @@ inline void flow_paragraph_format(docx::Paragraph p, const Paragraph& el, int dp
     ind.remove_attribute("w:hanging");
     ind.append_attribute("w:hanging") = std::to_string(docx::in_to_twips(std::min(-el.first_indent_px, left) / d)).c_str();
   }
+}
+
+// The page's own line spacing on a flowing paragraph: its lines at least the
+// page's pitch apart (a larger type takes the room it needs).
+inline void page_line_pitch(docx::Paragraph p, double pitch_pt) {
+  if (pitch_pt <= 0) return;
+  auto sp = docx::property(p.pPr(), "w:spacing");
+  sp.remove_attribute("w:line");
+  sp.remove_attribute("w:lineRule");
+  sp.append_attribute("w:line") = std::to_string(std::lround(pitch_pt * 20.0)).c_str();
+  sp.append_attribute("w:lineRule") = "atLeast";
 }
 
 }  // namespace orvanta::pagemind::detail

@@ -126,6 +126,33 @@ void content_cols(const LayoutPage& page, double& left, double& right) {
   });
 }
 
+// The page's line pitch: the median step from a text line to the next one
+// below it in the same column, steps across a paragraph's space or a blank
+// left out by the median; 0 with fewer than three such steps.
+double line_pitch(const LayoutPage& page) {
+  std::vector<const Paragraph*> lines;
+  for (const auto& p : detail::text_paragraphs(page)) lines.push_back(p.get());
+  if (lines.size() < 4) return 0;
+  std::sort(lines.begin(), lines.end(), [](const Paragraph* a, const Paragraph* b) { return a->top < b->top; });
+  std::vector<double> hs;
+  for (const Paragraph* p : lines) hs.push_back(std::max(1, p->bottom - p->top));
+  std::sort(hs.begin(), hs.end());
+  const double med_h = hs[hs.size() / 2];
+  std::vector<double> steps;
+  for (size_t i = 0; i < lines.size(); ++i)
+    for (size_t j = i + 1; j < lines.size(); ++j) {
+      const double step = lines[j]->top - lines[i]->top;
+      if (step > 2.5 * med_h) break;
+      if (step < 0.7 * med_h || std::min(lines[i]->right, lines[j]->right) <= std::max(lines[i]->left, lines[j]->left))
+        continue;
+      steps.push_back(step);
+      break;
+    }
+  if (steps.size() < 3) return 0;
+  std::sort(steps.begin(), steps.end());
+  return steps[steps.size() / 2];
+}
+
 }  // namespace
 
 PageSheet _page_sheet(const LayoutPage& page) {
@@ -225,6 +252,7 @@ PageSheet _page_sheet(const LayoutPage& page) {
     s.text_scale = std::min(s.text_scale, HEIGHT_FILL * (s.height_in - s.top_in - s.bottom_in) / (bottom - top));
   s.text_left_px = left;
   s.content_top_px = top;
+  s.line_pitch_px = line_pitch(page);
   return s;
 }
 

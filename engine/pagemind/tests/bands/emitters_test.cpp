@@ -73,6 +73,22 @@ TEST(BandEmitter, IndentsAndStyles) {
   EXPECT_FALSE(ind.attribute("w:firstLine"));
 }
 
+// A flowing page's lines stand at least its own line pitch apart (66 px at
+// 300 dpi on an A4 scan: about 15.8 pt), so the text takes the page's height.
+TEST(BandEmitter, LinesStandAtTheirPagesPitch) {
+  ScopedEnv merge("ORVANTA_NOFLOWPARA", "1");
+  ExportContext ctx;
+  docx::Document doc;
+  std::vector<Element> els;
+  for (int k = 0; k < 6; ++k) els.push_back(para_at(236, 300 + 66 * k, 2244, 346 + 66 * k, "Обычная строка текста."));
+  auto page = page_of(2480, 3508, els, 300);
+  _emit_page_bands(ctx, doc, page);
+  auto sp = doc.body().paragraphs()[0].node().child("w:pPr").child("w:spacing");
+  EXPECT_STREQ(sp.attribute("w:lineRule").value(), "atLeast");
+  EXPECT_EQ(sp.attribute("w:line").as_int(), std::lround(_page_sheet(page).line_pitch_pt() * 20));
+  EXPECT_NEAR(_page_sheet(page).line_pitch_pt(), 15.84, 0.1);
+}
+
 // The two ends of a line a tab parts (a place and a date): a right tab stop
 // at the text's right edge; other lines have none.
 TEST(BandEmitter, ALineWithATabHasARightTabStopAtTheTextEdge) {

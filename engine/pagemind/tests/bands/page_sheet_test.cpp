@@ -43,6 +43,20 @@ LayoutPage on_sheet(LayoutPage p, BoxI sheet) {
   return p;
 }
 
+// The page's line pitch: the step from a line to the next one below it, the
+// wider steps across a paragraph's space left out; as written on a scan of
+// A4 at 300 dpi, in points.
+TEST(PageSheet, TheLinePitchIsTheCommonStepBetweenLines) {
+  auto page = text_page(2480, 3508, 236, 2244, 300, 1000, 66);
+  for (auto& el : page.elements)
+    if (auto p = element_as<Paragraph>(el); p && p->top > 600) p->top += 40, p->bottom += 40;
+  const PageSheet s = _page_sheet(page);
+  EXPECT_DOUBLE_EQ(s.line_pitch_px, 66);
+  EXPECT_DOUBLE_EQ(s.line_pitch_pt(), 66 * s.text_scale * 72.0);
+  // Too few lines to tell.
+  EXPECT_EQ(_page_sheet(text_page(2480, 3508, 236, 2244, 300, 500, 66)).line_pitch_px, 0);
+}
+
 TEST(PageSheet, FromThePage) {
   struct Case {
     const char* name;

@@ -43,7 +43,12 @@ struct PageSheet {
   // its content's top; and the page's size in pixels.
   double text_left_px = 0, content_top_px = 0;
   double page_w_px = 0, page_h_px = 0;
+  // The step from one text line to the next down the page, in page pixels;
+  // 0 where the page has too few lines to tell.
+  double line_pitch_px = 0;
   double text_width_in() const { return width_in - left_in - right_in; }
+  // The pitch as the sheet writes it, in points; 0 when not known.
+  double line_pitch_pt() const { return text_scale > 0 ? line_pitch_px * text_scale * 72.0 : 0.0; }
   // Where a point of the page stands on the sheet, in inches from the sheet's
   // top-left corner, and how long a length of the page is there: the page's
   // content as its text is written, or, without text to measure, the page

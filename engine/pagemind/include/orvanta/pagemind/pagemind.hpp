@@ -79,7 +79,7 @@ struct XlsxReport {
 // notice; 5: _band_side_blocks; 6: the sheet of a page, the captions of its
 // pictures and the text read on them; 7: the fit of a dense table); a program
 // refuses a pagemind of another version.
-inline constexpr int PAGEMIND_ABI_VERSION = 8;
+inline constexpr int PAGEMIND_ABI_VERSION = 9;
 
 // A table from a scan written into the flow at one type size for its cells
 // (points), with the column widths (inches, cell margins included) for it.
