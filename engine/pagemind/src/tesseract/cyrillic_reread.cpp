@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "orvanta/layout/constants.hpp"
 #include "orvanta/layout/text.hpp"
 #include "tesseract/line_parts.hpp"
 #include "tesseract/word_strip.hpp"
@@ -100,6 +101,21 @@ bool _same_shapes(std::string_view latin_text, std::string_view cyrillic_text, i
   return apart == 0 || (apart <= letters_apart && letters >= 4);
 }
 
+std::string _without_doubled_letter(std::string_view latin_text, std::string_view cyrillic_text) {
+  const std::u32string a = text::to_u32(latin_text), b = text::to_u32(cyrillic_text);
+  if (b.size() != a.size() + 1 || _same_shapes(latin_text, cyrillic_text)) return std::string(cyrillic_text);
+  int letters = 0;
+  for (char32_t c : a) letters += text::is_letter(c);
+  if (letters < LONG_WORD_LETTERS) return std::string(cyrillic_text);
+  for (size_t i = 0; i < b.size(); ++i) {
+    std::u32string fewer = b;
+    fewer.erase(i, 1);
+    const std::string f = text::to_utf8(fewer);
+    if (_same_shapes(latin_text, f, 0)) return f;
+  }
+  return std::string(cyrillic_text);
+}
+
 void _reread_latin_on_cyrillic_page(std::vector<TessLine>& lines, std::vector<TessWord>& words,
                                     const cv::Mat& image, double char_h, const std::string& lang, int dpi) {
   if (image.empty() || ("+" + lang + "+").find("+rus+") == std::string::npos) return;
@@ -132,15 +148,20 @@ void _reread_latin_on_cyrillic_page(std::vector<TessLine>& lines, std::vector<Te
   bool changed = false;
   for (size_t k = 0; k < suspects.size(); ++k) {
     if (count[k] != 1) continue;
-    const std::string t = text::strip(one[k]->text);
-    const Script s = script_of(t);
     TessWord& w = words[suspects[k]];
+    const std::string t = _without_doubled_letter(w.text, text::strip(one[k]->text));
+    const Script s = script_of(t);
     if (s.latin > 0 || s.other > 0 || s.cyrillic == 0 || !_same_shapes(w.text, t)) continue;
     // A reading of exactly the same shapes, two letters or more, needs less
     // confidence: Russian alone reads "Т-004" of a photo unsurely, yet it is
     // the word's own ink letter for letter.
+    // A long word that agrees glyph for glyph is no chance match: it needs
+    // only the confidence any kept word needs.
     const bool twin = _same_shapes(w.text, t, 0) && s.letters >= 2;
-    if (*one[k]->conf / 100.0 < (twin ? CYRILLIC_TWIN_MIN_SCORE : CYRILLIC_REREAD_MIN_SCORE)) continue;
+    const double least = !twin                              ? CYRILLIC_REREAD_MIN_SCORE
+                         : s.letters >= LONG_WORD_LETTERS ? WORD_CONF_FLOOR / 100.0
+                                                            : CYRILLIC_TWIN_MIN_SCORE;
+    if (*one[k]->conf / 100.0 < least) continue;
     w.text = t;
     // Both readings agree on the shapes: the word is as sure as the surer.
     w.score = std::max(w.score, *one[k]->conf / 100.0);

@@ -24,8 +24,10 @@ inline constexpr double CYRILLIC_PAGE_MIN_SHARE = 0.6;
 // The least confidence of a Cyrillic reading that takes a word's place.
 inline constexpr double CYRILLIC_REREAD_MIN_SCORE = 0.6;
 // The same for a reading of two letters or more whose every character is the
-// word's own or its look-alike.
+// word's own or its look-alike; of LONG_WORD_LETTERS letters or more, such a
+// reading needs only the confidence of any kept word (WORD_CONF_FLOOR).
 inline constexpr double CYRILLIC_TWIN_MIN_SCORE = 0.4;
+inline constexpr int LONG_WORD_LETTERS = 8;
 
 // Whether a word's Latin letters could all be Cyrillic ones read wrongly:
 // it holds a Latin letter, every Latin letter has a Cyrillic look-alike, it
@@ -38,6 +40,13 @@ bool _latin_lookalike_word(std::string_view word);
 // ("wT" and "шт", "6e3" and "без"), at most `letters_apart` letters of a
 // word of four or more letters apart ("Poccua" and "Россия" one).
 bool _same_shapes(std::string_view latin, std::string_view cyrillic, int letters_apart = 1);
+
+// A Russian reading of a long word (LONG_WORD_LETTERS letters or more) one
+// character longer than the Latin one, whose other characters are the word's
+// own shapes letter for letter, without that extra character: read alone,
+// Russian now and then splits one glyph in two ("Паплка-регистратор" for the
+// ink of "Nanka-peructpatop"). Any other reading comes back as it is.
+std::string _without_doubled_letter(std::string_view latin, std::string_view cyrillic);
 
 // On a page written in Cyrillic letters, reads every word for which
 // `_latin_lookalike_word` holds again in Russian letters alone: all their

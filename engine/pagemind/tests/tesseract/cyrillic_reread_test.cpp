@@ -37,6 +37,19 @@ TEST(CyrillicReread, WhichWordsAreLookAlikesAndWhichReadingsMatchThem) {
                        Pair{"T-003", "Т-0030", false}}) {
     EXPECT_EQ(_same_shapes(p.latin, p.cyrillic), p.same) << p.latin << " " << p.cyrillic;
   }
+  // A long word's Russian reading with one glyph split in two gives up the
+  // extra letter; a short word's, or one that differs besides, stays.
+  struct Doubled {
+    const char* latin;
+    const char* cyrillic;
+    const char* kept;
+  };
+  for (const Doubled d : {Doubled{"Nanka-peructpatop", "Паплка-регистратор", "Папка-регистратор"},
+                          Doubled{"Bymara", "Бумзага", "Бумзага"},                  // too short
+                          Doubled{"Nanka-peructpatop", "Паплка-регистрация", "Паплка-регистрация"},
+                          Doubled{"Bymarakk", "Бумагакк", "Бумагакк"}}) {        // as long: no change
+    EXPECT_EQ(_without_doubled_letter(d.latin, d.cyrillic), d.kept) << d.latin << " " << d.cyrillic;
+  }
 }
 
 // A Russian page as the page's pass read it: three lines of Russian words,
