@@ -34,6 +34,10 @@ double size_before_unify(const Paragraph& p) { return p.font_pt0 ? *p.font_pt0 :
 // looked for.
 constexpr double RIGHT_NEAR_PITCHES = 6.0;
 
+// How far apart, in line pitches, the two ends of one row of a photographed
+// page may stand: its lean, short of the next row.
+constexpr double ROW_LEAN_PITCHES = 0.7;
+
 // The largest difference in read size across which a line going on in lower
 // case still continues its paragraph.
 constexpr double CONTINUATION_SIZE_STEP = 1.5;
@@ -142,22 +146,27 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
 
   // A row of two short pieces, the first at the left margin and the second
   // ending at the right edge (a place and a date), is one line: the two
-  // ends of it, a tab between them.
+  // ends of it, a tab between them. On a photo the row may lean, its ends
+  // standing up to most of a pitch apart.
   for (size_t k = 0; k + 1 < lines.size(); ++k) {
-    FlowLine& a = lines[k];
-    const FlowLine& b = lines[k + 1];
-    const bool alone = b.row_y == a.row_y && (k == 0 || lines[k - 1].row_y != a.row_y) &&
-                       (k + 2 >= lines.size() || lines[k + 2].row_y != a.row_y);
+    const bool flipped = lines[k + 1].left < lines[k].left;
+    const FlowLine& a = lines[flipped ? k + 1 : k];
+    const FlowLine& b = lines[flipped ? k : k + 1];
+    const bool one_row = b.row_y == a.row_y || std::abs(b.top - a.top) <= ROW_LEAN_PITCHES * med_step;
+    const bool alone = one_row && (k == 0 || lines[k - 1].row_y != lines[k].row_y) &&
+                       (k + 2 >= lines.size() || lines[k + 2].row_y != lines[k + 1].row_y);
     if (!alone || std::abs(a.left - body_left) > indent_tol || a.right >= b.left) continue;
     if (b.right < right_near(b) - justify_tol && b.src->align != "right") continue;
     if (a.right - a.left > width / 2 || b.right - b.left > width / 2) continue;
-    a.text += "\t" + b.text;
-    a.items.insert(a.items.end(), b.items.begin(), b.items.end());
-    a.right = b.right;
-    a.top = std::min(a.top, b.top);
-    a.bottom = std::max(a.bottom, b.bottom);
-    a.src = longest(a.items);
-    a.tabbed = true;
+    FlowLine joined = a;
+    joined.text += "\t" + b.text;
+    joined.items.insert(joined.items.end(), b.items.begin(), b.items.end());
+    joined.right = b.right;
+    joined.top = std::min(a.top, b.top);
+    joined.bottom = std::max(a.bottom, b.bottom);
+    joined.src = longest(joined.items);
+    joined.tabbed = true;
+    lines[k] = std::move(joined);
     lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(k) + 1);
   }
 

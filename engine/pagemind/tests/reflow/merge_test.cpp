@@ -179,22 +179,25 @@ TEST(FlowMerge, HangingIndentKeepsAListTogether) {
 }
 
 // A place at the left margin and a date at the right edge of one row are the
-// two ends of one line, a tab between them, standing alone; a label beside
-// its long value keeps its own line.
+// two ends of one line, a tab between them, standing alone, on a photo's
+// leaning row too; a label beside its long value keeps its own line.
 TEST(FlowMerge, APlaceAndADateOnOneRowAreOneLineWithATab) {
-  auto date = line("«12» марта 2026 г.", 1480, 260, 1900, 300, 12);
-  date->align = "right";
-  const auto out = _flow_merge_paragraphs(
-      {row_line(0, "возмездного оказания услуг", 700, 1300), line("г. Тверь", 100, 262, 300, 302, 12), date,
-       row_line(2, "Общество с ограниченной ответственностью, именуемое в дальнейшем", 180),
-       row_line(3, "«Заказчик», в лице директора."), row_line(5, "Поставщик:", 100, 400),
-       line("ООО «Северный ветер», ИНН 7701234567, КПП", 880, 502, 1900, 542, 12)},
-      2480);
-  ASSERT_EQ(texts(out), (Texts{"возмездного оказания услуг", "г. Тверь\t«12» марта 2026 г.",
-                               "Общество с ограниченной ответственностью, именуемое в дальнейшем «Заказчик», в "
-                               "лице директора.",
-                               "Поставщик:", "ООО «Северный ветер», ИНН 7701234567, КПП"}));
-  EXPECT_EQ(out[1]->align, "left");
+  for (int lean : {-2, 25, -25}) {
+    auto date = line("«12» марта 2026 г.", 1480, 262 + lean, 1900, 302 + lean, 12);
+    date->align = "right";
+    const auto out = _flow_merge_paragraphs(
+        {row_line(0, "возмездного оказания услуг", 700, 1300), line("г. Тверь", 100, 262, 300, 302, 12), date,
+         row_line(2, "Общество с ограниченной ответственностью, именуемое в дальнейшем", 180),
+         row_line(3, "«Заказчик», в лице директора."), row_line(5, "Поставщик:", 100, 400),
+         line("ООО «Северный ветер», ИНН 7701234567, КПП", 880, 502, 1900, 542, 12)},
+        2480);
+    ASSERT_EQ(texts(out), (Texts{"возмездного оказания услуг", "г. Тверь\t«12» марта 2026 г.",
+                                 "Общество с ограниченной ответственностью, именуемое в дальнейшем «Заказчик», в "
+                                 "лице директора.",
+                                 "Поставщик:", "ООО «Северный ветер», ИНН 7701234567, КПП"}))
+        << lean;
+    EXPECT_EQ(out[1]->align, "left");
+  }
 }
 
 // Numbered clauses whose next lines stand under their text keep that hanging
