@@ -128,8 +128,8 @@ std::optional<double> _bold_position(const std::string& text, const cv::Mat& cro
 double _bold_spread(const std::vector<double>& values);
 bool _is_bold(double pos, const std::string& text, double base, double spread, bool big = false);
 
-// The pixels of `box` (cut to the page) that belong to the rules of a table
-// or a form crossing it, with their soft edges: 255 there, 0 elsewhere.
+// The ink pixels of `box` (cut to the page) that belong to the rules of a
+// table or a form crossing it: 255 there, 0 elsewhere.
 // `dark_print` as for `_even_light`.
 cv::Mat _rule_mask(const cv::Mat& arr, const Box& box, double paper_l, bool dark_print);
 
@@ -180,9 +180,10 @@ struct StraightSize {
     return {static_cast<int>(std::floor(top - margin)), static_cast<int>(std::ceil(top + ink_h + margin))};
   }
 };
+// `skip_rules`: the rules of a table or form crossing the box are left out.
 std::optional<StraightSize> _straight_size(const cv::Mat& arr, const Box& box, const std::string& text,
                                            double paper_l, double ink_l, const std::string& family, bool bold,
-                                           bool italic);
+                                           bool italic, bool skip_rules = true);
 // Whether the size that the box height gives (`box_px`) lies above the
 // line's own size: tilt or foreign ink made the box taller than the letters.
 inline bool box_inflated(std::optional<int> box_px, const StraightSize& s) { return box_px && *box_px > s.px; }

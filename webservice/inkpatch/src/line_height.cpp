@@ -166,7 +166,7 @@ std::optional<Band> dense_band(std::vector<double> p, double rule_level) {
 
 std::optional<StraightSize> _straight_size(const cv::Mat& arr, const Box& box, const std::string& text,
                                            double paper_l, double ink_l, const std::string& family, bool bold,
-                                           bool italic) {
+                                           bool italic, bool skip_rules) {
   const std::u32string u = orvanta::text::to_u32(orvanta::text::strip(text));
   size_t alnum = 0;
   for (char32_t c : u) alnum += orvanta::text::is_alnum(c) ? 1 : 0;
@@ -180,7 +180,8 @@ std::optional<StraightSize> _straight_size(const cv::Mat& arr, const Box& box, c
   if (std::abs(contrast) < 32) return std::nullopt;
 
   // The rules of a table cell are no letters: they would make the band taller.
-  const cv::Mat rules = _rule_mask(arr, {x0, y0, x1, y1}, paper_l, ink_l < paper_l);
+  const cv::Mat rules =
+      skip_rules ? _rule_mask(arr, {x0, y0, x1, y1}, paper_l, ink_l < paper_l) : cv::Mat::zeros(h, w, CV_8UC1);
   std::vector<InkPoint> pts;
   const float cx = w / 2.0f;
   for (int y = 0; y < h; ++y) {

@@ -45,15 +45,17 @@ std::pair<std::string, std::vector<LineStyle>> _line_styles(const std::vector<Li
     // photographed sheet the dimmer paper would count as ink and make a
     // regular line in the shade look bold.
     cv::Mat crop = _even_light(light ? neg_arr : arr, b, paper_l, true).grey;
-    // Only letters are weighed: the rules of a table cell in the box would
-    // make its strokes look heavy.
-    crop.setTo(paper_l, _rule_mask(light ? neg_arr : arr, b, paper_l, true));
     // A tilted line's box is taller than its letters: the probes it is
     // weighed against are drawn as high as the letters, and only the line's
     // own rows are weighed: the ends of its box reach over the neighbouring
     // lines, and a bold heading's ink there made it bold.
     std::optional<int> letters_h;
-    if (const auto s = _straight_size(arr, b, lines[i].text, lightness(pr), lightness(ik), family, false, false)) {
+    // The weights of a page's lines are weighed against each other with the
+    // letters' height measured rules and all: leaving a table's rules out
+    // here shifts the page's spread of weights so far that on the corpus's
+    // forms headings lost their weight and table rows passed for bold.
+    if (const auto s = _straight_size(arr, b, lines[i].text, lightness(pr), lightness(ik), family, false, false,
+                                      /*skip_rules=*/false)) {
       letters_h = letters_of[i] = s->ink_h;
       for (int x = 0; x < crop.cols; ++x) {
         const auto [first, end] = s->rows_at(b[0] + x);

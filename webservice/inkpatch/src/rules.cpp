@@ -2,10 +2,9 @@
 // letter of the line.
 //
 // A line in a table cell has the cell's rules in its box: the vertical ones
-// run through all its rows, the horizontal ones along its top or foot. Weighed
-// with the letters they make the strokes look heavy (a regular cell passes for
-// bold), and counted in the row profile they make the letters' band look
-// taller. A rule is told from a letter by its length, looked at on the page
+// run through all its rows, the horizontal ones along its top or foot.
+// Counted in the row profile, a rule a little aslant makes its rows look like
+// the letters' band (the line was sized at a point or two). A rule is told from a letter by its length, looked at on the page
 // around the box: a vertical run of ink longer than half again the box's
 // height cannot be a letter of the line (a letter stays within the box), and
 // a horizontal run six box heights long is no letter either. The ink is
@@ -46,10 +45,9 @@ cv::Mat _rule_mask(const cv::Mat& arr, const Box& box, double paper_l, bool dark
   cv::Mat rules = cv::Mat::zeros(ink.size(), CV_8UC1);
   if (down <= ink.rows) rules |= runs({5, 1}, {1, down});
   if (along <= ink.cols) rules |= runs({1, 7}, {along, 1});
-  if (cv::countNonZero(rules) == 0) return out;
-  // The soft edge of a rule goes with it: blur and JPEG spread it beyond the
-  // half-ink level that found it.
-  cv::dilate(rules, rules, cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
+  // Of the widened runs only the ink is the rule's: the letters beside a
+  // rule in a tight cell keep their edges.
+  rules &= ink;
   rules(cv::Rect(x0 - window[0], y0 - window[1], x1 - x0, y1 - y0)).copyTo(out);
   return out;
 }

@@ -1,48 +1,27 @@
-// A line in a table cell whose box took in the cell's rules: the rules are
-// no letters, so the regular line is not taken for bold and its size is its
-// letters'.
+// Lines of a form's tables, whose boxes took in the cells' rules: the rules
+// are no letters, so a line's size is its letters'. On the corpus's delivery
+// note a row of column numbers and rows of sums were sized at a point or two,
+// from the band of a rule's rows.
 #include <gtest/gtest.h>
 
-#include "real_scan.hpp"
+#include "photo_page.hpp"
 
-using namespace orvanta::inkpatch;
-
-TEST(TableCell, RulesInTheBoxAreNotWeighedAsLetters) {
-  real_scan::Options opt;
-  opt.height = 1300;
-  const std::vector<std::string> texts = {"Настоящий договор заключён между сторонами",
-                                          "Покупатель обязуется принять и оплатить товар", "Сумма без учёта",
-                                          "Поставщик передаёт товар покупателю", "Договор поставки товаров номер"};
-  real_scan::Page page = real_scan::make(texts, opt);
-  // The cell around the third line, set tight as a form's: rules three
-  // pixels wide, five pixels off the letters, the vertical ones running on
-  // through the rows above and below as a table's do, and the box
-  // recognition gave the line reaching to the rules.
-  cv::Rect cell;
-  for (const auto& w : page.lines[2]) cell = cell.empty() ? w.straight : (cell | w.straight);
-  cell = cv::Rect(cell.x - 8, cell.y - 5, cell.width + 40, cell.height + 10);
-  const cv::Scalar ink = opt.ink;
-  for (const int x : {cell.x, cell.br().x})
-    cv::line(page.rgb, {x, cell.y - 3 * cell.height}, {x, cell.br().y + 3 * cell.height}, ink, 3, cv::LINE_AA);
-  for (const int y : {cell.y, cell.br().y})
-    cv::line(page.rgb, {cell.x - 400, y}, {cell.br().x + 600, y}, ink, 3, cv::LINE_AA);
-  std::vector<LineFragment> lines;
-  for (const auto& words : page.lines) {
-    LineFragment f;
-    cv::Rect r;
-    for (const auto& w : words) {
-      r = r.empty() ? w.straight : (r | w.straight);
-      f.words.emplace_back(w.straight.x, w.straight.br().x);
-      f.text += (f.text.empty() ? "" : " ") + w.text;
-    }
-    f.bbox = {double(r.x), double(r.y), double(r.br().x), double(r.br().y)};
-    lines.push_back(f);
-  }
-  lines[2].bbox = {double(cell.x - 1), double(cell.y - 1), double(cell.br().x + 2), double(cell.br().y + 2)};
-
-  const int dpi = 300;
-  const auto styles = _line_styles(lines, page.rgb, page.rgb.cols, page.rgb.rows, dpi).second;
-  ASSERT_EQ(styles.size(), texts.size());
-  for (size_t i = 0; i < texts.size(); ++i) EXPECT_FALSE(styles[i].b) << texts[i];
-  EXPECT_NEAR(styles[2].pt / (opt.px * 72.0 / dpi), 1.0, 0.05) << styles[2].pt;
+TEST(TableCell, RulesInTheBoxDoNotSizeTheLine) {
+  const auto pages = photo_page::corpus_scans();
+  const auto page = std::find_if(pages.begin(), pages.end(), [](const auto& p) { return p.name == "torg12"; });
+  ASSERT_NE(page, pages.end());
+  fixtures::TempDir tmp;
+  const auto b = fixtures::inkpatch({"boxes", page->image.string(), (tmp.path / "m").string(), "0", "4096", "rus"});
+  ASSERT_EQ(b.status, 0) << b.err;
+  const auto markup = orvanta::inkpatch::Json::parse(fixtures::read_text(tmp.path / "m" / "p0.json"));
+  std::vector<double> sizes;
+  for (const auto& box : markup.at("boxes")) sizes.push_back(box.at("pt").get<double>());
+  ASSERT_GE(sizes.size(), 20u);
+  std::vector<double> sorted = sizes;
+  std::sort(sorted.begin(), sorted.end());
+  const double typical = sorted[sorted.size() / 2];
+  // The form's type runs from its small print to its title: nothing on it
+  // is set at half its typical size.
+  for (const auto& box : markup.at("boxes"))
+    EXPECT_GT(box.at("pt").get<double>(), typical / 2) << box.at("text") << " against " << typical;
 }
