@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     }
     std::printf("\n| look | words | x-height within 5 %% | baseline within 2 px | worst x-height miss | "
                 "worst baseline miss, px | worst paper step, levels | ink darkest, new less neighbours: mean / worst | "
-                "ink median, new less neighbours: mean | lines not read | regular lines taken for bold |\n"
+                "ink median, new less neighbours: mean | lines or neighbours not read | regular lines taken for bold |\n"
                 "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (const auto& [name, s] : sums)
       std::printf("| %s | %d | %d | %d | %.1f %% | %.1f | %.0f | %+.1f / %.0f | %+.1f | %d | %d |\n", name.c_str(),

@@ -18,6 +18,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "orvanta/testing/edit_distance.hpp"
 #include "real_scan.hpp"
 
 namespace photo_page {
@@ -267,6 +268,18 @@ inline Retype retype(const CorpusPage& page, const Photo& ph, size_t li, size_t 
   r.markup_bold = box->b;
   const auto bw = orvanta::text::split_ws(box->text);
   const size_t k = static_cast<size_t>(std::find(bw.begin(), bw.end(), r.word) - bw.begin());
+  // The neighbours are measured where recognition put them: a neighbour it
+  // misread (the last letter of a word read as a word of its own) spans a
+  // scrap of the line, whose band is no word's x-height. A neighbour counts
+  // when it reads as the corpus's word but for a third of its letters.
+  auto read_as = [](const std::string& seen, const std::string& truth) {
+    const std::u32string t = orvanta::text::to_u32(truth);
+    return 3 * orvanta::testing::edit_distance(orvanta::text::to_u32(seen), t) <= t.size();
+  };
+  if (!read_as(bw[k - 1], words[wi - 1]) || !read_as(bw[k + 1], words[wi + 1])) {
+    r.why = "neighbours misread";
+    return r;
+  }
   std::string text = box->text;
   const size_t at = text.find(" " + r.word + " ");
   text.replace(at + 1, r.word.size(), r.with);
