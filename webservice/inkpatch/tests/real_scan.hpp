@@ -139,6 +139,22 @@ inline Letters letters_band(const cv::Mat& straight, const cv::Rect& r, double p
   return {r.y + up, r.y + down};
 }
 
+// The letters' bands of a line's second word, retyped, and of its two
+// neighbours, on a straight image of the page (`px`: the font size).
+struct Retyped {
+  Letters before, after, fresh;
+};
+inline Retyped retyped_bands(const cv::Mat& straight, const std::vector<Word>& words, int px, double paper_l,
+                             double ink_l) {
+  const cv::Rect line = words[0].straight | words[2].straight;
+  auto band_of = [&](int x0, int x1) {
+    return letters_band(straight, cv::Rect(x0, line.y - px / 3, x1 - x0, line.height + 2 * px / 3), paper_l, ink_l);
+  };
+  return {band_of(words[0].straight.x, words[0].straight.br().x),
+          band_of(words[2].straight.x, words[2].straight.br().x),
+          band_of(words[1].straight.x + 4, words[2].straight.x - 10)};
+}
+
 // The page saved as a picture in `dir` and marked up by the inkpatch program
 // in Russian at full size: the markup of its page.
 inline Json markup(const std::filesystem::path& dir, const cv::Mat& rgb) {

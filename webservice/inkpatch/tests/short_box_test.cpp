@@ -47,16 +47,7 @@ TEST(ShortBox, SizeComesFromTheLettersNotTheBox) {
                   {"text", text}};
   cv::Mat after = page.rgb.clone();
   ASSERT_EQ(_patch_page(after, {edit}), 1);
-  const auto& words = page.lines[1];
-  const double paper_l = 226, ink_l = 45;
-  auto band_of = [&](int x0, int x1) {
-    const cv::Rect line = words[0].straight | words[2].straight;
-    return real_scan::letters_band(after, cv::Rect(x0, line.y - opt.px / 3, x1 - x0, line.height + 2 * opt.px / 3),
-                                   paper_l, ink_l);
-  };
-  const auto before_word = band_of(words[0].straight.x, words[0].straight.br().x);
-  const auto after_word = band_of(words[2].straight.x, words[2].straight.br().x);
-  const auto fresh = band_of(words[1].straight.x + 4, words[2].straight.x - 10);
+  const auto [before_word, after_word, fresh] = real_scan::retyped_bands(after, page.lines[1], opt.px, 226, 45);
   EXPECT_NEAR(fresh.height() / before_word.height(), 1.0, 0.05) << fresh.height() << " against " << before_word.height();
   EXPECT_NEAR(fresh.bottom, (before_word.bottom + after_word.bottom) / 2, 2.0);
 }

@@ -129,15 +129,7 @@ TEST(TiltedScan, NewWordMatchesItsNeighboursAndKeptWordsStay) {
     // on the same baseline.
     const cv::Mat straight = real_scan::straighten(page, e.after);
     const auto& words = page.lines[1];
-    const double paper_l = 226, ink_l = 45;
-    auto band_of = [&](int x0, int x1) {
-      const cv::Rect line = words[0].straight | words[2].straight;
-      return real_scan::letters_band(straight, cv::Rect(x0, line.y - opt.px / 3, x1 - x0, line.height + 2 * opt.px / 3),
-                                     paper_l, ink_l);
-    };
-    const auto before_word = band_of(words[0].straight.x, words[0].straight.br().x);
-    const auto after_word = band_of(words[2].straight.x, words[2].straight.br().x);
-    const auto fresh = band_of(words[1].straight.x + 4, words[2].straight.x - 10);
+    const auto [before_word, after_word, fresh] = real_scan::retyped_bands(straight, words, opt.px, 226, 45);
     const double neighbours = (before_word.height() + after_word.height()) / 2;
     EXPECT_NEAR(fresh.height() / neighbours, 1.0, 0.05)
         << fresh.height() << " against " << before_word.height() << ", " << after_word.height();
