@@ -110,9 +110,15 @@ void _align_in_columns(const std::vector<Element>& elements, const std::vector<B
   }
   // Each column's lines: those lying across within its extent (heads and
   // short lines of the column included).
-  auto within = [](const Paragraph& p, const BoxF& r) {
+  // A line of a block that reaches out past the column (a form's header
+  // block beside and above it) is that block's, however short.
+  auto within = [&](const Paragraph& p, const BoxF& r) {
     const double tol = 0.02 * (r[2] - r[0]);
-    return p.left >= r[0] - tol && p.right <= r[2] + tol;
+    if (!(p.left >= r[0] - tol && p.right <= r[2] + tol)) return false;
+    const double cx = (p.left + p.right) / 2.0, cy = (p.top + p.bottom) / 2.0;
+    return std::none_of(leaves.begin(), leaves.end(), [&](const BoxF& l) {
+      return l[0] <= cx && cx <= l[2] && l[1] <= cy && cy <= l[3] && (l[0] < r[0] - tol || l[2] > r[2] + tol);
+    });
   };
   std::vector<TextEdges> columns;
   std::vector<int> column_of(lines.size(), -1);

@@ -35,7 +35,8 @@ TextEdges _text_edges(const std::vector<const Paragraph*>& lines);
 // Sets the `align` of every text paragraph among `elements` from its own box
 // against the text edges of its column: the text column of the page's XY-cut
 // `leaves` (see _leaf_columns; leaves over one another make one column) within
-// whose extent the line lies; the lines set beside a picture, on one side of
+// whose extent the line lies, unless the leaf it stands in reaches out past
+// that extent; the lines set beside a picture, on one side of
 // it at its height (three or more); else the page's text (all columns
 // together). A page of fewer than three text lines keeps its alignments.
 void _align_in_columns(const std::vector<Element>& elements, const std::vector<BoxF>& leaves);

@@ -85,6 +85,34 @@ TEST(ColumnAlign, LinesOfATextColumnAgainstTheirColumn) {
   for (const auto& p : right) EXPECT_EQ(p->align, "left") << p->text;
 }
 
+// A photographed form: a header block of labelled lines stands beside a
+// short block at the left, over a signature block (a column beside another)
+// as wide as the short block's column; the header's lines that end where the
+// signature block's column ends are its own lines, set left, not lines of
+// that column set to its right edge.
+TEST(ColumnAlign, AHeaderBlockReachingOutOfAColumnIsNotItsLines) {
+  Page pg;
+  pg.leaf();
+  pg.add("Универсальный", 265, 221, 514);
+  pg.add("передаточный документ", 265, 258, 645);
+  pg.leaf();
+  std::vector<ParagraphPtr> header;
+  header.push_back(pg.add("Счет-фактура № 45 от 12.03.2024", 752, 229, 1249));
+  header.push_back(pg.add("Адрес: 123456, г. Москва, ул. Ленина, д. 1", 752, 334, 1347));
+  header.push_back(pg.add("Грузоотправитель и его адрес: он же", 754, 403, 1280));
+  header.push_back(pg.add("Грузополучатель и его адрес: АО «Бета», г. Санкт-Петербург", 754, 439, 1870));
+  pg.leaf();
+  pg.add("Товар (груз) передал / услуги, результаты работ сдал", 269, 1711, 1059);
+  pg.add("Генеральный директор ____________ Петров А. В.", 270, 1747, 1020);
+  pg.add("Ответственный за оформление: бухгалтер ____________ Сидорова Е. Н.", 269, 1852, 1346);
+  pg.leaf();
+  pg.add("Товар (груз) получил / услуги, результаты работ принял", 1793, 1695, 2574);
+  pg.add("Дата получения (приемки) «12» марта 2024 г.", 1794, 1767, 2432);
+  pg.add("Ответственный за оформление: кладовщик ___________ Орлова М. С.", 1796, 1832, 2805);
+  _align_in_columns(pg.elements, pg.leaves);
+  for (const auto& p : header) EXPECT_EQ(p->align, "left") << p->text;
+}
+
 // A book page with a picture set into the text at the left: the lines beside
 // the picture stand against the edges of the text beside it, not against the
 // page's text under the picture.
