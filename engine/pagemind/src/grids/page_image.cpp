@@ -95,4 +95,18 @@ std::vector<cv::Rect> line_networks(const cv::Mat& hmask, const cv::Mat& vmask, 
   return rects;
 }
 
+int grey_at_share(const cv::Mat& gray8, double share) {
+  if (gray8.empty()) return 255;
+  long long hist[256] = {0};
+  for (int r = 0; r < gray8.rows; ++r) {
+    const uchar* p = gray8.ptr<uchar>(r);
+    for (int c = 0; c < gray8.cols; ++c) ++hist[p[c]];
+  }
+  const double want = share * static_cast<double>(gray8.total());
+  long long seen = 0;
+  for (int v = 0; v < 256; ++v)
+    if (static_cast<double>(seen += hist[v]) > want) return v;
+  return 255;
+}
+
 }  // namespace orvanta::pagemind::detail

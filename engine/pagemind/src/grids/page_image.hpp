@@ -32,6 +32,11 @@ cv::Mat gray_in_mode_of(const cv::Mat& gray, const cv::Mat& like);
 // ink (grey at most the 15 x 15 mean minus 10), 0 on paper.
 cv::Mat ink_of(const cv::Mat& gray8);
 
+// The grey of an 8-bit area at which more than `share` of its pixels are as
+// dark or darker (0.5: its median; a high share: its paper); 255 for an empty
+// area.
+int grey_at_share(const cv::Mat& gray8, double share);
+
 // A filled rectangular structuring element, width x height.
 cv::Mat rect_kernel(int width, int height);
 

@@ -101,24 +101,6 @@ std::optional<BoxI> _sheet_outline(const cv::Mat& surround) {
   return b;
 }
 
-namespace {
-
-// The median grey of an 8-bit area.
-int median_grey(const cv::Mat& area) {
-  int hist[256] = {0};
-  for (int r = 0; r < area.rows; ++r) {
-    const uchar* p = area.ptr<uchar>(r);
-    for (int c = 0; c < area.cols; ++c) ++hist[p[c]];
-  }
-  const long long half = static_cast<long long>(area.total()) / 2;
-  long long seen = 0;
-  for (int v = 0; v < 256; ++v)
-    if ((seen += hist[v]) > half) return v;
-  return 255;
-}
-
-}  // namespace
-
 bool _bounds_surround(const cv::Mat& surround, const cv::Mat& gray8, const LineSeg& s, bool horiz) {
   if (surround.empty() || s[2] <= s[1]) return false;
   const cv::Rect page(0, 0, surround.cols, surround.rows);
@@ -136,7 +118,7 @@ bool _bounds_surround(const cv::Mat& surround, const cv::Mat& gray8, const LineS
     // the paper beside it is brighter than the surround, however dim.
     const cv::Rect far = strip(-side);
     if (gray8.empty() || far.empty()) return true;
-    if (median_grey(gray8(near)) < SURROUND_DARKER * median_grey(gray8(far))) return true;
+    if (detail::grey_at_share(gray8(near), 0.5) < SURROUND_DARKER * detail::grey_at_share(gray8(far), 0.5)) return true;
   }
   return false;
 }

@@ -53,15 +53,7 @@ std::string tighten_punctuation(const std::string& s) {
 int paper_around(const cv::Mat& gray, const StrokeSegment& s, int band) {
   const cv::Rect r = cv::Rect(s[1] - 2 * band, s[0] - 3 * band, s[2] - s[1] + 4 * band, 4 * band) &
                      cv::Rect(0, 0, gray.cols, gray.rows);
-  if (r.empty()) return 255;
-  int hist[256] = {0};
-  for (int y = r.y; y < r.y + r.height; ++y)
-    for (int x = r.x; x < r.x + r.width; ++x) ++hist[gray.at<uchar>(y, x)];
-  const long long want = static_cast<long long>(0.9 * r.area());
-  long long seen = 0;
-  for (int v = 0; v < 256; ++v)
-    if ((seen += hist[v]) >= want) return v;
-  return 255;
+  return detail::grey_at_share(gray(r), 0.9);
 }
 
 // Share of paper in the band just above the stroke; a fill-in field leaves

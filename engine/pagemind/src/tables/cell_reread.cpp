@@ -143,23 +143,6 @@ bool holds_and_adds(std::string_view page, std::string_view fresh) {
   return i == p.size();
 }
 
-// The paper's grey of a crop: its brightest common value (the 75th percentile;
-// a cell is mostly paper).
-int paper_grey(const cv::Mat& grey) {
-  int hist[256] = {0};
-  for (int r = 0; r < grey.rows; ++r) {
-    const uchar* p = grey.ptr<uchar>(r);
-    for (int c = 0; c < grey.cols; ++c) ++hist[p[c]];
-  }
-  const long long want = (3LL * static_cast<long long>(grey.total())) / 4;
-  long long seen = 0;
-  for (int v = 0; v < 256; ++v) {
-    seen += hist[v];
-    if (seen > want) return v;
-  }
-  return 255;
-}
-
 }  // namespace
 
 bool _numeric_cell(std::string_view text) {
@@ -420,7 +403,7 @@ CropStack _cell_strip(const cv::Mat& page_grey, const std::vector<cv::Rect>& ins
     if (!r.empty()) {
       // The crop's paper made white, the rules that reach into it painted out.
       const cv::Mat crop = page_grey(r);
-      crop.convertTo(even, CV_8U, 255.0 / std::max(1, paper_grey(crop)));
+      crop.convertTo(even, CV_8U, 255.0 / std::max(1, detail::grey_at_share(crop, 0.75)));
       cv::Mat ink = even < 160;
       cv::Mat rules = ink & ~without_rules(ink);
       cv::dilate(rules, rules, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));

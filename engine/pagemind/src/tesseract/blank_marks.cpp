@@ -25,19 +25,7 @@ int paper_around(const cv::Mat& gray, const cv::Rect& box) {
   const int m = std::max(4, box.height);
   const cv::Rect around = cv::Rect(box.x - m, box.y - m, box.width + 2 * m, box.height + 2 * m) &
                           cv::Rect(0, 0, gray.cols, gray.rows);
-  int hist[256] = {};
-  for (int y = around.y; y < around.y + around.height; ++y) {
-    const uchar* row = gray.ptr<uchar>(y);
-    for (int x = around.x; x < around.x + around.width; ++x) ++hist[row[x]];
-  }
-  // The grey that 80 % of the pixels are at or below.
-  const long target = static_cast<long>(0.8 * around.area());
-  long seen = 0;
-  for (int v = 0; v < 256; ++v) {
-    seen += hist[v];
-    if (seen >= target) return v;
-  }
-  return 255;
+  return detail::grey_at_share(gray(around), 0.8);
 }
 
 // The first and one past the last row of `box` that hold ink.
