@@ -319,6 +319,19 @@ EraseRect erase_rect(const Box& box, int W, int H, int pad_x, int pad_y, int kee
   return r;
 }
 
+template <class LineRows>
+void reach_line_rows(EraseRect& r, const LineRows& line_rows, int pad_y) {
+  if (r.ex2 <= r.ex1) return;
+  int top = r.ey1, end = r.ey2;
+  for (int x = r.ex1; x < r.ex2; ++x) {
+    const auto [r1, r2] = line_rows(x);
+    top = std::min(top, r1), end = std::max(end, r2);
+  }
+  r.ey1 = top, r.ey2 = end;
+  // The donor of paper is as tall as the erased place.
+  r.donor_box[1] = top + pad_y, r.donor_box[3] = end - pad_y;
+}
+
 std::optional<double> line_word_gap(const Json& wds, int W) {
   std::vector<double> gaps;
   for (size_t i = 0; i + 1 < wds.size(); ++i) {
@@ -728,8 +741,13 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
       old_softness = stroke_softness(crop_gray, paper_l, lightness(print_ink));
     }
     const int crop_w = std::max(1, meas_x2 - crop_x1);
-    const EraseRect er_box = erase_rect({x1, y1, x2, y2}, W, H, pad_x, pad_y, keep_n, append_tail, draw_x, suf_n,
-                                        suf_x, is_new);
+    EraseRect er_box = erase_rect({x1, y1, x2, y2}, W, H, pad_x, pad_y, keep_n, append_tail, draw_x, suf_n,
+                                  suf_x, is_new);
+    // A box that recognition cut short of its letters leaves their tops or
+    // feet (capitals, the marks over a letter, descenders) outside it: the
+    // erase reaches as far as the line's own rows do over the erased columns,
+    // so no old ink stays over the new word.
+    if (straight) reach_line_rows(er_box, line_rows, pad_y);
     const int ex1 = er_box.ex1, ey1 = er_box.ey1, ex2 = er_box.ex2, ey2 = er_box.ey2;
     const Box erase_box = er_box.donor_box;
     if (ex2 - ex1 >= 1 && ey2 - ey1 >= 1) {
