@@ -3,7 +3,9 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <set>
+#include <utility>
 
 #include "bands/bands.hpp"
 #include "bands/emit_util.hpp"
@@ -61,11 +63,15 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
   auto inline_caption = [&](docx::Container box, const Picture& pic) {
     if (const auto* c = caption_of(pic)) detail::write_caption(box, *c, dpi);
   };
+  // A floating picture takes no room in the flow: the text under it on the
+  // page must be held down to its place or it is written above the picture.
+  std::optional<int> floated_bottom;
   auto place_picture = [&](const Picture& pic) {
     if (!_band_keep_picture(pic, page)) return;
     auto a = pic_anchor();
     if (_float_picture(doc, pic, page, dpi, a)) {
       if (const auto* c = caption_of(pic)) _float_caption(doc, *c, page, a);
+      floated_bottom = std::max(floated_bottom.value_or(pic.bottom()), pic.bottom());
     } else {
       _render_picture(body, pic);
       inline_caption(body, pic);
@@ -77,7 +83,7 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
   // a blank paragraph for each large gap; pictures go to `picture`.
   auto write_flow = [&](docx::Container box, const std::vector<Element>& all,
                         const std::function<void(docx::Container, const Picture&)>& picture, double width_in,
-                        bool merge_lines = true) -> void {
+                        bool merge_lines = true, double lead_pt = 0.0) -> void {
     std::vector<Element> els;
     for (const auto& el : all)
       if (auto p = element_as<Paragraph>(el); !p || !caption_lines.count(p.get())) els.push_back(el);
@@ -135,6 +141,8 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
       auto written = _render_paragraph(box, *p, reuse);
       reuse = false;
       detail::flow_paragraph_format(written, *p, dpi, width_in);
+      if (lead_pt > 0) written.set_spacing(lead_pt, 0.0);
+      lead_pt = 0.0;
       detail::page_line_pitch(written, pitch_pt);
       bottom = p->bottom;
     }
@@ -142,10 +150,22 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
 
   // Every band starts a new gap measure: the gap rule works inside one flow.
   std::vector<ColumnInterval> cols;
+  const PageSheet sheet = _page_sheet(page);
+  std::optional<int> flow_bottom;  // of the last band the flow holds, in page pixels
   for (const auto& band : _page_bands(page)) {
     std::vector<Element> els;
+    int band_bottom = 0;
     for (const auto& row : band.rows)
-      for (const auto& en : row) els.push_back(en.element);
+      for (const auto& en : row) {
+        els.push_back(en.element);
+        band_bottom = std::max(band_bottom, static_cast<int>(en.box[3]));
+      }
+    const std::optional<int> above = flow_bottom;
+    std::optional<int> floated;
+    if (band.mode != "picture") {
+      flow_bottom = band_bottom;
+      floated = std::exchange(floated_bottom, std::nullopt);
+    }
     if (band.mode == "grid") {
       _render_grid_band(ctx, doc, page, band.rows, dpi);
       doc.add_paragraph();
@@ -214,8 +234,16 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
       }
       doc.add_paragraph();
     } else {
+      // Text standing under pictures floated since the flow's last band
+      // starts as far below that band as on the page.
+      double lead_pt = 0.0;
+      const auto first = std::find_if(els.begin(), els.end(), [](const Element& e) { return kind_of(e) == "paragraph"; });
+      if (floated && first != els.end()) {
+        const int top = element_as<Paragraph>(*first)->top;
+        if (top >= *floated) lead_pt = sheet.h_in(top - above.value_or(static_cast<int>(sheet.content_top_px))) * 72.0;
+      }
       write_flow(body, els, [&](docx::Container, const Picture& pic) { place_picture(pic); },
-                 _band_text_width_in(page));
+                 _band_text_width_in(page), true, lead_pt);
     }
   }
   if (anchor && !anchor.has_runs()) anchor.node().parent().remove_child(anchor.node());

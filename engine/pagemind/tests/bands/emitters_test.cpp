@@ -218,6 +218,39 @@ TEST(BandEmitter, PicturesFloatFromOneAnchorOrFallBackInline) {
   EXPECT_EQ(shape(doc3), "ti_");
 }
 
+// A title, a drawing across the page under it, a paragraph under the
+// drawing: the drawing floats at its place, so the paragraph must be held
+// down under it, not written right after the title (above the drawing).
+TEST(BandEmitter, TextUnderAFloatingPictureStartsUnderIt) {
+  ScopedEnv wrap("ORVANTA_PICWRAP", nullptr);
+  ExportContext ctx;
+  docx::Document doc;
+  auto pic = pic_at(786, 580, 1320, 1090);
+  std::vector<Element> els{para_at(300, 170, 2180, 290, "Sample Vector PDF for Testing", 30), pic};
+  const char* under[] = {"This is text that should be used", "for OCR processing. There could",
+                         "be more or less text. Anyway,"};
+  for (int k = 0; k < 3; ++k) els.push_back(para_at(240, 2295 + 156 * k, 2240, 2392 + 156 * k, under[k], 30));
+  auto page = page_of(2481, 3508, els);
+  _emit_page_bands(ctx, doc, page);
+  auto a = doc.body_element().select_node(".//wp:anchor").node();
+  ASSERT_TRUE(a);
+  const double pic_bottom_in = (a.child("wp:positionV").child("wp:posOffset").text().as_llong() +
+                                a.child("wp:extent").attribute("cy").as_llong()) / 914400.0;
+  const PageSheet sheet = _page_sheet(page);
+  double title_before = -1, under_before = -1;
+  for (const auto& p : doc.body().paragraphs()) {
+    const double before = p.pPr().child("w:spacing").attribute("w:before").as_double() / 1440.0;
+    if (p.text().rfind("Sample", 0) == 0) title_before = before;
+    if (p.text().rfind("This is", 0) == 0) under_before = before;
+  }
+  EXPECT_EQ(title_before, 0.0);
+  // The paragraph's top on the sheet: the content's top, the title's line
+  // and the space before it; under the picture, where the page has it.
+  const double top_in = sheet.top_in + sheet.h_in(120) + under_before;
+  EXPECT_GT(top_in, pic_bottom_in);
+  EXPECT_NEAR(top_in, sheet.y_in(2295), 0.25);
+}
+
 // A book page: a picture set into the text at the left, its caption under
 // it, the text running on beside the picture and under it, the chapter's
 // large title drawn across the picture's top. The caption is written with
