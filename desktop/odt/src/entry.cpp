@@ -2,7 +2,9 @@
 // by band into one OpenDocument text.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
+#include <utility>
 #include <stdexcept>
 
 #include "odt_doc.hpp"
@@ -74,9 +76,13 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
     if (const auto* c = caption_of(pic)) doc.add_paragraph(c->paragraph->text, _para_kwargs(*c->paragraph, dpi), out);
   };
 
+  // A floating picture takes no room in the flow: the text under it on the
+  // page must be held down to its place or it is written above the picture.
+  std::optional<int> floated_bottom;
   auto write_picture = [&](const Picture& pic, bool floating) {
     if (floating && _emit_floating_picture(ex, doc, pic, page)) {
       if (const auto* c = caption_of(pic)) _emit_floating_caption(ex, doc, *c, page);
+      floated_bottom = std::max(floated_bottom.value_or(pic.bottom()), pic.bottom());
       return;
     }
     doc.add_picture_inline(pic.image, pic.dpi, pic.align.empty() ? "left" : pic.align, text_w_cm);
@@ -87,7 +93,8 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
   // blank paragraph stands for each large gap. Into the body (`out` null,
   // pictures floating) or into the fragments of a table cell (pictures
   // inline, at most `width_cm` wide).
-  auto write_flow = [&](std::vector<Element> els, Fragments* out, double width_cm, bool merge_lines = true) {
+  auto write_flow = [&](std::vector<Element> els, Fragments* out, double width_cm, bool merge_lines = true,
+                        double lead_pt = 0.0) {
     std::erase_if(els, [&](const Element& el) {
       auto p = element_as<Paragraph>(el);
       return p && caption_lines.count(p.get());
@@ -125,6 +132,8 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
       if (auto p = element_as<Paragraph>(el)) {
         ParaKwargs kw = _para_kwargs(*p, dpi);
         kw.line_at_least_pt = pitch_pt;
+        if (lead_pt > 0) kw.space_before = lead_pt;
+        lead_pt = 0.0;
         if (has_ref) {
           const double gap = (p->top - ref_bottom) / std::max(1.0, 1.5 * med_h);
           if (std::trunc(gap) > 0) doc.add_paragraph("", {}, out);
@@ -165,10 +174,21 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
     bands.push_back(std::move(b));
   }
 
+  std::optional<int> flow_bottom;  // of the last band the flow holds, in page pixels
   for (const auto& band : bands) {
     std::vector<Element> els;
+    int band_bottom = 0;
     for (const auto& row : band.rows)
-      for (const auto& it : row) els.push_back(it.element);
+      for (const auto& it : row) {
+        els.push_back(it.element);
+        band_bottom = std::max(band_bottom, static_cast<int>(it.box[3]));
+      }
+    const std::optional<int> above = flow_bottom;
+    std::optional<int> floated;
+    if (band.mode != "picture") {
+      flow_bottom = band_bottom;
+      floated = std::exchange(floated_bottom, std::nullopt);
+    }
 
     if (band.mode == "grid") {
       _emit_grid_band(ex, doc, page, band.rows, dpi, text_w_cm);
@@ -206,7 +226,17 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
         continue;
       }
     }
-    write_flow(els, nullptr, text_w_cm);
+    // Text standing under pictures floated since the flow's last band starts
+    // as far below that band as on the page.
+    double lead_pt = 0.0;
+    const auto first =
+        std::find_if(els.begin(), els.end(), [](const Element& e) { return element_as<Paragraph>(e) != nullptr; });
+    if (floated && first != els.end() && api.abi_version >= 6 && api._page_sheet) {
+      const pagemind::PageSheet sheet = api._page_sheet(page);
+      const int top = element_as<Paragraph>(*first)->top;
+      if (top >= *floated) lead_pt = sheet.h_in(top - above.value_or(static_cast<int>(sheet.content_top_px))) * 72.0;
+    }
+    write_flow(els, nullptr, text_w_cm, true, lead_pt);
   }
 }
 

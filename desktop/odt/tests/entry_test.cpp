@@ -403,3 +403,44 @@ TEST(OdtEntry, SideBySideBlocksKeepTheirLines) {
   EXPECT_EQ(count(t.substr(second), "<text:p "), 4u);
   EXPECT_NE(t.find("Смирнов"), std::string::npos);
 }
+
+// A title, a drawing across the page under it, a paragraph under the drawing:
+// the drawing floats at its place, so the paragraph must be held down under
+// it, not written right after the title (above the drawing).
+TEST(OdtEntry, TextUnderAFloatingPictureStartsUnderIt) {
+  const auto& api = real_api();
+  auto pic = std::make_shared<Picture>();
+  pic->image = cv::Mat(1090, 1320, CV_8UC3, cv::Scalar(0, 200, 0));
+  pic->left = 786;
+  pic->top = 580;
+  pic->dpi = 300;
+  std::vector<Element> els{para("Sample Vector PDF for Testing", 170, 290, 300, 2180, 30), pic};
+  const char* under[] = {"This is text that should be used", "for OCR processing. There could",
+                         "be more or less text. Anyway,"};
+  for (int k = 0; k < 3; ++k) els.push_back(para(under[k], 2295 + 156 * k, 2392 + 156 * k, 240, 2240, 30));
+  auto page = page_of(2481, 3508, els);
+  page.dpi = 300;
+  const auto path = (out_dir() / "underpic.odt").string();
+  layout_to_odt({page}, path, api);
+  const auto c = content_of(path);
+  auto attr_cm = [](const std::string& s, size_t from, const std::string& name) {
+    const size_t at = s.find(name + "=\"", from);
+    return at == std::string::npos ? -1.0 : std::atof(s.c_str() + at + name.size() + 2);
+  };
+  const size_t frame = c.find("<draw:frame");
+  ASSERT_NE(frame, std::string::npos);
+  const double pic_bottom_cm = attr_cm(c, frame, "svg:y") + attr_cm(c, frame, "svg:height");
+  const size_t text = c.find(">This is text");
+  ASSERT_NE(text, std::string::npos);
+  const size_t name_at = c.rfind("text:style-name=\"", text) + 17;
+  const std::string style = c.substr(name_at, c.find('"', name_at) - name_at);
+  const size_t def = c.find("style:name=\"" + style + "\"");
+  ASSERT_NE(def, std::string::npos);
+  const double before_cm = attr_cm(c, def, "fo:margin-top");
+  const auto sheet = api._page_sheet(page);
+  // The paragraph's top on the sheet: the content's top, the title's line
+  // and the space before it; under the picture, where the page has it.
+  const double top_cm = (sheet.top_in + sheet.h_in(120)) * 2.54 + before_cm;
+  EXPECT_GT(top_cm, pic_bottom_cm);
+  EXPECT_NEAR(top_cm, sheet.y_in(2295) * 2.54, 0.6);
+}
