@@ -128,6 +128,12 @@ std::optional<double> _bold_position(const std::string& text, const cv::Mat& cro
 double _bold_spread(const std::vector<double>& values);
 bool _is_bold(double pos, const std::string& text, double base, double spread, bool big = false);
 
+// Whether a grey level of an evened box is ink: nearer to the ink than to
+// the paper (`contrast` = paper - ink). The cut at half way keeps the edges
+// of blurred strokes where they were printed, so the scan and the drawn text
+// are measured alike.
+inline bool _is_ink(double g, double paper_l, double contrast) { return (paper_l - g) / contrast >= 0.5; }
+
 // The ink pixels of `box` (cut to the page) that belong to the rules of a
 // table or a form crossing it: 255 there, 0 elsewhere.
 // `dark_print` as for `_even_light`.

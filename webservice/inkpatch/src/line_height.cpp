@@ -29,11 +29,6 @@ namespace orvanta::inkpatch {
 
 namespace {
 
-// Whether a grey level is ink: nearer to the ink than to the paper. The cut
-// at half way keeps the edges of blurred strokes where they were printed, so
-// the scan and the drawn text are measured alike.
-bool is_ink(double g, double paper_l, double contrast) { return (paper_l - g) / contrast >= 0.5; }
-
 struct InkPoint {
   float x, y;
 };
@@ -188,7 +183,7 @@ std::optional<StraightSize> _straight_size(const cv::Mat& arr, const Box& box, c
     const float* row = even.grey.ptr<float>(y);
     const uchar* rule = rules.ptr<uchar>(y);
     for (int x = 0; x < w; ++x)
-      if (!rule[x] && is_ink(row[x], paper_l, contrast)) pts.push_back({float(x) - cx, float(y)});
+      if (!rule[x] && _is_ink(row[x], paper_l, contrast)) pts.push_back({float(x) - cx, float(y)});
   }
   if (pts.size() < 30) return std::nullopt;
 

@@ -34,7 +34,7 @@ cv::Mat _rule_mask(const cv::Mat& arr, const Box& box, double paper_l, bool dark
   for (int y = 0; y < ink.rows; ++y) {
     const float* g = even.grey.ptr<float>(y);
     uchar* m = ink.ptr<uchar>(y);
-    for (int x = 0; x < ink.cols; ++x) m[x] = (paper_l - g[x]) / contrast >= 0.5 ? 255 : 0;
+    for (int x = 0; x < ink.cols; ++x) m[x] = _is_ink(g[x], paper_l, contrast) ? 255 : 0;
   }
   auto runs = [&](cv::Size widen, cv::Size run) {
     cv::Mat wide, kept;
