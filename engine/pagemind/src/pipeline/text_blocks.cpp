@@ -12,6 +12,7 @@
 #include "orvanta/segmentation/segmentation.hpp"
 #include "lines/leaves.hpp"
 #include "lines/side_reread.hpp"
+#include "lines/row_ends_split.hpp"
 #include "lines/table_gutter_split.hpp"
 #include "lines/specks.hpp"
 #include "lines/stats.hpp"
@@ -339,6 +340,9 @@ void lay_out_text(PageState& s) {
   for (const TessLine& ln : split)
     if (!centre_in_boxes(ln.bbox, regions) && !only_bars(ln.text) && !_speck_line(ln, split, usual_h))
       page_lines.push_back(ln);
+  int next_seq = 0;
+  for (const TessLine& ln : page_lines) next_seq = std::max(next_seq, ln.seq + 1);
+  page_lines = _split_row_ends(page_lines, page_words, next_seq);
   underline_fields(s, page_lines);
   std::vector<std::vector<TessLine>> buckets(leaves.size());
   std::vector<TessLine> orphans;
