@@ -158,7 +158,8 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
       } else if (auto ft = element_as<FormTable>(el)) {
         _emit_form_table(doc, *ft, text_w_cm);
       } else if (auto t = element_as<Table>(el)) {
-        _emit_table(ex, doc, *t, page, text_w_cm);
+        // A table in a column of tables side by side takes its column's width.
+        _emit_table(ex, doc, *t, page, out ? width_cm : text_w_cm, out);
       }
       has_ref = bottom_of(el, ref_bottom);
     }
@@ -219,10 +220,20 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
         // their lines as they stand.
         const bool merge_lines =
             !(api.abi_version >= 5 && api._band_side_blocks && api._band_side_blocks(band.rows, page_w));
+        // Blocks stand where they stand on the page, the way its text is
+        // written; running text fills the text width.
+        std::vector<double> placed_cm;
+        double cm_per_px = 0.0;
+        if (!merge_lines && api.abi_version >= 6 && api._page_sheet) {
+          const pagemind::PageSheet sheet = api._page_sheet(page);
+          for (double w : pagemind::sheet_block_widths(sheet, cols)) placed_cm.push_back(w * 2.54);
+          cm_per_px = sheet.text_scale * 2.54;
+        }
         _emit_columns_band(doc, cols, band.rows, text_w_cm,
                            [&](const std::vector<Element>& col_els, Fragments& frags, double width_cm) {
                              write_flow(col_els, &frags, width_cm, merge_lines);
-                           });
+                           },
+                           placed_cm, cm_per_px);
         continue;
       }
     }

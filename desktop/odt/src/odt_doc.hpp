@@ -160,12 +160,13 @@ class OdtDoc {
   // column padded on the right by that much and nowhere else: the columns of
   // running text set side by side. `fit_pt`, when not zero, sets a dense
   // table as tight as it was printed: its text cells at that size, its cells
-  // padded narrowly at the sides and not at all above and below.
+  // padded narrowly at the sides and not at all above and below. With `out`
+  // the table goes into a cell's fragments (a table in a table), not the body.
   void add_table(const std::vector<std::vector<CellContent>>& rows,
                  const std::optional<std::vector<double>>& col_widths_cm, bool borderless = false,
                  const std::optional<std::vector<Span>>& h_spans = std::nullopt,
                  const std::optional<std::vector<Span>>& v_spans = std::nullopt,
-                 const std::vector<double>& gutters_cm = {}, double fit_pt = 0.0);
+                 const std::vector<double>& gutters_cm = {}, double fit_pt = 0.0, Fragments* out = nullptr);
   int table_count() const { return table_no_; }
 
   // --- Parts and package ---
@@ -215,16 +216,19 @@ using CellLine = std::variant<std::string, ParagraphPtr, FormLine>;
 Fragments _cell_paragraphs(detail::OdtDoc& doc, const std::vector<CellLine>& lines, double dpi,
                            const std::string& default_align = "left");
 void _emit_table(const OdtExport& ex, detail::OdtDoc& doc, const Table& el, const LayoutPage& page,
-                 double text_width_cm);
+                 double text_width_cm, Fragments* out = nullptr);
 void _emit_form_table(detail::OdtDoc& doc, const FormTable& ft, double text_width_cm);
 void _emit_grid_band(const OdtExport& ex, detail::OdtDoc& doc, const LayoutPage& page,
                      const std::vector<pagemind::BandItemRow>& rows, double dpi, double text_width_cm);
 // A band of text columns as one borderless row, a cell per column; each
 // column's elements (top to bottom) go through `write_flow` into its cell,
-// which gets the column's width in cm for its pictures.
+// which gets the column's width in cm for its pictures and tables. The
+// columns are spread over the text width, or, with `placed_cm` (a width per
+// column) and `cm_per_px`, set at those widths where they stand on the page.
 void _emit_columns_band(detail::OdtDoc& doc, const std::vector<std::pair<int, int>>& cols,
                         const std::vector<pagemind::BandItemRow>& rows, double text_width_cm,
-                        const std::function<void(const std::vector<Element>&, Fragments&, double)>& write_flow);
+                        const std::function<void(const std::vector<Element>&, Fragments&, double)>& write_flow,
+                        const std::vector<double>& placed_cm = {}, double cm_per_px = 0.0);
 
 // --- Page emission ----------------------------------------------------------------
 

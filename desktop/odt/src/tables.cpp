@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -23,12 +24,13 @@ void OdtDoc::add_table(const std::vector<std::vector<CellContent>>& rows,
                        const std::optional<std::vector<double>>& col_widths_cm, bool borderless,
                        const std::optional<std::vector<Span>>& h_spans,
                        const std::optional<std::vector<Span>>& v_spans, const std::vector<double>& gutters_cm,
-                       double fit_pt) {
+                       double fit_pt, Fragments* out) {
   ++table_no_;
   size_t ncols = 0;
   for (const auto& r : rows) ncols = std::max(ncols, r.size());
   if (ncols == 0) return;
-  auto [brk, master] = _take_pending();
+  // A page's break and master go with the body's first block, never into a cell.
+  auto [brk, master] = out ? std::pair<bool, std::string>{} : _take_pending();
 
   const std::vector<double> widths = col_widths_cm.value_or(std::vector<double>{});
   double total = 0.0;
@@ -182,8 +184,9 @@ void OdtDoc::add_table(const std::vector<std::vector<CellContent>>& rows,
     x += "</table:table-row>";
   }
   x += "</table:table>";
-  body.push_back(std::move(x));
-  body.push_back("<text:p text:style-name=\"Standard\"/>");
+  Fragments& into = out ? *out : body;
+  into.push_back(std::move(x));
+  into.push_back("<text:p text:style-name=\"Standard\"/>");
 }
 
 }  // namespace detail
@@ -216,7 +219,7 @@ Fragments _cell_paragraphs(detail::OdtDoc& doc, const std::vector<CellLine>& lin
 }
 
 void _emit_table(const OdtExport& ex, detail::OdtDoc& doc, const Table& el, const LayoutPage& page,
-                 double text_width_cm) {
+                 double text_width_cm, Fragments* out) {
   if (el.rows.empty()) return;
   size_t ncols = 0;
   for (const auto& r : el.rows) ncols = std::max(ncols, r.size());
@@ -285,7 +288,7 @@ void _emit_table(const OdtExport& ex, detail::OdtDoc& doc, const Table& el, cons
     doc.add_picture_inline(pic->image, pic->dpi, "center", std::max(0.5, col_w - 0.2), &frag);
     cells[key.first][key.second] = std::move(frag);
   }
-  doc.add_table(cells, widths, el.borderless, el.h_spans, el.v_spans, {}, fit_pt);
+  doc.add_table(cells, widths, el.borderless, el.h_spans, el.v_spans, {}, fit_pt, out);
 }
 
 void _emit_form_table(detail::OdtDoc& doc, const FormTable& ft, double text_width_cm) {
@@ -416,7 +419,8 @@ namespace orvanta::odt {
 
 void _emit_columns_band(detail::OdtDoc& doc, const std::vector<std::pair<int, int>>& cols,
                         const std::vector<pagemind::BandItemRow>& rows, double text_width_cm,
-                        const std::function<void(const std::vector<Element>&, Fragments&, double)>& write_flow) {
+                        const std::function<void(const std::vector<Element>&, Fragments&, double)>& write_flow,
+                        const std::vector<double>& placed_cm, double cm_per_px) {
   std::vector<std::vector<Element>> per_col(cols.size());
   for (const auto& row : rows)
     for (const auto& it : row) {
@@ -426,15 +430,21 @@ void _emit_columns_band(detail::OdtDoc& doc, const std::vector<std::pair<int, in
       per_col[k].push_back(it.element);
     }
   // The gutter is each cell's right padding, scaled like the columns.
-  const double scale = text_width_cm / std::max(1, cols.back().second - cols.front().first);
-  const std::vector<double> widths = scan_widths(cols, text_width_cm);
+  const bool placed = placed_cm.size() == cols.size() && cm_per_px > 0;
+  const double scale = placed ? cm_per_px : text_width_cm / std::max(1, cols.back().second - cols.front().first);
+  const std::vector<double> widths = placed ? placed_cm : scan_widths(cols, text_width_cm);
   std::vector<double> gutters;
   for (size_t k = 0; k < cols.size(); ++k)
-    gutters.push_back(k + 1 == cols.size() ? 0.0 : (cols[k + 1].first - cols[k].second) * scale);
+    gutters.push_back(k + 1 == cols.size() ? 0.0
+                      : std::min(placed ? pagemind::BLOCK_GUTTER_IN * 2.54 : std::numeric_limits<double>::max(),
+                                 (cols[k + 1].first - cols[k].second) * scale));
   std::vector<CellContent> cells;
   for (size_t k = 0; k < cols.size(); ++k) {
     Fragments frags;
-    write_flow(per_col[k], frags, std::max(0.5, widths[k] - gutters[k]));
+    // A column's own width on the sheet: the last one set where it stands
+    // has the room up to the text's right edge, more than it takes.
+    write_flow(per_col[k], frags,
+               std::max(0.5, placed ? (cols[k].second - cols[k].first) * scale : widths[k] - gutters[k]));
     cells.emplace_back(std::move(frags));
   }
   doc.add_table({cells}, widths, true, std::nullopt, std::nullopt, gutters);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -71,6 +72,22 @@ std::string nth_para_style(const std::string& content, int n) {
   const std::string name = content.substr(a, content.find('"', a) - a);
   const auto s = content.find("style:name=\"" + name + "\"");
   return content.substr(s, content.find("</style:style>", s) - s);
+}
+
+// The widths in cm of the columns of the first table of `table_xml`, its
+// column styles looked up in the content part `content`.
+std::vector<double> column_widths_cm(const std::string& content, const std::string& table_xml) {
+  std::vector<double> out;
+  const std::string col = "<table:table-column table:style-name=\"";
+  const size_t end = table_xml.find("<table:table-row");
+  for (size_t at = table_xml.find(col); at != std::string::npos && at < end; at = table_xml.find(col, at + 1)) {
+    const size_t a = at + col.size();
+    const std::string name = table_xml.substr(a, table_xml.find('"', a) - a);
+    const size_t def = content.find("style:name=\"" + name + "\"");
+    const size_t w = def == std::string::npos ? def : content.find("style:column-width=\"", def);
+    out.push_back(w == std::string::npos ? 0.0 : std::atof(content.c_str() + w + 20));
+  }
+  return out;
 }
 
 }  // namespace
@@ -402,6 +419,58 @@ TEST(OdtEntry, SideBySideBlocksKeepTheirLines) {
   EXPECT_EQ(count(t.substr(0, second), "<text:p "), 4u);
   EXPECT_EQ(count(t.substr(second), "<text:p "), 4u);
   EXPECT_NE(t.find("Смирнов"), std::string::npos);
+  // The right half starts where it starts on the page, about halfway across
+  // the goods table (118..3390), not pushed to the page's right edge.
+  const auto w = column_widths_cm(c, t);
+  ASSERT_EQ(w.size(), 2u);
+  EXPECT_NEAR(w[0] / (w[0] + w[1]), (1760.0 - 118) / 3272, 0.02);
+}
+
+// Two tables side by side, each under its title: one row of two cells, each
+// holding its title and then its table, no wider than the cell.
+TEST(OdtEntry, TablesSideBySideStandSideBySide) {
+  auto table = [](int left, int right, int cols) {
+    auto t = std::make_shared<Table>();
+    t->rows.assign(7, std::vector<std::string>(static_cast<size_t>(cols), "ячейка"));
+    t->bbox = BoxI{left, 359, right, 732};
+    t->top = 359;
+    return t;
+  };
+  std::vector<Element> els{para("Склад № 2: остатки и поступления на 12.03.2024", 126, 157, 841, 1640, 8.0),
+                           para("Остатки товаров", 272, 303, 120, 396, 8.0), table(114, 1109, 5),
+                           para("Поступления за неделю", 273, 303, 1197, 1593, 8.0), table(1191, 2367, 6),
+                           para("Остатки сверены с карточками учета.", 804, 845, 120, 1496, 8.0)};
+  const auto path = (out_dir() / "side_tables.odt").string();
+  layout_to_odt({page_of(2481, 3508, els)}, path, real_api());
+  const std::string c = content_of(path);
+  pugi::xml_document d;
+  ASSERT_TRUE(d.load_string(c.c_str()));
+  const auto text = d.select_node("//office:text").node();
+  std::vector<pugi::xml_node> outer;
+  for (auto n = text.first_child(); n; n = n.next_sibling())
+    if (std::string(n.name()) == "table:table") outer.push_back(n);
+  ASSERT_EQ(outer.size(), 1u);
+  const auto cells = outer[0].select_nodes("table:table-row/table:table-cell");
+  ASSERT_EQ(cells.size(), 2u);
+  const std::pair<const char*, size_t> want[] = {{"Остатки товаров", 5}, {"Поступления за неделю", 6}};
+  const auto cell_w = column_widths_cm(c, c.substr(c.find("<table:table ", c.find("<office:text"))));
+  ASSERT_EQ(cell_w.size(), 2u);
+  for (size_t k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    const auto cell = cells[k].node();
+    const auto first = cell.first_child();
+    EXPECT_EQ(std::string(first.name()), "text:p");
+    EXPECT_EQ(std::string(first.child_value()), want[k].first);
+    const auto inner = cell.child("table:table");
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(inner.select_nodes("table:table-row").size(), 7u);
+    EXPECT_EQ(inner.select_nodes("table:table-column").size(), want[k].second);
+    std::ostringstream xml;
+    inner.print(xml, "", pugi::format_raw);
+    double sum = 0;
+    for (double v : column_widths_cm(c, xml.str())) sum += v;
+    EXPECT_LE(sum, cell_w[k] + 1e-6);
+  }
 }
 
 // A title, a drawing across the page under it, a paragraph under the drawing:

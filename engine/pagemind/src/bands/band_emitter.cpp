@@ -125,8 +125,9 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
           bottom = element_as<FormTable>(el)->bottom();
         } else if (k == "table") {
           {
+            // A table in a column of tables side by side takes its column's width.
             const auto t = element_as<Table>(el);
-            _render_table(ctx, box, *t, _band_table_width_in(page, *t));
+            _render_table(ctx, box, *t, box.element() != body.element() ? width_in : _band_table_width_in(page, *t));
           }
           bottom = NO_BOTTOM;  // a table has no bottom of its own
         }
@@ -206,21 +207,33 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
       auto table = doc.add_table(1, static_cast<int>(cols.size()));
       _set_table_borderless(table);
       _set_form_cell_margins(table, 0, 0);
-      // Each cell reaches to the next column's left edge; the gutter is its
-      // right margin, scaled like the columns.
-      const double scale = _band_text_width_in(page) / std::max(1, cols.back().second - cols.front().first);
-      std::vector<double> widths;
-      for (double w : _band_col_widths(cols, _band_text_width_in(page))) widths.push_back(std::max(w, 0.2));
-      _apply_fixed_col_widths(table, widths);
-      auto cells = table.row(0).cells();
       // Blocks of lines side by side (a signature block's halves) keep their
       // lines: each is a labelled line of its own, not a piece of running text.
       const bool merge_lines = !_band_side_blocks(band.rows, page_w);
+      // Each cell reaches to the next column's left edge; the gutter is its
+      // right margin, scaled like the columns. Running text fills the text
+      // width; blocks stand where they stand on the page, the way the page's
+      // text is written (a signature block's half reaching only half across
+      // stays there, not pushed to the right edge).
+      double scale = _band_text_width_in(page) / std::max(1, cols.back().second - cols.front().first);
+      double gutter_in = std::numeric_limits<double>::max();
+      std::vector<double> widths;
+      if (auto placed = merge_lines ? std::vector<double>{} : sheet_block_widths(sheet, cols); !placed.empty()) {
+        scale = sheet.text_scale;
+        gutter_in = BLOCK_GUTTER_IN;
+        widths = std::move(placed);
+      } else {
+        widths = _band_col_widths(cols, _band_text_width_in(page));
+      }
+      for (double& w : widths) w = std::max(w, 0.2);
+      _apply_fixed_col_widths(table, widths);
+      auto cells = table.row(0).cells();
       for (size_t k = 0; k < cols.size(); ++k) {
         if (k + 1 < cols.size()) {
           auto mar = docx::property(docx::property(cells[k].tcPr(), "w:tcMar"), "w:right");
           mar.append_attribute("w:w") =
-              std::to_string(docx::in_to_twips((cols[k + 1].first - cols[k].second) * scale)).c_str();
+              std::to_string(docx::in_to_twips(std::min(gutter_in, (cols[k + 1].first - cols[k].second) * scale)))
+                  .c_str();
           mar.append_attribute("w:type") = "dxa";
         }
         const double limit = std::max(0.4, (cols[k].second - cols[k].first) * scale);

@@ -90,10 +90,21 @@ std::vector<PageBand> _page_bands(const LayoutPage& page);
 std::vector<ColumnInterval> _band_columns(const std::vector<BandRow>& rows, int page_w);
 // The text columns of a band, left to right, split at the gutters that no box
 // crosses; empty unless every column holds running text, or each holds a
-// block of lines of its own (not labels beside their values).
+// block of lines of its own (not labels beside their values), or each holds
+// one of the tables side by side that end the band (_band_table_columns).
 std::vector<ColumnInterval> _band_text_columns(const std::vector<BandRow>& rows, int page_w);
-// Whether the band's text columns are blocks of lines side by side rather
-// than running text: their lines are written as they stand, never joined.
+// Tables side by side (side_tables.cpp): the columns of a band whose last
+// row holds two or more tables, one to a column, and whose rows above hold
+// lines each over one of them (their titles); empty for any other band.
+std::vector<ColumnInterval> _band_table_columns(const std::vector<BandRow>& rows, int page_w);
+// Runs [first, last) of rows that are such a band: a row of "table" mode
+// with the rows of title lines right over it (up to two, of modes "flow"
+// and "grid").
+std::vector<std::pair<size_t, size_t>> _side_table_runs(const std::vector<BandRow>& rows,
+                                                        const std::vector<std::string>& modes, int page_w);
+// Whether the band's text columns are blocks of lines side by side (or
+// tables side by side) rather than running text: their lines are written as
+// they stand, never joined, and each column at its place on the page.
 bool _band_side_blocks(const std::vector<BandRow>& rows, int page_w);
 // Runs [first, last) of rows (of modes "flow" and "grid", given per row) that
 // form text columns, top to bottom.

@@ -137,6 +137,14 @@ std::vector<PageBand> _page_bands(const LayoutPage& page) {
   // Two runs of columns that touch stay two bands.
   std::vector<int> run_of(rows.size(), -1);
   int run_no = 0;
+  // Tables side by side under their titles: a band of columns too.
+  for (const auto& [a, b] : _side_table_runs(rows, modes, page_w)) {
+    for (size_t k = a; k < b; ++k) {
+      modes[k] = "columns";
+      run_of[k] = run_no;
+    }
+    ++run_no;
+  }
   for (const auto& [a, b] : _text_column_runs(rows, modes, page_w)) {
     for (size_t k = a; k < b; ++k) {
       modes[k] = "columns";

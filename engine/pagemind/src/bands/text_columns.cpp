@@ -160,7 +160,8 @@ std::vector<ColumnInterval> _band_text_columns(const std::vector<BandRow>& rows,
   if (rows.empty()) return {};
   for (const auto& r : rows)
     for (const auto& e : r)
-      if (!text_kind(e.element)) return {};
+      if (!text_kind(e.element)) return kind_of(e.element) == "table" ? _band_table_columns(rows, page_w)
+                                                                       : std::vector<ColumnInterval>{};
   const auto cols = covered_runs(rows, min_gutter(rows, page_w));
   if (cols.size() < 2 || cols.size() > static_cast<size_t>(detail::BAND_MAX_COLS)) return {};
   if (running_text(rows, cols, page_w) || side_blocks(rows, cols, page_w)) return cols;

@@ -30,6 +30,14 @@ std::string shape(docx::Document& doc) {
   return s;
 }
 
+// The widths of a table's grid columns, in twips.
+std::vector<long> grid_twips(const docx::Table& t) {
+  std::vector<long> out;
+  for (auto c = t.tblGrid().child("w:gridCol"); c; c = c.next_sibling("w:gridCol"))
+    out.push_back(c.attribute("w:w").as_int());
+  return out;
+}
+
 ParagraphPtr line(int top, int h = 40, std::string text = "Обычная строка текста.") {
   return para_at(300, top, 1500, top + h, std::move(text));
 }
@@ -189,6 +197,57 @@ TEST(BandEmitter, SideBySideBlocksColumnByColumnLineByLine) {
   EXPECT_EQ(lines_of(tables[0].cell(0, 1)), texts(b.header));
   EXPECT_EQ(lines_of(tables[1].cell(0, 0)), texts(b.left_half));
   EXPECT_EQ(lines_of(tables[1].cell(0, 1)), texts(b.right_half));
+  // Each block starts where it starts on the page: the right half of the
+  // signature block about halfway across the goods table (118..3390), the
+  // header lines about a sixth of the way, not spread over the text width
+  // up to the page's right edge.
+  for (const auto& [t, at] : {std::pair{tables[0], (650.0 - 118) / 3272}, std::pair{tables[1], (1760.0 - 118) / 3272}}) {
+    const auto w = grid_twips(t);
+    ASSERT_EQ(w.size(), 2u);
+    EXPECT_NEAR(w[0] / double(w[0] + w[1]), at, 0.02);
+  }
+}
+
+// Two tables side by side under their titles: one borderless row, a cell
+// for each table with its title over it, each table no wider than its cell;
+// the page's title and the line under the tables stay outside.
+TEST(BandEmitter, TablesSideBySideStandSideBySide) {
+  ExportContext ctx;
+  docx::Document doc;
+  const auto t = side_tables();
+  auto page = page_of(2481, 3508, t.els);
+  _emit_page_bands(ctx, doc, page);
+  const auto top = doc.body().tables();
+  ASSERT_EQ(top.size(), 1u);
+  ASSERT_EQ(top[0].row_count(), 1);
+  const auto cells = top[0].row(0).cells();
+  ASSERT_EQ(cells.size(), 2u);
+  const auto cell_w = grid_twips(top[0]);
+  const std::pair<std::string, int> want[] = {{t.left_title->text, 5}, {t.right_title->text, 6}};
+  for (size_t k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    const auto paras = cells[k].paragraphs();
+    ASSERT_FALSE(paras.empty());
+    EXPECT_EQ(paras.front().text(), want[k].first);
+    // The title comes first, its table after it.
+    std::string order;
+    for (auto c = cells[k].node().first_child(); c; c = c.next_sibling())
+      if (std::string(c.name()) != "w:tcPr") order += c.name() + std::string(" ");
+    EXPECT_EQ(order.substr(0, 10), "w:p w:tbl ");
+    const auto inner = cells[k].tables();
+    ASSERT_EQ(inner.size(), 1u);
+    EXPECT_EQ(inner[0].row_count(), 7);
+    const auto w = grid_twips(inner[0]);
+    EXPECT_EQ(w.size(), static_cast<size_t>(want[k].second));
+    long sum = 0;
+    for (long v : w) sum += v;
+    EXPECT_LE(sum, cell_w[k]);
+  }
+  std::string outside;
+  for (const auto& p : doc.body().paragraphs()) outside += p.text() + "|";
+  EXPECT_NE(outside.find(t.page_title->text), std::string::npos);
+  EXPECT_NE(outside.find(t.under->text), std::string::npos);
+  EXPECT_EQ(outside.find(t.left_title->text), std::string::npos);
 }
 
 TEST(BandEmitter, PicturesFloatFromOneAnchorOrFallBackInline) {

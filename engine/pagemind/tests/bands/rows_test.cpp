@@ -211,5 +211,33 @@ TEST(PageBands, SideBySideBlocksAreColumns) {
   EXPECT_TRUE(_band_side_blocks(sig[0].rows, 3508));
 }
 
+// Tables side by side make one band of columns with the titles right over
+// them; a line across the gutter (the page's title) stays out of it, and
+// tables one under the other stay table bands.
+TEST(PageBands, TablesSideBySideAreColumns) {
+  const auto t = side_tables();
+  auto no_titles = side_tables(300);
+  std::erase(no_titles.els, Element(no_titles.left_title));
+  std::erase(no_titles.els, Element(no_titles.right_title));
+  const std::vector<Element> stacked{t.left_title, t.left, table_at(114, 800, 1109, 1173, 7, 5)};
+  struct Case {
+    const char* name;
+    std::vector<Element> els;
+    std::string modes;
+  };
+  for (const auto& c : std::vector<Case>{{"titled", t.els, "flow:1 columns:2 flow:1"},
+                                         {"title across", no_titles.els, "flow:1 columns:1 flow:1"},
+                                         {"stacked", stacked, "flow:1 table:2"}}) {
+    SCOPED_TRACE(c.name);
+    const auto bands = _page_bands(page_of(2481, 3508, c.els));
+    EXPECT_EQ(modes(bands), c.modes);
+    for (const auto& b : bands)
+      if (b.mode == "columns") {
+        EXPECT_EQ(_band_text_columns(b.rows, 2481), (std::vector<ColumnInterval>{{114, 1109}, {1191, 2367}}));
+        EXPECT_TRUE(_band_side_blocks(b.rows, 2481));
+      }
+  }
+}
+
 }  // namespace
 }  // namespace orvanta::pagemind

@@ -121,4 +121,25 @@ inline SideBlocks side_blocks() {
   return b;
 }
 
+// Two ruled tables side by side, each under its own title, between a title
+// centred over the page and a line under the tables: stock on the left
+// (7 x 5), receipts on the right (7 x 6).
+struct SideTables {
+  std::vector<Element> els;
+  ParagraphPtr page_title, left_title, right_title, under;
+  TablePtr left, right;
+};
+
+inline SideTables side_tables(int title_top = 126) {
+  SideTables t;
+  t.page_title = para_at(841, title_top, 1640, title_top + 31, "Склад № 2: остатки и поступления на 12.03.2024", 8);
+  t.left_title = para_at(120, 272, 396, 303, "Остатки товаров", 8);
+  t.right_title = para_at(1197, 273, 1593, 303, "Поступления за неделю", 8);
+  t.left = table_at(114, 359, 1109, 732, 7, 5);
+  t.right = table_at(1191, 359, 2367, 733, 7, 6);
+  t.under = para_at(120, 804, 1496, 845, "Остатки сверены с карточками учета. Заведующий складом П. П. Орлова", 8);
+  t.els = {t.page_title, t.left_title, t.left, t.right_title, t.right, t.under};
+  return t;
+}
+
 }  // namespace orvanta::pagemind::testing

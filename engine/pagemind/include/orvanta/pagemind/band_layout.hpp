@@ -63,6 +63,33 @@ struct PageSheet {
   double h_in(double px) const { return text_scale > 0 ? px * text_scale : px / page_h_px * height_in; }
 };
 
+// Blocks set where they stand keep at most this much room free before the
+// next block (inches): a line written a little wider than it was printed
+// runs on into the gutter instead of wrapping.
+inline constexpr double BLOCK_GUTTER_IN = 0.1;
+
+// The widths (inches) of blocks side by side (each `cols` entry a block's
+// left and right edge in page pixels, left to right) written on the sheet
+// where they stand on the page: each block reaches from its left edge to the
+// next one's, the first from the text's left edge, the last to the text's
+// right edge. Empty where the sheet has no scale or the last block would not
+// fit its room: the blocks are then spread over the text width.
+inline std::vector<double> sheet_block_widths(const PageSheet& s, const std::vector<std::pair<int, int>>& cols) {
+  if (s.text_scale <= 0 || cols.size() < 2) return {};
+  std::vector<double> widths;
+  double used = 0;
+  for (size_t k = 1; k < cols.size(); ++k) {
+    const double at = s.x_in(cols[k].first) - s.left_in;
+    if (at <= used) return {};
+    widths.push_back(at - used);
+    used = at;
+  }
+  const double last = s.text_width_in() - used;
+  if (last < s.w_in(cols.back().second - cols.back().first)) return {};
+  widths.push_back(last);
+  return widths;
+}
+
 // A picture of a page and its caption: the caption's lines, top to bottom,
 // and the caption as the one paragraph a writer writes (its lines joined,
 // centred when it stands centred under the picture, never a head).
