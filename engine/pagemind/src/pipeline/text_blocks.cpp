@@ -12,6 +12,7 @@
 #include "orvanta/segmentation/segmentation.hpp"
 #include "lines/leaves.hpp"
 #include "lines/side_reread.hpp"
+#include "lines/page_type_level.hpp"
 #include "lines/row_ends_split.hpp"
 #include "lines/table_gutter_split.hpp"
 #include "lines/specks.hpp"
@@ -343,6 +344,7 @@ void lay_out_text(PageState& s) {
   int next_seq = 0;
   for (const TessLine& ln : page_lines) next_seq = std::max(next_seq, ln.seq + 1);
   page_lines = _split_row_ends(page_lines, page_words, next_seq);
+  _level_page_types(page_lines);
   underline_fields(s, page_lines);
   std::vector<std::vector<TessLine>> buckets(leaves.size());
   std::vector<TessLine> orphans;
