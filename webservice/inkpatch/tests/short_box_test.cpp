@@ -108,3 +108,42 @@ TEST(ShortBox, MarksAboveACutTopAreErasedWithTheWord) {
     EXPECT_EQ(ink, 0) << "old ink left above the new word";
   }
 }
+
+
+// A box cut short holds only part of the old word's ink; the new word's
+// weight is matched to the letters over their own rows, as its size is, or
+// it comes out light beside its neighbours.
+TEST(ShortBox, WeightComesFromTheLettersNotTheBox) {
+  const real_scan::Page page = real_scan::make(real_scan::kContractLines);
+  const int W = page.rgb.cols, H = page.rgb.rows;
+  const auto& words = page.lines[1];
+  // The ink of the new word: the place of "поставки" and a line's height
+  // around it, on the page retyped in a box cut by `top` and `foot` of its
+  // height.
+  auto new_word_mass = [&](double top, double foot) {
+    LineFragment f = fragment_of(words);
+    const double h = f.bbox[3] - f.bbox[1];
+    f.bbox[1] += top * h, f.bbox[3] -= foot * h;
+    std::string text = f.text;
+    text.replace(text.find("поставки"), std::string("поставки").size(), "покупки");
+    Json e = edit_of(f, text, W, H);
+    e["family"] = "serif";  // as the markup names it
+    cv::Mat after = page.rgb.clone();
+    if (_patch_page(after, {e}) != 1) return 0.0;
+    const cv::Rect place(words[1].straight.x + 4, words[1].straight.y - 30,
+                         words[2].straight.x - 10 - (words[1].straight.x + 4), words[1].straight.height + 60);
+    cv::Mat g;
+    cv::cvtColor(after(place), g, cv::COLOR_RGB2GRAY);
+    return _ink_mass(g, 226, 45);
+  };
+  const double whole = new_word_mass(0, 0);
+  ASSERT_GT(whole, 0);
+  struct Case {
+    const char* name;
+    double top, foot;
+  };
+  for (const Case c : {Case{"the top cut off", 0.25, 0}, Case{"the feet cut off", 0, 0.25}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NEAR(new_word_mass(c.top, c.foot) / whole, 1.0, 0.05);
+  }
+}

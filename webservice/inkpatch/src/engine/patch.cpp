@@ -601,10 +601,13 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
     const std::string orig8 = utf8(orig);
     const Json* ob = field(e, "obold");
     const bool obold = ob && !ob->is_null() ? truthy(ob) : bold;
+    bool cut_short = false;  // the box cut short of the line's letters
     auto straight_of = [&](const std::string& family) -> std::optional<StraightSize> {
       if (is_block) return std::nullopt;
       const auto s = _straight_size(arr, box, orig8, paper_l, ink_l, family, obold, false);
-      if (s && box_not_the_line(_size_for_height(orig8, bh, obold, false, family).second, *s)) return s;
+      const auto box_px = _size_for_height(orig8, bh, obold, false, family).second;
+      cut_short = s && box_short(box_px, *s);
+      if (s && box_not_the_line(box_px, *s)) return s;
       return std::nullopt;
     };
     std::optional<StraightSize> straight = straight_of(fam.empty() ? "serif" : fam);
@@ -725,17 +728,26 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
     const int crop_x1 = std::max(0, std::min(cut_x1, meas_x2 - 1));
     double mass_orig = 0.0;
     std::optional<Softness> old_softness;
+    // A box cut short of its letters holds only part of their ink, and new
+    // text matched to that weight would come out light: the old and the new
+    // weight are measured over the letters' own rows, as their size is.
+    int my1 = y1, my2 = y2;
+    if (straight && cut_short)
+      for (int x = crop_x1; x < meas_x2; ++x) {
+        const auto [r1, r2] = line_rows(x);
+        my1 = std::min(my1, r1), my2 = std::max(my2, r2);
+      }
     if (meas_x2 > crop_x1) {
       // Pixels outside the line's own rows count as paper. The light is made
       // even along the whole line first: on a photographed sheet the dimmer
       // paper would otherwise count as ink, and the new text, matched to
       // that weight, would come out fat and tall.
-      const EvenedBox line = _even_light(arr, {x1, y1, x2, y2}, paper_l, ink_l < paper_l);
-      cv::Mat crop_gray(y2 - y1, meas_x2 - crop_x1, CV_64F, cv::Scalar(paper_l));
+      const EvenedBox line = _even_light(arr, {x1, my1, x2, my2}, paper_l, ink_l < paper_l);
+      cv::Mat crop_gray(my2 - my1, meas_x2 - crop_x1, CV_64F, cv::Scalar(paper_l));
       for (int x = crop_x1; x < meas_x2; ++x) {
         const auto [r1, r2] = line_rows(x);
-        for (int y = std::max(y1, r1); y < std::min(y2, r2); ++y)
-          crop_gray.at<double>(y - y1, x - crop_x1) = line.grey.at<float>(y - y1, x - x1);
+        for (int y = std::max(my1, r1); y < std::min(my2, r2); ++y)
+          crop_gray.at<double>(y - my1, x - crop_x1) = line.grey.at<float>(y - my1, x - x1);
       }
       mass_orig = _ink_mass(crop_gray, paper_l, lightness(print_ink));
       old_softness = stroke_softness(crop_gray, paper_l, lightness(print_ink));
@@ -1012,7 +1024,7 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
     const int wtop = is_block ? fy1b : y1, wleft = is_block ? ax1 : x1;
     const int y_end = std::min(wtop + std::max<int>(static_cast<int>(rows_runs.size()), 1) * step + bh, H);
     const int x_end = is_block ? std::min(ax1 + a_bw + pad_x, W) : std::min(x1 + room + pad_x, W);
-    const int wx0 = std::max(wleft - pad_x, 0), wy0 = std::max(wtop - pad_y, 0);
+    const int wx0 = std::max(wleft - pad_x, 0), wy0 = std::max(std::min(wtop - pad_y, my1), 0);
     const cv::Rect window = x_end > wx0 && y_end > wy0 ? cv::Rect(wx0, wy0, x_end - wx0, y_end - wy0) : cv::Rect();
     const cv::Rect sub_rect = window & region;
     cv::Mat marr;
