@@ -126,6 +126,12 @@ std::optional<double> _bold_position(const std::string& text, const cv::Mat& cro
                                      double ink_l, const std::string& family,
                                      std::optional<int> letters_h = std::nullopt);
 double _bold_spread(const std::vector<double>& values);
+// The mean half width of a line's strokes in pixels: the distance of its ink
+// pixels from the paper, the ink told at half way from `paper_l` to `ink_l`
+// on the grey crop drawn at twice its size (a stroke is two or three pixels
+// wide on a page of small type), the pixels of `rules` (255) left out: a
+// table's rules are no letters. Absent with too little ink to tell.
+std::optional<double> _letter_stroke(const cv::Mat& crop, const cv::Mat& rules, double paper_l, double ink_l);
 bool _is_bold(double pos, const std::string& text, double base, double spread, bool big = false);
 
 // Whether a grey level of an evened box is ink: nearer to the ink than to

@@ -32,6 +32,9 @@ std::pair<std::string, std::vector<LineStyle>> _line_styles(const std::vector<Li
 
   std::map<size_t, double> pos_of;
   std::map<size_t, int> letters_of;  // the height of a line's letters, where it was measured
+  // The strokes of a line's letters, a table's rules left out: their half
+  // width, and that width for the line's size.
+  std::map<size_t, std::pair<double, double>> stroke_of;
   for (size_t i = 0; i < lines.size(); ++i) {
     const Box b = page_box(lines[i], OW, OH, W, H);
     if (b[2] - b[0] < 24 || b[3] - b[1] < 6) continue;
@@ -50,6 +53,7 @@ std::pair<std::string, std::vector<LineStyle>> _line_styles(const std::vector<Li
     // own rows are weighed: the ends of its box reach over the neighbouring
     // lines, and a bold heading's ink there made it bold.
     std::optional<int> letters_h;
+    int line_px = 0;
     // The weights of a page's lines are weighed against each other with the
     // letters' height measured rules and all: leaving a table's rules out
     // here shifts the page's spread of weights so far that on the corpus's
@@ -57,6 +61,7 @@ std::pair<std::string, std::vector<LineStyle>> _line_styles(const std::vector<Li
     if (const auto s = _straight_size(arr, b, lines[i].text, lightness(pr), lightness(ik), family, false, false,
                                       /*skip_rules=*/false)) {
       letters_h = letters_of[i] = s->ink_h;
+      line_px = s->px;
       for (int x = 0; x < crop.cols; ++x) {
         const auto [first, end] = s->rows_at(b[0] + x);
         for (int y = 0; y < crop.rows; ++y)
@@ -65,6 +70,9 @@ std::pair<std::string, std::vector<LineStyle>> _line_styles(const std::vector<Li
     }
     const auto p = _bold_position(lines[i].text, crop, paper_l, ink_l, family, letters_h);
     if (p) pos_of[i] = *p;
+    if (line_px > 0)
+      if (const auto w = _letter_stroke(crop, _rule_mask(light ? neg_arr : arr, b, paper_l, true), paper_l, ink_l))
+        stroke_of[i] = {*w, *w / line_px};
   }
   std::vector<double> positions;
   for (const auto& [k, v] : pos_of) positions.push_back(v);
@@ -80,6 +88,18 @@ std::pair<std::string, std::vector<LineStyle>> _line_styles(const std::vector<Li
     heights.push_back(it != letters_of.end() ? it->second : b[3] - b[1]);
   }
   const double big_h = heights.empty() ? 1.0 : median_of(heights) * 1.15;
+  // The weight above counts a table's rules crossing a cell's line as
+  // strokes, and a row of cells passes for bold. A line is bold only where
+  // its letters themselves, rules left out, are plainly heavier than the
+  // page's: their strokes wider than the page's typical stroke, or wider for
+  // their size (small bold type has thinner strokes than large regular type).
+  std::vector<double> widths, shares;
+  for (const auto& [k, w] : stroke_of) widths.push_back(w.first), shares.push_back(w.second);
+  const double typical_w = median_of(widths), typical_share = median_of(shares);
+  auto letters_regular = [&](size_t i) {
+    const auto it = stroke_of.find(i);
+    return it != stroke_of.end() && it->second.first < 1.1 * typical_w && it->second.second < 1.2 * typical_share;
+  };
 
   std::vector<LineStyle> styles;
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -116,7 +136,7 @@ std::pair<std::string, std::vector<LineStyle>> _line_styles(const std::vector<Li
                                                          : _auto_pt(lines[i].text, ph, family, dpi);
     const bool big = heights[i] > big_h;
     const auto it = pos_of.find(i);
-    st.b = it != pos_of.end() && _is_bold(it->second, lines[i].text, base_pos, spread, big);
+    st.b = it != pos_of.end() && _is_bold(it->second, lines[i].text, base_pos, spread, big) && !letters_regular(i);
     styles.push_back(std::move(st));
   }
   return {family, styles};

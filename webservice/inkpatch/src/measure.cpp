@@ -301,6 +301,36 @@ double _bold_spread(const std::vector<double>& values) {
   return std::max(detail::BOLD_MIN_SPREAD, std::min(detail::BOLD_MAX_SPREAD, detail::BOLD_SIGMAS * mad));
 }
 
+std::optional<double> _letter_stroke(const cv::Mat& crop, const cv::Mat& rules, double paper_l, double ink_l) {
+  if (crop.empty() || rules.size() != crop.size()) return std::nullopt;
+  const double contrast = std::max(paper_l - ink_l, 1.0);
+  cv::Mat big, big_rules;
+  cv::resize(crop, big, cv::Size(), 2, 2, cv::INTER_LINEAR);
+  cv::resize(rules, big_rules, cv::Size(), 2, 2, cv::INTER_NEAREST);
+  big.convertTo(big, CV_32F);
+  cv::Mat ink(big.size(), CV_8UC1);
+  for (int y = 0; y < big.rows; ++y) {
+    const float* g = big.ptr<float>(y);
+    const uchar* r = big_rules.ptr<uchar>(y);
+    uchar* m = ink.ptr<uchar>(y);
+    for (int x = 0; x < big.cols; ++x) m[x] = !r[x] && _is_ink(g[x], paper_l, contrast) ? 255 : 0;
+  }
+  // A few letters' worth of ink at the least.
+  constexpr int MIN_INK = 400;
+  const int n = cv::countNonZero(ink);
+  if (n < MIN_INK) return std::nullopt;
+  cv::Mat dist;
+  cv::distanceTransform(ink, dist, cv::DIST_L2, cv::DIST_MASK_PRECISE);
+  double sum = 0;
+  for (int y = 0; y < dist.rows; ++y) {
+    const float* d = dist.ptr<float>(y);
+    const uchar* m = ink.ptr<uchar>(y);
+    for (int x = 0; x < dist.cols; ++x)
+      if (m[x]) sum += d[x];
+  }
+  return sum / n / 2.0;
+}
+
 bool _is_bold(double pos, const std::string& text, double base, double spread, bool big) {
   const size_t letters = orvanta::text::count_letters(text);
   if (letters < static_cast<size_t>(detail::BOLD_MIN_LETTERS)) return false;

@@ -25,3 +25,47 @@ TEST(TableCell, RulesInTheBoxDoNotSizeTheLine) {
   for (const auto& box : markup.at("boxes"))
     EXPECT_GT(box.at("pt").get<double>(), typical / 2) << box.at("text") << " against " << typical;
 }
+
+// The strokes of a cell's letters are weighed without the cell's rules: a
+// rule along the foot of the letters and one on each side leave the measure
+// where the letters alone put it, and bold letters stay plainly heavier.
+TEST(TableCell, RulesAreNoStrokesOfTheLetters) {
+  const int px = 30, paper = 236, ink = 40;
+  auto stroke = [&](bool bold, bool ruled) {
+    cv::Mat page(120, 700, CV_8UC3, cv::Scalar(paper, paper, paper));
+    const auto font = orvanta::inkpatch::_font(bold, false, px, "serif");
+    font->draw(page, 40, 30, "Сумма без учета налога", cv::Scalar(ink, ink, ink));
+    const orvanta::inkpatch::Box box{30, 28, 660, 30 + px + 6};
+    if (ruled) {
+      cv::line(page, {31, 0}, {31, 119}, cv::Scalar(ink, ink, ink), 3);
+      cv::line(page, {658, 0}, {658, 119}, cv::Scalar(ink, ink, ink), 3);
+      cv::line(page, {0, box[3] - 3}, {699, box[3] - 3}, cv::Scalar(ink, ink, ink), 3);
+    }
+    cv::GaussianBlur(page, page, cv::Size(0, 0), 0.8);
+    cv::Mat grey;
+    cv::cvtColor(page(cv::Rect(box[0], box[1], box[2] - box[0], box[3] - box[1])), grey, cv::COLOR_RGB2GRAY);
+    grey.convertTo(grey, CV_32F);
+    const cv::Mat rules = orvanta::inkpatch::_rule_mask(page, box, paper, true);
+    return orvanta::inkpatch::_letter_stroke(grey, rules, paper, ink).value_or(0.0);
+  };
+  const double regular = stroke(false, false);
+  ASSERT_GT(regular, 0);
+  EXPECT_NEAR(stroke(false, true) / regular, 1.0, 0.05);
+  EXPECT_GT(stroke(true, true) / regular, 1.2);
+}
+
+TEST(TableCell, RowsOfAPhotographedFormAreNotBold) {
+  // The corpus's photo of the delivery note: its title alone is set bold;
+  // the rules of the goods table made rows and heads of it pass for bold.
+  const auto pages = photo_page::corpus_pages(true);
+  const auto page = std::find_if(pages.begin(), pages.end(), [](const auto& p) { return p.name == "torg12-photo-1"; });
+  ASSERT_NE(page, pages.end());
+  fixtures::TempDir tmp;
+  const auto b = fixtures::inkpatch({"boxes", page->image.string(), (tmp.path / "m").string(), "0", "4096", "rus"});
+  ASSERT_EQ(b.status, 0) << b.err;
+  const auto markup = orvanta::inkpatch::Json::parse(fixtures::read_text(tmp.path / "m" / "p0.json"));
+  std::vector<std::string> bold;
+  for (const auto& box : markup.at("boxes"))
+    if (box.at("b").get<bool>()) bold.push_back(box.at("text"));
+  EXPECT_EQ(bold, std::vector<std::string>{"ТОВАРНАЯ НАКЛАДНАЯ"});
+}
