@@ -116,6 +116,23 @@ std::string _without_doubled_letter(std::string_view latin_text, std::string_vie
   return std::string(cyrillic_text);
 }
 
+double _cyrillic_reading_least_score(std::string_view latin_text, std::string_view cyrillic_text) {
+  if (!_same_shapes(latin_text, cyrillic_text, 0)) return CYRILLIC_REREAD_MIN_SCORE;
+  int letters = 0, digits = 0;
+  for (char32_t c : text::to_u32(cyrillic_text)) {
+    letters += text::is_letter(c);
+    digits += c >= U'0' && c <= U'9';
+  }
+  // A reading of exactly the same shapes needs less confidence: Russian alone
+  // reads "Т-004" of a photo unsurely, yet it is the word's own ink letter for
+  // letter. So is a code's one letter among its digits ("Т-003"): the digits
+  // agree as they stand, and only the letter's script was in doubt. A lone
+  // letter ("c", "T") has nothing beside it to agree.
+  if (letters >= LONG_WORD_LETTERS) return WORD_CONF_FLOOR / 100.0;
+  if (letters >= 2 || (letters == 1 && digits >= 2)) return CYRILLIC_TWIN_MIN_SCORE;
+  return CYRILLIC_REREAD_MIN_SCORE;
+}
+
 void _reread_latin_on_cyrillic_page(std::vector<TessLine>& lines, std::vector<TessWord>& words,
                                     const cv::Mat& image, double char_h, const std::string& lang, int dpi) {
   if (image.empty() || ("+" + lang + "+").find("+rus+") == std::string::npos) return;
@@ -152,16 +169,7 @@ void _reread_latin_on_cyrillic_page(std::vector<TessLine>& lines, std::vector<Te
     const std::string t = _without_doubled_letter(w.text, text::strip(one[k]->text));
     const Script s = script_of(t);
     if (s.latin > 0 || s.other > 0 || s.cyrillic == 0 || !_same_shapes(w.text, t)) continue;
-    // A reading of exactly the same shapes, two letters or more, needs less
-    // confidence: Russian alone reads "Т-004" of a photo unsurely, yet it is
-    // the word's own ink letter for letter.
-    // A long word that agrees glyph for glyph is no chance match: it needs
-    // only the confidence any kept word needs.
-    const bool twin = _same_shapes(w.text, t, 0) && s.letters >= 2;
-    const double least = !twin                              ? CYRILLIC_REREAD_MIN_SCORE
-                         : s.letters >= LONG_WORD_LETTERS ? WORD_CONF_FLOOR / 100.0
-                                                            : CYRILLIC_TWIN_MIN_SCORE;
-    if (*one[k]->conf / 100.0 < least) continue;
+    if (*one[k]->conf / 100.0 < _cyrillic_reading_least_score(w.text, t)) continue;
     w.text = t;
     // Both readings agree on the shapes: the word is as sure as the surer.
     w.score = std::max(w.score, *one[k]->conf / 100.0);

@@ -23,8 +23,9 @@ inline constexpr int CYRILLIC_PAGE_MIN_WORDS = 20;
 inline constexpr double CYRILLIC_PAGE_MIN_SHARE = 0.6;
 // The least confidence of a Cyrillic reading that takes a word's place.
 inline constexpr double CYRILLIC_REREAD_MIN_SCORE = 0.6;
-// The same for a reading of two letters or more whose every character is the
-// word's own or its look-alike; of LONG_WORD_LETTERS letters or more, such a
+// The same for a reading of two letters or more (or of a code's one letter
+// among its digits) whose every character is the word's own or its
+// look-alike; of LONG_WORD_LETTERS letters or more, such a
 // reading needs only the confidence of any kept word (WORD_CONF_FLOOR).
 inline constexpr double CYRILLIC_TWIN_MIN_SCORE = 0.4;
 inline constexpr int LONG_WORD_LETTERS = 8;
@@ -48,11 +49,19 @@ bool _same_shapes(std::string_view latin, std::string_view cyrillic, int letters
 // ink of "Nanka-peructpatop"). Any other reading comes back as it is.
 std::string _without_doubled_letter(std::string_view latin, std::string_view cyrillic);
 
+// The least confidence at which `cyrillic`, a reading in Russian letters
+// alone, takes the place of `latin`: CYRILLIC_TWIN_MIN_SCORE for a reading of
+// the word's own shapes glyph for glyph that holds two letters or more, or
+// one letter among two digits or more (a code such as "Т-003"); the
+// confidence of any kept word for such a reading of LONG_WORD_LETTERS letters
+// or more; CYRILLIC_REREAD_MIN_SCORE for any other.
+double _cyrillic_reading_least_score(std::string_view latin, std::string_view cyrillic);
+
 // On a page written in Cyrillic letters, reads every word for which
 // `_latin_lookalike_word` holds again in Russian letters alone: all their
 // crops of the OCR image in one strip and one Tesseract run. A word whose new
 // reading is one word without Latin letters, of the same shapes and read with
-// at least CYRILLIC_REREAD_MIN_SCORE (CYRILLIC_TWIN_MIN_SCORE), takes it, and the line
+// at least `_cyrillic_reading_least_score`, takes it, and the line
 // holding it its new text. Only where the page's languages `lang` hold
 // Russian; a page mostly in Latin letters, a page without such words and a
 // failed run change nothing.

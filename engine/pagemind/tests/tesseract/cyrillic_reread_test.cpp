@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "orvanta/layout/constants.hpp"
 #include "orvanta/layout/text.hpp"
 #include "render_text.hpp"
 #include "tesseract/cyrillic_reread.hpp"
@@ -36,6 +37,21 @@ TEST(CyrillicReread, WhichWordsAreLookAlikesAndWhichReadingsMatchThem) {
                        Pair{"Bymara", "Бумажи", false},                              // two letters apart
                        Pair{"T-003", "Т-0030", false}}) {
     EXPECT_EQ(_same_shapes(p.latin, p.cyrillic), p.same) << p.latin << " " << p.cyrillic;
+  }
+  // How sure a Russian reading must be to take the word's place: a reading
+  // of the word's own shapes glyph for glyph needs less, a code's one letter
+  // among its digits included ("Т-003" of a photo reads at about 0.5); a
+  // lone letter and a reading one letter apart need the full confidence.
+  struct Least {
+    const char* latin;
+    const char* cyrillic;
+    double least;
+  };
+  for (const Least l : {Least{"T-003", "Т-003", CYRILLIC_TWIN_MIN_SCORE}, Least{"wT", "шт", CYRILLIC_TWIN_MIN_SCORE},
+                        Least{"T", "Т", CYRILLIC_REREAD_MIN_SCORE}, Least{"T-1", "Т-1", CYRILLIC_REREAD_MIN_SCORE},
+                        Least{"Poccua", "Россия", CYRILLIC_REREAD_MIN_SCORE},
+                        Least{"Nanka-peructpatop", "Папка-регистратор", WORD_CONF_FLOOR / 100.0}}) {
+    EXPECT_DOUBLE_EQ(_cyrillic_reading_least_score(l.latin, l.cyrillic), l.least) << l.latin << " " << l.cyrillic;
   }
   // A long word's Russian reading with one glyph split in two gives up the
   // extra letter; a short word's, or one that differs besides, stays.
