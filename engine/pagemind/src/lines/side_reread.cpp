@@ -10,6 +10,8 @@
 #include "orvanta/layout/helpers.hpp"
 #include "orvanta/layout/text.hpp"
 #include "tesseract/crop_stack.hpp"
+#include "tesseract/cyrillic_reread.hpp"
+#include "tesseract/latin_reread.hpp"
 #include "tesseract/line_parts.hpp"
 #include "tesseract/runner.hpp"
 #include "tesseract/stats.hpp"
@@ -210,7 +212,13 @@ TessLinesWords _reread_misread_blocks(const TessLinesWords& page, const cv::Mat&
   if (blocks.empty()) return page;
   const auto reread = _read_blocks(image, blocks, lang, dpi);
   if (!reread || reread->first.empty()) return page;
-  return _splice_block_reading(page, blocks, *reread);
+  TessLinesWords out = _splice_block_reading(page, blocks, *reread);
+  // The blocks' reading gives back the look-alike letters of the other
+  // script that the page's reading had already been cleared of ("np." for
+  // "пр."): it is cleared the same way.
+  _reread_cyrillic_on_latin_page(out.first, out.second, image, char_h, lang, dpi);
+  _reread_latin_on_cyrillic_page(out.first, out.second, image, char_h, lang, dpi);
+  return out;
 }
 
 }  // namespace orvanta::pagemind

@@ -56,7 +56,9 @@ std::optional<TessLinesWords> _read_blocks(const cv::Mat& image, const std::vect
 
 // The page's reading with its blocks read across, and those with unread
 // line ends, read again; leaves that overlap `claimed` boxes (tables,
-// figures: their cells are read apart) keep the page's reading.
+// figures: their cells are read apart) keep the page's reading. Words read
+// in the look-alike letters of the script the page is not written in are
+// read again as the page's pass words are.
 TessLinesWords _reread_misread_blocks(const TessLinesWords& page, const cv::Mat& image, const cv::Mat& ink,
                                       double char_h, const std::vector<BoxF>& leaves,
                                       const std::vector<BoxF>& claimed, const std::string& lang, int dpi);

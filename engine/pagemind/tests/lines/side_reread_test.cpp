@@ -5,6 +5,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "../tesseract/render_text.hpp"
 #include "lines/side_reread.hpp"
 #include "orvanta/layout/text.hpp"
 #include "tesseract/line_parts.hpp"
@@ -144,6 +145,48 @@ TEST(SideBlocksReadAgain, BlocksWithALineEndLeftUnread) {
     const auto p = page_of({c.row});
     EXPECT_EQ(_blocks_with_unread_ends(p.first, p.second, leaf, c.ink, char_h), c.want);
   }
+}
+
+// A Russian address block whose last line's end the page's pass left unread;
+// in it "пр.," stands in Latin look-alikes ("np.,"), as a photo's form reads
+// it, and the page's pass had already been read again into Russian letters.
+// Read again as a block, the line must not come back with "np.,".
+TEST(SideBlocksReadAgain, TheBlocksReadingKeepsThePagesScript) {
+  const std::vector<std::vector<std::string>> rows = {
+      {"Грузоотправитель", "ООО", "«Альфа»,", "г.", "Москва,", "ул.", "Ленина,", "дом", "один"},
+      {"Плательщик", "АО", "«Бета»,", "город", "Санкт-Петербург,", "второй", "этаж,", "офис"},
+      {"Грузополучатель", "АО", "«Бета»,", "Санкт-Петербург,", "Невский", "np.,", "дом", "два"}};
+  const int px = 46;
+  // A form's sans type, where "п" and "n" are hardest to tell apart.
+  testing::TextCanvas canvas(2400, 420, "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
+  TessLinesWords page;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const int baseline = 90 + 110 * static_cast<int>(i);
+    int x = 60;
+    std::vector<TessWord> read;
+    for (size_t k = 0; k < rows[i].size(); ++k) {
+      const std::string& w = rows[i][k];
+      canvas.draw(w, x, baseline, px);
+      const int wd = canvas.measure(w, px);
+      // The page's pass left the last line's two last words unread.
+      if (!(i == 2 && k >= 6))
+        read.push_back({{x, baseline - 36, x + wd, baseline + 10}, w == "np.," ? "пр.," : w, 0.9,
+                        {1, 1, static_cast<int>(i)}});
+      x += wd + canvas.measure(" ", px);
+    }
+    page.first.push_back(line_of(read, static_cast<int>(i)));
+    page.second.insert(page.second.end(), read.begin(), read.end());
+  }
+  cv::Mat grey, ink;
+  cv::cvtColor(canvas.image(), grey, cv::COLOR_RGB2GRAY);
+  cv::threshold(grey, ink, 128, 255, cv::THRESH_BINARY_INV);
+  const std::vector<BoxF> leaf{{50, 40, 2350, 330}};
+  ASSERT_EQ(_blocks_with_unread_ends(page.first, page.second, leaf, ink, 34), std::vector<size_t>{0});
+
+  const auto out = _reread_misread_blocks(page, canvas.image(), ink, 34, leaf, {}, "rus+eng", 300);
+  const std::string last = out.first.back().text;
+  EXPECT_NE(last.find("два"), std::string::npos) << last;  // the block was read again
+  EXPECT_NE(last.find("Невский пр.,"), std::string::npos) << last;
 }
 
 }  // namespace
