@@ -14,6 +14,7 @@
 #include "tesseract/latin_reread.hpp"
 #include "tesseract/line_parts.hpp"
 #include "tesseract/runner.hpp"
+#include "tesseract/word_blanks.hpp"
 #include "tesseract/stats.hpp"
 
 namespace orvanta::pagemind {
@@ -213,9 +214,11 @@ TessLinesWords _reread_misread_blocks(const TessLinesWords& page, const cv::Mat&
   const auto reread = _read_blocks(image, blocks, lang, dpi);
   if (!reread || reread->first.empty()) return page;
   TessLinesWords out = _splice_block_reading(page, blocks, *reread);
-  // The blocks' reading gives back the look-alike letters of the other
-  // script that the page's reading had already been cleared of ("np." for
-  // "пр."): it is cleared the same way.
+  // The blocks' reading gives back what the page's reading had already been
+  // cleared of, a word read across the blank after a point ("д.2") and the
+  // look-alike letters of the other script ("np." for "пр."): it is cleared
+  // the same way.
+  _split_words_at_blanks(out.first, out.second, image);
   _reread_cyrillic_on_latin_page(out.first, out.second, image, char_h, lang, dpi);
   _reread_latin_on_cyrillic_page(out.first, out.second, image, char_h, lang, dpi);
   return out;

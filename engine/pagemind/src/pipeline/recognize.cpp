@@ -13,6 +13,7 @@
 #include "tesseract/flip.hpp"
 #include "tesseract/latin_reread.hpp"
 #include "tesseract/orientation.hpp"
+#include "tesseract/word_blanks.hpp"
 #include "tesseract/word_rows.hpp"
 
 namespace orvanta::pagemind::pipeline {
@@ -80,6 +81,7 @@ void build_text_lines(PageState& s) {
     // The page's pass itself takes the Latin readings: the flow lines are
     // read off it too.
     auto& [lines, words] = s.tess_res.value();
+    _split_words_at_blanks(lines, words, s.image);
     _reread_cyrillic_on_latin_page(lines, words, s.image, s.char_h, s.lang, s.dpi);
     _reread_latin_on_cyrillic_page(lines, words, s.image, s.char_h, s.lang, s.dpi);
     s.tess_lines = lines;

@@ -1,0 +1,140 @@
+#include "tesseract/word_blanks.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include <opencv2/imgproc.hpp>
+
+#include "orvanta/layout/text.hpp"
+#include "tesseract/line_parts.hpp"
+
+namespace orvanta::pagemind {
+
+namespace {
+
+struct Split {
+  TessWord left, right;
+};
+
+double median_of(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+}
+
+}  // namespace
+
+std::optional<std::pair<std::string, std::string>> _abbreviation_cut(std::string_view word) {
+  const std::u32string u = text::to_u32(word);
+  size_t at = std::u32string::npos;
+  for (size_t i = 0; i < u.size(); ++i) {
+    if (u[i] != U'.' && u[i] != U',') continue;
+    if (at != std::u32string::npos) return std::nullopt;
+    at = i;
+  }
+  if (at == std::u32string::npos || at == 0 || at + 1 >= u.size()) return std::nullopt;
+  const char32_t next = u[at + 1];
+  if (!text::is_letter(u[at - 1]) || !(text::is_letter(next) || text::is_digit(next))) return std::nullopt;
+  return std::make_pair(text::to_utf8(u.substr(0, at + 1)), text::to_utf8(u.substr(at + 1)));
+}
+
+std::optional<std::pair<int, int>> _widest_white_run(const cv::Mat& grey, const BoxI& box) {
+  const cv::Rect r = cv::Rect(cv::Point(box[0], box[1]), cv::Point(box[2], box[3])) & cv::Rect(0, 0, grey.cols, grey.rows);
+  if (r.width < 3 || r.height < 3) return std::nullopt;
+  cv::Mat ink;
+  cv::threshold(grey(r), ink, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
+  cv::Mat cols;
+  cv::reduce(ink, cols, 0, cv::REDUCE_MAX);
+  const uchar* c = cols.ptr<uchar>(0);
+  int first = -1, last = -1;
+  for (int x = 0; x < cols.cols; ++x)
+    if (c[x]) {
+      if (first < 0) first = x;
+      last = x;
+    }
+  if (first < 0) return std::nullopt;
+  std::optional<std::pair<int, int>> best;
+  for (int x = first; x <= last;) {
+    if (c[x]) {
+      ++x;
+      continue;
+    }
+    int e = x;
+    while (e <= last && !c[e]) ++e;
+    if (!best || e - x > best->second - best->first) best = std::make_pair(x, e);
+    x = e;
+  }
+  return best;
+}
+
+void _split_words_at_blanks(std::vector<TessLine>& lines, std::vector<TessWord>& words, const cv::Mat& image) {
+  if (image.empty() || words.empty()) return;
+  cv::Mat grey = image;
+  if (image.channels() == 3) cv::cvtColor(image, grey, cv::COLOR_RGB2GRAY);
+  else if (image.channels() == 4) cv::cvtColor(image, grey, cv::COLOR_RGBA2GRAY);
+  if (grey.depth() != CV_8U) return;
+
+  const LineWords line_words(words);
+  std::map<const TessWord*, Split> splits;
+  std::vector<std::pair<size_t, std::vector<const TessWord*>>> touched;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const auto own = line_words.of(lines[i]);
+    if (!own || own->size() < 3) continue;
+    std::vector<double> gaps;
+    for (size_t k = 1; k < own->size(); ++k) gaps.push_back((*own)[k]->box[0] - (*own)[k - 1]->box[2]);
+    const double blank = median_of(gaps);
+    if (blank <= 0) continue;
+    bool any = false;
+    for (const TessWord* w : *own) {
+      const auto cut = _abbreviation_cut(w->text);
+      if (!cut) continue;
+      const auto run = _widest_white_run(grey, w->box);
+      if (!run || run->second - run->first < WORD_BLANK_SHARE * blank) continue;
+      const int width = w->box[2] - w->box[0];
+      const double at_text = double(text::to_u32(cut->first).size()) / double(text::to_u32(w->text).size());
+      const double at_ink = (run->first + run->second) / 2.0 / std::max(1, width);
+      if (std::fabs(at_ink - at_text) > 0.25) continue;
+      Split s{*w, *w};
+      s.left.text = cut->first;
+      s.left.box[2] = w->box[0] + run->first;
+      s.right.text = cut->second;
+      s.right.box[0] = w->box[0] + run->second;
+      splits.emplace(w, std::move(s));
+      any = true;
+    }
+    if (any) touched.emplace_back(i, *own);
+  }
+  if (splits.empty()) return;
+
+  // The lines' new texts, taken while the word pointers still hold.
+  std::vector<std::pair<size_t, std::string>> texts;
+  for (const auto& [i, own] : touched) {
+    std::vector<std::string> parts;
+    for (const TessWord* w : own) {
+      const auto s = splits.find(w);
+      if (s == splits.end()) {
+        parts.push_back(w->text);
+      } else {
+        parts.push_back(s->second.left.text);
+        parts.push_back(s->second.right.text);
+      }
+    }
+    texts.emplace_back(i, text::join(parts, " "));
+  }
+  std::vector<TessWord> out;
+  out.reserve(words.size() + splits.size());
+  for (const TessWord& w : words) {
+    const auto s = splits.find(&w);
+    if (s == splits.end()) {
+      out.push_back(w);
+    } else {
+      out.push_back(s->second.left);
+      out.push_back(s->second.right);
+    }
+  }
+  words = std::move(out);
+  for (auto& [i, t] : texts) lines[i].text = std::move(t);
+}
+
+}  // namespace orvanta::pagemind
