@@ -133,6 +133,20 @@ double _cyrillic_reading_least_score(std::string_view latin_text, std::string_vi
   return CYRILLIC_REREAD_MIN_SCORE;
 }
 
+std::string _one_glyph_read_twice(std::string_view latin_text, std::string_view cyrillic_text) {
+  const std::u32string a = text::to_u32(latin_text), b = text::to_u32(cyrillic_text);
+  if (a.size() != b.size() + 1) return std::string(latin_text);
+  for (size_t i = 0; i + 1 < a.size(); ++i) {
+    const char32_t big = a[i], small = a[i + 1];
+    if (!latin(big) || big > U'Z' || fold_case(big) != small) continue;
+    std::u32string once = a;
+    once.erase(i + 1, 1);
+    const std::string o = text::to_utf8(once);
+    if (_same_shapes(o, cyrillic_text, 0)) return o;
+  }
+  return std::string(latin_text);
+}
+
 void _reread_latin_on_cyrillic_page(std::vector<TessLine>& lines, std::vector<TessWord>& words,
                                     const cv::Mat& image, double char_h, const std::string& lang, int dpi) {
   if (image.empty() || ("+" + lang + "+").find("+rus+") == std::string::npos) return;
@@ -166,10 +180,12 @@ void _reread_latin_on_cyrillic_page(std::vector<TessLine>& lines, std::vector<Te
   for (size_t k = 0; k < suspects.size(); ++k) {
     if (count[k] != 1) continue;
     TessWord& w = words[suspects[k]];
-    const std::string t = _without_doubled_letter(w.text, text::strip(one[k]->text));
+    const std::string reading = text::strip(one[k]->text);
+    const std::string latin_text = _one_glyph_read_twice(w.text, reading);
+    const std::string t = _without_doubled_letter(latin_text, reading);
     const Script s = script_of(t);
-    if (s.latin > 0 || s.other > 0 || s.cyrillic == 0 || !_same_shapes(w.text, t)) continue;
-    if (*one[k]->conf / 100.0 < _cyrillic_reading_least_score(w.text, t)) continue;
+    if (s.latin > 0 || s.other > 0 || s.cyrillic == 0 || !_same_shapes(latin_text, t)) continue;
+    if (*one[k]->conf / 100.0 < _cyrillic_reading_least_score(latin_text, t)) continue;
     w.text = t;
     // Both readings agree on the shapes: the word is as sure as the surer.
     w.score = std::max(w.score, *one[k]->conf / 100.0);

@@ -49,6 +49,13 @@ bool _same_shapes(std::string_view latin, std::string_view cyrillic, int letters
 // ink of "Nanka-peructpatop"). Any other reading comes back as it is.
 std::string _without_doubled_letter(std::string_view latin, std::string_view cyrillic);
 
+// The Latin reading of one capital glyph as the capital and its small
+// letter ("Xx" for a lone "Х" of a form's total row: the English model now and
+// then reads a letter standing alone twice over), given back as the capital
+// alone when that is the Russian reading `cyrillic` shape for shape; any
+// other reading comes back as it is.
+std::string _one_glyph_read_twice(std::string_view latin, std::string_view cyrillic);
+
 // The least confidence at which `cyrillic`, a reading in Russian letters
 // alone, takes the place of `latin`: CYRILLIC_TWIN_MIN_SCORE for a reading of
 // the word's own shapes glyph for glyph that holds two letters or more, or

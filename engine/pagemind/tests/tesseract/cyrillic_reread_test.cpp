@@ -38,6 +38,17 @@ TEST(CyrillicReread, WhichWordsAreLookAlikesAndWhichReadingsMatchThem) {
                        Pair{"T-003", "Т-0030", false}}) {
     EXPECT_EQ(_same_shapes(p.latin, p.cyrillic), p.same) << p.latin << " " << p.cyrillic;
   }
+  // A capital read as itself and its small letter ("Xx") is the one glyph
+  // the Russian reading gives; a real pair of letters stays two.
+  struct Twice {
+    const char* latin;
+    const char* cyrillic;
+    const char* kept;
+  };
+  for (const Twice t : {Twice{"Xx", "Х", "X"}, Twice{"Xx", "х", "X"}, Twice{"Xx", "Хх", "Xx"},
+                        Twice{"xx", "х", "xx"}, Twice{"Oo", "Б", "Oo"}, Twice{"AAo", "Ао", "AAo"}}) {
+    EXPECT_EQ(_one_glyph_read_twice(t.latin, t.cyrillic), t.kept) << t.latin << " " << t.cyrillic;
+  }
   // How sure a Russian reading must be to take the word's place: a reading
   // of the word's own shapes glyph for glyph needs less, a code's one letter
   // among its digits included ("Т-003" of a photo reads at about 0.5); a
@@ -69,8 +80,9 @@ TEST(CyrillicReread, WhichWordsAreLookAlikesAndWhichReadingsMatchThem) {
 }
 
 // A Russian page as the page's pass read it: three lines of Russian words,
-// one of them ("Бумага") taken for Latin letters, and a real Latin word
-// ("Excel") among them. Its lines, its words with their boxes, and the picture.
+// one of them ("Бумага") taken for Latin letters, a lone "Х" read as "Xx",
+// and a real Latin word ("Excel") among them. Its lines, its words with their
+// boxes, and the picture.
 struct PassPage {
   cv::Mat image;
   std::vector<TessLine> lines;
@@ -81,7 +93,7 @@ PassPage russian_page(bool russian) {
   const std::vector<std::vector<std::string>> text = {
       {"Бумага", "офисная", "для", "печати", "на", "листах", "формата"},
       {"Отчёт", "составлен", "в", "Excel", "и", "передан", "заказчику"},
-      {"Срок", "поставки", "товара", "по", "договору", "десять", "дней"}};
+      {"Срок", "поставки", "товара", "по", "договору", "Х", "дней"}};
   const std::vector<std::vector<std::string>> latin = {
       {"Paper", "for", "office", "printers", "on", "sheets", "daily"},
       {"The", "report", "was", "made", "in", "Excel", "today"},
@@ -99,7 +111,7 @@ PassPage russian_page(bool russian) {
       const std::string& w = lines[i][k];
       canvas.draw(w, x, baseline, px);
       const int wd = canvas.measure(w, px);
-      const std::string as_read = (russian && i == 0 && k == 0) ? "Bymara" : w;
+      const std::string as_read = (russian && i == 0 && k == 0) ? "Bymara" : (w == "Х" ? "Xx" : w);
       page.words.push_back({{x, baseline - 40, x + wd, baseline + 12}, as_read, 0.9, {1, 1, static_cast<int>(i)}});
       read.push_back(as_read);
       line[2] = x + wd;
@@ -130,8 +142,16 @@ TEST(CyrillicReread, ALatinReadingOnARussianPageIsReadAgainInRussianLetters) {
     std::vector<std::string> first;
     for (size_t i = 0; i < 7; ++i) first.push_back(page.words[i].text);
     EXPECT_EQ(page.lines[0].text, text::join(first, " "));
+    // The lone "Х" is one Russian letter again where the first word is
+    // read again, its line with it.
+    const size_t lone = 19;
+    if (c.russian_page && std::string(c.first) == "Бумага") {
+      EXPECT_TRUE(page.words[lone].text == "Х" || page.words[lone].text == "х") << page.words[lone].text;
+      EXPECT_NE(page.lines[2].text.find(page.words[lone].text + " дней"), std::string::npos) << page.lines[2].text;
+    }
     // Every other word, the Latin "Excel" on the Russian page too, stays.
-    for (size_t i = 1; i < page.words.size(); ++i) EXPECT_EQ(page.words[i].text, before.words[i].text) << i;
+    for (size_t i = 1; i < page.words.size(); ++i)
+      if (i != lone || std::string(c.first) != "Бумага") EXPECT_EQ(page.words[i].text, before.words[i].text) << i;
   }
 }
 
