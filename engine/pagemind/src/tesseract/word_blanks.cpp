@@ -6,6 +6,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "lines/stats.hpp"
 #include "orvanta/layout/text.hpp"
 #include "tesseract/line_parts.hpp"
 
@@ -16,12 +17,6 @@ namespace {
 struct Split {
   TessWord left, right;
 };
-
-double median_of(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
-}
 
 }  // namespace
 
@@ -83,7 +78,7 @@ void _split_words_at_blanks(std::vector<TessLine>& lines, std::vector<TessWord>&
     if (!own || own->size() < 3) continue;
     std::vector<double> gaps;
     for (size_t k = 1; k < own->size(); ++k) gaps.push_back((*own)[k]->box[0] - (*own)[k - 1]->box[2]);
-    const double blank = median_of(gaps);
+    const double blank = detail::median(gaps);
     if (blank <= 0) continue;
     bool any = false;
     for (const TessWord* w : *own) {
