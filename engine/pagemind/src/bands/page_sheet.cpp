@@ -252,7 +252,9 @@ PageSheet _page_sheet(const LayoutPage& page) {
     s.text_scale = std::min(s.text_scale, HEIGHT_FILL * (s.height_in - s.top_in - s.bottom_in) / (bottom - top));
   s.text_left_px = left;
   s.content_top_px = top;
-  s.line_pitch_px = line_pitch(page);
+  // The lines keep their spacing to their type: written at a smaller size,
+  // they stand as much closer together.
+  s.line_pitch_px = line_pitch(page) * page.type_scale;
   return s;
 }
 

@@ -25,6 +25,7 @@ void _flow_prepare_fonts(ExportContext& ctx, LayoutPage& page) {
   const double body = detail::median(sizes);
   if (!(body > 22.0)) return;
   const double factor = 12.0 / body;
+  page.type_scale = factor;
   for (const auto& p : paras) {
     const double scaled = p->font_pt * factor;
     p->font_pt = scaled > MIN_FONT_PT ? scaled : static_cast<double>(MIN_FONT_PT);

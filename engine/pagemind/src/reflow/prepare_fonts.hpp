@@ -8,7 +8,8 @@ namespace orvanta::pagemind {
 
 // The page's body-size snap, then, when the median size of its text
 // paragraphs is above 22 pt, every text paragraph scaled by one factor that
-// brings the body to 12 pt (never below MIN_FONT_PT). Sizes of a page marked
+// brings the body to 12 pt (never below MIN_FONT_PT), the factor kept as the
+// page's type_scale. Sizes of a page marked
 // by the document pass stay. A page is prepared once per export: a later call
 // for a page whose text paragraphs `ctx` has all seen changes nothing, so no
 // size is scaled twice.

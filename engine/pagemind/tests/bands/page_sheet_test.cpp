@@ -5,6 +5,8 @@
 
 #include "../positioned/page_fixtures.hpp"
 #include "bands/bands.hpp"
+#include "docx/export_context.hpp"
+#include "reflow/prepare_fonts.hpp"
 
 namespace orvanta::pagemind {
 namespace {
@@ -55,6 +57,28 @@ TEST(PageSheet, TheLinePitchIsTheCommonStepBetweenLines) {
   EXPECT_DOUBLE_EQ(s.line_pitch_pt(), 66 * s.text_scale * 72.0);
   // Too few lines to tell.
   EXPECT_EQ(_page_sheet(text_page(2480, 3508, 236, 2244, 300, 500, 66)).line_pitch_px, 0);
+}
+
+// A page of very large type (31-pt lines 130 px tall every 160 px, as a
+// vector page drawn big) is written at a 12-pt body; its lines come as much
+// closer together, or they stand three times their type's height apart.
+TEST(PageSheet, TheLinePitchIsScaledWithTheTypeWrittenSmaller) {
+  std::vector<Element> els;
+  for (int k = 0; k < 4; ++k)
+    els.push_back(line("строка текста крупного кегля", 240, 2300 + 160 * k, 2240, 2430 + 160 * k, 31));
+  auto page = sizetest::page_of(els, 2480, 300);
+  const double printed = _page_sheet(page).line_pitch_pt();
+  ASSERT_GT(printed, 30);
+  ExportContext ctx;
+  _flow_prepare_fonts(ctx, page);
+  ASSERT_DOUBLE_EQ(element_as<Paragraph>(page.elements[0])->font_pt, 12);
+  EXPECT_NEAR(_page_sheet(page).line_pitch_pt(), printed * 12 / 31, 0.01);
+  // A page written at its own sizes keeps its pitch.
+  auto plain = text_page(2480, 3508, 236, 2244, 300, 1000, 66);
+  const double own = _page_sheet(plain).line_pitch_pt();
+  ExportContext ctx2;
+  _flow_prepare_fonts(ctx2, plain);
+  EXPECT_DOUBLE_EQ(_page_sheet(plain).line_pitch_pt(), own);
 }
 
 TEST(PageSheet, FromThePage) {

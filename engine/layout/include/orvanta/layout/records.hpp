@@ -167,6 +167,10 @@ struct LayoutPage {
   // The photographed sheet within the picture (its table-top surround left
   // out), in page pixels; all zero when the picture is the sheet.
   BoxI sheet{};
+  // The factor an export scaled the page's type sizes by to write it as
+  // flowing text (a page of very large type brought to a body size); its
+  // line pitch follows. 1 as recognised.
+  double type_scale = 1.0;
 };
 
 // The per-page map between the driver and the image pipeline.

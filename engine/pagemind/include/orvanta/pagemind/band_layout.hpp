@@ -43,8 +43,9 @@ struct PageSheet {
   // its content's top; and the page's size in pixels.
   double text_left_px = 0, content_top_px = 0;
   double page_w_px = 0, page_h_px = 0;
-  // The step from one text line to the next down the page, in page pixels;
-  // 0 where the page has too few lines to tell.
+  // The step from one text line to the next down the page, in page pixels,
+  // scaled as the page's type is written (LayoutPage::type_scale); 0 where
+  // the page has too few lines to tell.
   double line_pitch_px = 0;
   double text_width_in() const { return width_in - left_in - right_in; }
   // The pitch as the sheet writes it, in points; 0 when not known.
