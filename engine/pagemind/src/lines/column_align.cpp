@@ -15,6 +15,33 @@ namespace {
 
 constexpr size_t MIN_COLUMN_LINES = 3;
 
+// A wide line set centred in its column (a title of large type nearly as
+// wide as the text under it) stands in by only a few per cent on each side,
+// far under the inset that tells a centred line in general. Such a line is
+// centred when it stands alone (no line of the text within a line's height
+// above or below it), is set in on both sides by at least a quarter of its
+// height (a full-width line is not), and its two insets differ by at most
+// this share of its own width; a line starting at the text's edge, or
+// indented by a paragraph's first-line indent and ending anywhere else, is not.
+constexpr double LONE_MIN_INSET_OF_HEIGHT = 0.25;
+constexpr double LONE_INSET_TOL_OF_WIDTH = 0.02;
+
+bool lone_line(const Paragraph& p, const std::vector<ParagraphPtr>& lines) {
+  const int h = std::max(1, p.bottom - p.top);
+  return std::none_of(lines.begin(), lines.end(), [&](const ParagraphPtr& q) {
+    if (q.get() == &p || std::min(p.right, q->right) <= std::max(p.left, q->left)) return false;
+    const int gap = std::max(q->top - p.bottom, p.top - q->bottom);
+    return gap < h;
+  });
+}
+
+bool centred_alone(const Paragraph& p, const TextEdges& e, const std::vector<ParagraphPtr>& lines) {
+  const double w = p.right - p.left, h = std::max(1, p.bottom - p.top);
+  const double lm = p.left - e.left, rm = e.right - p.right;
+  if (w <= 0 || std::min(lm, rm) < LONE_MIN_INSET_OF_HEIGHT * h) return false;
+  return std::abs(lm - rm) <= LONE_INSET_TOL_OF_WIDTH * w && lone_line(p, lines);
+}
+
 bool overlap_across(const BoxF& a, const BoxF& b) {
   const double ov = std::min(a[2], b[2]) - std::max(a[0], b[0]);
   return ov > 0.5 * std::min(a[2] - a[0], b[2] - b[0]);
@@ -166,6 +193,7 @@ void _align_in_columns(const std::vector<Element>& elements, const std::vector<B
     const TextEdges& e = column_of[i] >= 0 ? columns[static_cast<size_t>(column_of[i])] : page;
     Paragraph& p = *lines[i];
     p.align = _detect_align(p.left - e.left, p.right - e.left, std::max(1.0, e.right - e.left));
+    if (p.align == "left" && centred_alone(p, e, lines)) p.align = "center";
   }
 }
 

@@ -131,5 +131,34 @@ TEST(ColumnAlign, LinesBesideAPictureAgainstTheTextBesideIt) {
   for (const auto& p : beside) EXPECT_EQ(p->align, "left") << p->top;
 }
 
+// A wide line of a page's text set in equally on both sides by a few per cent
+// of its column (a title of large type over a picture and a paragraph) is
+// centred when it stands alone; a full-width line, a short line at the
+// margin, an indented one-line paragraph and a line inside a paragraph are not.
+TEST(ColumnAlign, ALoneWideLineSetInEquallyOnBothSidesIsCentred) {
+  struct Case {
+    const char* what;
+    int left, top, right;
+    const char* align;
+  };
+  const std::vector<Case> cases = {
+      {"title inset 64 and 64", 300, 200, 2180, "center"},
+      {"title inset 64 and 60", 300, 200, 2184, "center"},
+      {"insets 64 and 160", 300, 200, 2084, "left"},
+      {"full width", 236, 200, 2240, "left"},
+      {"short at the margin", 236, 200, 900, "left"},
+      {"indented one-line paragraph", 354, 200, 1500, "left"},
+      {"inside a paragraph", 300, 840, 2180, "left"},
+  };
+  for (const Case& c : cases) {
+    Page pg;
+    pg.leaf();
+    for (int k = 0; k < 4; ++k) pg.add("строка абзаца текста во всю ширину колонки", 236, 600 + 60 * k, 2244);
+    const auto line = pg.add("Строка испытания", c.left, c.top, c.right);
+    _align_in_columns(pg.elements, pg.leaves);
+    EXPECT_EQ(line->align, c.align) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace orvanta::pagemind
