@@ -12,6 +12,7 @@
 #include "tesseract/blank_marks.hpp"
 #include "tesseract/runner.hpp"
 #include "tesseract/stats.hpp"
+#include "tesseract/stroke_rules.hpp"
 #include "tesseract/type_height.hpp"
 
 namespace orvanta::pagemind {
@@ -162,19 +163,26 @@ TessLinesWords lines_words_from_rows(const std::vector<TsvRow>& rows, bool with_
   return out;
 }
 
+namespace {
+
+std::vector<TsvRow> page_rows(const cv::Mat& image, const std::string& lang, int dpi) {
+  std::vector<TsvRow> rows = tesseract_tsv(image, lang, tess_config_args(dpi), STEP_LINES_WORDS);
+  _reread_lines_cut_by_rules(rows, image, lang, dpi);
+  return drop_marks_on_blank(std::move(rows), image);
+}
+
+}  // namespace
+
 TessLinesWords _tesseract_page_lines_words(const cv::Mat& image, const std::string& lang, int dpi) {
   check_tess_lang(lang);
-  const std::vector<TsvRow> rows =
-      drop_marks_on_blank(tesseract_tsv(image, lang, tess_config_args(dpi), STEP_LINES_WORDS), image);
+  const std::vector<TsvRow> rows = page_rows(image, lang, dpi);
   const std::vector<TsvRow> inked = fit_words_to_ink(rows, image);
   return lines_words_from_rows(rows, true, &inked);
 }
 
 std::vector<TessLine> _tesseract_page_lines(const cv::Mat& image, const std::string& lang, int dpi) {
   check_tess_lang(lang);
-  return lines_words_from_rows(
-             drop_marks_on_blank(tesseract_tsv(image, lang, tess_config_args(dpi), STEP_LINES_WORDS), image), false)
-      .first;
+  return lines_words_from_rows(page_rows(image, lang, dpi), false).first;
 }
 
 }  // namespace orvanta::pagemind

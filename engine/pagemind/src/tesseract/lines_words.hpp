@@ -14,8 +14,9 @@ namespace orvanta::pagemind {
 
 using TessLinesWords = std::pair<std::vector<TessLine>, std::vector<TessWord>>;
 
-// Runs Tesseract once on the page (automatic page segmentation) and returns
-// its lines, in Tesseract's order, and its words with confidence >= 30.
+// Runs Tesseract once on the page (automatic page segmentation; lines whose
+// letters it took for rules read again: _reread_lines_cut_by_rules) and
+// returns its lines, in Tesseract's order, and its words with confidence >= 30.
 TessLinesWords _tesseract_page_lines_words(const cv::Mat& image, const std::string& lang, int dpi);
 // The same run, lines only.
 std::vector<TessLine> _tesseract_page_lines(const cv::Mat& image, const std::string& lang, int dpi);

@@ -1,0 +1,78 @@
+// Lines of very large type whose letters Tesseract's page layout took for
+// rules are read again whole.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "render_text.hpp"
+#include "tesseract/stroke_rules.hpp"
+
+namespace orvanta::pagemind {
+namespace {
+
+constexpr const char* SANS_FONT = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+
+// A line set in 31-pt sans at 300 dpi, as a vector page drawn big, and the
+// rows of a page pass that took the crossbar and the stem of its "T" (longer
+// than a quarter inch) for two rules: the line came back "his is text".
+struct CutLine {
+  cv::Mat page;
+  std::vector<TsvRow> rows;
+  int t_left = 0;
+};
+
+CutLine cut_line() {
+  testing::TextCanvas canvas(2000, 400, SANS_FONT);
+  const int px = 130, baseline = 200, left = 240;
+  const std::vector<std::string> words = {"This", "is", "text", "that", "should", "be", "used"};
+  CutLine out;
+  out.t_left = left;
+  int x = left;
+  const int top = baseline - 100, bottom = baseline + 4;
+  for (size_t k = 0; k < words.size(); ++k) {
+    canvas.draw(words[k], x, baseline, px);
+    const int w = canvas.measure(words[k], px);
+    if (k == 0) {
+      const int t = canvas.measure("T", px);
+      out.rows.push_back({5, 1, 1, 1, 1, 1, x, top, t, 11, 95.0, " "});             // the crossbar
+      out.rows.push_back({5, 1, 2, 1, 1, 1, x + t / 2 - 6, top, 12, 94, 95.0, " "});  // the stem
+      out.rows.push_back({5, 1, 3, 1, 1, 1, x + t, top, w - t, bottom - top, 95.8, "his"});
+    } else {
+      out.rows.push_back({5, 1, 3, 1, 1, static_cast<int>(k) + 1, x, top, w, bottom - top, 96.0, words[k]});
+    }
+    x += w + canvas.measure(" ", px);
+  }
+  out.page = canvas.image();
+  return out;
+}
+
+TEST(StrokeRules, ALineWhoseCapitalWasTakenForRulesIsReadWhole) {
+  CutLine c = cut_line();
+  _reread_lines_cut_by_rules(c.rows, c.page, "eng", 300);
+  std::string line;
+  for (const TsvRow& r : c.rows)
+    if (r.block_num == 3) line += (line.empty() ? "" : " ") + r.text;
+  EXPECT_EQ(line, "This is text that should be used");
+  // The word's box holds its capital again.
+  EXPECT_NEAR(c.rows[2].left, c.t_left, 12);
+}
+
+// A rule drawn beside a line (a blank's underline, longer than the line is
+// high) is no letter of it: nothing is read again and the rows stay.
+TEST(StrokeRules, LongRulesAndLinesWithoutRulesStay) {
+  std::vector<TsvRow> rows;
+  auto word = [&](int line, int left, int width, const std::string& text) {
+    rows.push_back({5, 1, 1, 1, line, 1, left, 100 * line, width, 50, 95.0, text});
+  };
+  word(1, 100, 200, "Подпись");
+  rows.push_back({5, 1, 2, 1, 1, 1, 320, 140, 600, 4, 95.0, " "});  // the blank's line, 12 line heights
+  word(2, 100, 300, "строка");
+  const auto before = rows;
+  _reread_lines_cut_by_rules(rows, cv::Mat(400, 1000, CV_8UC3, cv::Scalar::all(255)), "rus", 300);
+  ASSERT_EQ(rows.size(), before.size());
+  for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].text, before[i].text);
+}
+
+}  // namespace
+}  // namespace orvanta::pagemind
