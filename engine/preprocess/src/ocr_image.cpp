@@ -246,6 +246,17 @@ cv::Mat preprocess(const cv::Mat& image, bool enable, std::optional<double> angl
   return out;
 }
 
+cv::Mat unsmoothed_bilevel(const cv::Mat& image, bool enable, std::optional<double> angle) {
+  if (!enable || image.empty()) return {};
+  const cv::Mat luma = _to_gray(image);
+  if (cv::countNonZero((luma > 0) & (luma < 255)) > 0 || clean_bilevel(luma)) return {};
+  cv::Mat gray = ocr_gray(image, luma);
+  // A page preprocess would level first is left to it.
+  if (unevenly_lit(quarter_copy(gray))) return {};
+  const double a = angle ? *angle : estimate_skew(luma);
+  return in_window(a) ? _rotate(gray, a) : gray;
+}
+
 double deskew_angle(const cv::Mat& image) {
   const double a = estimate_skew(_to_gray(image));
   return in_window(a) ? a : 0.0;

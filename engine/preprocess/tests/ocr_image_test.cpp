@@ -78,7 +78,8 @@ TEST(Preprocess, MedianFilterAndContrastRunWithoutRotation) {
 
 // A one-bit page drawn with hairlines (1 px strokes, as the thin strokes and
 // serifs of small type in a clean 300-dpi scan), optionally with single-pixel
-// specks between them, or on grey paper instead of pure white.
+// specks between them, or on grey paper instead of pure white; and the page
+// kept unsmoothed beside it.
 TEST(Preprocess, TheMedianRunsOnlyWhereThereAreSpecksOrGrey) {
   struct Case {
     const char* name;
@@ -108,6 +109,11 @@ TEST(Preprocess, TheMedianRunsOnlyWhereThereAreSpecksOrGrey) {
     if (c.hairlines_kept) EXPECT_GT(kept, 0.99);
     else EXPECT_LT(kept, 0.05);
     for (const auto& p : specks) ASSERT_GT(out.at<uchar>(p), 128) << p;
+    // The page the median smoothed is kept as it was, hairlines and all, for
+    // its unsure words to be read on; no other page has one.
+    const cv::Mat unsmoothed = pp::unsmoothed_bilevel(page, true, 0.0);
+    if (c.specks) EXPECT_TRUE(same(unsmoothed, page));
+    else EXPECT_TRUE(unsmoothed.empty());
   }
 }
 

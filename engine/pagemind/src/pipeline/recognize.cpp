@@ -4,6 +4,7 @@
 
 #include "orvanta/layout/env.hpp"
 #include "orvanta/layout/text.hpp"
+#include "orvanta/preprocess/preprocess.hpp"
 #include "lines/onnx_lines.hpp"
 #include "lines/retext.hpp"
 #include "pipeline/page_state.hpp"
@@ -13,6 +14,7 @@
 #include "tesseract/flip.hpp"
 #include "tesseract/latin_reread.hpp"
 #include "tesseract/orientation.hpp"
+#include "tesseract/unsmoothed_reread.hpp"
 #include "tesseract/word_blanks.hpp"
 #include "tesseract/word_rows.hpp"
 
@@ -81,6 +83,9 @@ void build_text_lines(PageState& s) {
     // The page's pass itself takes the Latin readings: the flow lines are
     // read off it too.
     auto& [lines, words] = s.tess_res.value();
+    if (s.do_preprocess)
+      _reread_unsure_on_unsmoothed(lines, words, preprocess::unsmoothed_bilevel(s.original, true, s.angle), s.lang,
+                                   s.dpi);
     _split_words_at_blanks(lines, words, s.image);
     _reread_cyrillic_on_latin_page(lines, words, s.image, s.char_h, s.lang, s.dpi);
     _reread_latin_on_cyrillic_page(lines, words, s.image, s.char_h, s.lang, s.dpi);

@@ -31,6 +31,14 @@ inline constexpr double MAX_DESKEW_DEG = 7.0;
 cv::Mat preprocess(const cv::Mat& image, bool enable = true,
                    std::optional<double> angle = std::nullopt);
 
+// The page of a black-and-white scan that preprocess smooths with the median
+// (pure 0/255 with specks: thresholded from grey), turned as preprocess turns
+// it and nothing more; empty for every other page and with `enable` false.
+// The median mends the ragged edges of such scans but wears faint dotted type
+// away ("geweekt" read "seweekt"): words read unsure on the smoothed page
+// are read on this one too.
+cv::Mat unsmoothed_bilevel(const cv::Mat& image, bool enable = true, std::optional<double> angle = std::nullopt);
+
 // The angle preprocess would apply to the image: the estimate when inside the
 // window, else exactly 0.0.
 double deskew_angle(const cv::Mat& image);
