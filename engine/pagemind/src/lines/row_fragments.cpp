@@ -65,6 +65,14 @@ std::vector<TextLine> _merge_row_fragments(const std::vector<TextLine>& lines, d
   return out;
 }
 
+namespace {
+
+// The white inside a word, of the line's height: a letter space, far short
+// of a word space (a quarter of the type).
+constexpr double WORD_CUT_GAP = 0.1;
+
+}  // namespace
+
 std::vector<TessLine> _join_row_pieces(const std::vector<TessLine>& lines, double max_gap_factor) {
   std::vector<TessLine> out = lines;
   auto height = [](const TessLine& l) { return std::max(1.0, double(l.bbox[3]) - l.bbox[1]); };
@@ -87,7 +95,15 @@ std::vector<TessLine> _join_row_pieces(const std::vector<TessLine>& lines, doubl
         a.conf = (a.conf * na + b.conf * nb) / std::max(1.0, na + nb);
         if (a.type_h <= 0 || (b.type_h > 0 && nb > na)) a.type_h = b.type_h;
         if (nb > na) a.h = b.h;
-        a.text = join_pieces(a.text, b.text);
+        // A word cut in two where a leaning row parts ("Пет" | "рович,"):
+        // the two pieces touch, the first ending in a letter and the second
+        // going on in lower case.
+        const double gap = double(b.bbox[0]) - a.bbox[2];
+        const std::u32string ta = text::to_u32(text::strip(a.text)), tb = text::to_u32(text::strip(b.text));
+        const bool one_word = gap >= 0 && gap <= WORD_CUT_GAP * std::min(height(a), height(b)) && !ta.empty() &&
+                              !tb.empty() && text::is_letter(ta.back()) && text::is_letter(tb.front()) &&
+                              text::is_lower(tb.front());
+        a.text = one_word ? text::strip(a.text) + text::strip(b.text) : join_pieces(a.text, b.text);
         a.bbox = {std::min(a.bbox[0], b.bbox[0]), std::min(a.bbox[1], b.bbox[1]), std::max(a.bbox[2], b.bbox[2]),
                   std::max(a.bbox[3], b.bbox[3])};
         a.seq = std::min(a.seq, b.seq);

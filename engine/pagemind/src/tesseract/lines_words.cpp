@@ -23,6 +23,7 @@ struct LineWord {
   int left, top, width, height;
   std::string text;
   int type_top, type_height;  // the box its type is measured by
+  int word = -1;              // its place in the words handed out, if any
 };
 
 struct LineGroup {
@@ -76,6 +77,22 @@ void dash_by_width(std::string& first, int width, double type_h) {
   first = width >= LONG_DASH_MIN_WIDTH * type_h ? "—" : "–";
 }
 
+// A speck Tesseract read as a one-glyph word ("+", "я" from a blot 8 px
+// high) at an end of a line whose other words stand far off: as flat as a
+// few pixels of dirt and a wide white away from the line's text. It is no
+// glyph of the line (a dash or bullet opening an item stands a space from
+// its first word).
+constexpr double SPECK_MAX_H = 0.4;    // of the line's median word height
+constexpr double SPECK_APART_H = 3.0;  // the white to the next word, in those heights
+
+bool speck_at_end(const std::vector<LineWord>& ws, size_t i, double word_h) {
+  const LineWord& w = ws[i];
+  if (ws.size() < 2 || text::length(w.text) != 1 || word_h <= 0 || w.height > SPECK_MAX_H * word_h) return false;
+  const LineWord& next = ws[i == 0 ? 1 : i - 1];
+  const int gap = i == 0 ? next.left - (w.left + w.width) : w.left - (next.left + next.width);
+  return gap >= SPECK_APART_H * word_h;
+}
+
 }  // namespace
 
 TessLinesWords lines_words_from_rows(const std::vector<TsvRow>& rows, bool with_words,
@@ -114,6 +131,7 @@ TessLinesWords lines_words_from_rows(const std::vector<TsvRow>& rows, bool with_
         t = "•";
       }
     }
+    const int word = with_words ? static_cast<int>(words.size()) : -1;
     if (with_words)
       words.push_back(TessWord{{r.left, r.top, r.left + r.width, r.top + r.height}, t, conf / 100.0, key});
     auto [it, fresh] = index.emplace(key, groups.size());
@@ -128,15 +146,29 @@ TessLinesWords lines_words_from_rows(const std::vector<TsvRow>& rows, bool with_
     }
     int type_top = top, type_height = height;
     if (inked && (*inked)[i].height < height) type_top = (*inked)[i].top, type_height = (*inked)[i].height;
-    g.words.push_back(LineWord{r.left, top, r.width, height, std::move(t), type_top, type_height});
+    g.words.push_back(LineWord{r.left, top, r.width, height, std::move(t), type_top, type_height, word});
     // The line's confidence stays that of its sure words, so the unsure ones
     // it carries never push a line under the floors of later steps.
     if (sure) g.confs.push_back(conf);
   }
   int seq = 0;
+  std::vector<bool> specks(words.size(), false);
   for (auto& g : groups) {
     std::stable_sort(g.words.begin(), g.words.end(),
                      [](const LineWord& a, const LineWord& b) { return a.left < b.left; });
+    std::vector<double> word_hs;
+    for (const auto& w : g.words) word_hs.push_back(w.height);
+    const double word_h = median_of(std::move(word_hs));
+    for (bool dropped = true; dropped;) {
+      dropped = false;
+      for (size_t i : {size_t{0}, g.words.size() - 1}) {
+        if (!speck_at_end(g.words, i, word_h)) continue;
+        if (g.words[i].word >= 0) specks[static_cast<size_t>(g.words[i].word)] = true;
+        g.words.erase(g.words.begin() + static_cast<long>(i));
+        dropped = true;
+        break;
+      }
+    }
     TessLine line;
     line.bbox = {g.words[0].left, g.words[0].top, g.words[0].left + g.words[0].width,
                  g.words[0].top + g.words[0].height};
@@ -160,6 +192,8 @@ TessLinesWords lines_words_from_rows(const std::vector<TsvRow>& rows, bool with_
     line.seq = seq++;
     lines.push_back(std::move(line));
   }
+  for (size_t i = specks.size(); i-- > 0;)
+    if (specks[i]) words.erase(words.begin() + static_cast<long>(i));
   return out;
 }
 

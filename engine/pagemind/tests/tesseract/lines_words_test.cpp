@@ -173,6 +173,47 @@ TEST(TessLinesWords, ADashOpeningALineIsAsLongAsItsInk) {
   }
 }
 
+// On a photo Tesseract at times reads a blot between two lines as a glyph of
+// the line beside it ("+", "я", 8 px high) far off the line's words: the
+// speck goes from the line's text, box and words. A short dash opening an
+// item, a one-letter word in its place and a lone mark on its own line stay.
+TEST(TessLinesWords, ASpeckReadFarOffItsLinesWordsGoes) {
+  struct Case {
+    const char* name;
+    std::vector<TsvRow> rows;
+    const char* line;
+    int left;
+    size_t words;
+  };
+  const std::vector<Case> cases = {
+      {"speck before",
+       {word_row(1, 1, 1, 512, 711, 17, 8, 35, "+"), word_row(1, 1, 1, 1785, 686, 121, 32, 88, "рович,"),
+        word_row(1, 1, 1, 1943, 683, 215, 39, 95, "именуемый"), word_row(1, 1, 1, 2195, 694, 18, 22, 96, "в")},
+       "рович, именуемый в", 1785, 3},
+      {"speck after",
+       {word_row(1, 1, 1, 370, 719, 250, 31, 95, "дальнейшем"), word_row(1, 1, 1, 663, 716, 316, 42, 95, "«Наймодатель»,"),
+        word_row(1, 1, 1, 1801, 737, 18, 8, 40, "я")},
+       "дальнейшем «Наймодатель»,", 370, 2},
+      {"dash opening an item",
+       {word_row(1, 1, 1, 546, 1861, 24, 4, 91, "–"), word_row(1, 1, 1, 617, 1840, 280, 40, 95, "Своевременно"),
+        word_row(1, 1, 1, 920, 1848, 100, 32, 95, "вносить")},
+       "– Своевременно вносить", 546, 3},
+      {"one-letter word in its place",
+       {word_row(1, 1, 1, 370, 719, 250, 31, 95, "дальнейшем"), word_row(1, 1, 1, 640, 728, 18, 22, 95, "в"),
+        word_row(1, 1, 1, 680, 716, 316, 42, 95, "«Наймодатель»,")},
+       "дальнейшем в «Наймодатель»,", 370, 3},
+      {"a mark alone on its line", {word_row(1, 1, 1, 362, 3011, 17, 8, 60, "«")}, "«", 362, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto [lines, words] = lines_words_from_rows(c.rows);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, c.line);
+    EXPECT_EQ(lines[0].bbox[0], c.left);
+    EXPECT_EQ(words.size(), c.words);
+  }
+}
+
 // On a slightly warped book page Tesseract gives every word of some lines
 // one box taller than the line's own row (65 px words, a 57 px line), so
 // those body lines read as a larger type and were marked headings. A line is
