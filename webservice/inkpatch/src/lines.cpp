@@ -121,6 +121,40 @@ using LineGroups = std::map<LineKey, std::pair<std::vector<WordBox>, std::vector
 
 namespace {
 
+// Where a line's words stand: the band of their typical top and bottom, their
+// typical height, the median positive gap between neighbours (none with a
+// single word) and the left of the first and the right of the last.
+struct Row {
+  double top = 0, bottom = 0, height = 0;
+  std::vector<double> gaps;
+  int first = INT_MAX, last = INT_MIN;
+  const WordBox* head = nullptr;  // the leftmost word
+  const WordBox* tail = nullptr;  // the word reaching furthest right
+};
+Row row_of(const std::vector<WordBox>& ws) {
+  Row r;
+  std::vector<double> tops, bottoms, heights;
+  for (const auto& o : ws) {
+    tops.push_back(o.top), bottoms.push_back(o.top + o.height), heights.push_back(o.height);
+    if (o.left < r.first) r.first = o.left, r.head = &o;
+    if (o.left + o.width > r.last) r.last = o.left + o.width, r.tail = &o;
+  }
+  std::vector<WordBox> sorted = ws;
+  std::sort(sorted.begin(), sorted.end(), [](const WordBox& a, const WordBox& b) { return a.left < b.left; });
+  for (size_t i = 0; i + 1 < sorted.size(); ++i) {
+    const int gap = sorted[i + 1].left - (sorted[i].left + sorted[i].width);
+    if (gap > 0) r.gaps.push_back(gap);
+  }
+  if (!ws.empty()) r.top = median_of(tops), r.bottom = median_of(bottoms), r.height = median_of(heights);
+  return r;
+}
+
+// The rows two boxes share, against the lower of them.
+double overlap_share(double top_a, double bottom_a, double top_b, double bottom_b) {
+  const double low = std::min(bottom_a - top_a, bottom_b - top_b);
+  return low > 0 ? (std::min(bottom_a, bottom_b) - std::max(top_a, top_b)) / low : 0.0;
+}
+
 // Tesseract now and then makes a block of one word that stands at the start
 // or the end of a line of another block, on its baseline and a word space
 // away ("Ильич," before the rest of its line): the editor would open the line
@@ -141,23 +175,13 @@ void join_lone_words(std::vector<LineKey>& order, LineGroups& groups) {
     for (const auto& [other, g] : groups) {
       if (std::get<0>(other) == std::get<0>(key) || g.first.empty()) continue;
       if (std::find(gone.begin(), gone.end(), other) != gone.end()) continue;
-      std::vector<double> tops, bottoms, heights, gaps;
-      int first = INT_MAX, last = INT_MIN;
-      for (const auto& o : g.first) {
-        tops.push_back(o.top), bottoms.push_back(o.top + o.height), heights.push_back(o.height);
-        first = std::min(first, o.left), last = std::max(last, o.left + o.width);
-      }
-      std::vector<WordBox> sorted = g.first;
-      std::sort(sorted.begin(), sorted.end(), [](const WordBox& a, const WordBox& b) { return a.left < b.left; });
-      for (size_t i = 0; i + 1 < sorted.size(); ++i) {
-        const int gap = sorted[i + 1].left - (sorted[i].left + sorted[i].width);
-        if (gap > 0) gaps.push_back(gap);
-      }
-      const double top = median_of(tops), bottom = median_of(bottoms), h = median_of(heights);
-      const double overlap = std::min<double>(bottom, w.top + w.height) - std::max<double>(top, w.top);
-      if (h <= 0 || w.height > 1.5 * h || overlap < 0.6 * std::min<double>(w.height, bottom - top)) continue;
-      const double limit = gaps.empty() ? 0.6 * h : 2.0 * median_of(gaps);
-      const int gap = w.left + w.width <= first ? first - (w.left + w.width) : w.left - last;
+      const Row row = row_of(g.first);
+      const double h = row.height;
+      if (h <= 0 || w.height > 1.5 * h ||
+          overlap_share(row.top, row.bottom, w.top, w.top + w.height) < 0.6)
+        continue;
+      const double limit = row.gaps.empty() ? 0.6 * h : 2.0 * median_of(row.gaps);
+      const int gap = w.left + w.width <= row.first ? row.first - (w.left + w.width) : w.left - row.last;
       if (gap < 0 || gap > limit || gap >= best_gap) continue;
       best = other, best_gap = gap;
     }
@@ -170,6 +194,78 @@ void join_lone_words(std::vector<LineKey>& order, LineGroups& groups) {
   for (const auto& key : gone) {
     groups.erase(key);
     order.erase(std::find(order.begin(), order.end(), key));
+  }
+}
+
+// Whether a word of another line on the rows just above or below a gap
+// (within two and a half line heights of `row_mid`) runs across the gap's middle.
+// Running text goes on over the place where a bent line came apart; a
+// column's gutter or a table's rule parts the lines above and below at the
+// same place, and words of a justified column stand further apart than the
+// gutter beside them.
+bool gap_crossed(const LineGroups& groups, const LineKey& a, const LineKey& b, double gap_mid, double row_mid,
+                 double h) {
+  for (const auto& [key, g] : groups) {
+    if (key == a || key == b) continue;
+    for (const auto& w : g.first) {
+      const double off = std::abs(w.top + w.height / 2.0 - row_mid);
+      if (off > 0.6 * h && off <= 2.5 * h && w.left < gap_mid && w.left + w.width > gap_mid) return true;
+    }
+  }
+  return false;
+}
+
+// A line of a photographed sheet that the perspective bends, or a turned
+// line, may come back from Tesseract in pieces, each a line of its own (of
+// one block or of several) though they stand on one baseline a word space
+// apart ("дальнейшем" / "«Наймодатель», с одной стороны," / "и гражданка
+// ..."): the editor would open a third of the line. Two such lines join when
+// the second begins where the first ends: the words that meet share most of
+// their rows, the lines' words are of one height (within half again), and
+// the gap between them is at most half again the word space of the two
+// lines (at least two spaces between them show it), and a word of the
+// lines above or below runs across the gap (`gap_crossed`).
+void join_split_lines(std::vector<LineKey>& order, LineGroups& groups) {
+  for (bool joined = true; joined;) {
+    joined = false;
+    for (const auto& a : order) {
+      for (const auto& b : order) {
+        if (a == b) continue;
+        auto& first = groups[a];
+        auto& second = groups[b];
+        if (first.first.empty() || second.first.empty()) continue;
+        const Row ra = row_of(first.first), rb = row_of(second.first);
+        const int gap = rb.first - ra.last;
+        std::vector<double> spaces = ra.gaps;
+        spaces.insert(spaces.end(), rb.gaps.begin(), rb.gaps.end());
+        if (gap < 0 || spaces.size() < 2 || gap > 1.5 * median_of(spaces)) continue;
+        if (std::max(ra.height, rb.height) > 1.5 * std::min(ra.height, rb.height)) continue;
+        const WordBox &end = *ra.tail, &start = *rb.head;
+        if (overlap_share(end.top, end.top + end.height, start.top, start.top + start.height) < 0.6) continue;
+        // The gap where they meet, and the spaces next to it: a line that
+        // Tesseract itself ran over a gutter (the next column's first word
+        // read as the last of this line's) stops at that gutter too.
+        const double h = std::max(ra.height, rb.height);
+        const double row_mid = (end.top + end.height / 2.0 + start.top + start.height / 2.0) / 2;
+        std::vector<WordBox> near = first.first;
+        near.insert(near.end(), second.first.begin(), second.first.end());
+        std::sort(near.begin(), near.end(), [](const WordBox& x, const WordBox& y) { return x.left < y.left; });
+        const auto meet = std::find_if(near.begin(), near.end(), [&](const WordBox& w) { return w.left >= rb.first; });
+        bool crossed = true;
+        for (auto it = std::max(near.begin() + 1, meet - 1); it != near.end() && it <= meet + 1 && crossed; ++it) {
+          const double left_end = (it - 1)->left + (it - 1)->width;
+          if (it->left > left_end) crossed = gap_crossed(groups, a, b, (left_end + it->left) / 2, row_mid, h);
+        }
+        if (!crossed) continue;
+        first.first.insert(first.first.end(), second.first.begin(), second.first.end());
+        first.second.insert(first.second.end(), second.second.begin(), second.second.end());
+        groups.erase(b);
+        order.erase(std::find(order.begin(), order.end(), b));
+        joined = true;
+        break;
+      }
+      if (joined) break;
+    }
   }
 }
 
@@ -191,12 +287,28 @@ std::vector<LineFragment> lines_from_rows(const std::vector<TsvRow>& rows) {
     it->second.second.push_back(c);
   }
   join_lone_words(order, groups);
-  std::vector<LineFragment> out;
+  // The lines cut at their column gaps, then pieces of one bent line joined:
+  // a joined line is not cut again, as the gaps that cut it are told from
+  // its words' sizes, which the join changes (a bullet before a line joined
+  // to its shorter words stood apart from it).
+  std::vector<Key> piece_order;
+  LineGroups pieces;
   for (const auto& key : order) {
     auto& [ws, confs] = groups[key];
     std::stable_sort(ws.begin(), ws.end(), [](const WordBox& a, const WordBox& b) { return a.left < b.left; });
+    for (auto& frag : _segments(ws)) {
+      const Key piece{static_cast<int>(piece_order.size()), 0, 0};
+      piece_order.push_back(piece);
+      pieces[piece] = {std::move(frag), confs};
+    }
+  }
+  join_split_lines(piece_order, pieces);
+  std::vector<LineFragment> out;
+  for (const auto& key : piece_order) {
+    auto& [frag, confs] = pieces[key];
+    std::stable_sort(frag.begin(), frag.end(), [](const WordBox& a, const WordBox& b) { return a.left < b.left; });
     const double conf = median_of(confs);
-    for (const auto& frag : _segments(ws)) {
+    {
       int x0 = frag[0].left, y0 = frag[0].top, x1 = frag[0].left + frag[0].width,
           y1 = frag[0].top + frag[0].height;
       std::vector<std::string> texts;

@@ -121,6 +121,48 @@ TEST(Lines, AWordTesseractMadeABlockOfJoinsTheLineItStandsIn) {
   }
 }
 
+TEST(Lines, PiecesOfOneBentLineJoin) {
+  // A line of a photographed sheet, falling to the right, that Tesseract read
+  // as three lines of three blocks (word spaces 42 to 45 pixels) between
+  // lines of running text, and beside them what stays apart: justified
+  // columns whose word spaces are wider than the gutter, one of larger type
+  // and one a row lower.
+  auto word = [](int block, int line, int left, int top, int width, int height, const char* text) {
+    TsvRow r;
+    r.block = block, r.par = 1, r.line = line, r.left = left, r.top = top, r.width = width, r.height = height;
+    r.conf = "95", r.text = text;
+    return r;
+  };
+  const std::vector<TsvRow> rows = {
+      word(3, 1, 1352, 678, 135, 32, "ронцов"), word(3, 1, 1530, 674, 150, 34, "Алексей"),
+      word(3, 2, 378, 713, 248, 30, "дальнейшем"),
+      word(4, 1, 671, 712, 314, 44, "«Наймодатель»,"), word(4, 1, 1027, 730, 17, 22, "с"),
+      word(4, 1, 1087, 724, 114, 37, "одной"), word(4, 1, 1243, 735, 171, 33, "стороны,"),
+      word(6, 1, 1457, 741, 20, 21, "и"), word(6, 1, 1519, 742, 197, 32, "гражданка"),
+      word(6, 1, 1758, 740, 216, 35, "Российской"),
+      word(5, 1, 378, 770, 230, 40, "Кузнецова"), word(5, 1, 630, 772, 180, 40, "Мария"),
+      word(5, 1, 830, 770, 300, 40, "Олеговна,"), word(5, 1, 1150, 770, 450, 40, "именуемая"),
+      // Two justified columns: word spaces of 100 pixels, a gutter of 90.
+      word(7, 1, 100, 2000, 120, 40, "левая"), word(7, 1, 320, 2000, 120, 40, "колонка"),
+      word(8, 1, 530, 2000, 120, 40, "правая"), word(8, 1, 750, 2000, 120, 40, "колонка"),
+      word(7, 2, 100, 2060, 120, 40, "вторая"), word(7, 2, 320, 2060, 120, 40, "слева"),
+      word(8, 2, 530, 2060, 120, 40, "вторая"), word(8, 2, 750, 2060, 120, 40, "справа"),
+      // A heading twice as high right after a line.
+      word(9, 1, 100, 3000, 120, 40, "текст"), word(9, 1, 240, 3000, 120, 40, "строки"),
+      word(10, 1, 380, 2960, 200, 80, "ЗАГОЛОВОК"), word(10, 1, 600, 2960, 200, 80, "ВТОРОЙ"),
+      // The next row, starting where a line ends.
+      word(11, 1, 100, 4000, 120, 40, "верхняя"), word(11, 1, 240, 4000, 120, 40, "строка"),
+      word(12, 1, 380, 4045, 120, 40, "нижняя"), word(12, 1, 520, 4045, 120, 40, "строка"),
+  };
+  std::vector<std::string> texts;
+  for (const auto& l : lines_from_rows(rows)) texts.push_back(l.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"ронцов Алексей",
+                                             "дальнейшем «Наймодатель», с одной стороны, и гражданка Российской",
+                                             "Кузнецова Мария Олеговна, именуемая", "левая колонка", "правая колонка", "вторая слева",
+                                             "вторая справа", "ЗАГОЛОВОК ВТОРОЙ", "текст строки", "верхняя строка",
+                                             "нижняя строка"}));
+}
+
 TEST(Lines, TsvColumnsAreRead) {
   const std::string tsv =
       "level\tpage_num\tblock_num\tpar_num\tline_num\tword_num\tleft\ttop\twidth\theight\tconf\ttext\n"
