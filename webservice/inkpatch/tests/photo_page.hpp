@@ -297,15 +297,35 @@ inline Retype retype(const CorpusPage& page, const Photo& ph, size_t li, size_t 
   const int y0 = cl.box.y - cl.box.height, y1 = cl.box.br().y + cl.box.height;
   const cv::Mat band = straight_band(ph, after, y0, y1);
   const cv::Rect rows(0, cl.box.y - cl.box.height / 3 - y0, band.cols, cl.box.height * 5 / 3);
-  auto letters = [&](double xa, double xb) {
-    const cv::Rect r2(static_cast<int>(xa), rows.y, static_cast<int>(xb - xa), rows.height);
-    // Paper and ink of this spot: the light changes along the line.
+  // Paper and ink of a spot: the light changes along the line.
+  auto levels = [&](const cv::Rect& r2) {
     cv::Mat g;
     cv::cvtColor(band(r2), g, cv::COLOR_RGB2GRAY);
     std::vector<uchar> v(g.begin<uchar>(), g.end<uchar>());
     std::sort(v.begin(), v.end());
-    const double ink_l = v[v.size() / 50], paper_l = v[v.size() * 3 / 4];
-    auto l = real_scan::letters_band(band, r2, paper_l, ink_l);
+    return std::pair<double, double>{v[v.size() / 50], v[v.size() * 3 / 4]};
+  };
+  // The letters' band of the word in the columns [xa, xb). The ink level is
+  // a share of the spot's pixels, so the spot is first narrowed to the
+  // columns that hold ink, as a neighbour's span is its word's: a new word
+  // narrower than the place between its neighbours left blank paper in the
+  // spot, which put the ink level nearer the paper and counted the soft
+  // edges of the strokes as letters (its band came out a pixel taller).
+  auto letters = [&](double xa, double xb) {
+    cv::Rect r2(static_cast<int>(xa), rows.y, static_cast<int>(xb - xa), rows.height);
+    const auto [ink_l, paper_l] = levels(r2);
+    int first = r2.br().x, end = r2.x;
+    for (int x = r2.x; x < r2.br().x; ++x)
+      for (int y = r2.y; y < r2.br().y; ++y) {
+        const auto& p = band.at<cv::Vec3b>(y, x);
+        if ((paper_l - (p[0] + p[1] + p[2]) / 3.0) / (paper_l - ink_l) >= 0.5) {
+          first = std::min(first, x), end = std::max(end, x + 1);
+          break;
+        }
+      }
+    if (end - first >= 8) r2 = cv::Rect(first, r2.y, end - first, r2.height);
+    const auto [ink_w, paper_w] = levels(r2);
+    auto l = real_scan::letters_band(band, r2, paper_w, ink_w);
     l.top += y0, l.bottom += y0;
     return l;
   };
