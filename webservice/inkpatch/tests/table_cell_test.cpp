@@ -6,14 +6,23 @@
 
 #include "photo_page.hpp"
 
-TEST(TableCell, RulesInTheBoxDoNotSizeTheLine) {
-  const auto pages = photo_page::corpus_scans();
-  const auto page = std::find_if(pages.begin(), pages.end(), [](const auto& p) { return p.name == "torg12"; });
-  ASSERT_NE(page, pages.end());
+namespace {
+
+// The markup of the corpus page `name` (`photos`: among its photos too).
+orvanta::inkpatch::Json corpus_markup(const std::string& name, bool photos) {
+  const auto pages = photo_page::corpus_pages(photos);
+  const auto page = std::find_if(pages.begin(), pages.end(), [&](const auto& p) { return p.name == name; });
+  if (page == pages.end()) throw std::runtime_error("no corpus page " + name);
   fixtures::TempDir tmp;
   const auto b = fixtures::inkpatch({"boxes", page->image.string(), (tmp.path / "m").string(), "0", "4096", "rus"});
-  ASSERT_EQ(b.status, 0) << b.err;
-  const auto markup = orvanta::inkpatch::Json::parse(fixtures::read_text(tmp.path / "m" / "p0.json"));
+  if (b.status != 0) throw std::runtime_error("no markup of " + name + ": " + b.err);
+  return orvanta::inkpatch::Json::parse(fixtures::read_text(tmp.path / "m" / "p0.json"));
+}
+
+}  // namespace
+
+TEST(TableCell, RulesInTheBoxDoNotSizeTheLine) {
+  const auto markup = corpus_markup("torg12", false);
   std::vector<double> sizes;
   for (const auto& box : markup.at("boxes")) sizes.push_back(box.at("pt").get<double>());
   ASSERT_GE(sizes.size(), 20u);
@@ -57,13 +66,7 @@ TEST(TableCell, RulesAreNoStrokesOfTheLetters) {
 TEST(TableCell, RowsOfAPhotographedFormAreNotBold) {
   // The corpus's photo of the delivery note: its title alone is set bold;
   // the rules of the goods table made rows and heads of it pass for bold.
-  const auto pages = photo_page::corpus_pages(true);
-  const auto page = std::find_if(pages.begin(), pages.end(), [](const auto& p) { return p.name == "torg12-photo-1"; });
-  ASSERT_NE(page, pages.end());
-  fixtures::TempDir tmp;
-  const auto b = fixtures::inkpatch({"boxes", page->image.string(), (tmp.path / "m").string(), "0", "4096", "rus"});
-  ASSERT_EQ(b.status, 0) << b.err;
-  const auto markup = orvanta::inkpatch::Json::parse(fixtures::read_text(tmp.path / "m" / "p0.json"));
+  const auto markup = corpus_markup("torg12-photo-1", true);
   std::vector<std::string> bold;
   for (const auto& box : markup.at("boxes"))
     if (box.at("b").get<bool>()) bold.push_back(box.at("text"));
