@@ -58,13 +58,14 @@ void merge_guarded(docx::Table& table, int r0, int c0, int r1, int c1) {
   }
 }
 
-// The cells' text of a table set smaller than the body: every run at `pt`,
-// no space around the paragraphs.
-void set_cells_size(docx::Table& table, double pt) {
+// The cells' text at `pt`: a table set smaller than the body (`tight`) has
+// no space around its paragraphs either. Without a size the cells would take
+// the template's 12 pt, larger than the body the columns were measured for.
+void set_cells_size(docx::Table& table, double pt, bool tight) {
   for (auto& row : table.rows())
     for (auto& cell : row.cells())
       for (auto& p : cell.paragraphs()) {
-        p.set_spacing(0.0, 0.0);
+        if (tight) p.set_spacing(0.0, 0.0);
         for (auto& run : p.runs()) run.set_size_pt(pt);
       }
 }
@@ -143,9 +144,12 @@ std::optional<docx::Table> _render_table(const ExportContext& ctx, docx::Contain
   }
 
   if (fit) {
-    set_cells_size(table, fit->pt);
+    set_cells_size(table, fit->pt, true);
     const long pad = std::lround(detail::TABLE_FIT_PAD_IN * 1440);
     _set_form_cell_margins(table, pad, 0);
+  } else if (text_width_in && *text_width_in != 0.0) {
+    // Written in the flow, the columns were measured at the body size.
+    set_cells_size(table, ctx.body_pt_for_styles, false);
   }
   keep_rows_whole(table, fit.has_value());
 

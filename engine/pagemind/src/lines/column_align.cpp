@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "lines/column_order.hpp"
 #include "lines/stats.hpp"
@@ -45,6 +46,36 @@ bool centred_alone(const Paragraph& p, const TextEdges& e, const std::vector<Par
 bool overlap_across(const BoxF& a, const BoxF& b) {
   const double ov = std::min(a[2], b[2]) - std::max(a[0], b[0]);
   return ov > 0.5 * std::min(a[2] - a[0], b[2] - b[0]);
+}
+
+// The edges a line standing over ruled tables is set against: the table
+// under it, or the row of tables side by side under it when the line spans
+// more than one (a page's title over two tables). Judged against the text
+// lines alone, a title over tables that reach further than any line reads as
+// set off to one side. The line is over the tables when they are the first
+// ruled tables below it, it lies within their extent, and every line between
+// lies within it too (the tables' own titles); else nothing.
+std::optional<TextEdges> edges_over_tables(const Paragraph& p, const std::vector<Element>& elements,
+                                           const std::vector<ParagraphPtr>& lines) {
+  std::vector<BoxI> below;
+  for (const Element& e : elements)
+    if (auto t = element_as<Table>(e); t && kind_of(e) == "table" && !t->borderless && t->bbox &&
+                                       (*t->bbox)[1] >= p.bottom && (*t->bbox)[2] > (*t->bbox)[0])
+      below.push_back(*t->bbox);
+  if (below.empty()) return std::nullopt;
+  const BoxI first = *std::min_element(below.begin(), below.end(), [](const BoxI& a, const BoxI& b) { return a[1] < b[1]; });
+  std::vector<BoxI> row;
+  double left = first[0], right = first[2];
+  for (const BoxI& b : below)
+    if (b[1] < first[3]) row.push_back(b), left = std::min<double>(left, b[0]), right = std::max<double>(right, b[2]);
+  const double tol = 0.02 * (right - left);
+  auto inside = [&](const Paragraph& q, double l, double r) { return q.left >= l - tol && q.right <= r + tol; };
+  if (!inside(p, left, right)) return std::nullopt;
+  for (const auto& q : lines)
+    if (q->top >= p.bottom && q->bottom <= first[1] && !inside(*q, left, right)) return std::nullopt;
+  for (const BoxI& b : row)
+    if (inside(p, b[0], b[2])) return TextEdges{double(b[0]), double(b[2])};
+  return TextEdges{left, right};
 }
 
 }  // namespace
@@ -190,8 +221,9 @@ void _align_in_columns(const std::vector<Element>& elements, const std::vector<B
       page.left = std::min(page.left, columns[c].left), page.right = std::max(page.right, columns[c].right);
   }
   for (size_t i = 0; i < lines.size(); ++i) {
-    const TextEdges& e = column_of[i] >= 0 ? columns[static_cast<size_t>(column_of[i])] : page;
     Paragraph& p = *lines[i];
+    const auto over = column_of[i] >= 0 ? std::nullopt : edges_over_tables(p, elements, lines);
+    const TextEdges& e = column_of[i] >= 0 ? columns[static_cast<size_t>(column_of[i])] : over ? *over : page;
     p.align = _detect_align(p.left - e.left, p.right - e.left, std::max(1.0, e.right - e.left));
     if (p.align == "left" && centred_alone(p, e, lines)) p.align = "center";
   }

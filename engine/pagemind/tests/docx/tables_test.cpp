@@ -234,8 +234,9 @@ std::vector<std::string> run_sizes(const docx::Table& t) {
 // size would be several times taller than on the scan and break its rows
 // across pages: its cells are set smaller, with narrow margins, it fills the
 // text width, and no row breaks. A roomy table of a few columns keeps the
-// body size and the usual margins; its header row still never breaks and
-// stays with the row under it.
+// body size and the usual margins (its cells written at the body size the
+// columns were measured at, not the template's 12 pt); its header row still
+// never breaks and stays with the row under it.
 TEST(DocxOrdinaryTable, ADenseTableTakesTheRoomItTookOnTheScan) {
   auto goods = [] {
     Table t;
@@ -275,6 +276,7 @@ TEST(DocxOrdinaryTable, ADenseTableTakesTheRoomItTookOnTheScan) {
     return n;
   };
   ExportContext ctx;
+  ctx.body_pt_for_styles = 10.5;
   const double text_w = 11.69 - 2 * 0.79;
   {
     docx::Document doc;
@@ -293,7 +295,7 @@ TEST(DocxOrdinaryTable, ADenseTableTakesTheRoomItTookOnTheScan) {
   {
     docx::Document doc;
     auto t = *_render_table(ctx, doc.body(), roomy(), text_w);
-    EXPECT_TRUE(sizes(t).empty());
+    EXPECT_EQ(sizes(t), std::vector<double>(9, 10.5));
     EXPECT_EQ(unbroken_rows(t), 1);
     for (auto& cell : t.row(0).cells())
       for (auto& p : cell.paragraphs()) EXPECT_TRUE(p.pPr().child("w:keepNext"));

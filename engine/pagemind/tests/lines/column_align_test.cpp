@@ -160,5 +160,29 @@ TEST(ColumnAlign, ALoneWideLineSetInEquallyOnBothSidesIsCentred) {
   }
 }
 
+// Two ruled tables side by side, each under its own title, under the page's
+// centred title, and a line of text under them that ends short of the right
+// table: the titles stand against the tables they stand over (the page's
+// title against both), not against the text lines alone, by which the page's
+// title and the right table's title read as set to the right.
+TEST(ColumnAlign, TitlesOverTablesAgainstTheTables) {
+  Page pg;
+  const auto title = pg.add("Склад № 2: остатки и поступления на 12.03.2024", 841, 126, 1640, true);
+  const auto left_title = pg.add("Остатки товаров", 120, 272, 396, true);
+  const auto right_title = pg.add("Поступления за неделю", 1197, 273, 1593, true);
+  for (const BoxI box : {BoxI{114, 359, 1109, 732}, BoxI{1191, 359, 2367, 733}}) {
+    auto t = std::make_shared<Table>();
+    t->rows = {{"a", "b"}, {"c", "d"}};
+    t->bbox = box;
+    pg.elements.push_back(t);
+  }
+  const auto note = pg.add("Остатки сверены с карточками учета. Заведующий складом", 120, 804, 1496, true);
+  _align_in_columns(pg.elements, pg.leaves);
+  EXPECT_EQ(title->align, "center");
+  EXPECT_EQ(left_title->align, "left");
+  EXPECT_EQ(right_title->align, "left");
+  EXPECT_EQ(note->align, "left");
+}
+
 }  // namespace
 }  // namespace orvanta::pagemind
