@@ -234,8 +234,8 @@ std::vector<std::string> run_sizes(const docx::Table& t) {
 // size would be several times taller than on the scan and break its rows
 // across pages: its cells are set smaller, with narrow margins, it fills the
 // text width, and no row breaks. A roomy table of a few columns keeps the
-// body size and the usual margins (its cells written at the body size the
-// columns were measured at, not the template's 12 pt); its header row still
+// body size and the usual margins (its cells written at a body size under
+// the template's 12 pt the columns were measured at); its header row still
 // never breaks and stays with the row under it.
 TEST(DocxOrdinaryTable, ADenseTableTakesTheRoomItTookOnTheScan) {
   auto goods = [] {
@@ -296,6 +296,13 @@ TEST(DocxOrdinaryTable, ADenseTableTakesTheRoomItTookOnTheScan) {
     docx::Document doc;
     auto t = *_render_table(ctx, doc.body(), roomy(), text_w);
     EXPECT_EQ(sizes(t), std::vector<double>(9, 10.5));
+    // A body vote above the template's size (a table page's title outvoting
+    // its subtitle) does not enlarge the cells.
+    ExportContext large;
+    large.body_pt_for_styles = 13.0;
+    docx::Document doc2;
+    auto t2 = *_render_table(large, doc2.body(), roomy(), text_w);
+    EXPECT_TRUE(sizes(t2).empty());
     EXPECT_EQ(unbroken_rows(t), 1);
     for (auto& cell : t.row(0).cells())
       for (auto& p : cell.paragraphs()) EXPECT_TRUE(p.pPr().child("w:keepNext"));
