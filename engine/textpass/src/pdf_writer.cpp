@@ -1,5 +1,6 @@
 #include <zlib.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <numbers>
@@ -106,6 +107,83 @@ std::vector<WordAt> words_of(const std::u32string& t) {
   return out;
 }
 
+// Word k of a layer text, a blank after it unless it is the last.
+std::u32string word_run(const std::u32string& t, const std::vector<WordAt>& words, size_t k) {
+  std::u32string run = t.substr(words[k].at, words[k].size);
+  if (k + 1 < words.size()) run += U' ';
+  return run;
+}
+
+// Text extraction reads words as one line only while their baselines stay
+// within half the font size of the line's first word's, and cuts a word whose
+// own letters climb by half a point. A line may climb this share of its
+// height over its length and still be written along its slant.
+constexpr double MAX_CLIMB = 0.45;
+// Lines turned further than this (degrees) are text set at an angle, which
+// extraction follows along its own direction; they are written as they stand.
+constexpr double MAX_FLATTENED_DEG = 10.0;
+
+// The fonts of lines written as level words: font d (of DROPS) has its box
+// reach d / DROPS of the font size below the baseline and the rest above it,
+// so that a word's box can stand lower than its baseline by that much. Font 0
+// is the layer's usual font (/F1), the others /D1 .. /D31.
+constexpr int DROPS = 32;
+
+std::string drop_font(int d) { return d == 0 ? std::string("/F1") : "/D" + integer(d); }
+
+// Whether a line climbs more than MAX_CLIMB of its height across its length
+// (a scan or photograph turned by a degree or more) and so cannot be written
+// along its own slant.
+bool climbs(const PlacedTextLine& line, double sx, double sy) {
+  const double L = std::max((line.x2 - line.x1) * sx, 0.5), H = std::max((line.y2 - line.y1) * sy, 0.5);
+  return std::fabs(line.deg) <= MAX_FLATTENED_DEG && L * std::fabs(std::tan(line.deg * std::numbers::pi / 180.0)) >
+                                                         MAX_CLIMB * H;
+}
+
+// One line as a run of level words whose baselines run through the middle of
+// the type, each word's box lowered from its baseline onto the word's own
+// place by the font it is set in. A line that climbs more than MAX_CLIMB of
+// its height has its baselines along a flatter line that climbs just that
+// much, so that extraction reads its words as one line and in order, while
+// their boxes follow the slant; where the flatter line strays from the type
+// by more than half its height, the boxes stand as near as they can. `at`
+// holds where each word starts and ends along the line, (e, f) where its
+// baseline starts, in points.
+std::string level_words(const std::u32string& t, const std::vector<WordAt>& words,
+                        const std::vector<std::pair<double, double>>& at, double e, double f, double L, double H,
+                        double theta, double lift, std::vector<bool>& used) {
+  const double ux = std::cos(theta), uy = -std::sin(theta);
+  const double slope = uy / ux;  // the line's climb per point across
+  const double most = MAX_CLIMB * H / (L * ux);
+  const double flat = std::fabs(slope) > most ? std::copysign(most, slope) : slope;
+  const double mid_x = L * ux / 2.0;
+  std::string out = "BT 3 Tr 1 0 0 1 " + fixed(e, 3) + " " + fixed(f, 3) + " Tm";
+  int font = -1;
+  double px = 0.0, py = 0.0;
+  for (size_t k = 0; k < words.size(); ++k) {
+    const double start = at[k].first, length = std::max(at[k].second - at[k].first, 0.05);
+    const double x = start * ux, xm = (start + length / 2.0) * ux;
+    const double bottom = xm * slope;  // the type's bottom under the word's middle
+    const double ideal = lift + mid_x * slope + (xm - mid_x) * flat;
+    const int d = std::clamp(static_cast<int>(std::lround((ideal - bottom) / H * DROPS)), 0, DROPS - 1);
+    // The box stands on the type's bottom wherever the font's drop reaches
+    // it: the baseline moves by less than a DROPS-th of the height for it.
+    const double near = bottom + H * d / DROPS;
+    const double base = std::fabs(near - ideal) <= 0.5 * H / DROPS + 1e-9 ? near : ideal;
+    if (d != font) {
+      out += " " + drop_font(d) + " " + fixed(H, 3) + " Tf";
+      font = d;
+      used[d] = true;
+    }
+    const double scale = 100.0 * length * ux / (0.5 * H * static_cast<double>(words[k].size));
+    out += " " + fixed(x - px, 3) + " " + fixed(base - py, 3) + " Td " + fixed(scale, 3) + " Tz <" +
+           hex_codes(word_run(t, words, k)) + "> Tj";
+    px = x;
+    py = base;
+  }
+  return out + " 100 Tz ET\n";
+}
+
 }  // namespace
 
 Bytes _pdf_obj(int n, const Bytes& body) { return integer(n) + " 0 obj\n" + body + "\nendobj\n"; }
@@ -128,6 +206,23 @@ Bytes _build_textlayer_page_pdf(const Bytes& jpeg, int w_px, int h_px, double w_
   const double sx = w_pt / w_px;
   const double sy = h_pt / h_px;
 
+  // A page with a line too steep to be written along its slant has that line
+  // written as level words whose baselines run through the middle of the
+  // type, and every line's baseline raised alike: extraction tells lines
+  // apart by their baselines, which must stand alike on every line.
+  const bool level =
+      std::any_of(lines.begin(), lines.end(), [&](const PlacedTextLine& l) { return climbs(l, sx, sy); });
+  // How far the baselines stand above the bottom of the type: one height for
+  // the whole page, half its type's, so that lines of any height stand as far
+  // apart by their baselines as by the bottoms of their type.
+  double lift = 0.0;
+  if (level) {
+    std::vector<double> heights;
+    for (const auto& l : lines) heights.push_back(std::max((l.y2 - l.y1) * sy, 0.5));
+    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+    lift = heights[heights.size() / 2] / 2.0;
+  }
+  std::vector<bool> used_drops(DROPS, false);
   std::string content = "q " + fixed(w_pt, 4) + " 0 0 " + fixed(h_pt, 4) + " 0 0 cm /Im1 Do Q\n";
   for (const auto& line : lines) {
     const std::u32string t = layer_text(line.text);
@@ -137,17 +232,40 @@ Bytes _build_textlayer_page_pdf(const Bytes& jpeg, int w_px, int h_px, double w_
     const double height = (line.y2 - line.y1) * sy;
     const double L = len > 0.5 ? len : 0.5;
     const double H = height > 0.5 ? height : 0.5;
-    const double e = line.x1 * sx;
-    const double f = h_pt - (line.y2 * sy);
     const double theta = line.deg != 0.0 ? line.deg * std::numbers::pi / 180.0 : 0.0;
     const double ux = std::cos(theta), uy = -std::sin(theta);
     const double vx = std::sin(theta), vy = std::cos(theta);
+    const double e0 = line.x1 * sx;
+    const double f0 = h_pt - (line.y2 * sy);
     const double kx = (2.0 * L) / n;
     const auto words = words_of(t);
-    if (line.words.empty() || line.words.size() != words.size()) {
+    const bool spans_known = !line.words.empty() && line.words.size() == words.size();
+    if (level && climbs(line, sx, sy)) {
+      // Where the words stand along the line: as recognition found them, else
+      // each as long as its share of the line's characters.
+      std::vector<std::pair<double, double>> at;
+      for (size_t k = 0; k < words.size(); ++k) {
+        if (spans_known)
+          at.emplace_back(line.words[k].start * sx, line.words[k].end * sx);
+        else
+          at.emplace_back(L * double(words[k].at) / n, L * double(words[k].at + words[k].size) / n);
+      }
+      content += level_words(t, words, at, e0, f0, L, H, theta, lift, used_drops);
+      continue;
+    }
+    // Any other line stands along its own slant, its baseline raised by the
+    // page's lift (none on most pages) and its box lowered back onto the
+    // type by as much.
+    const int d = std::clamp(static_cast<int>(std::lround(lift / H * DROPS)), 0, DROPS - 1);
+    used_drops[d] = true;
+    const double raise = H * d / DROPS;
+    const double e = e0 + raise * vx, f = f0 + raise * vy;
+    const std::string font_name = drop_font(d);
+    if (!spans_known) {
       // One run over the whole box: the glyphs share the line's length.
-      content += "BT 3 Tr /F1 1 Tf " + fixed(kx * ux, 4) + " " + fixed(kx * uy, 4) + " " + fixed(H * vx, 4) + " " +
-                 fixed(H * vy, 4) + " " + fixed(e, 3) + " " + fixed(f, 3) + " Tm <" + hex_codes(t) + "> Tj ET\n";
+      content += "BT 3 Tr " + font_name + " 1 Tf " + fixed(kx * ux, 4) + " " + fixed(kx * uy, 4) + " " +
+                 fixed(H * vx, 4) + " " + fixed(H * vy, 4) + " " + fixed(e, 3) + " " + fixed(f, 3) + " Tm <" +
+                 hex_codes(t) + "> Tj ET\n";
       continue;
     }
     // One run along the baseline whose words each cover their own span: the
@@ -156,15 +274,14 @@ Bytes _build_textlayer_page_pdf(const Bytes& jpeg, int w_px, int h_px, double w_
     // Extractors read the run as one line, and each word stands where the
     // page shows it.
     content += "BT 3 Tr " + fixed(ux, 5) + " " + fixed(uy, 5) + " " + fixed(vx, 5) + " " + fixed(vy, 5) + " " +
-               fixed(e, 3) + " " + fixed(f, 3) + " Tm /F1 " + fixed(H, 3) + " Tf";
+               fixed(e, 3) + " " + fixed(f, 3) + " Tm " + font_name + " " + fixed(H, 3) + " Tf";
     double at = 0.0;
     for (size_t k = 0; k < words.size(); ++k) {
       const double start = line.words[k].start * sx;
       const double length = std::max((line.words[k].end - line.words[k].start) * sx, 0.05);
       const double scale = 100.0 * length / (0.5 * H * static_cast<double>(words[k].size));
-      std::u32string run = t.substr(words[k].at, words[k].size);
-      if (k + 1 < words.size()) run += U' ';
-      content += " " + fixed(start - at, 3) + " 0 Td " + fixed(scale, 3) + " Tz <" + hex_codes(run) + "> Tj";
+      content += " " + fixed(start - at, 3) + " 0 Td " + fixed(scale, 3) + " Tz <" + hex_codes(word_run(t, words, k)) +
+                 "> Tj";
       at = start;
     }
     // The horizontal scale outlives the text object: back to normal for the
@@ -177,11 +294,21 @@ Bytes _build_textlayer_page_pdf(const Bytes& jpeg, int w_px, int h_px, double w_
   cid_map.reserve(65536 * 2);
   for (int i = 0; i < 65536; ++i) cid_map += std::string("\x00\x01", 2);
 
+  // The lowered fonts the level words used: each the usual one with its box
+  // moved down, three objects after the usual eleven.
+  std::string drop_fonts;
+  std::vector<int> drops;
+  for (int d = 1; d < DROPS; ++d)
+    if (used_drops[d]) {
+      drop_fonts += " " + drop_font(d) + " " + integer(12 + 3 * static_cast<long long>(drops.size())) + " 0 R";
+      drops.push_back(d);
+    }
   std::vector<Bytes> objects;
   objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
   objects.push_back("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + fixed(w_pt, 3) + " " + fixed(h_pt, 3) +
-                    "] /Resources << /XObject << /Im1 4 0 R >> /Font << /F1 5 0 R >> >> /Contents 9 0 R >>");
+                    "] /Resources << /XObject << /Im1 4 0 R >> /Font << /F1 5 0 R" + drop_fonts +
+                    " >> >> /Contents 9 0 R >>");
   objects.push_back(_pdf_stream("/Type /XObject /Subtype /Image /Width " + integer(w_px) + " /Height " +
                                     integer(h_px) + " /ColorSpace " + (gray ? "/DeviceGray" : "/DeviceRGB") +
                                     " /BitsPerComponent 8 /Filter /DCTDecode",
@@ -199,6 +326,20 @@ Bytes _build_textlayer_page_pdf(const Bytes& jpeg, int w_px, int h_px, double w_
   objects.push_back(_pdf_stream("/Filter /FlateDecode", deflate(content, 6)));
   objects.push_back(_pdf_stream("/Filter /FlateDecode", deflate(cid_map, 9)));
   objects.push_back(_pdf_stream("/Length1 " + integer(static_cast<long long>(font.size())), font));
+  for (size_t i = 0; i < drops.size(); ++i) {
+    const long long first = 12 + 3 * static_cast<long long>(i);
+    const long long below = 1000LL * drops[i] / DROPS, above = 1000 - below;
+    objects.push_back(
+        "<< /Type /Font /Subtype /Type0 /BaseFont /GlyphLessFont /Encoding /Identity-H /DescendantFonts [" +
+        integer(first + 1) + " 0 R] /ToUnicode 8 0 R >>");
+    objects.push_back(
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /GlyphLessFont /CIDSystemInfo << /Registry (Adobe) "
+        "/Ordering (Identity) /Supplement 0 >> /FontDescriptor " +
+        integer(first + 2) + " 0 R /DW 500 /CIDToGIDMap 10 0 R >>");
+    objects.push_back("<< /Type /FontDescriptor /FontName /GlyphLessFont /Flags 5 /FontBBox [0 -" + integer(below) +
+                      " 500 " + integer(above) + "] /ItalicAngle 0 /Ascent " + integer(above) + " /Descent -" +
+                      integer(below) + " /CapHeight " + integer(above) + " /StemV 80 /FontFile2 11 0 R >>");
+  }
 
   Bytes out = "%PDF-1.5\n%\xE2\xE3\xCF\xD3\n";
   std::vector<size_t> offsets;

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <locale>
 #include <map>
+#include <numbers>
 #include <set>
 
 #include "glyphless_font.hpp"
@@ -213,10 +215,20 @@ TEST(PageWriter, TextLinesOfTheWorkedExamples) {
       {{50, 100, 450, 130, " Привет\n", 0.0},
        "BT 3 Tr /F1 1 Tf 96.0000 -0.0000 0.0000 21.6000 36.000 482.400 Tm <041F04400438043204350442> Tj ET\n"},
       // A tilted line is one run along its baseline: one text matrix, turned.
-      {{50, 100, 450, 130, "Ab", 2.5},
-       "BT 3 Tr /F1 1 Tf 287.7259 -12.5624 0.9422 21.5794 36.000 482.400 Tm <00410062> Tj ET\n"},
+      {{50, 100, 450, 130, "Ab", 1.5},
+       "BT 3 Tr /F1 1 Tf 287.9013 -7.5390 0.5654 21.5926 36.000 482.400 Tm <00410062> Tj ET\n"},
+      {{50, 100, 450, 130, "Ab cd", 1.5},
+       "BT 3 Tr /F1 1 Tf 115.1605 -3.0156 0.5654 21.5926 36.000 482.400 Tm <00410062002000630064> Tj ET\n"},
+      // A line that climbs more than 0.45 of its height over its length is
+      // written as level words whose baselines climb just that much through
+      // the middle of the type, each word set in the font that lowers its box
+      // onto its own place: spread by its characters, or over its span.
       {{50, 100, 450, 130, "Ab cd", 2.5},
-       "BT 3 Tr /F1 1 Tf 115.0904 -5.0250 0.9422 21.5794 36.000 482.400 Tm <00410062002000630064> Tj ET\n"},
+       "BT 3 Tr 1 0 0 1 36.000 482.400 Tm /D15 21.600 Tf 0.000 7.613 Td 532.826 Tz <004100620020> Tj /D17 21.600 Tf "
+       "172.636 -6.187 Td 532.826 Tz <00630064> Tj 100 Tz ET\n"},
+      {{50, 100, 450, 130, "Ab cd", 2.5, Spans{{0, 100}, {200, 400}}},
+       "BT 3 Tr 1 0 0 1 36.000 482.400 Tm /D14 21.600 Tf 0.000 7.880 Td 333.016 Tz <004100620020> Tj /D17 21.600 Tf "
+       "143.863 -5.826 Td 666.032 Tz <00630064> Tj 100 Tz ET\n"},
       {{50, 100, 450, 130, "Ab", 12.0},
        "BT 3 Tr /F1 1 Tf 281.7065 -59.8786 4.4909 21.1280 36.000 482.400 Tm <00410062> Tj ET\n"},
       {{50, 100, 50, 100, "x\xF0\x9F\x98\x80", 0.0},
@@ -279,11 +291,11 @@ TEST(PageWriter, NumbersStayInTheCFormUnderACommaLocale) {
   // global locale in any case.
   const bool c_comma = std::setlocale(LC_ALL, "ru_RU.UTF-8") || std::setlocale(LC_ALL, "de_DE.UTF-8");
   const std::locale saved = std::locale::global(std::locale(std::locale::classic(), new CommaPunct));
-  const Bytes pdf = page({{50, 100, 450, 130, "Ab", 2.5}});
+  const Bytes pdf = page({{50, 100, 450, 130, "Ab", 1.5}});
   std::locale::global(saved);
   std::setlocale(LC_ALL, saved_c.c_str());
   EXPECT_NE(pdf.find("/MediaBox [0 0 432.000 576.000]"), std::string::npos);
-  EXPECT_NE(content_of(pdf).find("287.7259 -12.5624 0.9422 21.5794 36.000 482.400"), std::string::npos);
+  EXPECT_NE(content_of(pdf).find("287.9013 -7.5390 0.5654 21.5926 36.000 482.400"), std::string::npos);
   if (!c_comma) std::printf("note: no comma locale installed for the C library; streams checked only\n");
 }
 
@@ -310,6 +322,24 @@ TEST(PageWriter, WordsStandOverTheirSpans) {
     }
     EXPECT_NEAR(pages[0].words[0].y0, 72.0, 0.5);
     EXPECT_NEAR(pages[0].words[0].y1, 93.6, 0.5);
+  }
+  // A line too steep to be read along its slant (3 degrees: it climbs 26 px
+  // for type 30 px tall) still reads as one line, and each word's box stands
+  // on the slanted line under the word's middle, as tall as the type.
+  const double deg = 3.0, sin3 = std::sin(deg * std::numbers::pi / 180.0);
+  const Bytes pdf = page({{50, 100, 550, 130, "Привет большой мир", deg, {{0, 80}, {95, 300}, {315, 500}}}}, false,
+                         read_bytes(jpg));
+  const fs::path out = dir.path() / "steep.pdf";
+  write_bytes(out, pdf);
+  EXPECT_TRUE(qpdf_clean(out));
+  EXPECT_EQ(text::strip(pdftotext_page(out, 1)), "Привет большой мир");
+  const auto pages = pdftotext_bbox(out);
+  ASSERT_EQ(pages.size(), 1u);
+  ASSERT_EQ(pages[0].words.size(), 3u);
+  const double middle[3] = {40, 197.5, 407.5};  // along the line, raster pixels
+  for (size_t k = 0; k < 3; ++k) {
+    EXPECT_NEAR(pages[0].words[k].y1, (130 + middle[k] * sin3) * 0.72, 0.6) << k;
+    EXPECT_NEAR(pages[0].words[k].y1 - pages[0].words[k].y0, 21.6, 0.5) << k;
   }
 }
 

@@ -419,7 +419,8 @@ double iou(const cv::Rect2d& a, const cv::Rect2d& b) {
 // the page, each cell's text in one piece and every word whole; the hidden
 // words lie over the printed ones.
 TEST(TextLayerPage, ATurnedScanReadsInOrderWithEveryWordOverItsInk) {
-  for (const auto& [skew, levelled] : {std::pair{0.0, true}, {0.8, true}, {-1.5, true}, {1.2, false}}) {
+  for (const auto& [skew, levelled] :
+       {std::pair{0.0, true}, {0.8, true}, {-1.5, true}, {1.2, false}, {2.5, true}, {-2.2, true}}) {
     SCOPED_TRACE("skew " + std::to_string(skew) + (levelled ? "" : ", read as it lay"));
     const ScannedPage scan(skew, levelled);
     docbase::TempDir dir("textpass-turned");
