@@ -123,7 +123,7 @@ constexpr double MAX_CLIMB = 0.45;
 // extraction follows along its own direction; they are written as they stand.
 constexpr double MAX_FLATTENED_DEG = 10.0;
 
-// The fonts of lines written as level words: font d (of DROPS) has its box
+// The fonts of the layer: font d (of DROPS) has its box
 // reach d / DROPS of the font size below the baseline and the rest above it,
 // so that a word's box can stand lower than its baseline by that much. Font 0
 // is the layer's usual font (/F1), the others /D1 .. /D31.
@@ -140,15 +140,14 @@ bool climbs(const PlacedTextLine& line, double sx, double sy) {
                                                          MAX_CLIMB * H;
 }
 
-// One line as a run of level words whose baselines run through the middle of
-// the type, each word's box lowered from its baseline onto the word's own
-// place by the font it is set in. A line that climbs more than MAX_CLIMB of
-// its height has its baselines along a flatter line that climbs just that
-// much, so that extraction reads its words as one line and in order, while
-// their boxes follow the slant; where the flatter line strays from the type
-// by more than half its height, the boxes stand as near as they can. `at`
-// holds where each word starts and ends along the line, (e, f) where its
-// baseline starts, in points.
+// A line too steep for its slant as a run of level words, their baselines
+// along a flatter line that climbs just MAX_CLIMB of its height, so that
+// extraction reads its words as one line and in order, and `lift` above the
+// bottom of the type at the line's middle; each word's box is lowered from
+// its baseline onto the word's own place on the slant by the font it is set
+// in, as near as a box that holds its baseline can stand. `at` holds where
+// each word starts and ends along the line, (e, f) where its baseline starts,
+// in points.
 std::string level_words(const std::u32string& t, const std::vector<WordAt>& words,
                         const std::vector<std::pair<double, double>>& at, double e, double f, double L, double H,
                         double theta, double lift, std::vector<bool>& used) {
@@ -206,17 +205,23 @@ Bytes _build_textlayer_page_pdf(const Bytes& jpeg, int w_px, int h_px, double w_
   const double sx = w_pt / w_px;
   const double sy = h_pt / h_px;
 
-  // A page with a line too steep to be written along its slant has that line
-  // written as level words whose baselines run through the middle of the
-  // type, and every line's baseline raised alike: extraction tells lines
-  // apart by their baselines, which must stand alike on every line.
-  const bool level =
-      std::any_of(lines.begin(), lines.end(), [&](const PlacedTextLine& l) { return climbs(l, sx, sy); });
-  // How far the baselines stand above the bottom of the type: one height for
-  // the whole page, half its type's, so that lines of any height stand as far
-  // apart by their baselines as by the bottoms of their type.
+  // A line too steep to be written along its slant is written as level words
+  // whose baselines climb no more than extraction allows, each word's box
+  // lowered onto its own place from a baseline that stands `lift` above the
+  // bottom of the type at the line's middle. With no lift a box cannot reach
+  // up to type that stands above its baseline: the half of the line that
+  // climbs above the flatter baseline keeps its boxes on that baseline. On a
+  // page whose text climbs (at least a quarter of its lines too steep, a
+  // turned page or photograph) the baselines stand half the type's height up,
+  // through the middle of the type, and every other line's baseline is
+  // raised alike, so that the lines keep their distances. A page with only a
+  // few such lines (a long signature line under a table) is written as it
+  // is, since raising every baseline from its box changes how extraction
+  // reads the page's tables and blocks.
+  const auto steep =
+      std::count_if(lines.begin(), lines.end(), [&](const PlacedTextLine& l) { return climbs(l, sx, sy); });
   double lift = 0.0;
-  if (level) {
+  if (steep > 0 && 4 * steep >= static_cast<long>(lines.size())) {
     std::vector<double> heights;
     for (const auto& l : lines) heights.push_back(std::max((l.y2 - l.y1) * sy, 0.5));
     std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
@@ -240,7 +245,7 @@ Bytes _build_textlayer_page_pdf(const Bytes& jpeg, int w_px, int h_px, double w_
     const double kx = (2.0 * L) / n;
     const auto words = words_of(t);
     const bool spans_known = !line.words.empty() && line.words.size() == words.size();
-    if (level && climbs(line, sx, sy)) {
+    if (climbs(line, sx, sy)) {
       // Where the words stand along the line: as recognition found them, else
       // each as long as its share of the line's characters.
       std::vector<std::pair<double, double>> at;
@@ -254,8 +259,8 @@ Bytes _build_textlayer_page_pdf(const Bytes& jpeg, int w_px, int h_px, double w_
       continue;
     }
     // Any other line stands along its own slant, its baseline raised by the
-    // page's lift (none on most pages) and its box lowered back onto the
-    // type by as much.
+    // page's lift (none on most pages) and its box lowered back onto the type
+    // by as much.
     const int d = std::clamp(static_cast<int>(std::lround(lift / H * DROPS)), 0, DROPS - 1);
     used_drops[d] = true;
     const double raise = H * d / DROPS;
@@ -294,8 +299,8 @@ Bytes _build_textlayer_page_pdf(const Bytes& jpeg, int w_px, int h_px, double w_
   cid_map.reserve(65536 * 2);
   for (int i = 0; i < 65536; ++i) cid_map += std::string("\x00\x01", 2);
 
-  // The lowered fonts the level words used: each the usual one with its box
-  // moved down, three objects after the usual eleven.
+  // The lowered fonts the page used: each the usual one with its box moved
+  // down, three objects after the usual eleven.
   std::string drop_fonts;
   std::vector<int> drops;
   for (int d = 1; d < DROPS; ++d)

@@ -256,6 +256,19 @@ TEST(PageWriter, TextLinesOfTheWorkedExamples) {
     if (c.want.empty()) EXPECT_EQ(content, image_line) << c.line.text;
     else EXPECT_NE(content.find(c.want), std::string::npos) << content;
   }
+  // One steep line among level ones leaves them as they are written without
+  // it; on a page whose lines are mostly steep, the level ones are raised
+  // into a lowered font alike.
+  std::vector<PlacedTextLine> level;
+  for (int i = 0; i < 4; ++i) level.push_back({50, 100.0 + 50 * i, 450, 130.0 + 50 * i, "Ef gh", 0.0});
+  std::vector<PlacedTextLine> one_steep = level;
+  one_steep.push_back({50, 400, 450, 430, "Ab cd", 2.5});
+  const std::string alone = content_of(page(level)), beside = content_of(page(one_steep));
+  EXPECT_EQ(beside.rfind(alone, 0), 0u) << beside;
+  EXPECT_NE(beside.find("BT 3 Tr 1 0 0 1 36.000 266.400 Tm"), std::string::npos) << beside;
+  std::vector<PlacedTextLine> mostly_steep = {level[0], one_steep[4]};
+  EXPECT_EQ(content_of(page(mostly_steep)).find(alone.substr(alone.find("BT"), 60)), std::string::npos);
+  EXPECT_NE(content_of(page(mostly_steep)).find("/D16 1 Tf"), std::string::npos);
   // The horizontal scale of a line with spans does not reach the next line.
   const std::string two = content_of(page({{50, 100, 450, 130, "Ab cd", 0.0, Spans{{0, 100}, {200, 400}}},
                                            {50, 200, 450, 230, "Ef", 0.0}}));
@@ -305,7 +318,8 @@ TEST(PageWriter, WordsStandOverTheirSpans) {
   docbase::TempDir dir("textpass-spans");
   const fs::path jpg = dir.path() / "white.jpg";
   write_jpeg(jpg, cv::Mat(800, 600, CV_8UC3, cv::Scalar(255, 255, 255)), 0, false);
-  for (const double deg : {0.0, 0.5}) {
+  // The line at `deg`, read back whole; its words' boxes.
+  auto words_at = [&](double deg) {
     const Bytes pdf = page({{50, 100, 550, 130, "Привет большой мир", deg, {{0, 80}, {95, 300}, {315, 500}}}}, false,
                            read_bytes(jpg));
     const fs::path out = dir.path() / "spans.pdf";
@@ -313,33 +327,29 @@ TEST(PageWriter, WordsStandOverTheirSpans) {
     EXPECT_TRUE(qpdf_clean(out));
     EXPECT_EQ(text::strip(pdftotext_page(out, 1)), "Привет большой мир");
     const auto pages = pdftotext_bbox(out);
-    ASSERT_EQ(pages.size(), 1u);
-    ASSERT_EQ(pages[0].words.size(), 3u);
+    return pages.size() == 1 ? pages[0].words : std::vector<BBoxWord>{};
+  };
+  for (const double deg : {0.0, 0.5}) {
+    const auto words = words_at(deg);
+    ASSERT_EQ(words.size(), 3u);
     const double want[3][2] = {{50, 130}, {145, 350}, {365, 550}};  // raster pixels
     for (size_t k = 0; k < 3; ++k) {
-      EXPECT_NEAR(pages[0].words[k].x0, want[k][0] * 0.72, 0.5) << deg;
-      EXPECT_NEAR(pages[0].words[k].x1, want[k][1] * 0.72, 1.5) << deg;
+      EXPECT_NEAR(words[k].x0, want[k][0] * 0.72, 0.5) << deg;
+      EXPECT_NEAR(words[k].x1, want[k][1] * 0.72, 1.5) << deg;
     }
-    EXPECT_NEAR(pages[0].words[0].y0, 72.0, 0.5);
-    EXPECT_NEAR(pages[0].words[0].y1, 93.6, 0.5);
+    EXPECT_NEAR(words[0].y0, 72.0, 0.5);
+    EXPECT_NEAR(words[0].y1, 93.6, 0.5);
   }
   // A line too steep to be read along its slant (3 degrees: it climbs 26 px
   // for type 30 px tall) still reads as one line, and each word's box stands
   // on the slanted line under the word's middle, as tall as the type.
-  const double deg = 3.0, sin3 = std::sin(deg * std::numbers::pi / 180.0);
-  const Bytes pdf = page({{50, 100, 550, 130, "Привет большой мир", deg, {{0, 80}, {95, 300}, {315, 500}}}}, false,
-                         read_bytes(jpg));
-  const fs::path out = dir.path() / "steep.pdf";
-  write_bytes(out, pdf);
-  EXPECT_TRUE(qpdf_clean(out));
-  EXPECT_EQ(text::strip(pdftotext_page(out, 1)), "Привет большой мир");
-  const auto pages = pdftotext_bbox(out);
-  ASSERT_EQ(pages.size(), 1u);
-  ASSERT_EQ(pages[0].words.size(), 3u);
+  const auto steep = words_at(3.0);
+  ASSERT_EQ(steep.size(), 3u);
+  const double sin3 = std::sin(3.0 * std::numbers::pi / 180.0);
   const double middle[3] = {40, 197.5, 407.5};  // along the line, raster pixels
   for (size_t k = 0; k < 3; ++k) {
-    EXPECT_NEAR(pages[0].words[k].y1, (130 + middle[k] * sin3) * 0.72, 0.6) << k;
-    EXPECT_NEAR(pages[0].words[k].y1 - pages[0].words[k].y0, 21.6, 0.5) << k;
+    EXPECT_NEAR(steep[k].y1, (130 + middle[k] * sin3) * 0.72, 0.6) << k;
+    EXPECT_NEAR(steep[k].y1 - steep[k].y0, 21.6, 0.5) << k;
   }
 }
 
