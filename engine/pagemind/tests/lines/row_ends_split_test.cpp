@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../support/word_line.hpp"
 #include "lines/row_ends_split.hpp"
 
 namespace orvanta::pagemind {
@@ -11,20 +12,9 @@ namespace {
 // white is a justified line's stretched spaces, and a line whose one end is
 // more than half the text stay whole.
 TEST(RowEndsSplit, PlaceAndDateReadAsOneLineAreCutIntoTheirTwoEnds) {
-  struct W {
-    const char* text;
-    int x0, x1;
-  };
+  using W = testing::WordSpan;
   auto line_at = [](int seq, int top, const std::vector<W>& ws, std::vector<TessWord>& words) {
-    TessLine ln;
-    std::string text;
-    ln.bbox = {ws.front().x0, top, ws.back().x1, top + 40};
-    for (const W& w : ws) {
-      words.push_back(TessWord{{w.x0, top, w.x1, top + 40}, w.text, 0.95, {seq + 1, 1, 1}});
-      text += (text.empty() ? "" : " ") + std::string(w.text);
-    }
-    ln.text = text, ln.seq = seq, ln.h = 40, ln.conf = 95;
-    return ln;
+    return testing::word_line(seq, top, 40, ws, words);
   };
   // Body lines fixing the text's edges at 300 and 2300.
   const std::vector<W> body{{"Общество", 300, 520}, {"с", 540, 560}, {"ограниченной", 580, 2300}};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../support/word_line.hpp"
 #include "lines/table_gutter_split.hpp"
 
 namespace orvanta::pagemind {
@@ -13,20 +14,9 @@ namespace {
 // stay whole.
 TEST(TableGutterSplit, TitlesReadAcrossTwoTablesAreCutAtTheGutter) {
   const BoxF left{172, 473, 1125, 812}, right{1200, 476, 2285, 809};
-  struct W {
-    const char* text;
-    int x0, x1;
-  };
+  using W = testing::WordSpan;
   auto line_at = [](int seq, int top, const std::vector<W>& ws, std::vector<TessWord>& words) {
-    TessLine ln;
-    std::string text;
-    ln.bbox = {ws.front().x0, top, ws.back().x1, top + 34};
-    for (const W& w : ws) {
-      words.push_back(TessWord{{w.x0, top, w.x1, top + 34}, w.text, 0.95, {seq + 1, 1, 1}});
-      text += (text.empty() ? "" : " ") + std::string(w.text);
-    }
-    ln.text = text, ln.seq = seq, ln.h = 34, ln.conf = 95;
-    return ln;
+    return testing::word_line(seq, top, 34, ws, words);
   };
   const std::vector<W> titles{{"Остатки", 177, 300}, {"товаров", 312, 396}, {"Поступления", 1200, 1400},
                               {"за", 1412, 1440}, {"неделю", 1452, 1575}};
