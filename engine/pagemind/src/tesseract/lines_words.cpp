@@ -81,13 +81,15 @@ void dash_by_width(std::string& first, int width, double type_h) {
 // high) at an end of a line whose other words stand far off: as flat as a
 // few pixels of dirt and a wide white away from the line's text. It is no
 // glyph of the line (a dash or bullet opening an item stands a space from
-// its first word).
+// its first word). A dash is never taken for one: alone in a form's cell it
+// is the value "none", and it is as flat as dirt.
 constexpr double SPECK_MAX_H = 0.4;    // of the line's median word height
 constexpr double SPECK_APART_H = 3.0;  // the white to the next word, in those heights
 
 bool speck_at_end(const std::vector<LineWord>& ws, size_t i, double word_h) {
   const LineWord& w = ws[i];
   if (ws.size() < 2 || text::length(w.text) != 1 || word_h <= 0 || w.height > SPECK_MAX_H * word_h) return false;
+  if (w.text == "-" || w.text == "–" || w.text == "—") return false;
   const LineWord& next = ws[i == 0 ? 1 : i - 1];
   const int gap = i == 0 ? next.left - (w.left + w.width) : w.left - (next.left + next.width);
   return gap >= SPECK_APART_H * word_h;

@@ -202,6 +202,9 @@ TEST(TessLinesWords, ASpeckReadFarOffItsLinesWordsGoes) {
        {word_row(1, 1, 1, 370, 719, 250, 31, 95, "дальнейшем"), word_row(1, 1, 1, 640, 728, 18, 22, 95, "в"),
         word_row(1, 1, 1, 680, 716, 316, 42, 95, "«Наймодатель»,")},
        "дальнейшем в «Наймодатель»,", 370, 3},
+      {"a dash alone in a form's last cell",
+       {word_row(1, 1, 1, 3000, 1100, 120, 30, 93, "Россия"), word_row(1, 1, 1, 3290, 1114, 14, 3, 71, "-")},
+       "Россия -", 3000, 2},
       {"a mark alone on its line", {word_row(1, 1, 1, 362, 3011, 17, 8, 60, "«")}, "«", 362, 1},
   };
   for (const Case& c : cases) {
