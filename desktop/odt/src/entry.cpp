@@ -51,8 +51,11 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
   const double text_w_cm =
       (api._band_text_width_in ? api._band_text_width_in(page) : (8.27 - 2 * 0.79)) * 2.54;
   const double med_h = median_line_h(page);
+  // The page's sheet, measured once with its fonts prepared.
+  std::optional<pagemind::PageSheet> sheet;
+  if (api.abi_version >= 6 && api._page_sheet) sheet = api._page_sheet(page);
   // The page's line pitch: the lines of its flowing text follow it.
-  const double pitch_pt = api.abi_version >= 9 && api._page_sheet ? api._page_sheet(page).line_pitch_pt() : 0.0;
+  const double pitch_pt = api.abi_version >= 9 && sheet ? sheet->line_pitch_pt() : 0.0;
 
   // Text read on a kept picture is the picture's: plain lines, never heads.
   std::set<const Paragraph*> on_picture;
@@ -224,10 +227,9 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
         // written; running text fills the text width.
         std::vector<double> placed_cm;
         double cm_per_px = 0.0;
-        if (!merge_lines && api.abi_version >= 6 && api._page_sheet) {
-          const pagemind::PageSheet sheet = api._page_sheet(page);
-          for (double w : pagemind::sheet_block_widths(sheet, cols)) placed_cm.push_back(w * 2.54);
-          cm_per_px = sheet.text_scale * 2.54;
+        if (!merge_lines && sheet) {
+          for (double w : pagemind::sheet_block_widths(*sheet, cols)) placed_cm.push_back(w * 2.54);
+          cm_per_px = sheet->text_scale * 2.54;
         }
         _emit_columns_band(doc, cols, band.rows, text_w_cm,
                            [&](const std::vector<Element>& col_els, Fragments& frags, double width_cm) {
@@ -242,10 +244,9 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
     double lead_pt = 0.0;
     const auto first =
         std::find_if(els.begin(), els.end(), [](const Element& e) { return element_as<Paragraph>(e) != nullptr; });
-    if (floated && first != els.end() && api.abi_version >= 6 && api._page_sheet) {
-      const pagemind::PageSheet sheet = api._page_sheet(page);
+    if (floated && first != els.end() && sheet) {
       const int top = element_as<Paragraph>(*first)->top;
-      if (top >= *floated) lead_pt = sheet.h_in(top - above.value_or(static_cast<int>(sheet.content_top_px))) * 72.0;
+      if (top >= *floated) lead_pt = sheet->h_in(top - above.value_or(static_cast<int>(sheet->content_top_px))) * 72.0;
     }
     write_flow(els, nullptr, text_w_cm, true, lead_pt);
   }

@@ -26,8 +26,9 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
       if (auto p = element_as<Paragraph>(e)) hs.push_back(std::max(1, p->bottom - p->top));
   if (hs.empty()) hs.push_back(10);
   const double med_h = detail::median_of(hs);
+  const PageSheet sheet = _page_sheet(page);
   // The page's line pitch as written: the lines of its flowing text follow it.
-  const double pitch_pt = _page_sheet(page).line_pitch_pt();
+  const double pitch_pt = sheet.line_pitch_pt();
 
   // The last block written before this page: the anchor of its floating
   // pictures goes right after it, at the top of the page's content.
@@ -151,7 +152,6 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
 
   // Every band starts a new gap measure: the gap rule works inside one flow.
   std::vector<ColumnInterval> cols;
-  const PageSheet sheet = _page_sheet(page);
   std::optional<int> flow_bottom;  // of the last band the flow holds, in page pixels
   for (const auto& band : _page_bands(page)) {
     std::vector<Element> els;

@@ -6,6 +6,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "grids/page_image.hpp"
 #include "lines/stats.hpp"
 #include "orvanta/layout/text.hpp"
 #include "tesseract/line_parts.hpp"
@@ -64,11 +65,8 @@ std::optional<std::pair<int, int>> _widest_white_run(const cv::Mat& grey, const 
 }
 
 void _split_words_at_blanks(std::vector<TessLine>& lines, std::vector<TessWord>& words, const cv::Mat& image) {
-  if (image.empty() || words.empty()) return;
-  cv::Mat grey = image;
-  if (image.channels() == 3) cv::cvtColor(image, grey, cv::COLOR_RGB2GRAY);
-  else if (image.channels() == 4) cv::cvtColor(image, grey, cv::COLOR_RGBA2GRAY);
-  if (grey.depth() != CV_8U) return;
+  if (image.empty() || words.empty() || image.depth() != CV_8U) return;
+  const cv::Mat grey = detail::to_gray8(image);
 
   const LineWords line_words(words);
   std::map<const TessWord*, Split> splits;
