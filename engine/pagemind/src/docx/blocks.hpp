@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "docx/export_context.hpp"
+#include "lines/elem_box.hpp"
 #include "orvanta/docx/docx.hpp"
 #include "orvanta/layout/records.hpp"
 #include "orvanta/pagemind/pagemind.hpp"
@@ -47,13 +48,7 @@ inline constexpr double FORM_MIN_PT = 4.5;
 
 }  // namespace detail
 
-// --- Units, element boxes and safe text ---------------------------------
-
-BoxI _elem_box(const Element& el);
-BoxI _elem_box(const Paragraph& el);
-BoxI _elem_box(const Picture& el);
-BoxI _elem_box(const Table& el);
-BoxI _elem_box(const FormTable& el);
+// --- Units and safe text (element boxes: lines/elem_box.hpp) -------------
 
 // Nearest whole twips of `px` page pixels at `dpi` (1 when below 1), half to even.
 long _px_to_twips(double px, int dpi);

@@ -34,7 +34,9 @@ void _set_cell_borders(docx::Cell cell, bool top, bool right, bool bottom, bool 
 }
 
 void _set_form_cell_margins(docx::Table table, long lr_dxa, long tb_dxa) {
-  auto m = docx::add_property(table.tblPr(), "w:tblCellMar");
+  auto pr = table.tblPr();
+  while (auto old = pr.child("w:tblCellMar")) pr.remove_child(old);  // margins set again replace the earlier
+  auto m = docx::add_property(pr, "w:tblCellMar");
   const std::pair<const char*, long> sides[] = {
       {"w:top", tb_dxa}, {"w:left", lr_dxa}, {"w:bottom", tb_dxa}, {"w:right", lr_dxa}};
   for (const auto& [side, v] : sides) {

@@ -381,6 +381,73 @@ TEST(DocxCompactTable, CompactFormRowsBasesAndFittedSizes) {
   EXPECT_EQ(t2.row(0).trPr().child("w:trHeight").attribute("w:val").as_llong(), 100);
 }
 
+// A table that fits its box keeps every word of a cell whole: a date column
+// narrower than the date plus Word's cell margins first gets the narrow
+// margins, then, if the date still does not fit, the table a smaller size.
+TEST(DocxCompactTable, WordsStayWholeInNarrowColumns) {
+  ScopedEnv nofont("ORVANTA_NOFONT", "1");  // 0.52 x 12 px x 5 letters = 31.2 px a date
+  const ExportContext ctx;
+  struct Case {
+    double date_col_px;
+    const char* margin;  // side margin written, none when the table stays as rendered
+    std::vector<std::string> sizes;
+  };
+  const Case cases[] = {
+      {60, nullptr, {}},
+      {36, "43", {}},  // 36 - 2 x 2.16 = 31.7 px of room
+      {30, "43", std::vector<std::string>(4, "19")},  // 9.5 pt: 24.7 px in 25.7
+  };
+  for (const auto& k : cases) {
+    docx::Document doc;
+    Table el = compact_record(60, {{"04.03", "ab"}, {"05.03", "cd"}});
+    el.col_edges = std::vector<double>{0, k.date_col_px, k.date_col_px + 100};
+    el.bbox = BoxI{0, 0, static_cast<int>(k.date_col_px) + 100, 60};
+    auto t = *_render_table(ctx, doc.body(), el);
+    const std::string rendered = testing::xml_of(t.node());
+    _compact_positioned_table(t, el, 72);
+    EXPECT_FALSE(t.node().select_node(".//w:trHeight")) << k.date_col_px;
+    const auto left = t.node().select_node(".//w:tblCellMar/w:left").node();
+    if (!k.margin) {
+      EXPECT_EQ(testing::xml_of(t.node()), rendered) << k.date_col_px;
+      continue;
+    }
+    EXPECT_STREQ(left.attribute("w:w").value(), k.margin) << k.date_col_px;
+    std::vector<std::string> set;
+    for (const auto& v : run_sizes(t))
+      if (!v.empty()) set.push_back(v);
+    EXPECT_EQ(set, k.sizes) << k.date_col_px;
+    // Once fitted, a second pass changes nothing.
+    const std::string once = testing::xml_of(t.node());
+    _compact_positioned_table(t, el, 72);
+    EXPECT_EQ(testing::xml_of(t.node()), once) << k.date_col_px;
+  }
+
+  // A date over two merged columns has the room of both (alone in one 25-px
+  // column it would be set smaller).
+  docx::Document doc;
+  Table merged = compact_record(60, {{"04.03", "", "ab"}, {"x", "y", "cd"}});
+  merged.col_edges = std::vector<double>{0, 25, 50, 150};
+  merged.bbox = BoxI{0, 0, 150, 60};
+  merged.h_spans = std::vector<Span>{{0, 0, 1}};
+  auto t = *_render_table(ctx, doc.body(), merged);
+  const std::string rendered = testing::xml_of(t.node());
+  _compact_positioned_table(t, merged, 72);
+  EXPECT_EQ(testing::xml_of(t.node()), rendered);
+
+  // In the compact form a line is fitted to its room inside the margins, not
+  // to the column's whole width: 16 letters at 12 pt (99.8 px) in a 100-px
+  // column are set smaller, so the exact row height clips no second line.
+  docx::Document doc2;
+  Table dense = compact_record(10, {{std::string(16, 'a'), "b"}});
+  dense.col_edges = std::vector<double>{0, 100, 200};
+  dense.row_edges = std::vector<double>{0, 30};
+  dense.bbox = BoxI{0, 0, 200, 10};
+  auto t2 = *_render_table(ctx, doc2.body(), dense);
+  _compact_positioned_table(t2, dense, 72);
+  EXPECT_LT(t2.cell(0, 0).paragraphs()[0].runs().at(0).size_pt(), 12.0);
+  EXPECT_STREQ(t2.node().select_node(".//w:tblCellMar/w:left").node().attribute("w:w").value(), "43");
+}
+
 TEST(DocxCompactTable, MergedCellTakesTheSizeOfItsLowerRow) {
   ScopedEnv nofont("ORVANTA_NOFONT", "1");
   const ExportContext ctx;
