@@ -325,6 +325,35 @@ TEST(OdtEntry, BodySizeOfTheExportReachesTheStyles) {
   EXPECT_NE(s.find("fo:font-size=\"15pt\""), std::string::npos);  // Heading 1 at 1.5 x 10
 }
 
+// A table page whose short title is read larger than its one longer line:
+// the line sets the body, and both writers give the cells that size.
+TEST(OdtEntry, ATablePagesTitleIsNotItsBody) {
+  const auto& api = real_api();
+  ASSERT_TRUE(api.layout_to_docx);
+  auto t = std::make_shared<Table>();
+  t->rows = {{"№", "Тема занятия", "Часы"}, {"1.1", "Устройство компьютера", "2"}, {"1.2", "Файлы и папки", "4"}};
+  t->bbox = BoxI{200, 400, 2200, 700};
+  t->top = 400;
+  std::vector<LayoutPage> pages{page_of(2480, 3508, {para("План занятий по информатике", 150, 205, 700, 1780, 13.0),
+                                                     para("Группа первого курса, осенний семестр", 250, 295, 200, 1100, 11.0),
+                                                     t})};
+  const auto odt = (out_dir() / "title_table.odt").string();
+  const auto docx = (out_dir() / "title_table.docx").string();
+  layout_to_odt(pages, odt, api);
+  api.layout_to_docx(pages, docx);
+  EXPECT_NE(odt_test::read_member(odt, "styles.xml").find("fo:font-size=\"11pt\""), std::string::npos);
+  const std::string c = content_of(odt);
+  const std::string cells = c.substr(c.find("<table:table "));
+  EXPECT_EQ(cells.find("fo:font-size=\"13pt\""), std::string::npos);
+  pugi::xml_document d;
+  const std::string doc = odt_test::read_member(docx, "word/document.xml");
+  ASSERT_TRUE(d.load_string(doc.c_str()));
+  const auto runs = d.select_nodes("//w:tbl//w:r");
+  ASSERT_FALSE(runs.empty());
+  for (const auto& r : runs)
+    EXPECT_STREQ(r.node().child("w:rPr").child("w:sz").attribute("w:val").value(), "22");
+}
+
 TEST(OdtEntry, SwitchesForFontsAndFlowParagraphs) {
   const auto& api = real_api();
   auto scanned = [] {

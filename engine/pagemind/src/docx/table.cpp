@@ -150,10 +150,9 @@ std::optional<docx::Table> _render_table(const ExportContext& ctx, docx::Contain
     set_cells_size(table, fit->pt, true);
     const long pad = std::lround(detail::TABLE_FIT_PAD_IN * 1440);
     _set_form_cell_margins(table, pad, 0);
-  } else if (text_width_in && *text_width_in != 0.0 && ctx.body_pt_for_styles < TEMPLATE_PT) {
-    // Written in the flow, the columns were measured at the body size: a page
-    // of smaller type gets its cells at that size. A larger body (often a
-    // table page's title outvoting its one other line) leaves them at 12 pt.
+  } else if (text_width_in && *text_width_in != 0.0 && ctx.body_pt_for_styles != TEMPLATE_PT) {
+    // Written in the flow, the columns were measured at the body size: the
+    // cells take that size rather than the template's, as the ODT's do.
     set_cells_size(table, ctx.body_pt_for_styles, false);
   }
   keep_rows_whole(table, fit.has_value());

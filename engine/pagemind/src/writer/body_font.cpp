@@ -35,14 +35,19 @@ double _round1(double v) {
 double _body_font_pt(const std::vector<LayoutPage>& pages) {
   std::vector<double> order;  // values in order of their first vote
   std::map<double, int> count;
+  // Letters of the paragraphs per value: among values of equal count the one
+  // that sets more text is the body, so a table page's short title does not
+  // outvote its one longer line and set the cells in the title's size.
+  std::map<double, size_t> letters;
   each_voting_paragraph(pages, [&](const Paragraph& p) {
     const double v = _round1(p.font_pt);
     if (count[v]++ == 0) order.push_back(v);
+    letters[v] += text::length(text::strip(p.text));
   });
   if (order.empty()) return 12.0;
   double best = order.front();
   for (double v : order)
-    if (count[v] > count[best]) best = v;
+    if (count[v] > count[best] || (count[v] == count[best] && letters[v] > letters[best])) best = v;
   return best == 0.0 ? 12.0 : best;
 }
 

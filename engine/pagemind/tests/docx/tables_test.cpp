@@ -296,13 +296,18 @@ TEST(DocxOrdinaryTable, ADenseTableTakesTheRoomItTookOnTheScan) {
     docx::Document doc;
     auto t = *_render_table(ctx, doc.body(), roomy(), text_w);
     EXPECT_EQ(sizes(t), std::vector<double>(9, 10.5));
-    // A body vote above the template's size (a table page's title outvoting
-    // its subtitle) does not enlarge the cells.
+    // A body above the template's size reaches the cells as well, as in the
+    // ODT; at the template's own size the runs set none.
     ExportContext large;
     large.body_pt_for_styles = 13.0;
     docx::Document doc2;
     auto t2 = *_render_table(large, doc2.body(), roomy(), text_w);
-    EXPECT_TRUE(sizes(t2).empty());
+    EXPECT_EQ(sizes(t2), std::vector<double>(9, 13.0));
+    ExportContext twelve;
+    twelve.body_pt_for_styles = 12.0;
+    docx::Document doc3;
+    auto t3 = *_render_table(twelve, doc3.body(), roomy(), text_w);
+    EXPECT_TRUE(sizes(t3).empty());
     EXPECT_EQ(unbroken_rows(t), 1);
     for (auto& cell : t.row(0).cells())
       for (auto& p : cell.paragraphs()) EXPECT_TRUE(p.pPr().child("w:keepNext"));

@@ -33,6 +33,10 @@ TEST(BodyFont, SizeVote) {
   EXPECT_DOUBLE_EQ(_body_font_pt({page_of({{11, ""}, {12, ""}, {12, ""}, {11, ""}})}), 11.0);
   EXPECT_DOUBLE_EQ(_body_font_pt({page_of({{0, ""}, {0, ""}, {11, ""}})}), 12.0);
   EXPECT_DOUBLE_EQ(_body_font_pt({page_of({{10.96, ""}}), page_of({{11.04, ""}, {14, ""}})}), 11.0);
+  // Among equal counts the size that sets more text wins, wherever it stands.
+  auto title_page = page_of({{13, ""}}, "План занятий");
+  title_page.elements.push_back(page_of({{11, ""}}, "Группа первого курса, осенний семестр").elements[0]);
+  EXPECT_DOUBLE_EQ(_body_font_pt({title_page}), 11.0);
   // Blank paragraphs and table cells do not vote.
   auto blank = page_of({{9, ""}, {9, ""}}, " \n ");
   auto t = std::make_shared<Table>();
