@@ -190,6 +190,9 @@ TessLinesWords lines_words_from_rows(const std::vector<TsvRow>& rows, bool with_
     line.h = median_of(std::move(heights));
     line.type_h = line_type_height(sized);
     dash_by_width(texts.front(), g.words.front().width, line.type_h);
+    // The word says what its line says: later steps find a line's words by
+    // its text, and a line whose words read otherwise is left unsplit.
+    if (g.words.front().word >= 0) words[static_cast<size_t>(g.words.front().word)].text = texts.front();
     line.text = text::join(texts, " ");
     line.seq = seq++;
     lines.push_back(std::move(line));

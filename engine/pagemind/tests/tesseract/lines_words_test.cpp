@@ -5,6 +5,7 @@
 #include "lines/heads.hpp"
 #include "lines/paragraphs.hpp"
 #include "tesseract/flip.hpp"
+#include "tesseract/line_parts.hpp"
 #include "tesseract/lines_words.hpp"
 #include "tesseract/orientation.hpp"
 #include "tesseract/type_height.hpp"
@@ -149,7 +150,9 @@ TEST(TessLinesWords, AnUnsureBulletOpeningASureLineIsKept) {
 
 // A photographed contract's lists of short and of long dashes: Tesseract
 // reads every mark "—"; the mark's width against the type tells which it is.
-// A dash within the line is left as read.
+// A dash within the line is left as read. The mark's word reads as its line
+// does: steps that take a line apart by its words (a block read again and
+// spliced in) find the line whole.
 TEST(TessLinesWords, ADashOpeningALineIsAsLongAsItsInk) {
   struct Case {
     const char* name;
@@ -170,6 +173,7 @@ TEST(TessLinesWords, ADashOpeningALineIsAsLongAsItsInk) {
                                word_row(1, 1, 1, 1050, 1808, 150, 31, 96, "охране")});
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].text, c.line);
+    EXPECT_TRUE(LineWords(words).of(lines[0]).has_value());
   }
 }
 
