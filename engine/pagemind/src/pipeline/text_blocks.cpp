@@ -12,6 +12,7 @@
 #include "orvanta/segmentation/segmentation.hpp"
 #include "lines/leaves.hpp"
 #include "lines/side_reread.hpp"
+#include "lines/list_bullets.hpp"
 #include "lines/list_dashes.hpp"
 #include "lines/page_type_level.hpp"
 #include "lines/row_ends_split.hpp"
@@ -348,6 +349,7 @@ void lay_out_text(PageState& s) {
   _level_page_types(page_lines);
   underline_fields(s, page_lines);
   _restore_list_dashes(page_lines, s.mask);
+  _restore_list_bullets(page_lines, s.mask);
   std::vector<std::vector<TessLine>> buckets(leaves.size());
   std::vector<TessLine> orphans;
   for (const TessLine& ln : page_lines) {
