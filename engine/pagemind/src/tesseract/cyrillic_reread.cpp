@@ -79,15 +79,34 @@ Script script_of(std::string_view s) {
   return out;
 }
 
+// The English model reads a "П" as a "T" and a bar beside it ("TI.",
+// "Tl." for an initial "П."): the bar is the glyph's right stem.
+bool stem_after_t(const std::u32string& w, size_t i) {
+  return i > 0 && w[i - 1] == U'T' && (w[i] == U'I' || w[i] == U'l');
+}
+
 }  // namespace
 
 bool _latin_lookalike_word(std::string_view word) {
   const Script s = script_of(word);
   if (s.latin == 0 || s.other > 0) return false;
   if (s.cyrillic == 0 && s.latin_capitals == s.latin && s.latin >= 3) return false;
-  for (char32_t c : text::to_u32(word))
-    if (latin(c) && twins(fold_case(c)).empty()) return false;
+  const std::u32string w = text::to_u32(word);
+  for (size_t i = 0; i < w.size(); ++i)
+    if (latin(w[i]) && twins(fold_case(w[i])).empty() && !stem_after_t(w, i)) return false;
   return true;
+}
+
+std::string _pe_read_as_two(std::string_view latin_text, std::string_view cyrillic_text) {
+  const std::u32string a = text::to_u32(latin_text);
+  for (size_t i = 1; i < a.size(); ++i) {
+    if (!stem_after_t(a, i)) continue;
+    std::u32string one = a;
+    one.replace(i - 1, 2, U"П");
+    const std::string o = text::to_utf8(one);
+    if (_same_shapes(o, cyrillic_text, 0)) return o;
+  }
+  return std::string(latin_text);
 }
 
 bool _same_shapes(std::string_view latin_text, std::string_view cyrillic_text, int letters_apart) {
@@ -181,7 +200,7 @@ void _reread_latin_on_cyrillic_page(std::vector<TessLine>& lines, std::vector<Te
     if (count[k] != 1) continue;
     TessWord& w = words[suspects[k]];
     const std::string reading = text::strip(one[k]->text);
-    const std::string latin_text = _one_glyph_read_twice(w.text, reading);
+    const std::string latin_text = _pe_read_as_two(_one_glyph_read_twice(w.text, reading), reading);
     const std::string t = _without_doubled_letter(latin_text, reading);
     const Script s = script_of(t);
     if (s.latin > 0 || s.other > 0 || s.cyrillic == 0 || !_same_shapes(latin_text, t)) continue;

@@ -31,7 +31,8 @@ inline constexpr double CYRILLIC_TWIN_MIN_SCORE = 0.4;
 inline constexpr int LONG_WORD_LETTERS = 8;
 
 // Whether a word's Latin letters could all be Cyrillic ones read wrongly:
-// it holds a Latin letter, every Latin letter has a Cyrillic look-alike, it
+// it holds a Latin letter, every Latin letter has a Cyrillic look-alike (or
+// is the stem beside the "T" of a "П" read as two glyphs), it
 // holds no letter of a third script, and it is no acronym of three or more
 // capitals all in Latin ("USD", "PDF" stay).
 bool _latin_lookalike_word(std::string_view word);
@@ -55,6 +56,12 @@ std::string _without_doubled_letter(std::string_view latin, std::string_view cyr
 // alone when that is the Russian reading `cyrillic` shape for shape; any
 // other reading comes back as it is.
 std::string _one_glyph_read_twice(std::string_view latin, std::string_view cyrillic);
+
+// The Latin reading of a "П" as a "T" and its right stem ("TI." or "Tl." for
+// an initial "П."), given back with "П" in the pair's place when that is the
+// Russian reading `cyrillic` shape for shape; any other reading comes back as
+// it is.
+std::string _pe_read_as_two(std::string_view latin, std::string_view cyrillic);
 
 // The least confidence at which `cyrillic`, a reading in Russian letters
 // alone, takes the place of `latin`: CYRILLIC_TWIN_MIN_SCORE for a reading of

@@ -22,6 +22,8 @@ TEST(CyrillicReread, WhichWordsAreLookAlikesAndWhichReadingsMatchThem) {
                        Case{"T-001", true}, Case{"MM", true}, Case{"шт", false}, Case{"2024", false},
                        Case{"USD", false},      // an acronym of Latin capitals
                        Case{"Excel", false},    // "l" looks like no Cyrillic letter
+                       Case{"TI.", true}, Case{"Tl.", true},  // "П." read as a "T" and its stem
+                       Case{"Il.", false},                  // a stem beside no "T"
                        Case{"Straße", false}}) {
     EXPECT_EQ(_latin_lookalike_word(c.word), c.suspect) << c.word;
   }
@@ -48,6 +50,12 @@ TEST(CyrillicReread, WhichWordsAreLookAlikesAndWhichReadingsMatchThem) {
   for (const Twice t : {Twice{"Xx", "Х", "X"}, Twice{"Xx", "х", "X"}, Twice{"Xx", "Хх", "Xx"},
                         Twice{"xx", "х", "xx"}, Twice{"Oo", "Б", "Oo"}, Twice{"AAo", "Ао", "AAo"}}) {
     EXPECT_EQ(_one_glyph_read_twice(t.latin, t.cyrillic), t.kept) << t.latin << " " << t.cyrillic;
+  }
+  // A "П" read as a "T" and its right stem is the one glyph the Russian
+  // reading gives; a "T" beside a real letter stays two.
+  for (const Twice t : {Twice{"TI.", "П.", "П."}, Twice{"Tl.", "п.", "П."}, Twice{"TIa", "Па", "Пa"},
+                        Twice{"TI.", "Т.", "TI."}, Twice{"TI.", "ТІ.", "TI."}, Twice{"Ta", "Па", "Ta"}}) {
+    EXPECT_EQ(_pe_read_as_two(t.latin, t.cyrillic), t.kept) << t.latin << " " << t.cyrillic;
   }
   // How sure a Russian reading must be to take the word's place: a reading
   // of the word's own shapes glyph for glyph needs less, a code's one letter
