@@ -6,7 +6,10 @@
 //     stands in justified lines, a line of a ragged paragraph in none;
 //   - heads: the written type size against the printed one;
 //   - paragraphs split mid-sentence: two scanned lines of one sentence whose
-//     words the document puts into two paragraphs.
+//     words the document puts into two paragraphs;
+//   - where the text ends down the sheet: the scanned lines' lowest bottom
+//     against the written words' lowest bottom on the last page, each in %
+//     of its sheet's height (a second page counts on from 100 %).
 // The scanned lines come with their boxes on the page: the corpus' expected
 // lines (exact boxes and printed sizes), else the recognised line records.
 #pragma once
@@ -303,13 +306,28 @@ struct Agreement {
   int heads_ok = 0, heads_n = 0;           // heads within 1 pt of their printed size
   double head_off = 0;                     // the largest difference
   int splits = 0, joins_n = 0;             // sentences split into two paragraphs, of all line joins
+  double end_scan = -1, end_written = -1;  // where the text ends, % of the sheet's height (-1: not known)
 };
 
-// `match`: per scanned line, the PDF words (indices) its words were matched to.
+// `match`: per scanned line, the PDF words (indices) its words were matched
+// to; `sheet_top` and `sheet_h`: the scanned sheet down the page, in page
+// pixels (`sheet_h` 0: not known).
 inline Agreement agree(const std::vector<ScanLine>& lines, const std::vector<std::vector<size_t>>& match,
-                       const PdfText& pdf) {
+                       const PdfText& pdf, double sheet_top = 0, double sheet_h = 0) {
   Agreement a;
   a.pages = static_cast<int>(pdf.pages.size());
+  if (sheet_h > 0 && !lines.empty() && !pdf.words.empty()) {
+    double end = 0;
+    for (const auto& l : lines) end = std::max(end, l.y1);
+    a.end_scan = 100.0 * (end - sheet_top) / sheet_h;
+    int last = 0;
+    for (const auto& w : pdf.words) last = std::max(last, w.page);
+    double bottom = 0;
+    for (const auto& w : pdf.words)
+      if (w.page == last) bottom = std::max(bottom, w.y1);
+    const double h = static_cast<size_t>(last) < pdf.pages.size() ? pdf.pages[static_cast<size_t>(last)].height : 0;
+    if (h > 0) a.end_written = 100.0 * (last + bottom / h);
+  }
   const ScanLayout s = read_scan(lines);
   std::vector<int> column_of(pdf.words.size(), -1);
   for (size_t i = 0; i < lines.size(); ++i)

@@ -19,7 +19,8 @@
 // of every line (all lines, centred lines, lines at the right edge), ragged
 // paragraphs written justified, heads within 1 pt of their printed size (and
 // the largest difference), sentences split into two paragraphs, and the
-// most empty paragraphs written one after another. With
+// most empty paragraphs written one after another, and where the text ends
+// down the sheet, scanned and written. With
 // --corpus every page of the scan-like corpus and its photos is recognised
 // and judged by its expected lines (--page NAME keeps only the pages named);
 // other files are judged by their recognised lines.
@@ -221,7 +222,8 @@ void print_records(const std::vector<LayoutPage>& pages) {
 
 std::vector<LayoutFigures> check_document(const std::string& name, const std::vector<LayoutPage>& pages, const Truth& truth,
                                 const fs::path& out, bool positioned,
-                                const std::vector<bench::ScanLine>* scan = nullptr, const fs::path& source = {}) {
+                                const std::vector<bench::ScanLine>* scan = nullptr, const fs::path& source = {},
+                                double sheet_top = 0, double sheet_h = 0) {
   print_records(pages);
   print_bands(pages);
   const fs::path dir = out / name;
@@ -255,7 +257,7 @@ std::vector<LayoutFigures> check_document(const std::string& name, const std::ve
       PageRow pr{name, f.fmt, {}, blank_run(f.file, f.fmt == "ODT")};
       if (fs::exists(pdf)) {
         const PdfText text = read_pdf_words(pdf, dir, true);
-        pr.a = bench::agree(*scan, match_lines(*scan, text), text);
+        pr.a = bench::agree(*scan, match_lines(*scan, text), text, sheet_top, sheet_h);
       }
       g_page_rows.push_back(pr);
     }
@@ -305,18 +307,20 @@ std::vector<bench::ScanLine> corpus_lines(const CorpusPage& cp) {
 void print_page_rows() {
   std::printf(
       "| page | format | pages written / scanned | lines aligned | centred | at right | ragged written justified | "
-      "heads within 1 pt | largest head off, pt | sentences split | blank paragraphs in a row |\n");
-  std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
+      "heads within 1 pt | largest head off, pt | sentences split | blank paragraphs in a row | text ends, %% of "
+      "sheet: scanned / written |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   auto frac = [](int ok, int n) { return n ? std::to_string(ok) + "/" + std::to_string(n) : std::string("–"); };
   for (const auto& r : g_page_rows) {
     const auto& a = r.a;
-    char off[32];
+    char off[32], ends[48] = "–";
     std::snprintf(off, sizeof off, "%.1f", a.head_off);
-    std::printf("| %s | %s | %d / 1 | %s | %s | %s | %s | %s | %s | %s | %d |\n", r.page.c_str(), r.fmt.c_str(),
+    if (a.end_scan >= 0 && a.end_written >= 0) std::snprintf(ends, sizeof ends, "%.0f / %.0f", a.end_scan, a.end_written);
+    std::printf("| %s | %s | %d / 1 | %s | %s | %s | %s | %s | %s | %s | %d | %s |\n", r.page.c_str(), r.fmt.c_str(),
                 a.pages, frac(a.align_ok, a.align_n).c_str(), frac(a.centre_ok, a.centre_n).c_str(),
                 frac(a.right_ok, a.right_n).c_str(), frac(a.ragged_justified, a.ragged_n).c_str(),
                 frac(a.heads_ok, a.heads_n).c_str(), a.heads_n ? off : "–", frac(a.splits, a.joins_n).c_str(),
-                r.blank_run);
+                r.blank_run, ends);
   }
   std::fflush(stdout);
 }
@@ -446,7 +450,13 @@ int main(int argc, char** argv) {
                     fs::copy_options::overwrite_existing);
       save_pages(dir / (cp.name + ".pages"), {pages[0]});
       const auto lines = corpus_lines(cp);
-      auto r = check_document(cp.name, {pages[0]}, truth_of(api(), pages[0]), out, true, &lines, cp.image);
+      // The expected lines stand on the printed sheet, photographed or not:
+      // the sheet is the height of the document's scan.
+      double sheet_h = 0;
+      for (const CorpusPage& s : scan_corpus().pages)
+        if (s.document == cp.document && s.page == cp.page && s.jpeg_quality == 0 && sheet_h == 0)
+          sheet_h = cv::imread(s.image.string(), cv::IMREAD_GRAYSCALE).rows;
+      auto r = check_document(cp.name, {pages[0]}, truth_of(api(), pages[0]), out, true, &lines, cp.image, 0, sheet_h);
       print_table(r);
       rows.insert(rows.end(), r.begin(), r.end());
     }
@@ -479,7 +489,11 @@ int main(int argc, char** argv) {
       if (!fs::exists(source) && in.extension() == ".pdf" && pages.size() >= 10)
         source = dir / (name + "-source-" + (i + 1 < 10 ? "0" : "") + std::to_string(i + 1) + ".png");
       const auto lines = record_lines(pages[i]);
-      auto r = check_document(name, {pages[i]}, truth_of(api(), pages[i]), out, true, &lines, source);
+      // A photographed sheet within its surround is the sheet the text stands on.
+      const BoxI& sb = pages[i].sheet;
+      const bool on_sheet = sb[3] > sb[1];
+      auto r = check_document(name, {pages[i]}, truth_of(api(), pages[i]), out, true, &lines, source,
+                              on_sheet ? sb[1] : 0, on_sheet ? sb[3] - sb[1] : pages[i].height_px);
       print_table(r);
       rows.insert(rows.end(), r.begin(), r.end());
     }

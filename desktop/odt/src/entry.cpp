@@ -102,6 +102,7 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
       auto p = element_as<Paragraph>(el);
       return p && caption_lines.count(p.get());
     });
+    const std::vector<Element> lines = els;  // as read, before merging
     if (merge_lines && !switch_set("ORVANTA_NOFLOWPARA") && api._flow_merge_paragraphs) {
       std::vector<Element> merged;
       std::vector<ParagraphPtr> run;
@@ -131,16 +132,35 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
     // The bottom the next paragraph's gap is measured from, while known.
     bool has_ref = false;
     int ref_bottom = 0;
+    // The paragraph written last and its last line, while it is the element
+    // written last: the room the page leaves under it is measured from there.
+    const Paragraph* above = nullptr;
+    pagemind::ParagraphLines above_lines;
+    auto size_of = [&](const Paragraph& q) { return q.font_pt > 0 ? q.font_pt : ex.body_pt_for_styles; };
     for (const auto& el : els) {
       if (auto p = element_as<Paragraph>(el)) {
         ParaKwargs kw = _para_kwargs(*p, dpi);
-        kw.line_at_least_pt = pitch_pt;
-        if (lead_pt > 0) kw.space_before = lead_pt;
-        lead_pt = 0.0;
+        const pagemind::ParagraphLines own = pagemind::paragraph_lines(*p, lines);
+        // The lines follow the page's pitch, a paragraph's own where it has
+        // several lines.
+        kw.line_at_least_pt = pitch_pt > 0 && api.abi_version >= 10 ? sheet->pitch_pt(own) : pitch_pt;
+        // The page's room between this paragraph and the one above, over
+        // what their lines take: a blank paragraph that stands for a large
+        // gap is as high as the room, a smaller room is space before.
+        double space = above && sheet && api.abi_version >= 10
+                           ? sheet->space_pt(above_lines, size_of(*above), own, size_of(*p))
+                           : 0.0;
         if (has_ref) {
           const double gap = (p->top - ref_bottom) / std::max(1.0, 1.5 * med_h);
-          if (std::trunc(gap) > 0) doc.add_paragraph("", {}, out);
+          if (std::trunc(gap) > 0) {
+            ParaKwargs blank;
+            blank.line_exact_pt = space;
+            doc.add_paragraph("", blank, out);
+            space = 0.0;
+          }
         }
+        kw.space_before = lead_pt > 0 ? lead_pt : space;
+        lead_pt = 0.0;
         // The two ends of a line a tab parts (a place and a date): the second
         // ends at the text's right edge.
         if (p->text.find('\t') != std::string::npos)
@@ -148,8 +168,11 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
         doc.add_paragraph(p->text, kw, out);
         has_ref = true;
         ref_bottom = p->bottom;
+        above = p.get();
+        above_lines = own;
         continue;
       }
+      above = nullptr;
       if (auto pic = element_as<Picture>(el)) {
         if (!keep_picture(ex, *pic, page)) {
         } else if (out) {

@@ -416,6 +416,36 @@ TEST(OdtEntry, APlaceAndADateOnOneRowAreTheEndsOfOneLine) {
             std::string::npos);
 }
 
+// Paragraphs stand as far apart as on the page: the room the page leaves
+// between them over their lines is space before the lower one, a large gap's
+// blank paragraph is exactly as high as its room, and a paragraph of several
+// lines keeps its own pitch.
+TEST(OdtEntry, ParagraphsKeepThePagesRoomBetweenThem) {
+  const auto& api = real_api();
+  std::vector<Element> els;
+  auto add = [&](int top, int count, int step) {
+    for (int k = 0; k < count; ++k)
+      els.emplace_back(para(k + 1 < count ? "Общество с ограниченной ответственностью, именуемое" : "в дальнейшем.",
+                            top + k * step, top + k * step + 46, 236, k + 1 < count ? 2244 : 1200));
+  };
+  add(300, 3, 66);                  // its last line's middle at 455
+  add(300 + 132 + 96, 3, 60);       // a third of a line more: its first line's middle at 551
+  add(528 + 120 + 46 + 100, 2, 66);  // 100 px under the last one's bottom: a large gap
+  std::vector<LayoutPage> pages{page_of(2480, 3508, els)};
+  pages[0].dpi = 300;
+  const auto path = (out_dir() / "room.odt").string();
+  layout_to_odt(pages, path, api);
+  const auto c = content_of(path);
+  const auto s = api._page_sheet(pages[0]);
+  ASSERT_DOUBLE_EQ(s.line_pitch_px, 66);
+  auto has = [&](const std::string& attr) { return c.find(attr) != std::string::npos; };
+  EXPECT_TRUE(has("fo:margin-top=\"" + _num((s.down_pt(96) - s.down_pt(66 + 60) / 2) / detail::PT_PER_CM) + "cm\""))
+      << c;
+  EXPECT_TRUE(has("style:line-height-at-least=\"" + _num(s.down_pt(60)) + "pt\""));
+  EXPECT_TRUE(has("fo:line-height=\"" + _num(s.down_pt(100 + 46) - s.down_pt(60 + 66) / 2) + "pt\""));
+  EXPECT_EQ(count(c, "<text:p "), 4u);
+}
+
 // The halves of a signature block, side by side under a goods table: one
 // table row, a cell per half, each line of a half a paragraph of its own.
 TEST(OdtEntry, SideBySideBlocksKeepTheirLines) {

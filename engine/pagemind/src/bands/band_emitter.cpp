@@ -26,9 +26,9 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
       if (auto p = element_as<Paragraph>(e)) hs.push_back(std::max(1, p->bottom - p->top));
   if (hs.empty()) hs.push_back(10);
   const double med_h = detail::median_of(hs);
+  // The page's line pitch as written: the lines of its flowing text follow
+  // it, each paragraph's its own where it has several.
   const PageSheet sheet = _page_sheet(page);
-  // The page's line pitch as written: the lines of its flowing text follow it.
-  const double pitch_pt = sheet.line_pitch_pt();
 
   // The last block written before this page: the anchor of its floating
   // pictures goes right after it, at the top of the page's content.
@@ -115,6 +115,11 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
     // paragraph written goes there.
     bool reuse = box.element() != body.element();
     int bottom = NO_BOTTOM;
+    // The paragraph written last and its last line, while it is the element
+    // written last: the room the page leaves under it is measured from there.
+    const Paragraph* above = nullptr;
+    ParagraphLines above_lines;
+    auto size_of = [&](const Paragraph& q) { return q.font_pt > 0 ? q.font_pt : ctx.body_pt_for_styles; };
     for (const auto& el : _merge_heading_runs(flow)) {
       const auto& k = kind_of(el);
       if (k != "paragraph") {
@@ -133,20 +138,35 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
           bottom = NO_BOTTOM;  // a table has no bottom of its own
         }
         reuse = false;
+        above = nullptr;
         continue;
       }
       auto p = element_as<Paragraph>(el);
+      const ParagraphLines lines = paragraph_lines(*p, all);
+      // The page's room between this paragraph and the one above, over what
+      // their lines take: a blank paragraph that stands for a large gap is
+      // as high as the room, a smaller room is space before the paragraph.
+      double space = above ? sheet.space_pt(above_lines, size_of(*above), lines, size_of(*p)) : 0.0;
       if (bottom != NO_BOTTOM) {
         const int n = static_cast<int>((p->top - bottom) / std::max(1.0, 1.5 * med_h));
-        if (n > 0) box.add_paragraph();
+        if (n > 0) {
+          auto blank = box.add_paragraph();
+          if (space > 0) detail::blank_room(blank, space);
+          space = 0.0;
+        }
       }
       auto written = _render_paragraph(box, *p, reuse);
       reuse = false;
       detail::flow_paragraph_format(written, *p, dpi, width_in);
-      if (lead_pt > 0) written.set_spacing(lead_pt, 0.0);
+      if (lead_pt > 0)
+        written.set_spacing(lead_pt, 0.0);
+      else if (space > 0)
+        written.set_spacing(space, 0.0);
       lead_pt = 0.0;
-      detail::page_line_pitch(written, pitch_pt);
+      detail::page_line_pitch(written, sheet.pitch_pt(lines));
       bottom = p->bottom;
+      above = p.get();
+      above_lines = lines;
     }
   };
 

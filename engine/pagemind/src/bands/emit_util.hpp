@@ -107,4 +107,15 @@ inline void page_line_pitch(docx::Paragraph p, double pitch_pt) {
   sp.append_attribute("w:lineRule") = "atLeast";
 }
 
+// A blank paragraph standing for a room of the page: exactly `pt` high,
+// whatever its empty line's type would take.
+inline void blank_room(docx::Paragraph p, double pt) {
+  p.set_spacing(0.0, 0.0);
+  auto sp = docx::property(p.pPr(), "w:spacing");
+  sp.remove_attribute("w:line");
+  sp.remove_attribute("w:lineRule");
+  sp.append_attribute("w:line") = std::to_string(std::max(20L, std::lround(pt * 20.0))).c_str();
+  sp.append_attribute("w:lineRule") = "exact";
+}
+
 }  // namespace orvanta::pagemind::detail

@@ -43,6 +43,9 @@ constexpr double HEIGHT_FILL = 0.95;
 // How far a photographed sheet's outline may stray from the shape of the
 // common sheet it is taken for.
 constexpr double SHEET_SHAPE_TOL = 0.05;
+// How much wider than the narrower steps between lines a step of the page's
+// line pitch may be.
+constexpr double PITCH_SPREAD = 1.25;
 
 // Margins to the twentieth of an inch: the pages of one scanned document
 // then share their sheet.
@@ -126,9 +129,11 @@ void content_cols(const LayoutPage& page, double& left, double& right) {
   });
 }
 
-// The page's line pitch: the median step from a text line to the next one
-// below it in the same column, steps across a paragraph's space or a blank
-// left out by the median; 0 with fewer than three such steps.
+// The page's line pitch: the common step between the middles of a text
+// line and the next one below it in the same column. A page's paragraph
+// spaces and blanks make steps of their own, as many as its paragraphs on a
+// contract of short clauses: the steps counted are those within a quarter
+// of the narrower ones. 0 with fewer than three steps.
 double line_pitch(const LayoutPage& page) {
   std::vector<const Paragraph*> lines;
   for (const auto& p : detail::text_paragraphs(page)) lines.push_back(p.get());
@@ -145,11 +150,13 @@ double line_pitch(const LayoutPage& page) {
       if (step > 2.5 * med_h) break;
       if (step < 0.7 * med_h || std::min(lines[i]->right, lines[j]->right) <= std::max(lines[i]->left, lines[j]->left))
         continue;
-      steps.push_back(step);
+      steps.push_back((lines[j]->top + lines[j]->bottom - lines[i]->top - lines[i]->bottom) / 2.0);
       break;
     }
   if (steps.size() < 3) return 0;
   std::sort(steps.begin(), steps.end());
+  const double narrow = steps[steps.size() / 4];
+  std::erase_if(steps, [&](double s) { return s > PITCH_SPREAD * narrow; });
   return steps[steps.size() / 2];
 }
 
@@ -255,6 +262,7 @@ PageSheet _page_sheet(const LayoutPage& page) {
   // The lines keep their spacing to their type: written at a smaller size,
   // they stand as much closer together.
   s.line_pitch_px = line_pitch(page) * page.type_scale;
+  s.type_scale = page.type_scale;
   return s;
 }
 

@@ -97,6 +97,39 @@ TEST(BandEmitter, LinesStandAtTheirPagesPitch) {
   EXPECT_NEAR(_page_sheet(page).line_pitch_pt(), 15.84, 0.1);
 }
 
+// Paragraphs stand as far apart as on the page: the room the page leaves
+// between them over their lines is space before the lower one, and a large
+// gap's blank paragraph is exactly as high as its room; each paragraph of
+// several lines keeps its own pitch.
+TEST(BandEmitter, ParagraphsKeepThePagesRoomBetweenThem) {
+  ExportContext ctx;
+  docx::Document doc;
+  std::vector<Element> els;
+  auto add = [&](int top, int count, int step) {
+    for (int k = 0; k < count; ++k)
+      els.push_back(para_at(236, top + k * step, k + 1 < count ? 2244 : 1200, top + k * step + 46,
+                            k + 1 < count ? "Общество с ограниченной ответственностью, именуемое" : "в дальнейшем."));
+  };
+  add(300, 3, 66);            // its last line's middle at 455
+  add(300 + 132 + 96, 3, 60);  // a third of a line more: its first line's middle at 551
+  add(528 + 120 + 46 + 100, 2, 66);  // 100 px under the last one's bottom: a large gap
+  auto page = page_of(2480, 3508, els, 300);
+  _emit_page_bands(ctx, doc, page);
+  ASSERT_EQ(shape(doc), "pp_p");
+  const PageSheet s = _page_sheet(page);
+  ASSERT_DOUBLE_EQ(s.line_pitch_px, 66);
+  auto spacing = [&](size_t k) { return doc.body().paragraphs()[k].node().child("w:pPr").child("w:spacing"); };
+  auto twips = [](double pt) { return std::lround(pt * 20); };
+  EXPECT_EQ(spacing(0).attribute("w:before").as_int(), 0);
+  EXPECT_EQ(spacing(0).attribute("w:line").as_int(), twips(s.down_pt(66)));
+  EXPECT_EQ(spacing(1).attribute("w:before").as_int(), twips(s.down_pt(96) - s.down_pt(66 + 60) / 2));
+  EXPECT_EQ(spacing(1).attribute("w:line").as_int(), twips(s.down_pt(60)));
+  EXPECT_STREQ(spacing(1).attribute("w:lineRule").value(), "atLeast");
+  EXPECT_STREQ(spacing(2).attribute("w:lineRule").value(), "exact");
+  EXPECT_EQ(spacing(2).attribute("w:line").as_int(), twips(s.down_pt(100 + 46) - s.down_pt(60 + 66) / 2));
+  EXPECT_EQ(spacing(3).attribute("w:before").as_int(), 0);
+}
+
 // The two ends of a line a tab parts (a place and a date): a right tab stop
 // at the text's right edge; other lines have none.
 TEST(BandEmitter, ALineWithATabHasARightTabStopAtTheTextEdge) {

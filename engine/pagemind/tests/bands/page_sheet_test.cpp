@@ -81,6 +81,58 @@ TEST(PageSheet, TheLinePitchIsScaledWithTheTypeWrittenSmaller) {
   EXPECT_DOUBLE_EQ(_page_sheet(plain).line_pitch_pt(), own);
 }
 
+// A contract of short clauses has as many steps across a clause's space as
+// between the lines of a clause: the pitch is the step within the clauses.
+TEST(PageSheet, TheLinePitchLeavesParagraphSpacesOut) {
+  std::vector<Element> els;
+  for (int k = 0, y = 300; k < 8; ++k, y += 57 + 90) {
+    els.push_back(line("1.1. Исполнитель обязуется оказать услуги по охране объекта", 236, y, 2244, y + 46));
+    els.push_back(line("и сдать их результат Заказчику.", 236, y + 57, 1200, y + 57 + 46));
+  }
+  auto page = sizetest::page_of(els, 2480, 300);
+  page.height_px = 3508;
+  EXPECT_DOUBLE_EQ(_page_sheet(page).line_pitch_px, 57);
+}
+
+// The room between two paragraphs is what the page leaves between their
+// lines' middles over what the lines take as written: the paragraphs' own
+// pitch, or a large type's own height.
+TEST(PageSheet, TheRoomBetweenParagraphsIsThePagesOverTheirLines) {
+  const PageSheet s = _page_sheet(text_page(2480, 3508, 236, 2244));
+  ASSERT_DOUBLE_EQ(s.line_pitch_px, 66);
+  const double pitch = s.line_pitch_pt();
+  auto lines = [](int top, int count, int step) {
+    return ParagraphLines{{236, top, 2244, top + 46}, {236, top + (count - 1) * step, 1200, top + (count - 1) * step + 46},
+                          count};
+  };
+  // A paragraph's own pitch; one of a single line, or of lines too far apart
+  // to be one pitch, takes the page's.
+  EXPECT_NEAR(s.pitch_pt(lines(300, 3, 57)), s.down_pt(57), 1e-9);
+  EXPECT_DOUBLE_EQ(s.pitch_pt(lines(300, 1, 0)), pitch);
+  EXPECT_DOUBLE_EQ(s.pitch_pt(lines(300, 3, 150)), pitch);
+  struct Case {
+    const char* name;
+    ParagraphLines above;
+    double above_pt;
+    ParagraphLines below;
+    double expected;
+  };
+  const Case cases[] = {
+      {"a line's room more", lines(300, 2, 66), 12, lines(300 + 66 + 66 + 30, 2, 66), s.down_pt(30)},
+      {"tighter lines above", lines(300, 2, 57), 11, lines(300 + 57 + 57 + 30, 2, 66),
+       s.down_pt(57 + 30) - (s.down_pt(57) + pitch) / 2},
+      {"a step of letters' boxes", lines(300, 2, 66), 12, lines(300 + 66 + 66 + 8, 2, 66), 0.0},
+      {"lines closer than the pitch", lines(300, 2, 66), 12, lines(300 + 66 + 50, 2, 66), 0.0},
+      {"a large head over the body", lines(300, 1, 0), 24, lines(300 + 150, 2, 66),
+       s.down_pt(150) - (PageSheet::LINE_HEIGHT_EM * 24 + pitch) / 2},
+  };
+  for (const auto& c : cases) EXPECT_NEAR(s.space_pt(c.above, c.above_pt, c.below, 12), c.expected, 1e-9) << c.name;
+  // A page of too few lines to tell its pitch gets no room and no pitch.
+  const PageSheet few = _page_sheet(text_page(2480, 3508, 236, 2244, 300, 500, 66));
+  EXPECT_EQ(few.space_pt(lines(300, 1, 0), 12, lines(600, 1, 0), 12), 0.0);
+  EXPECT_EQ(few.pitch_pt(lines(300, 3, 57)), 0.0);
+}
+
 TEST(PageSheet, FromThePage) {
   struct Case {
     const char* name;

@@ -2,6 +2,7 @@
 // to writers that do not link pagemind (the OpenDocument writer).
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -31,6 +32,13 @@ struct Band {
   std::vector<BandItemRow> rows;
 };
 
+// A paragraph's lines as the page shows them: the boxes (page pixels) of
+// its first and its last line, and how many lines it has.
+struct ParagraphLines {
+  BoxI first{}, last{};
+  int count = 1;
+};
+
 // The sheet a flowing page is written on: its size and margins in inches,
 // and how many inches of the written text one pixel of the page's text
 // spans, so that a line of the page holds as many words on the sheet.
@@ -47,9 +55,49 @@ struct PageSheet {
   // scaled as the page's type is written (LayoutPage::type_scale); 0 where
   // the page has too few lines to tell.
   double line_pitch_px = 0;
+  // How the page's type is scaled as written (LayoutPage::type_scale): its
+  // distances down the page are scaled alike.
+  double type_scale = 1.0;
   double text_width_in() const { return width_in - left_in - right_in; }
   // The pitch as the sheet writes it, in points; 0 when not known.
   double line_pitch_pt() const { return text_scale > 0 ? line_pitch_px * text_scale * 72.0 : 0.0; }
+  // A length down the page as the sheet writes it, in points.
+  double down_pt(double px) const { return px * type_scale * text_scale * 72.0; }
+  // The pitch of a paragraph's lines as the sheet writes it, in points: the
+  // step from its first line to its last one shared out over its lines (a
+  // page sets some paragraphs tighter than others), or the page's pitch for
+  // a paragraph of one line or a step far from the page's; 0 when the
+  // page's pitch is not known.
+  double pitch_pt(const ParagraphLines& l) const {
+    const double page = line_pitch_pt();
+    if (page <= 0 || l.count < 2) return page;
+    const double own = down_pt(centre(l.last) - centre(l.first)) / (l.count - 1);
+    return own >= OWN_PITCH_MIN * page && own <= OWN_PITCH_MAX * page ? own : page;
+  }
+  // The room the page leaves between two paragraphs over what their lines
+  // take, in points as the sheet writes it: `above_pt` and `below_pt` are
+  // their type sizes as written. The middles of the upper one's last line
+  // and the lower one's first stand as far apart on the sheet as on the
+  // page; each line takes its paragraph's pitch, or a larger type its own
+  // height. 0 where the pitch is not known, and where the room is no more
+  // than letters with and without ascenders and descenders make of a line's
+  // box.
+  double space_pt(const ParagraphLines& above, double above_pt, const ParagraphLines& below,
+                  double below_pt) const {
+    const double pitch = line_pitch_pt();
+    if (pitch <= 0) return 0.0;
+    const double taken =
+        (std::max(pitch_pt(above), LINE_HEIGHT_EM * above_pt) + std::max(pitch_pt(below), LINE_HEIGHT_EM * below_pt)) / 2.0;
+    const double room = down_pt(centre(below.first) - centre(above.last)) - taken;
+    return room > SPACE_NOISE * pitch ? room : 0.0;
+  }
+  // The height of a line of type as written, in type sizes; a room under
+  // this share of the pitch is no space between paragraphs; how far a
+  // paragraph's own pitch may stray from the page's.
+  static constexpr double LINE_HEIGHT_EM = 1.15;
+  static constexpr double SPACE_NOISE = 0.15;
+  static constexpr double OWN_PITCH_MIN = 0.6, OWN_PITCH_MAX = 1.6;
+  static double centre(const BoxI& b) { return (b[1] + b[3]) / 2.0; }
   // Where a point of the page stands on the sheet, in inches from the sheet's
   // top-left corner, and how long a length of the page is there: the page's
   // content as its text is written, or, without text to measure, the page
@@ -63,6 +111,37 @@ struct PageSheet {
   double w_in(double px) const { return text_scale > 0 ? px * text_scale : px / page_w_px * width_in; }
   double h_in(double px) const { return text_scale > 0 ? px * text_scale : px / page_h_px * height_in; }
 };
+
+// The lines of paragraph `p` among `lines`, the records of its flow before
+// its lines were merged: those standing within its height, the first the
+// one whose top is the paragraph's, the last the lowest whose bottom is; a
+// line starting below the one before it by half that one's height is a line
+// of its own. The paragraph's own box where it is a line as read.
+inline ParagraphLines paragraph_lines(const Paragraph& p, const std::vector<Element>& lines) {
+  ParagraphLines out;
+  out.first = out.last = BoxI{p.left, p.top, p.right, p.bottom};
+  std::vector<BoxI> in;
+  for (const auto& el : lines)
+    if (const auto l = element_as<Paragraph>(el); l && l->top >= p.top && l->bottom <= p.bottom)
+      in.push_back(BoxI{l->left, l->top, l->right, l->bottom});
+  if (in.empty()) return out;
+  std::sort(in.begin(), in.end(), [](const BoxI& a, const BoxI& b) { return a[1] < b[1]; });
+  bool has_first = false, has_last = false;
+  int row_top = in.front()[1], row_h = 0;
+  out.count = 0;
+  for (const BoxI& b : in) {
+    if (out.count == 0 || b[1] > row_top + row_h / 2) {
+      ++out.count;
+      row_top = b[1];
+      row_h = b[3] - b[1];
+    }
+    if (b[1] == p.top && !has_first) out.first = b, has_first = true;
+    if (b[3] == p.bottom) out.last = b, has_last = true;
+  }
+  if (!has_first) out.first = in.front();
+  if (!has_last) out.last = in.back();
+  return out;
+}
 
 // Blocks set where they stand keep at most this much room free before the
 // next block (inches): a line written a little wider than it was printed
