@@ -64,6 +64,36 @@ std::optional<std::pair<int, int>> _widest_white_run(const cv::Mat& grey, const 
   return best;
 }
 
+bool _slash_ink(const cv::Mat& grey, const BoxI& box, int line_h) {
+  const cv::Rect r = cv::Rect(cv::Point(box[0], box[1]), cv::Point(box[2], box[3])) & cv::Rect(0, 0, grey.cols, grey.rows);
+  if (r.width < 2 || r.height < 3 || line_h <= 0) return false;
+  cv::Mat ink;
+  cv::threshold(grey(r), ink, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
+  cv::Mat labels, stats, centroids;
+  const int n = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8);
+  int piece = -1;
+  for (int i = 1; i < n; ++i) {
+    if (stats.at<int>(i, cv::CC_STAT_AREA) < 0.02 * line_h * line_h) continue;  // grain
+    if (piece >= 0) return false;
+    piece = i;
+  }
+  if (piece < 0) return false;
+  const int w = stats.at<int>(piece, cv::CC_STAT_WIDTH), h = stats.at<int>(piece, cv::CC_STAT_HEIGHT);
+  const int top = stats.at<int>(piece, cv::CC_STAT_TOP);
+  if (h < SLASH_MIN_H * line_h || w > SLASH_MAX_W * h || w < 2) return false;
+  // Leaning right: the ink of its top third stands right of that of its
+  // bottom third.
+  auto mean_x = [&](int y0, int y1) {
+    double sum = 0;
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = 0; x < labels.cols; ++x)
+        if (labels.at<int>(y, x) == piece) sum += x, ++count;
+    return count ? sum / count : 0.0;
+  };
+  return mean_x(top, top + h / 3) - mean_x(top + h - h / 3, top + h) >= SLASH_LEAN * h;
+}
+
 void _split_words_at_blanks(std::vector<TessLine>& lines, std::vector<TessWord>& words, const cv::Mat& image) {
   if (image.empty() || words.empty() || image.depth() != CV_8U) return;
   const cv::Mat grey = detail::to_gray8(image);
@@ -79,11 +109,18 @@ void _split_words_at_blanks(std::vector<TessLine>& lines, std::vector<TessWord>&
     const double blank = detail::median(gaps);
     if (blank <= 0) continue;
     bool any = false;
+    const int line_h = lines[i].bbox[3] - lines[i].bbox[1];
     for (const TessWord* w : *own) {
-      const auto cut = _abbreviation_cut(w->text);
-      if (!cut) continue;
       const auto run = _widest_white_run(grey, w->box);
       if (!run || run->second - run->first < WORD_BLANK_SHARE * blank) continue;
+      auto cut = _abbreviation_cut(w->text);
+      // A slash a blank before the word after it, read as one of its letters
+      // ("ГИ." for "/ И."): its ink, left of the blank, says it.
+      const std::u32string u = text::to_u32(w->text);
+      if (!cut && u.size() >= 2 && u[0] != U'/' &&
+          _slash_ink(grey, {w->box[0], w->box[1], w->box[0] + run->first, w->box[3]}, line_h))
+        cut = std::make_pair(std::string("/"), text::to_utf8(u.substr(1)));
+      if (!cut) continue;
       const int width = w->box[2] - w->box[0];
       const double at_text = double(text::to_u32(cut->first).size()) / double(text::to_u32(w->text).size());
       const double at_ink = (run->first + run->second) / 2.0 / std::max(1, width);

@@ -35,12 +35,23 @@ std::optional<std::pair<std::string, std::string>> _abbreviation_cut(std::string
 // is the crop's dark side (Otsu). Nothing without ink on both sides of a run.
 std::optional<std::pair<int, int>> _widest_white_run(const cv::Mat& grey, const BoxI& box);
 
-// Splits each word of the page's reading that `_abbreviation_cut` cuts where
-// the ink shows a white run at least WORD_BLANK_SHARE of the median blank
-// between its line's words (a line of three words or more), lying where the
-// cut falls in the text (within a quarter of the word's width). The two
-// words keep the word's score and line; the line reads as its words. A line
-// whose words do not give its text back is left alone.
+// A slash: the ink of `box` in `grey` (Otsu), grain aside, is one stroke at
+// least SLASH_MIN_H of the line's height `line_h` tall, no wider than
+// SLASH_MAX_W of its height, leaning right by SLASH_LEAN of its height (its
+// top third's ink right of its bottom third's).
+inline constexpr double SLASH_MIN_H = 0.6;
+inline constexpr double SLASH_MAX_W = 0.6;
+inline constexpr double SLASH_LEAN = 0.15;
+bool _slash_ink(const cv::Mat& grey, const BoxI& box, int line_h);
+
+// Splits each word of the page's reading that `_abbreviation_cut` cuts, or
+// whose ink opens with a slash a blank before the rest (the slash read as the
+// word's first letter: "ГИ." for "/ И."; the word becomes "/" and the rest of
+// its text), where the ink shows a white run at least WORD_BLANK_SHARE of the
+// median blank between its line's words (a line of three words or more),
+// lying where the cut falls in the text (within a quarter of the word's
+// width). The two words keep the word's score and line; the line reads as
+// its words. A line whose words do not give its text back is left alone.
 void _split_words_at_blanks(std::vector<TessLine>& lines, std::vector<TessWord>& words, const cv::Mat& image);
 
 }  // namespace orvanta::pagemind

@@ -72,5 +72,39 @@ TEST(WordBlanks, AWordReadAcrossABlankIsSplitWhereTheInkShowsIt) {
   }
 }
 
+// A signature line's name between slashes, "/ И. И. Смирнов /", as a photo's
+// pass read it: the first slash and the initial after it as one word "ГИ.".
+// The slash's ink, a blank before the initial, splits it off. A capital "Г"
+// printed there (upright, not leaning) stays the word's letter, and so does a
+// slash printed right against the initial.
+TEST(WordBlanks, ASlashReadAsTheNextWordsFirstLetterIsSplitOff) {
+  struct Case {
+    const char* first;  // the merged word's ink as printed
+    const char* want;
+  };
+  for (const Case c : {Case{"/ И.", "/ И. И. Смирнов /"}, Case{"Г И.", "ГИ. И. Смирнов /"},
+                       Case{"/И.", "ГИ. И. Смирнов /"}}) {
+    SCOPED_TRACE(c.first);
+    const int px = 50;
+    testing::TextCanvas canvas(1400, 120);
+    std::vector<TessWord> words;
+    int x = 40;
+    const int baseline = 80;
+    for (const std::string w : {std::string(c.first), std::string("И."), std::string("Смирнов"), std::string("/")}) {
+      canvas.draw(w, x, baseline, px);
+      const int wd = canvas.measure(w, px);
+      const std::string as_read = w == c.first ? "ГИ." : w;
+      words.push_back({{x, baseline - 40, x + wd, baseline + 12}, as_read, 0.9, {1, 1, 1}});
+      x += wd + canvas.measure(" ", px);
+    }
+    std::vector<const TessWord*> ptrs;
+    for (const auto& w : words) ptrs.push_back(&w);
+    std::vector<TessLine> lines{line_of_words(TessLine{}, ptrs)};
+    _split_words_at_blanks(lines, words, canvas.image());
+    EXPECT_EQ(lines[0].text, c.want);
+    EXPECT_TRUE(LineWords(words).of(lines[0]));
+  }
+}
+
 }  // namespace
 }  // namespace orvanta::pagemind
