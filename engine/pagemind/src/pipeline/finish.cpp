@@ -9,6 +9,7 @@
 #include "lines/column_order.hpp"
 #include "lines/flow.hpp"
 #include "lines/heads.hpp"
+#include "lines/heavy_strokes.hpp"
 #include "lines/paragraphs.hpp"
 #include "lines/reading_order.hpp"
 #include "lines/single_column.hpp"
@@ -88,6 +89,11 @@ void flow_test(PageState& s) {
       }
     }
   }
+  // Bold from the ink's weight, on the paragraphs as they are written.
+  std::vector<ParagraphPtr> paras;
+  for (const Element& e : s.elements)
+    if (auto p = element_as<Paragraph>(e)) paras.push_back(p);
+  _mark_heavy_strokes(paras, s.mask, s.dpi);
   // Flow or not, the elements stand on the page turned by `angle`.
   if (s.meta) s.meta->skew_deg = s.angle;
 }

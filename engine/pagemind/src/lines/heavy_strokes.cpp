@@ -1,0 +1,79 @@
+#include "lines/heavy_strokes.hpp"
+
+#include <algorithm>
+
+#include <opencv2/imgproc.hpp>
+
+#include "tesseract/stats.hpp"
+#include "orvanta/layout/text.hpp"
+
+namespace orvanta::pagemind {
+
+namespace {
+constexpr int UPSCALE = 3;
+}  // namespace
+
+std::optional<double> _stroke_half_width(const cv::Mat& ink, const BoxI& box, int rule_px) {
+  if (ink.empty() || ink.type() != CV_8UC1) return std::nullopt;
+  const cv::Rect r = cv::Rect(cv::Point(box[0], box[1]), cv::Point(box[2], box[3])) & cv::Rect(0, 0, ink.cols, ink.rows);
+  if (r.width < 2 || r.height < 2) return std::nullopt;
+  // A white frame round the crop: ink cut by the box's edge ends there. It
+  // is drawn three times as large with smoothed edges: a stroke of body type
+  // is a few pixels wide, and whole pixels weigh it too coarsely to tell bold.
+  cv::Mat crop;
+  cv::copyMakeBorder(ink(r), crop, 1, 1, 1, 1, cv::BORDER_CONSTANT, cv::Scalar(0));
+  cv::resize(crop, crop, cv::Size(), UPSCALE, UPSCALE, cv::INTER_LINEAR);
+  cv::threshold(crop, crop, 127, 255, cv::THRESH_BINARY);
+  rule_px *= UPSCALE;
+  if (rule_px > 1) {
+    cv::Mat across, down;
+    cv::morphologyEx(crop, across, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(rule_px, 1)));
+    cv::morphologyEx(crop, down, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, rule_px)));
+    crop.setTo(0, across | down);
+  }
+  if (cv::countNonZero(crop) == 0) return std::nullopt;
+  cv::Mat dist;
+  cv::distanceTransform(crop, dist, cv::DIST_L2, cv::DIST_MASK_PRECISE);
+  // Over the ink only: the precise transform leaves some white pixels of a
+  // wide crop at a distance above nought.
+  return cv::mean(dist, crop)[0] / UPSCALE;
+}
+
+void _mark_heavy_strokes(const std::vector<ParagraphPtr>& paras, const cv::Mat& ink, int dpi) {
+  if (ink.empty() || dpi <= 0) return;
+  struct Weighed {
+    Paragraph* p;
+    double width, share;
+  };
+  std::vector<Weighed> weighed;
+  for (const ParagraphPtr& p : paras) {
+    if (!p || p->font_pt <= 0 || text::count_letters(p->text) < static_cast<size_t>(HEAVY_MIN_LETTERS)) continue;
+    const double size_px = p->font_pt * dpi / 72.0;
+    const auto w = _stroke_half_width(ink, {p->left, p->top, p->right, p->bottom}, static_cast<int>(2 * size_px));
+    if (w) weighed.push_back({p.get(), *w, *w / size_px});
+  }
+  if (weighed.size() < static_cast<size_t>(HEAVY_MIN_PARAGRAPHS)) return;
+  std::vector<double> widths, shares;
+  for (const Weighed& w : weighed) widths.push_back(w.width), shares.push_back(w.share);
+  const double usual_width = median_of(widths), usual_share = median_of(shares);
+  auto heavy = [&](double width, double size_px) {
+    return width >= HEAVY_WIDTH_RATIO * usual_width && width / size_px >= HEAVY_SHARE_RATIO * usual_share;
+  };
+  for (const Weighed& w : weighed) {
+    const double size_px = w.width / w.share;
+    if (!heavy(w.width, size_px)) continue;
+    // Bold through and through: a line whose first words are bold and whose
+    // end is not stays as it is.
+    const Paragraph& p = *w.p;
+    const int rule_px = static_cast<int>(2 * size_px);
+    bool all = true;
+    for (int k = 0; k < HEAVY_PARTS && all; ++k) {
+      const int x0 = p.left + (p.right - p.left) * k / HEAVY_PARTS, x1 = p.left + (p.right - p.left) * (k + 1) / HEAVY_PARTS;
+      const auto part = _stroke_half_width(ink, {x0, p.top, x1, p.bottom}, rule_px);
+      all = !part || heavy(*part, size_px);
+    }
+    if (all) w.p->bold = true;
+  }
+}
+
+}  // namespace orvanta::pagemind
