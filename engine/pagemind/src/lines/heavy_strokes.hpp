@@ -20,7 +20,7 @@ inline constexpr int HEAVY_MIN_LETTERS = 8;
 // as the page's usual ones, both as they stand and for its type's size
 // (large regular type has wider strokes than small bold type).
 inline constexpr double HEAVY_WIDTH_RATIO = 1.25;
-inline constexpr double HEAVY_SHARE_RATIO = 1.15;
+inline constexpr double HEAVY_SHARE_RATIO = 1.2;
 // A paragraph is weighed whole and in this many parts across; every part
 // with ink must be heavy.
 inline constexpr int HEAVY_PARTS = 3;
