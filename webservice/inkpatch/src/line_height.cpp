@@ -22,6 +22,8 @@
 #include <functional>
 #include <vector>
 
+#include <opencv2/imgproc.hpp>
+
 #include "detail.hpp"
 #include "orvanta/layout/text.hpp"
 
@@ -208,7 +210,54 @@ std::optional<StraightSize> _straight_size(const cv::Mat& arr, const Box& box, c
   if (std::abs(slope) > NEAR_SLOPE - COARSE)
     slope = slope > 0 ? best_of(NEAR_SLOPE, MAX_SLOPE, COARSE, slope) : best_of(-MAX_SLOPE, -NEAR_SLOPE, COARSE, slope);
   slope = best_of(slope - COARSE, slope + COARSE, 0.00025, slope);
-  const auto scan = dense_band(profile(pts, slope, y_min, rows), 0.75 * w);
+  // The letters' band is measured on the box's grey levels straightened
+  // along that slope, ink told after the resampling, on the row grid where
+  // it comes out narrowest. The sheared points above find the slope well,
+  // but each of them shared between two rows smears the profile; and a
+  // letter's edge that falls across the middle of a row half fills it, which
+  // the band counts as nearly whole: off the grid of the letters' edges the
+  // band only grows, and the printing font's hinting sets the drawn text
+  // below on its grid. A desk scan's line turned by a degree measured half a
+  // pixel taller than the same line turned straight, and was sized a pixel
+  // too large.
+  double lo = 1e9, hi = -1e9;
+  for (const auto& q : pts) lo = std::min(lo, q.y - slope * q.x), hi = std::max(hi, q.y - slope * q.x);
+  const double first_row = std::floor(lo) - 2;
+  const int band_rows = static_cast<int>(std::ceil(hi - first_row)) + 3;
+  // A rule's soft edges, resampled, reach a row further than its ink.
+  cv::Mat wide_rules;
+  cv::dilate(rules, wide_rules, cv::getStructuringElement(cv::MORPH_RECT, {3, 3}));
+  std::vector<std::pair<Band, double>> bands;  // and the row 0 of each grid
+  for (const double phase : {0.0, 0.125, 0.25, 0.375, 0.5, 0.625, 0.75, 0.875}) {
+    cv::Mat map_x(band_rows, w, CV_32F), map_y(band_rows, w, CV_32F);
+    for (int r = 0; r < band_rows; ++r) {
+      float* mx = map_x.ptr<float>(r);
+      float* my = map_y.ptr<float>(r);
+      for (int x = 0; x < w; ++x) {
+        mx[x] = static_cast<float>(x);
+        my[x] = static_cast<float>(first_row + phase + r + slope * (x - cx));
+      }
+    }
+    cv::Mat level, level_rules;
+    cv::remap(even.grey, level, map_x, map_y, cv::INTER_CUBIC, cv::BORDER_CONSTANT, cv::Scalar(paper_l));
+    cv::remap(wide_rules, level_rules, map_x, map_y, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
+    std::vector<double> p(static_cast<size_t>(band_rows), 0.0);
+    for (int r = 0; r < band_rows; ++r) {
+      const float* g = level.ptr<float>(r);
+      const uchar* rule = level_rules.ptr<uchar>(r);
+      for (int x = 0; x < w; ++x) p[static_cast<size_t>(r)] += !rule[x] && _is_ink(g[x], paper_l, contrast);
+    }
+    if (const auto band = dense_band(std::move(p), 0.75 * w)) bands.emplace_back(*band, first_row + phase);
+  }
+  // A grid on which the band took other rows for the letters' (a crowded
+  // row alone) is no measure of them.
+  std::vector<double> heights;
+  for (const auto& [band, row0] : bands) heights.push_back(band.height());
+  const double usual = median_of(heights);
+  std::optional<Band> scan;
+  double offset = 0;
+  for (const auto& [band, row0] : bands)
+    if (band.height() >= 0.75 * usual && (!scan || band.height() < scan->height())) scan = band, offset = row0;
   if (!scan || scan->height() < 2) return std::nullopt;
 
   // The same band on the text drawn in the printing font: first at a size
@@ -264,7 +313,7 @@ std::optional<StraightSize> _straight_size(const cv::Mat& arr, const Box& box, c
   out.slope = slope;
   out.mid_x = x0 + cx;
   out.ink_above = best->baseline;
-  out.base_y = y0 + y_min + scan->bottom - (best->band.bottom - best->baseline);
+  out.base_y = y0 + offset + scan->bottom - (best->band.bottom - best->baseline);
   return out;
 }
 

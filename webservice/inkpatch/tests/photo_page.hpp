@@ -66,6 +66,22 @@ inline std::vector<CorpusPage> corpus_pages(bool photos) {
 // The corpus's desk scans (its photos and JPEG copies left out: their own
 // spoiling is not known here).
 inline std::vector<CorpusPage> corpus_scans() { return corpus_pages(false); }
+
+// The corpus page `name` (`photos`: among its photos too).
+inline CorpusPage corpus_page(const std::string& name, bool photos) {
+  const auto pages = corpus_pages(photos);
+  const auto page = std::find_if(pages.begin(), pages.end(), [&](const auto& p) { return p.name == name; });
+  if (page == pages.end()) throw std::runtime_error("no corpus page " + name);
+  return *page;
+}
+
+// The markup of a corpus page, made by the inkpatch program in Russian.
+inline Json corpus_markup(const CorpusPage& page) {
+  fixtures::TempDir tmp;
+  const auto b = fixtures::inkpatch({"boxes", page.image.string(), (tmp.path / "m").string(), "0", "4096", "rus"});
+  if (b.status != 0) throw std::runtime_error("no markup of " + page.name + ": " + b.err);
+  return Json::parse(fixtures::read_text(tmp.path / "m" / "p0.json"));
+}
 #endif
 
 // How a phone sees the sheet.

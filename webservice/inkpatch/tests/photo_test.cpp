@@ -73,3 +73,27 @@ TEST(PhotoPage, RegularLinesOfAPhotographedPageAreNotBold) {
     EXPECT_GE(heads, 1);
   }
 }
+
+TEST(PhotoPage, TurnedDeskScansAreSizedAsPrinted) {
+  // The corpus's 12-pt pages as the desk scanner turned them, by a degree
+  // and by half of one: the body lines' letters are those of 12-pt type at
+  // the scan's 300 dpi. Measured across the tilt with every ink pixel shared
+  // between two rows, and with edges falling across the middle of rows,
+  // their band came out half a pixel taller and the lines were marked up at
+  // 12.2 pt, so that a retyped word stood 3 to 5 % taller than its neighbours.
+  for (const char* name : {"report-1", "table"}) {
+    SCOPED_TRACE(name);
+    const auto page = photo_page::corpus_page(name, false);
+    const auto markup = photo_page::corpus_markup(page);
+    int body = 0, as_printed = 0;
+    for (const auto& box : markup.at("boxes")) {
+      const auto line = std::find_if(page.lines.begin(), page.lines.end(),
+                                     [&](const auto& l) { return l.text == box.at("text").get<std::string>(); });
+      if (line == page.lines.end() || line->kind != "body") continue;
+      ++body;
+      as_printed += std::abs(box.at("pt").get<double>() - 12.0) < 0.05;
+    }
+    ASSERT_GE(body, 5);
+    EXPECT_GE(as_printed, body * 4 / 5) << as_printed << " of " << body << " body lines at 12 pt";
+  }
+}

@@ -8,15 +8,8 @@
 
 namespace {
 
-// The markup of the corpus page `name` (`photos`: among its photos too).
 orvanta::inkpatch::Json corpus_markup(const std::string& name, bool photos) {
-  const auto pages = photo_page::corpus_pages(photos);
-  const auto page = std::find_if(pages.begin(), pages.end(), [&](const auto& p) { return p.name == name; });
-  if (page == pages.end()) throw std::runtime_error("no corpus page " + name);
-  fixtures::TempDir tmp;
-  const auto b = fixtures::inkpatch({"boxes", page->image.string(), (tmp.path / "m").string(), "0", "4096", "rus"});
-  if (b.status != 0) throw std::runtime_error("no markup of " + name + ": " + b.err);
-  return orvanta::inkpatch::Json::parse(fixtures::read_text(tmp.path / "m" / "p0.json"));
+  return photo_page::corpus_markup(photo_page::corpus_page(name, photos));
 }
 
 }  // namespace
