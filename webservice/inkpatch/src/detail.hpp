@@ -199,13 +199,24 @@ std::optional<StraightSize> _straight_size(const cv::Mat& arr, const Box& box, c
 // Whether the size that the box height gives (`box_px`) lies above the
 // line's own size: tilt or foreign ink made the box taller than the letters.
 inline bool box_inflated(std::optional<int> box_px, const StraightSize& s) { return box_px && *box_px > s.px; }
-// Whether that size lies plainly below the line's own: Tesseract's tight box
-// of a word on a soft photo may cut off the tops and feet of its letters, and
-// new text sized by it comes out small.
-inline bool box_short(std::optional<int> box_px, const StraightSize& s) { return box_px && *box_px < 0.85 * s.px; }
+// Whether the letters' ink runs on past the top or the foot of `box`: the
+// second row outside it, a table's rules left out, holds a share of the ink
+// of the box's typical row. A box tight on its letters has paper there.
+bool _ink_past_box(const cv::Mat& arr, const Box& box, double paper_l, double ink_l);
+// Whether that size lies below the line's own because the box was cut short
+// of its letters: Tesseract's tight box of a word on a soft photo may cut off
+// the tops and feet of its letters, and new text sized by it comes out small.
+// A box plainly below the letters' size counts, and so does one a little
+// below it whose letters run on past it (`ink_past`, `_ink_past_box`): a box
+// cut by a sixth holds a size within the measures' own disagreement on small
+// type. Letters that would stand over twice as tall as their box are a
+// failed measure (a short line of figures), not a cut box.
+inline bool box_short(std::optional<int> box_px, const StraightSize& s, bool ink_past) {
+  return box_px && *box_px < s.px && 2 * *box_px >= s.px && (ink_past || *box_px < 0.85 * s.px);
+}
 // Whether the line's own size is taken rather than its box's.
-inline bool box_not_the_line(std::optional<int> box_px, const StraightSize& s) {
-  return box_inflated(box_px, s) || box_short(box_px, s);
+inline bool box_not_the_line(std::optional<int> box_px, const StraightSize& s, bool ink_past) {
+  return box_inflated(box_px, s) || box_short(box_px, s, ink_past);
 }
 
 // Markup.

@@ -317,4 +317,26 @@ std::optional<StraightSize> _straight_size(const cv::Mat& arr, const Box& box, c
   return out;
 }
 
+bool _ink_past_box(const cv::Mat& arr, const Box& box, double paper_l, double ink_l) {
+  const int x0 = std::max(0, box[0]), x1 = std::min(arr.cols, box[2]);
+  const int top = box[1] - 3, foot = box[3] + 3;
+  if (x1 - x0 < 12 || box[3] - box[1] < 6 || top < 0 || foot > arr.rows) return false;
+  const bool dark_print = ink_l < paper_l;
+  const EvenedBox even = _even_light(arr, {x0, top, x1, foot}, paper_l, dark_print);
+  const double contrast = paper_l - even.ink_l;
+  if (std::abs(contrast) < 32) return false;
+  const cv::Mat rules = _rule_mask(arr, {x0, top, x1, foot}, paper_l, dark_print);
+  std::vector<double> p(static_cast<size_t>(foot - top), 0.0);
+  for (int y = 0; y < foot - top; ++y) {
+    const float* g = even.grey.ptr<float>(y);
+    const uchar* rule = rules.ptr<uchar>(y);
+    for (int x = 0; x < x1 - x0; ++x) p[static_cast<size_t>(y)] += !rule[x] && _is_ink(g[x], paper_l, contrast);
+  }
+  // The rows of the box itself run from 3 to the third from the end; the
+  // row next to each edge may hold the soft rim of strokes that end there.
+  const double typical = median_of(std::vector<double>(p.begin() + 3, p.end() - 3));
+  constexpr double SHARE = 0.02;
+  return typical > 0 && std::max(p[1], p[p.size() - 2]) >= SHARE * typical;
+}
+
 }  // namespace orvanta::inkpatch

@@ -132,7 +132,9 @@ std::pair<std::string, std::vector<LineStyle>> _line_styles(const std::vector<Li
     const auto straight = _straight_size(arr, b, lines[i].text, lightness(paper), lightness(ink), family, false, false);
     const auto box_px =
         straight ? _size_for_height(lines[i].text, std::max(ph, 1), false, false, family).second : std::nullopt;
-    st.pt = straight && box_not_the_line(box_px, *straight) ? round_to(straight->px * 72.0 / std::max(dpi, 1), 1)
+    const bool ink_past = straight && box_px && *box_px < straight->px &&
+                          _ink_past_box(arr, b, lightness(paper), lightness(ink));
+    st.pt = straight && box_not_the_line(box_px, *straight, ink_past) ? round_to(straight->px * 72.0 / std::max(dpi, 1), 1)
                                                          : _auto_pt(lines[i].text, ph, family, dpi);
     const bool big = heights[i] > big_h;
     const auto it = pos_of.find(i);

@@ -97,3 +97,19 @@ TEST(PhotoPage, TurnedDeskScansAreSizedAsPrinted) {
     EXPECT_GE(as_printed, body * 4 / 5) << as_printed << " of " << body << " body lines at 12 pt";
   }
 }
+
+TEST(PhotoPage, AFailedMeasureOfTheLettersDoesNotSizeTheLine) {
+  // The contract's date line ends in a fragment of its own, "2026 г.": its
+  // letters' band, of figures and one small letter, measured the letters at
+  // 379 pixels in a box of 35, and the line was marked up at 91 pt. Nothing
+  // on the page is set at over twice its body size.
+  const auto markup = photo_page::corpus_markup(photo_page::corpus_page("contract", false));
+  std::vector<double> sizes;
+  for (const auto& box : markup.at("boxes")) sizes.push_back(box.at("pt").get<double>());
+  ASSERT_GE(sizes.size(), 20u);
+  std::vector<double> sorted = sizes;
+  std::sort(sorted.begin(), sorted.end());
+  const double body = sorted[sorted.size() / 2];
+  for (const auto& box : markup.at("boxes"))
+    EXPECT_LT(box.at("pt").get<double>(), 2 * body) << box.at("text") << " against " << body;
+}

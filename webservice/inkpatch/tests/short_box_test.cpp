@@ -45,25 +45,37 @@ TEST(ShortBox, SizeComesFromTheLettersNotTheBox) {
   real_scan::Options opt;
   const real_scan::Page page = real_scan::make(real_scan::kContractLines, opt);
   const int W = page.rgb.cols, H = page.rgb.rows, dpi = 300;
-  // The middle line's box with the feet of its letters cut off, as
-  // recognition cut "дальнейшем" on a photo.
-  std::vector<LineFragment> lines;
-  for (const auto& words : page.lines) lines.push_back(fragment_of(words));
-  LineFragment& cut = lines[1];
-  cut.bbox[3] -= (cut.bbox[3] - cut.bbox[1]) / 4;
-
   const double pt_true = opt.px * 72.0 / dpi;
-  const auto styles = _line_styles(lines, page.rgb, W, H, dpi).second;
-  EXPECT_NEAR(styles[1].pt / pt_true, 1.0, 0.05) << styles[1].pt;
+  struct Case {
+    const char* name;
+    double top, foot;  // shares of the box's height cut off
+  };
+  // A quarter of the feet, as recognition cut "дальнейшем" on a photo; an
+  // eighth, which leaves the box's size within what the two measures of a
+  // line may disagree by on small type, so that only the ink running on
+  // past the box tells.
+  for (const Case c : {Case{"a quarter of the feet", 0, 0.25}, Case{"an eighth of the feet", 0, 0.13},
+                       Case{"an eighth of the top", 0.13, 0}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<LineFragment> lines;
+    for (const auto& words : page.lines) lines.push_back(fragment_of(words));
+    LineFragment& cut = lines[1];
+    const double h = cut.bbox[3] - cut.bbox[1];
+    cut.bbox[1] += c.top * h, cut.bbox[3] -= c.foot * h;
 
-  // "поставки" retyped as "покупки" in that box.
-  std::string text = cut.text;
-  text.replace(text.find("поставки"), std::string("поставки").size(), "покупки");
-  cv::Mat after = page.rgb.clone();
-  ASSERT_EQ(_patch_page(after, {edit_of(cut, text, W, H)}), 1);
-  const auto [before_word, after_word, fresh] = real_scan::retyped_bands(after, page.lines[1], opt.px, 226, 45);
-  EXPECT_NEAR(fresh.height() / before_word.height(), 1.0, 0.05) << fresh.height() << " against " << before_word.height();
-  EXPECT_NEAR(fresh.bottom, (before_word.bottom + after_word.bottom) / 2, 2.0);
+    const auto styles = _line_styles(lines, page.rgb, W, H, dpi).second;
+    EXPECT_NEAR(styles[1].pt / pt_true, 1.0, 0.05) << styles[1].pt;
+
+    // "поставки" retyped as "покупки" in that box.
+    std::string text = cut.text;
+    text.replace(text.find("поставки"), std::string("поставки").size(), "покупки");
+    cv::Mat after = page.rgb.clone();
+    ASSERT_EQ(_patch_page(after, {edit_of(cut, text, W, H)}), 1);
+    const auto [before_word, after_word, fresh] = real_scan::retyped_bands(after, page.lines[1], opt.px, 226, 45);
+    EXPECT_NEAR(fresh.height() / before_word.height(), 1.0, 0.05)
+        << fresh.height() << " against " << before_word.height();
+    EXPECT_NEAR(fresh.bottom, (before_word.bottom + after_word.bottom) / 2, 2.0);
+  }
 }
 
 // The marks above a word's x-height (the breve of "й", the dots of "ё") that

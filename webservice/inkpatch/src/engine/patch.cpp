@@ -606,8 +606,9 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
       if (is_block) return std::nullopt;
       const auto s = _straight_size(arr, box, orig8, paper_l, ink_l, family, obold, false);
       const auto box_px = _size_for_height(orig8, bh, obold, false, family).second;
-      cut_short = s && box_short(box_px, *s);
-      if (s && box_not_the_line(box_px, *s)) return s;
+      const bool ink_past = s && box_px && *box_px < s->px && _ink_past_box(arr, box, paper_l, ink_l);
+      cut_short = s && box_short(box_px, *s, ink_past);
+      if (s && box_not_the_line(box_px, *s, ink_past)) return s;
       return std::nullopt;
     };
     std::optional<StraightSize> straight = straight_of(fam.empty() ? "serif" : fam);
