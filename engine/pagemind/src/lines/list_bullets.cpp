@@ -7,6 +7,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "lines/list_dashes.hpp"
 #include "orvanta/layout/text.hpp"
 
 namespace orvanta::pagemind {
@@ -50,11 +51,6 @@ bool opens_with_stray_glyph(const std::string& text) {
   const std::u32string t = text::to_u32(text::strip(text));
   if (t.size() < 3 || !text::is_space(t[1]) || text::is_alnum(t[0])) return false;
   return std::u32string_view(U"-–—•«(\"'").find(t[0]) == std::u32string_view::npos;
-}
-
-bool opens_with_mark(const std::string& text) {
-  const std::u32string t = text::to_u32(text::strip(text));
-  return !t.empty() && !text::is_alnum(t.front()) && t.front() != U'«' && t.front() != U'(';
 }
 
 // The bullet that is the first ink of `ln`'s row, if it is one: left of its
@@ -110,7 +106,7 @@ void _restore_list_bullets(std::vector<TessLine>& lines, const cv::Mat& ink) {
       continue;
     }
     const bool stray = opens_with_stray_glyph(t);
-    if (!stray && opens_with_mark(t)) continue;
+    if (!stray && _opens_with_list_mark(t)) continue;
     if (const auto dot = dot_opening(ln, ink)) found.push_back({i, *dot, stray});
   }
   for (const Found& f : found) {

@@ -32,11 +32,6 @@ std::optional<std::string> opening_dash(const std::string& text) {
   return std::nullopt;
 }
 
-bool opens_with_mark(const std::string& text) {
-  const std::u32string t = text::to_u32(text::strip(text));
-  return !t.empty() && !text::is_alnum(t.front()) && t.front() != U'«' && t.front() != U'(';
-}
-
 // The box of the one dash in `ink` left of `ln`'s first word, if the white
 // there holds one and nothing else.
 std::optional<cv::Rect> dash_before(const TessLine& ln, const cv::Mat& ink) {
@@ -65,6 +60,11 @@ std::optional<cv::Rect> dash_before(const TessLine& ln, const cv::Mat& ink) {
 
 }  // namespace
 
+bool _opens_with_list_mark(const std::string& text) {
+  const std::u32string t = text::to_u32(text::strip(text));
+  return !t.empty() && !text::is_alnum(t.front()) && t.front() != U'«' && t.front() != U'(';
+}
+
 void _restore_list_dashes(std::vector<TessLine>& lines, const cv::Mat& ink) {
   if (ink.empty() || ink.type() != CV_8UC1) return;
   struct Read {
@@ -76,7 +76,7 @@ void _restore_list_dashes(std::vector<TessLine>& lines, const cv::Mat& ink) {
     if (auto d = opening_dash(ln.text)) read.push_back({ln.bbox[0], *d});
   if (read.empty()) return;
   for (TessLine& ln : lines) {
-    if (opens_with_mark(ln.text)) continue;
+    if (_opens_with_list_mark(ln.text)) continue;
     const auto dash = dash_before(ln, ink);
     if (!dash) continue;
     const double tol = 0.5 * (ln.bbox[3] - ln.bbox[1]);

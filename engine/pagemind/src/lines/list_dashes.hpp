@@ -4,6 +4,7 @@
 // is written as a first-line indented paragraph.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include <opencv2/core/mat.hpp>
@@ -11,6 +12,10 @@
 #include "orvanta/layout/records.hpp"
 
 namespace orvanta::pagemind {
+
+// Whether a line's text opens with a mark of a list: a glyph that is no
+// letter or digit, nor an opening quote or bracket.
+bool _opens_with_list_mark(const std::string& text);
 
 // Every line of `lines` that opens with no list mark and has, in the white
 // just left of its first word, one dash of ink on `ink` (255 = ink, the
