@@ -4,6 +4,8 @@
 // row-number column continues the goods item above it.
 #include <algorithm>
 
+#include <unicode/uchar.h>
+
 #include "orvanta/blankforms/blankforms.hpp"
 #include "unicode.hpp"
 
@@ -59,6 +61,17 @@ bool is_end_row(const std::vector<const PageWord*>& ws, const std::vector<std::s
       if (low.find(m) != std::string::npos) return true;
   }
   return false;
+}
+
+// A word that ends its print line in a hyphen right after a letter, and the
+// first word of the cell's next line, which starts with a letter: a word the
+// print wrapped at its hyphen ("Папка-" / "регистратор"), one word again. A
+// lone dash, or a hyphen after a digit, stays a word of its own.
+bool wrapped_at_hyphen(const std::string& line_end, const std::string& next) {
+  const icu::UnicodeString a = detail::ustr(line_end), b = detail::ustr(next);
+  const int32_t n = a.length();
+  if (n < 2 || b.isEmpty() || a[n - 1] != u'-') return false;
+  return u_isalpha(a.char32At(n - 2)) && u_isalpha(b.char32At(0));
 }
 
 std::string title_of(const ColumnTable& headers, const std::string& label) {
@@ -170,7 +183,9 @@ std::optional<ExtractResult> extract(const std::vector<PageWord>& words, const s
       CellMap& cur = items.back();
       for (auto& [col, texts] : cells) {
         auto& dst = cell_of(cur, col);
-        dst.insert(dst.end(), texts.begin(), texts.end());
+        auto from = texts.begin();
+        if (!dst.empty() && from != texts.end() && wrapped_at_hyphen(dst.back(), *from)) dst.back() += *from++;
+        dst.insert(dst.end(), from, texts.end());
       }
     }
   }

@@ -73,6 +73,28 @@ TEST(Extract, TorgGoodsContinuationAndTotals) {
   EXPECT_EQ((*r->totals)[14], "4200,00");
 }
 
+TEST(Extract, AWordWrappedAtItsHyphenIsOneWordAgain) {
+  struct Case {
+    const char* first_line;
+    const char* second_line;
+    const char* cell;
+  };
+  for (const Case& c : {Case{"Папка-", "регистратор", "Папка-регистратор"},
+                        Case{"Санкт-", "Петербург", "Санкт-Петербург"},
+                        Case{"-", "нет", "- нет"},           // a lone dash is a word
+                        Case{"Т-", "001", "Т- 001"},         // a number after the break stays apart
+                        Case{"28-", "мм", "28- мм"},         // as does a word after a number's hyphen
+                        Case{"Бумага", "офисная", "Бумага офисная"}}) {
+    SCOPED_TRACE(c.cell);
+    PageBuilder p(torg_labels());
+    p.data({{0, "1"}, {1, c.first_line}, {14, "3600,00"}}).data({{1, c.second_line}}).data({{1, "Итого"}});
+    const auto r = bf::extract(p.words, std::string("torg12"));
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->rows.size(), 1u);
+    EXPECT_EQ(r->rows[0][1], c.cell);
+  }
+}
+
 TEST(Extract, GivesNothing) {
   PageBuilder direct(torg_labels());
   direct.data({{1, "Итого"}, {14, "10"}});
