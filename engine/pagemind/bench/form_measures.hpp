@@ -109,6 +109,7 @@ inline std::string table_columns(const LayoutPage& page, const std::vector<int>&
 struct FormRead {
   int fields = 0;
   int cells = 0;
+  std::vector<std::string> missed;  // each goods cell read wrong: "row 3 1: \"read\" / \"printed\""
 };
 
 inline FormRead form_read(const CorpusForm& f, const std::vector<PageWord>& words,
@@ -125,7 +126,12 @@ inline FormRead form_read(const CorpusForm& f, const std::vector<PageWord>& word
       const auto at = std::find(f.labels.begin(), f.labels.end(), r->columns[c].first);
       if (at == f.labels.end()) continue;
       const auto k = static_cast<size_t>(at - f.labels.begin());
-      if (k < f.goods[i].size() && r->rows[i][c] == f.goods[i][k]) ++out.cells;
+      if (k >= f.goods[i].size()) continue;
+      if (r->rows[i][c] == f.goods[i][k])
+        ++out.cells;
+      else
+        out.missed.push_back("row " + std::to_string(i + 1) + " " + r->columns[c].first + ": \"" + r->rows[i][c] +
+                             "\" / \"" + f.goods[i][k] + "\"");
     }
   return out;
 }

@@ -44,7 +44,8 @@
 // the sources (a second worktree of the repository).
 // --dump prints each page's lost words, the sure words of plain tesseract it
 // misses off its pictures, the expected lines it reads worse than plain
-// tesseract, and its elements after its row.
+// tesseract, a form's header fields and goods cells read wrong from its
+// print, and its elements after its row.
 // --keep DIR keeps each page's DOCX and its LibreOffice print there, named
 // after the page, to be looked at beside the picture.
 #include <array>
@@ -430,6 +431,7 @@ void measure_document(Row& row, const LayoutPage& page, const CorpusPage* cp, co
       const std::string* got = header.find(k);
       if (!got || *got != want) std::printf("    field %s: %s (printed %s)\n", k.c_str(), got ? got->c_str() : "—", want.c_str());
     }
+    for (const auto& m : ours.missed) std::printf("    goods cell %s\n", m.c_str());
     std::printf("    form read from the print: %s\n", r ? "" : "no goods table");
     if (r)
       for (const auto& cells : r->rows) {
