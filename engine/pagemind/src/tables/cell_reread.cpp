@@ -88,20 +88,6 @@ int longest_digit_run(std::string_view text) {
   return best;
 }
 
-// The ink of a binary crop (255 on ink) without the rules that reach into it:
-// runs along most of the crop's width or height.
-cv::Mat without_rules(const cv::Mat& ink) {
-  cv::Mat out = ink.clone();
-  if (ink.empty()) return out;
-  cv::Mat h, v;
-  const int hw = std::max(10, ink.cols / 2), vh = std::max(10, (ink.rows * 7) / 10);
-  cv::morphologyEx(ink, h, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(hw, 1)));
-  cv::morphologyEx(ink, v, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, vh)));
-  cv::Mat lines = h | v;
-  cv::dilate(lines, lines, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
-  out.setTo(0, lines);
-  return out;
-}
 
 // Whether the cell's inside holds a line of ink that no item of its reading
 // stands on: a word the page's pass skipped, such as the first line of a
@@ -110,7 +96,7 @@ cv::Mat without_rules(const cv::Mat& ink) {
 // ink of a small word.
 bool ink_left_unread(const cv::Mat& ink_mask, const cv::Rect& inside, const GridCell& cell, double ch) {
   if (inside.empty() || cell.item_rows.empty()) return false;
-  const cv::Mat ink = without_rules(ink_mask(inside));
+  const cv::Mat ink = _ink_without_rules(ink_mask(inside));
   cv::Mat per_row;
   cv::reduce(cv::Mat(ink / 255), per_row, 1, cv::REDUCE_SUM, CV_32S);
   const double min_px = std::max(12.0, 0.06 * ch * ch);
@@ -144,6 +130,19 @@ bool holds_and_adds(std::string_view page, std::string_view fresh) {
 }
 
 }  // namespace
+
+cv::Mat _ink_without_rules(const cv::Mat& ink) {
+  cv::Mat out = ink.clone();
+  if (ink.empty()) return out;
+  cv::Mat h, v;
+  const int hw = std::max(10, ink.cols / 2), vh = std::max(10, (ink.rows * 7) / 10);
+  cv::morphologyEx(ink, h, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(hw, 1)));
+  cv::morphologyEx(ink, v, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, vh)));
+  cv::Mat lines = h | v;
+  cv::dilate(lines, lines, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
+  out.setTo(0, lines);
+  return out;
+}
 
 bool _numeric_cell(std::string_view text) {
   bool digit = false;
@@ -350,7 +349,7 @@ std::vector<std::pair<int, int>> _cells_to_reread(const GridCells& cells, const 
         // Ink of at least a small character's strokes, not a speck of dust.
         const cv::Rect in = _cell_inside(grid, r, c, ink_mask.size(), dpi);
         if (!in.empty()) {
-          const cv::Mat ink = without_rules(ink_mask(in));
+          const cv::Mat ink = _ink_without_rules(ink_mask(in));
           std::vector<cv::Point> pts;
           cv::findNonZero(ink, pts);
           again = static_cast<double>(pts.size()) >= std::max(12.0, 0.06 * ch * ch) &&
@@ -374,9 +373,16 @@ bool _better_reading(const GridCell& page, const GridCell& fresh, const ColumnKi
     const std::string bare = _without_rule_marks(f);
     return !bare.empty() && (fc >= FRESH_OVER_EMPTY_CONF || (column.numeric && _numeric_cell(bare)));
   }
-  if (f.empty() || _rule_marked(f)) return false;
+  if (f.empty()) return false;
+  const bool p_num = _numeric_cell(p);
+  if (_rule_marked(f)) {
+    // The crop caught a rule, as a leaning one on a photo: its reading stands
+    // only where it is a number in a column of numbers the page read as
+    // letters ("1 Е" against "| 1").
+    return column.numeric && !p_num && _numeric_cell(_without_rule_marks(f)) && fc >= FRESH_OVER_ODD_CONF;
+  }
   if (!column.numeric) return fc >= pc + SURER_BY;
-  const bool f_num = _numeric_cell(f), p_num = _numeric_cell(p);
+  const bool f_num = _numeric_cell(f);
   if (f_num != p_num) return f_num;
   if (!f_num) return fc >= pc + SURER_BY;
   // Two numbers. The same digits: the one with its thousands grouped as the
@@ -405,7 +411,7 @@ CropStack _cell_strip(const cv::Mat& page_grey, const std::vector<cv::Rect>& ins
       const cv::Mat crop = page_grey(r);
       crop.convertTo(even, CV_8U, 255.0 / std::max(1, detail::grey_at_share(crop, 0.75)));
       cv::Mat ink = even < 160;
-      cv::Mat rules = ink & ~without_rules(ink);
+      cv::Mat rules = ink & ~_ink_without_rules(ink);
       cv::dilate(rules, rules, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
       even.setTo(255, rules);
       if (scale != 1.0) cv::resize(even, even, cv::Size(), scale, scale, cv::INTER_CUBIC);
@@ -467,10 +473,24 @@ void reread_unsure_cells(GridCells& cells, const GridEdges& grid, const cv::Mat&
   if (chosen.empty()) return;
   const cv::Mat grey = detail::to_gray8(page_image);
   const std::vector<ColumnKind> kinds = _column_kinds(cells);
+  // A bar read from the rule beside the text is no part of it; a number
+  // gets back the thousands blanks its column shows.
+  auto settle = [&](GridCell& cell, const ColumnKind& kind, const cv::Rect& inside) {
+    cell.text = _without_rule_marks(cell.text);
+    if (kind.numeric && ungrouped(cell.text, kind))
+      cell.text = _regroup_thousands(cell.text, _ink_without_rules(ink_mask(inside)));
+  };
+  struct Kept {
+    int r, c;
+    GridCell page, fresh;
+    cv::Rect inside;
+  };
+  std::vector<Kept> kept;  // the cells that kept the page's reading
   // The crops in strips of a height Tesseract takes in one picture: one strip
   // for any table of ordinary size.
   const double scale = std::clamp(READ_CHAR_H / usable_char_h(char_h), 1.0, MAX_READ_SCALE);
   size_t next = 0;
+  bool all_read = true;
   while (next < chosen.size()) {
     std::vector<cv::Rect> insides;
     std::vector<std::pair<int, int>> read;
@@ -485,7 +505,10 @@ void reread_unsure_cells(GridCells& cells, const GridEdges& grid, const cv::Mat&
     }
     if (insides.empty()) continue;
     const auto fresh = read_crops(grey, insides, char_h, lang, dpi);
-    if (!fresh) return;  // the page's own readings stand
+    if (!fresh) {  // the page's own readings stand
+      all_read = false;
+      break;
+    }
     for (size_t i = 0; i < read.size(); ++i) {
       const auto [r, c] = read[i];
       GridCell& cell = cells[static_cast<size_t>(r)][static_cast<size_t>(c)];
@@ -496,12 +519,24 @@ void reread_unsure_cells(GridCells& cells, const GridEdges& grid, const cv::Mat&
       const bool fuller = f.score * 100.0 >= FRESH_OVER_EMPTY_CONF && !_rule_marked(f.text) &&
                           holds_and_adds(_without_rule_marks(cell.text), f.text) &&
                           ink_left_unread(ink_mask, insides[i], cell, usable_char_h(char_h));
-      if (fuller || _better_reading(cell, f, kind)) cell = f;
-      // A bar read from the rule beside the text is no part of it.
-      cell.text = _without_rule_marks(cell.text);
-      if (kind.numeric && ungrouped(cell.text, kind))
-        cell.text = _regroup_thousands(cell.text, without_rules(ink_mask(insides[i])));
+      if (fuller || _better_reading(cell, f, kind))
+        cell = f;
+      else
+        kept.push_back({r, c, cell, f, insides[i]});
+      settle(cell, kind, insides[i]);
     }
+  }
+  if (!all_read) return;
+  // A column the page read with a header, a totals row and a few misreads in
+  // it may show itself a column of numbers only with its fresh readings: its
+  // cells are judged once more as cells of such a column.
+  const std::vector<ColumnKind> now = _column_kinds(cells);
+  for (const Kept& k : kept) {
+    const ColumnKind& kind = now[static_cast<size_t>(k.c)];
+    if (!kind.numeric || kinds[static_cast<size_t>(k.c)].numeric || !_better_reading(k.page, k.fresh, kind)) continue;
+    GridCell& cell = cells[static_cast<size_t>(k.r)][static_cast<size_t>(k.c)];
+    cell = k.fresh;
+    settle(cell, kind, k.inside);
   }
 }
 

@@ -60,6 +60,10 @@ bool _odd_number(std::string_view text, const ColumnKind& column);
 // count of marks other than the text's) leaves the text as it is.
 std::string _regroup_thousands(std::string_view number, const cv::Mat& ink);
 
+// The ink of a binary crop (255 on ink) without the rules that reach into it:
+// runs along most of the crop's width or height.
+cv::Mat _ink_without_rules(const cv::Mat& ink);
+
 // Whether rules are drawn along the grid's column edges: at least two of them
 // (three from four columns on) run beside an edge over nearly the grid's
 // whole height. A sheet photographed askew leans its rules by a degree or two,

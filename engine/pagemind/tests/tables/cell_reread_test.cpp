@@ -145,7 +145,8 @@ TEST(CellReread, ThousandsBlanksComeBackWhereThePrintShowsThem) {
 // Which of a cell's two readings stands. On a photo a rule leans into the
 // crop of an empty cell and is read beside its letter ("| A"): the letter
 // still fills the cell; a cell the page read keeps its reading against a
-// fresh one that caught the rule.
+// fresh one that caught the rule, unless the page read letters where the
+// column holds numbers and the fresh reading is a number beside the rule.
 TEST(CellReread, TheBetterOfTwoReadings) {
   const ColumnKind words{}, numbers{true, false, U","};
   struct Case {
@@ -161,6 +162,10 @@ TEST(CellReread, TheBetterOfTwoReadings) {
       {"a read cell, a surer reading with a rule", {"Б", 0.50}, {"| Б", 0.95}, words, false},
       {"a read cell, a clearly surer reading", {"Бумага", 0.50}, {"Бумаги", 0.95}, words, true},
       {"a number cell, letters against a number", {"як", 0.90}, {"2.3", 0.60}, numbers, true},
+      {"a number cell, a speck read as a letter, a number beside a rule", {"1 Е", 0.13}, {"| 1", 0.79}, numbers, true},
+      {"a number cell, an unsure number beside a rule", {"| 1", 0.79}, {"1 Е", 0.13}, numbers, false},
+      {"a number cell, a number against one beside a rule", {"7", 0.40}, {"| 1", 0.95}, numbers, false},
+      {"a word cell, letters against a number beside a rule", {"Е", 0.20}, {"| 1", 0.95}, words, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
