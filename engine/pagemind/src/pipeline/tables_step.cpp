@@ -10,6 +10,7 @@
 #include "grids/page_image.hpp"
 #include "pipeline/page_state.hpp"
 #include "tables/cell_reread.hpp"
+#include "tables/lone_letter_case.hpp"
 #include "tables/cell_spans.hpp"
 #include "tables/table_fill.hpp"
 #include "tables/table_vetoes.hpp"
@@ -160,6 +161,7 @@ std::optional<GridFill> fill_grid(const PageState& s, const GridEdges& grid, con
     if (!cells)
       cells = GridCells(grid.row_edges.size() - 1, std::vector<GridCell>(grid.col_edges.size() - 1));
     reread_unsure_cells(*cells, grid, s.image, s.mask, s.char_h, s.lang, s.dpi);
+    settle_lone_letter_case(*cells, grid, s.mask, s.dpi);
   }
   if (!cells) return std::nullopt;
   return kept_rows(*cells, keep_empty_rows);
