@@ -57,7 +57,7 @@ std::string error_text(const std::exception_ptr& e, std::string* type_name = nul
 
 bool has_cyrillic(const std::string& s) {
   for (char32_t c : text::to_u32(s))
-    if (c >= 0x0400 && c <= 0x04FF) return true;
+    if (text::script_of(c) == text::Script::cyrillic) return true;
   return false;
 }
 

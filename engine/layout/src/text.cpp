@@ -1,6 +1,7 @@
 #include "orvanta/layout/text.hpp"
 
 #include <unicode/uchar.h>
+#include <unicode/uscript.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
@@ -51,6 +52,14 @@ bool is_digit(char32_t c) { return u_isdigit(static_cast<UChar32>(c)); }
 bool is_alnum(char32_t c) { return is_letter(c) || is_digit(c); }
 bool is_upper(char32_t c) { return u_isupper(static_cast<UChar32>(c)); }
 bool is_lower(char32_t c) { return u_islower(static_cast<UChar32>(c)); }
+
+Script script_of(char32_t c) {
+  if (!is_letter(c)) return Script::none;
+  UErrorCode err = U_ZERO_ERROR;
+  const UScriptCode s = uscript_getScript(static_cast<UChar32>(c), &err);
+  if (U_FAILURE(err)) return Script::other;
+  return s == USCRIPT_LATIN ? Script::latin : s == USCRIPT_CYRILLIC ? Script::cyrillic : Script::other;
+}
 
 std::string strip(std::string_view s) {
   auto u = to_u32(s);

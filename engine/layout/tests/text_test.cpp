@@ -16,6 +16,22 @@ TEST(Text, CountsCodePointsAndClasses) {
   EXPECT_FALSE(text::is_letter(U'№'));
 }
 
+// Letters by their alphabet, accented and national letters included; what is
+// no letter has none, whatever block it stands in.
+TEST(Text, ALettersScript) {
+  using text::Script;
+  const struct {
+    char32_t c;
+    Script script;
+  } cases[] = {
+      {U'A', Script::latin},     {U'z', Script::latin},    {U'é', Script::latin},  {U'ß', Script::latin},
+      {U'ạ', Script::latin},     {U'Я', Script::cyrillic}, {U'ё', Script::cyrillic}, {U'ї', Script::cyrillic},
+      {U'ґ', Script::cyrillic},  {U'Ԑ', Script::cyrillic}, {U'α', Script::other},  {U'µ', Script::other},
+      {U'7', Script::none},      {U'№', Script::none},     {U'҂', Script::none},   {U'-', Script::none},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text::script_of(c.c), c.script) << text::to_utf8(std::u32string(1, c.c));
+}
+
 TEST(Text, InvalidUtf8BecomesReplacementCharacter) {
   const std::string bad = "a\xff" "b";
   EXPECT_EQ(text::length(bad), 3u);

@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::string_view STEP_CYRILLIC_REREAD = "Tesseract, повторное чтение слов кириллицей";
 
-bool cyrillic(char32_t c) { return c >= 0x0400 && c <= 0x04FF; }
+// The Latin letters a Cyrillic word is misread in: those of English.
 bool latin(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
 
 char32_t fold_case(char32_t c) {
@@ -65,15 +65,16 @@ struct Script {
 Script script_of(std::string_view s) {
   Script out;
   for (char32_t c : text::to_u32(s)) {
-    if (!text::is_letter(c)) continue;
+    const text::Script script = text::script_of(c);
+    if (script == text::Script::none) continue;
     ++out.letters;
     if (latin(c)) {
       ++out.latin;
       if (c <= U'Z') ++out.latin_capitals;
-    } else if (cyrillic(c)) {
+    } else if (script == text::Script::cyrillic) {
       ++out.cyrillic;
     } else {
-      ++out.other;
+      ++out.other;  // an accented Latin letter too: no Cyrillic letter looks like it
     }
   }
   return out;

@@ -15,8 +15,6 @@ namespace {
 
 constexpr std::string_view STEP_LATIN_REREAD = "Tesseract, повторное чтение слов латиницей";
 
-bool cyrillic(char32_t c) { return c >= 0x0400 && c <= 0x04FF; }
-
 struct Letters {
   bool any = false, cyr = false, other = false;  // other: a letter neither Latin nor Cyrillic
 };
@@ -24,10 +22,11 @@ struct Letters {
 Letters letters_of(const std::string& s) {
   Letters l;
   for (char32_t c : text::to_u32(s)) {
-    if (!text::is_letter(c)) continue;
+    const text::Script script = text::script_of(c);
+    if (script == text::Script::none) continue;
     l.any = true;
-    if (cyrillic(c)) l.cyr = true;
-    else if (c >= 0x0250) l.other = true;  // past Latin Extended-B
+    if (script == text::Script::cyrillic) l.cyr = true;
+    else if (script == text::Script::other) l.other = true;
   }
   return l;
 }

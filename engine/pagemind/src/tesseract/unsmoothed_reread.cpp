@@ -16,9 +16,9 @@ namespace {
 int alphabets(const std::string& s) {
   int out = 0;
   for (char32_t c : text::to_u32(s)) {
-    if (!text::is_letter(c)) continue;
-    if (c >= 0x0400 && c <= 0x04FF) out |= 2;
-    else if (c < 0x0250) out |= 1;
+    const text::Script script = text::script_of(c);
+    if (script == text::Script::cyrillic) out |= 2;
+    else if (script == text::Script::latin) out |= 1;
   }
   return out;
 }

@@ -38,13 +38,6 @@ bool is_run_char(char32_t c) {
 
 bool is_small_anchor(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= 0x430 && c <= 0x44F) || c == 0x451; }
 
-bool is_cyrillic(char32_t c) {
-  return (c >= 0x410 && c <= 0x44F) || c == 0x401 || c == 0x451 || c == 0x406 || c == 0x456 || c == 0x407 ||
-         c == 0x457;
-}
-
-bool is_latin(char32_t c) { return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z'); }
-
 bool is_edge(char32_t c) {
   switch (c) {
     case U'.': case U',': case U';': case U':': case U'(': case U')': case U'[': case U']':
@@ -90,8 +83,9 @@ bool _has_mixed_script_run(std::u32string_view core) {
       cyr = lat = false;
       continue;
     }
-    cyr = cyr || is_cyrillic(c);
-    lat = lat || is_latin(c);
+    const text::Script script = text::script_of(c);
+    cyr = cyr || script == text::Script::cyrillic;
+    lat = lat || script == text::Script::latin;
     if (cyr && lat) return true;
   }
   return false;

@@ -70,8 +70,6 @@ bool one_of(char32_t c, const char* set) {
   return false;
 }
 
-bool is_cyrillic(char32_t c) { return (c >= 0x410 && c <= 0x44F) || c == 0x401 || c == 0x451; }
-
 }  // namespace
 
 bool _looks_like_heading_text(const std::string& txt) {
@@ -124,7 +122,7 @@ bool _is_caps_heading(const std::string& txt) {
   if (letters.size() < 3) return false;
   if (text::split_ws(t).size() > static_cast<size_t>(detail::CAPS_MAX_WORDS)) return false;
   bool cyr = false;
-  for (char32_t c : letters) cyr = cyr || is_cyrillic(c);
+  for (char32_t c : letters) cyr = cyr || text::script_of(c) == text::Script::cyrillic;
   if (!cyr) return false;
   for (char32_t c : letters)
     if (!text::is_upper(c)) return false;

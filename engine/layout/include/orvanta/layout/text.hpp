@@ -21,6 +21,12 @@ bool is_alnum(char32_t c);
 bool is_upper(char32_t c);
 bool is_lower(char32_t c);
 
+// The alphabet a letter is written in, by its Unicode script: Latin (accented
+// Western letters too), Cyrillic (Russian and its neighbours' letters), or
+// another one; `none` for what is no letter (digits, marks, signs).
+enum class Script { none, latin, cyrillic, other };
+Script script_of(char32_t c);
+
 std::string strip(std::string_view utf8);   // Unicode white space at both ends
 std::string lower(std::string_view utf8);
 std::string upper(std::string_view utf8);
