@@ -40,7 +40,7 @@ TEST(LoneLetterCase, ALoneLetterTakesTheCaseItsInkShowsBesideItsRowsDigits) {
     for (size_t c = 0; c < rows[r].size(); ++c) {
       const int w = canvas.measure(rows[r][c].printed, px);
       canvas.draw(rows[r][c].printed, (col_edges[c] + col_edges[c + 1] - w) / 2, grid.row_edges[r] + 36, px);
-      cells.back().push_back({rows[r][c].read, 0.95});
+      cells.back().push_back({rows[r][c].read, 0.95, {}});
     }
   }
   cv::Mat page = canvas.image().clone();
