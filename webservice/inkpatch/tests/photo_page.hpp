@@ -84,6 +84,15 @@ inline Json corpus_markup(const CorpusPage& page) {
 }
 #endif
 
+// The size most of a markup's lines are set at: the median of their sizes.
+inline double typical_pt(const Json& markup) {
+  std::vector<double> sizes;
+  for (const auto& box : markup.at("boxes")) sizes.push_back(box.at("pt").get<double>());
+  if (sizes.empty()) return 0.0;
+  std::sort(sizes.begin(), sizes.end());
+  return sizes[sizes.size() / 2];
+}
+
 // How a phone sees the sheet.
 struct Look {
   const char* name;

@@ -104,12 +104,8 @@ TEST(PhotoPage, AFailedMeasureOfTheLettersDoesNotSizeTheLine) {
   // 379 pixels in a box of 35, and the line was marked up at 91 pt. Nothing
   // on the page is set at over twice its body size.
   const auto markup = photo_page::corpus_markup(photo_page::corpus_page("contract", false));
-  std::vector<double> sizes;
-  for (const auto& box : markup.at("boxes")) sizes.push_back(box.at("pt").get<double>());
-  ASSERT_GE(sizes.size(), 20u);
-  std::vector<double> sorted = sizes;
-  std::sort(sorted.begin(), sorted.end());
-  const double body = sorted[sorted.size() / 2];
+  ASSERT_GE(markup.at("boxes").size(), 20u);
+  const double body = photo_page::typical_pt(markup);
   for (const auto& box : markup.at("boxes"))
     EXPECT_LT(box.at("pt").get<double>(), 2 * body) << box.at("text") << " against " << body;
 }

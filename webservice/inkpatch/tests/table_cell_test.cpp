@@ -16,12 +16,8 @@ orvanta::inkpatch::Json corpus_markup(const std::string& name, bool photos) {
 
 TEST(TableCell, RulesInTheBoxDoNotSizeTheLine) {
   const auto markup = corpus_markup("torg12", false);
-  std::vector<double> sizes;
-  for (const auto& box : markup.at("boxes")) sizes.push_back(box.at("pt").get<double>());
-  ASSERT_GE(sizes.size(), 20u);
-  std::vector<double> sorted = sizes;
-  std::sort(sorted.begin(), sorted.end());
-  const double typical = sorted[sorted.size() / 2];
+  ASSERT_GE(markup.at("boxes").size(), 20u);
+  const double typical = photo_page::typical_pt(markup);
   // The form's type runs from its small print to its title: nothing on it
   // is set at half its typical size.
   for (const auto& box : markup.at("boxes"))
