@@ -17,7 +17,7 @@ constexpr double LETTER_SIZE_ROUNDING = 0.5;
 void _normalize_paragraph_fonts(LayoutPage& page) {
   if (page.doc_normalized) return;
   const auto lines = detail::text_paragraphs(page);
-  if (lines.size() < 4) return;
+  if (static_cast<int>(lines.size()) < detail::SNAP_MIN_LINES) return;
   const int dpi = page.dpi > 0 ? page.dpi : PDF_RENDER_DPI;
 
   auto height = [](const Paragraph& p) {

@@ -19,6 +19,10 @@ namespace detail {
 inline constexpr double UNIFY_FONT_SPAN = 3.0;
 // Fewest text paragraphs for a unification or standardisation to run.
 inline constexpr int UNIFY_MIN_PARAS = 6;
+// Fewest text lines for the body-size snap to run: the band
+// standardisation, which turns the snap's line boxes into type sizes, runs
+// on every page the snap has sized.
+inline constexpr int SNAP_MIN_LINES = 4;
 
 // `text` without the white space (U+0009-U+000D, U+001C-U+0020, U+0085,
 // U+00A0, U+1680, U+2000-U+200A, U+2028, U+2029, U+202F, U+205F, U+3000) at

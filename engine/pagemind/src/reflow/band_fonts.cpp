@@ -41,7 +41,12 @@ void _bands_standardize_fonts(ExportContext& ctx, std::vector<LayoutPage>& pages
     if (page.text_layer) continue;
     _flow_prepare_fonts(ctx, page);
     const auto paras = detail::text_paragraphs(page);
-    if (static_cast<int>(paras.size()) < detail::UNIFY_MIN_PARAS) continue;
+    // A page of four or five lines (a table page's title, captions and a
+    // closing line) was snapped to the height of its line boxes, which is
+    // some 0.92 of the type: it is set from its own type like a longer page,
+    // or its text and with it its tables' cells would be written a size
+    // smaller than printed.
+    if (static_cast<int>(paras.size()) < detail::SNAP_MIN_LINES) continue;
     std::vector<std::pair<double, double>> votes;
     for (const auto& p : paras)
       votes.emplace_back(p->font_pt, static_cast<double>(text::length(p->text)));

@@ -27,7 +27,8 @@ inline constexpr double BAND_HEAD_MAX_K = 3.0;
 }  // namespace detail
 
 // For every page not rebuilt from a text layer: the flow preparation, then,
-// with six or more text paragraphs, lines of eight or more words set to the
+// with four or more text paragraphs (as many as the body-size snap sizes),
+// lines of eight or more words set to the
 // page's body size and shorter ones scaled as the sheet scales the page's
 // type (their size at the page's resolution, a full line being BAND_LINE_EM
 // of the type, in the inches the sheet writes a pixel of text; without a

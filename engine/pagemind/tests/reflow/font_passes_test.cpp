@@ -152,16 +152,19 @@ TEST(FlowPrepareFonts, PagesPreparedOneAfterAnotherInOnePlaceAreEachPrepared) {
 }
 
 TEST(FlowPrepareFonts, AllPassesOfOneExportScaleAPageOnce) {
-  // Band standardisation (too few lines to standardise), flow unification
-  // (too few lines to unify) and the page emitter all prepare the page.
+  // Band standardisation, flow unification (too few lines to unify) and the
+  // page emitter all prepare the page: the body lines are brought down from
+  // 48 pt once, and the passes after the bands change nothing.
   ScopedEnv unify("ORVANTA_NOFONTUNIFY", std::nullopt);
   ScopedEnv bands("ORVANTA_NOBANDS", std::nullopt);
   ExportContext ctx;
   std::vector<LayoutPage> pages{tall_scan()};
   _bands_standardize_fonts(ctx, pages);
+  const auto after_bands = sizes_of(pages[0]);
   _unify_flow_fonts(ctx, pages);
   _flow_prepare_fonts(ctx, pages[0]);
-  EXPECT_EQ(sizes_of(pages[0]), (std::vector<double>{12, 12, 12, 12, 18}));
+  EXPECT_EQ(sizes_of(pages[0]), after_bands);
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(after_bands[k], 12.0, 1.0) << k;
 }
 
 // --- Band standardisation --------------------------------------------------
@@ -205,23 +208,60 @@ TEST(BandStandardize, TheBodyTakesItsSizeFromTheLettersNotTallerBoxes) {
   for (double s : sizes_of(pages[0])) EXPECT_NEAR(s, 12.0, 0.5);
 }
 
+// A table page's four lines of 8-pt type on an A4 scan at 300 dpi: boxes 30
+// to 41 px tall, letters read 8 pt. The body-size snap sets them to their boxes'
+// 7 pt; the page is then set from its type, so its long line is written at 8
+// pt and none is left at the boxes' size.
+TEST(BandStandardize, APageOfFourLinesIsSetFromItsType) {
+  ExportContext ctx;
+  // The lines as recognised on the scan: left, top, right, bottom.
+  const std::pair<BoxI, std::string> lines[] = {
+      {{841, 126, 1640, 157}, "Склад № 2: остатки и поступления на 12.03.2024"},
+      {{120, 272, 396, 303}, "Остатки товаров"},
+      {{1197, 273, 1593, 303}, "Поступления за неделю"},
+      {{120, 804, 1496, 845}, "Остатки сверены с карточками учета. Заведующий складом ____________ П. П. Орлова"}};
+  std::vector<Element> els;
+  for (const auto& [b, text] : lines) els.push_back(line(text, b[0], b[1], b[2], b[3], 8.0));
+  for (const BoxI& b : {BoxI{114, 359, 1109, 732}, BoxI{1191, 359, 2367, 733}}) {
+    auto t = std::make_shared<Table>();
+    t->rows.assign(7, std::vector<std::string>(5, "40"));
+    t->bbox = b;
+    t->top = b[1];
+    els.push_back(t);
+  }
+  auto page = page_of(els);
+  page.width_px = 2481;
+  page.height_px = 3508;
+  std::vector<LayoutPage> pages{page};
+  _bands_standardize_fonts(ctx, pages);
+  const auto sizes = sizes_of(pages[0]);
+  EXPECT_NEAR(sizes.back(), 8.0, 0.25);
+  for (double s : sizes) EXPECT_GE(s, 7.5);
+}
+
 TEST(BandStandardize, TextLayerAndSmallPages) {
   ExportContext ctx;
   auto layer = uniform_page(8, 40, false);
   layer.text_layer = true;
-  auto five = unsized(uniform_page(5, 14));
+  // Three lines are too few for the body-size snap and keep their sizes;
+  // from four lines on (a table page's few lines) the page is set from its
+  // type like a long one.
+  auto three = unsized(uniform_page(3, 14));
+  auto four = unsized(uniform_page(4, 14));
   auto six = unsized(uniform_page(6, 14));
-  std::vector<LayoutPage> pages{layer, five, six};
+  std::vector<LayoutPage> pages{layer, three, four, six};
   _bands_standardize_fonts(ctx, pages);
   EXPECT_EQ(sizes_of(pages[0]), (std::vector<double>(8, 40)));
   EXPECT_FALSE(para_at(pages[0], 0)->font_pt0);
   EXPECT_FALSE(para_at(pages[0], 0)->font_unified);
   EXPECT_EQ(ctx.flow_prepared.count(para_at(pages[0], 0)), 0u);  // not even prepared
-  EXPECT_EQ(sizes_of(pages[1]), (std::vector<double>(5, 14)));
+  EXPECT_EQ(sizes_of(pages[1]), (std::vector<double>(3, 14)));
   EXPECT_FALSE(para_at(pages[1], 0)->font_unified);
   EXPECT_EQ(ctx.flow_prepared.count(para_at(pages[1], 0)), 1u);
-  for (double s : sizes_of(pages[2])) EXPECT_NEAR(s, 12.0, 1e-9);
-  EXPECT_TRUE(para_at(pages[2], 0)->font_unified);
+  for (int k : {2, 3}) {
+    for (double s : sizes_of(pages[k])) EXPECT_NEAR(s, 12.0, 1e-9) << k;
+    EXPECT_TRUE(para_at(pages[k], 0)->font_unified) << k;
+  }
 }
 
 TEST(BandStandardize, BodyIsWeightedByTextLength) {
