@@ -39,6 +39,9 @@ std::string align_jc(std::string_view align);
 bool is_text_space(char32_t c);
 
 inline constexpr double TABLE_CELL_PAD_IN = 0.08;
+// The width of a ruled table's two side rules (half a point each) that a
+// cell's text cannot use.
+inline constexpr double TABLE_RULES_IN = 1.0 / 72;
 // The side margin of a cell of a table set smaller to fit (_band_table_fit).
 inline constexpr double TABLE_FIT_PAD_IN = 0.03;
 inline constexpr double TABLE_MIN_COL_IN = 0.8;

@@ -48,7 +48,9 @@ std::vector<double> _table_col_mins_in(const Table& el, double body_pt, double c
         i = j;
       }
     }
-    double m = need + 2 * detail::TABLE_CELL_PAD_IN;
+    // The longest word, the cell's margins and, in a ruled table, its rules:
+    // a column any narrower breaks that word.
+    double m = need + 2 * detail::TABLE_CELL_PAD_IN + (el.borderless ? 0.0 : detail::TABLE_RULES_IN);
     m = std::max(m, detail::TABLE_MIN_COL_ABS_IN);
     m = std::min(m, cap_in);
     mins.push_back(m);

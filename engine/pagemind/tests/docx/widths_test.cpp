@@ -104,6 +104,7 @@ TEST(DocxContentWidths, WorkedCases) {
     Table t;
     t.rows = {{std::string(18, 'a'), std::string(50, 'b'), std::string(25, 'c')}};
     t.col_edges = std::vector<double>{100, 400, 500, 1100};
+    t.borderless = true;  // no rules to leave room for
     const auto mins = _table_col_mins_in(t, ctx.body_pt_for_styles, 3.312);
     EXPECT_NEAR(mins[0], 0.66, 1e-4);
     EXPECT_NEAR(mins[1], 1.5489, 1e-4);
@@ -151,9 +152,14 @@ TEST(DocxContentWidths, WordsCellsAndMeasures) {
   // line feed is a space; a short row has empty cells.
   t.rows = {{"abc-def/gh", "ab\xc2\xa0" "cd", "  "}, {"x\ny"}};
   const auto mins = _table_col_mins_in(t, b, 10.0);
-  EXPECT_NEAR(mins[0], 20.0 / 72 + 0.16, 1e-9);
-  EXPECT_NEAR(mins[1], 0.22, 1e-9);  // 4 / 72 + 0.16 is below the floor
+  // A ruled table's column also leaves room for its two half-point rules.
+  EXPECT_NEAR(mins[0], 20.0 / 72 + 0.16 + 1.0 / 72, 1e-9);
+  EXPECT_NEAR(mins[1], 5.0 / 72 + 0.16, 1e-9);
   EXPECT_NEAR(mins[2], 0.22, 1e-9);
+  Table bare = t;
+  bare.borderless = true;
+  EXPECT_NEAR(_table_col_mins_in(bare, b, 10.0)[0], 20.0 / 72 + 0.16, 1e-9);
+  EXPECT_NEAR(_table_col_mins_in(bare, b, 10.0)[1], 0.22, 1e-9);  // 4 / 72 + 0.16 is below the floor
   const auto vol = _table_col_volume_in(t, b);
   EXPECT_NEAR(vol[0], (20.0 + 6.0) / 72, 1e-9);  // "x y" counts its space
   EXPECT_NEAR(vol[1], 10.0 / 72, 1e-9);
