@@ -156,7 +156,9 @@ void _compact_positioned_table(docx::Table table, const Table& el, int dpi, doub
     const double base = std::max(static_cast<double>(MIN_FONT_PT), std::min(row_h_pt * 0.72, cap));
     for (int c = 0; c < n_cols; ++c) {
       const auto& t = txt(r, c);
-      const int room_px = static_cast<int>(std::max(col_w_px(c) - 2 * fit_pad_in * dpi, 1.0));
+      // The fit lets a line stand up to 2 % over its width: the room is
+      // given that much less, or the line's last letters wrap out of sight.
+      const int room_px = static_cast<int>(std::max((col_w_px(c) - 2 * fit_pad_in * dpi) / 1.02, 1.0));
       const double size = t.empty() ? base : _fit_font_pt(t, base, room_px, dpi, false, false);
       const double run_pt = std::max(size, static_cast<double>(MIN_FONT_PT));
       each_cell_runs(
