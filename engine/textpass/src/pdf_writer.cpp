@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <stdexcept>
 
@@ -140,6 +141,63 @@ bool climbs(const PlacedTextLine& line, double sx, double sy) {
                                                          MAX_CLIMB * H;
 }
 
+// The climb per point across of a steep line's slant and of the flatter line
+// its baselines follow.
+std::pair<double, double> slopes(double L, double H, double theta) {
+  const double ux = std::cos(theta), uy = -std::sin(theta);
+  const double slope = uy / ux;
+  const double most = MAX_CLIMB * H / (L * ux);
+  return {slope, std::fabs(slope) > most ? std::copysign(most, slope) : slope};
+}
+
+// How far a steep line's baselines must stand above the bottom of its type at
+// the line's middle for every word's box to reach down onto its own place: by
+// as much as the slant climbs above the flatter baseline under the word the
+// most, at most half the type's height (the words at the far end stand as far
+// below it). `at` holds where each word starts and ends along the line.
+double least_lift(const std::vector<std::pair<double, double>>& at, double L, double H, double theta) {
+  const auto [slope, flat] = slopes(L, H, theta);
+  const double ux = std::cos(theta), mid_x = L * ux / 2.0;
+  double most = 0.0;
+  for (const auto& [start, end] : at) {
+    const double xm = (start + end) / 2.0 * ux;
+    most = std::max(most, (xm - mid_x) * (slope - flat));
+  }
+  return std::min(most, H / 2.0);
+}
+
+// Where a line's baseline stands at x (page pixels, y down) as it is
+// written without a lift: along its slant, or a steep line's along its
+// flatter line through the bottom of its type at its middle.
+double written_base(const PlacedTextLine& l, double x, double sx, double sy) {
+  const double t = std::tan(l.deg * std::numbers::pi / 180.0);
+  if (!climbs(l, sx, sy)) return l.y2 + (x - l.x1) * t;
+  const double L = std::max((l.x2 - l.x1) * sx, 0.5), H = std::max((l.y2 - l.y1) * sy, 0.5);
+  const double flat = slopes(L, H, l.deg * std::numbers::pi / 180.0).second;  // points up per point across
+  const double mid = (l.x1 + l.x2) / 2.0;
+  return l.y2 + (mid - l.x1) * t - (x - mid) * flat * sx / sy;
+}
+
+// How far a steep line's baselines may rise (points) before they come within
+// reach of a line above it: extraction takes a word whose baseline lies
+// within half the type's height of a line's for a word of that line,
+// wherever along the line it stands. The highest of the steep line's
+// baselines is held against the lowest of each line above it where the two
+// stand over each other.
+double room_above(const std::vector<PlacedTextLine>& lines, size_t i, double sx, double sy) {
+  const PlacedTextLine& me = lines[i];
+  const double top = std::min(written_base(me, me.x1, sx, sy), written_base(me, me.x2, sx, sy));
+  double room = std::numeric_limits<double>::infinity();
+  for (size_t j = 0; j < lines.size(); ++j) {
+    const PlacedTextLine& o = lines[j];
+    const double a = std::max(me.x1, o.x1), b = std::min(me.x2, o.x2), m = (a + b) / 2.0;
+    if (j == i || b <= a || written_base(o, m, sx, sy) >= written_base(me, m, sx, sy)) continue;
+    const double low = std::max(written_base(o, a, sx, sy), written_base(o, b, sx, sy));
+    room = std::min(room, (top - low) * sy - 0.55 * std::max(me.y2 - me.y1, o.y2 - o.y1) * sy);
+  }
+  return std::max(room, 0.0);
+}
+
 // A line too steep for its slant as a run of level words, their baselines
 // along a flatter line that climbs just MAX_CLIMB of its height, so that
 // extraction reads its words as one line and in order, and `lift` above the
@@ -151,10 +209,8 @@ bool climbs(const PlacedTextLine& line, double sx, double sy) {
 std::string level_words(const std::u32string& t, const std::vector<WordAt>& words,
                         const std::vector<std::pair<double, double>>& at, double e, double f, double L, double H,
                         double theta, double lift, std::vector<bool>& used) {
-  const double ux = std::cos(theta), uy = -std::sin(theta);
-  const double slope = uy / ux;  // the line's climb per point across
-  const double most = MAX_CLIMB * H / (L * ux);
-  const double flat = std::fabs(slope) > most ? std::copysign(most, slope) : slope;
+  const double ux = std::cos(theta);
+  const auto [slope, flat] = slopes(L, H, theta);
   const double mid_x = L * ux / 2.0;
   std::string out = "BT 3 Tr 1 0 0 1 " + fixed(e, 3) + " " + fixed(f, 3) + " Tm";
   int font = -1;
@@ -214,10 +270,11 @@ Bytes _build_textlayer_page_pdf(const Bytes& jpeg, int w_px, int h_px, double w_
   // page whose text climbs (at least a quarter of its lines too steep, a
   // turned page or photograph) the baselines stand half the type's height up,
   // through the middle of the type, and every other line's baseline is
-  // raised alike, so that the lines keep their distances. A page with only a
-  // few such lines (a long signature line under a table) is written as it
-  // is, since raising every baseline from its box changes how extraction
-  // reads the page's tables and blocks.
+  // raised alike, so that the lines keep their distances. On a page with only
+  // a few such lines (a long signature line under a table) the other lines
+  // are written as they are, since raising every baseline from its box
+  // changes how extraction reads the page's tables and blocks; each steep
+  // line stands just as high as its own climbing words need.
   const auto steep =
       std::count_if(lines.begin(), lines.end(), [&](const PlacedTextLine& l) { return climbs(l, sx, sy); });
   double lift = 0.0;
@@ -229,7 +286,8 @@ Bytes _build_textlayer_page_pdf(const Bytes& jpeg, int w_px, int h_px, double w_
   }
   std::vector<bool> used_drops(DROPS, false);
   std::string content = "q " + fixed(w_pt, 4) + " 0 0 " + fixed(h_pt, 4) + " 0 0 cm /Im1 Do Q\n";
-  for (const auto& line : lines) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const PlacedTextLine& line = lines[i];
     const std::u32string t = layer_text(line.text);
     if (t.empty()) continue;
     const double n = static_cast<double>(t.size());
@@ -255,7 +313,10 @@ Bytes _build_textlayer_page_pdf(const Bytes& jpeg, int w_px, int h_px, double w_
         else
           at.emplace_back(L * double(words[k].at) / n, L * double(words[k].at + words[k].size) / n);
       }
-      content += level_words(t, words, at, e0, f0, L, H, theta, lift, used_drops);
+      // Among level lines a steep one stands only as high as its own words
+      // need, and never within reach of the line above.
+      const double own_lift = lift > 0.0 ? lift : std::min(least_lift(at, L, H, theta), room_above(lines, i, sx, sy));
+      content += level_words(t, words, at, e0, f0, L, H, theta, own_lift, used_drops);
       continue;
     }
     // Any other line stands along its own slant, its baseline raised by the

@@ -11,6 +11,7 @@
 #include <locale>
 #include <map>
 #include <numbers>
+#include <sstream>
 #include <set>
 
 #include "glyphless_font.hpp"
@@ -350,6 +351,60 @@ TEST(PageWriter, WordsStandOverTheirSpans) {
   for (size_t k = 0; k < 3; ++k) {
     EXPECT_NEAR(steep[k].y1, (130 + middle[k] * sin3) * 0.72, 0.6) << k;
     EXPECT_NEAR(steep[k].y1 - steep[k].y0, 21.6, 0.5) << k;
+  }
+}
+
+// A steep line among level ones (a photographed form whose few long lines
+// climb): every word's box stands on the slant at both of its ends, as on a
+// page of steep lines, while the line still reads as one line and in the
+// page's order. Two steep lines stacked as close as their type still read
+// one after the other, every word on its own line.
+TEST(PageWriter, ASteepLineAmongLevelOnesStandsOnItsSlant) {
+  docbase::TempDir dir("textpass-steep");
+  const fs::path jpg = dir.path() / "white.jpg";
+  write_jpeg(jpg, cv::Mat(800, 600, CV_8UC3, cv::Scalar(255, 255, 255)), 0, false);
+  auto read_back = [&](const std::vector<PlacedTextLine>& lines) {
+    const fs::path out = dir.path() / "steep.pdf";
+    write_bytes(out, page(lines, false, read_bytes(jpg)));
+    EXPECT_TRUE(qpdf_clean(out));
+    // The text's lines, each with its words a blank apart.
+    std::string text;
+    std::istringstream in(pdftotext_page(out, 1));
+    for (std::string line; std::getline(in, line);)
+      if (const auto ws = text::split_ws(line); !ws.empty()) text += text::join(ws, " ") + "\n";
+    const auto pages = pdftotext_bbox(out);
+    return std::make_pair(text, pages.size() == 1 ? pages[0].words : std::vector<BBoxWord>{});
+  };
+  std::vector<PlacedTextLine> lines;
+  for (int i = 0; i < 5; ++i)
+    lines.push_back({50, 60.0 + 40 * i, 550, 90.0 + 40 * i, "Ровная строка номер " + std::to_string(i + 1), 0.0});
+  lines.push_back({50, 300, 550, 330, "Привет большой мир", 3.0, {{0, 80}, {95, 300}, {315, 500}}});
+  const auto [text, words] = read_back(lines);
+  EXPECT_NE(text.find("номер 5\nПривет большой мир"), std::string::npos) << text;
+  ASSERT_EQ(words.size(), 23u);
+  const double sin3 = std::sin(3.0 * std::numbers::pi / 180.0);
+  const double middle[3] = {40, 197.5, 407.5};  // along the line, raster pixels
+  for (size_t k = 0; k < 3; ++k) {
+    EXPECT_NEAR(words[20 + k].y1, (330 + middle[k] * sin3) * 0.72, 0.6) << k;
+    EXPECT_NEAR(words[20 + k].y1 - words[20 + k].y0, 21.6, 0.5) << k;
+  }
+
+  // The end of a line broken off by recognition, just over the climb that
+  // makes it steep, over a long steep line a little more than half its
+  // type's height below: raised to reach its climbing words, the lower
+  // line's baselines would come within reach of the upper one's last word,
+  // and extraction would read that word into the lower line.
+  const double t = std::tan(3.43 * std::numbers::pi / 180.0);
+  for (const double below : {16.0, 18.0, 20.0}) {
+    std::vector<PlacedTextLine> stacked(lines.begin(), lines.end() - 1);
+    stacked.push_back({350, 300, 550, 330, "и гражданка Российской Федерации", 3.43});
+    stacked.push_back({50, 300 + below - 300 * t, 550, 330 + below - 300 * t,
+                       "Кузнецова Мария Олеговна именуемая в дальнейшем с другой стороны", 3.43});
+    const std::string both = read_back(stacked).first;
+    EXPECT_NE(both.find("и гражданка Российской Федерации\nКузнецова Мария Олеговна именуемая в дальнейшем с "
+                        "другой стороны"),
+              std::string::npos)
+        << both;
   }
 }
 
