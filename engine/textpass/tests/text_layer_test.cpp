@@ -556,6 +556,26 @@ TEST(TextLayerPage, ShortInkStandsAsTallAsTheType) {
   }
 }
 
+// The words of one printed line on `page`, recognised as one paragraph boxed
+// by `box`, each stand over their own ink (`ink`, one box a word): the span
+// the layer gives a word covers its ink across with IoU >= 0.8.
+void expect_words_over_ink(const cv::Mat& page, const std::vector<std::string>& words,
+                           const std::vector<cv::Rect>& ink, const cv::Rect& box) {
+  LayoutPage lp = page_of({para(text::join(words, " "), box.x, box.y, box.br().x, box.br().y)});
+  lp.width_px = page.cols;
+  lp.height_px = page.rows;
+  const PageInk page_ink(page, lp);
+  const Lines lines = _layout_text_lines(lp, &page_ink);
+  ASSERT_EQ(lines.size(), 1u);
+  ASSERT_EQ(lines[0].words.size(), words.size());
+  for (size_t k = 0; k < words.size(); ++k) {
+    const double a = lines[0].x1 + lines[0].words[k].start, b = lines[0].x1 + lines[0].words[k].end;
+    const double l = ink[k].x, r = ink[k].br().x;
+    const double inter = std::min(b, r) - std::max(a, l), uni = std::max(b, r) - std::min(a, l);
+    EXPECT_GE(inter / uni, 0.8) << words[k];
+  }
+}
+
 // A list's bullet or dash that recognition left out of a line's text is ink
 // before its first word: the words stand after it, each over its own ink,
 // not shifted by one onto the mark.
@@ -580,19 +600,46 @@ TEST(TextLayerPage, WordsStandAfterAMarkTheTextLacks) {
     auto drawn = pen.words(page, drawn_words, xs, 100);
     const cv::Rect box = textpass_test::ink_box(drawn);
     if (!mark.empty()) drawn.erase(drawn.begin());
-    LayoutPage lp = page_of({para(text::join(words, " "), box.x, box.y, box.br().x, box.br().y)});
-    lp.width_px = W;
-    lp.height_px = H;
-    const PageInk ink(page, lp);
-    const Lines lines = _layout_text_lines(lp, &ink);
-    ASSERT_EQ(lines.size(), 1u);
-    ASSERT_EQ(lines[0].words.size(), words.size());
+    std::vector<cv::Rect> ink;
+    for (const auto& d : drawn) ink.push_back(d.box);
+    expect_words_over_ink(page, words, ink, box);
+  }
+}
+
+// A photograph may show a point or a comma further from its word than the
+// words stand from one another ("пр .,  д .  2"): no word begins with one, so
+// each word still stands over its own ink, its punctuation with it.
+TEST(TextLayerPage, PunctuationSetApartStaysWithItsWord) {
+  constexpr int W = 1400, H = 200, PX = 25;
+  const textpass_test::TextPen pen(PX);
+  const std::vector<std::string> words = {"Получатель", "АО", "«Бета»,", "г.", "Москва,", "Невский", "пр.,", "д.", "2"};
+  const int blank = pen.measure(" ");
+  for (const int point_gap : {0, blank + 3}) {  // pixels before each point or comma after a letter
+    SCOPED_TRACE(point_gap);
+    cv::Mat page(H, W, CV_8UC3, cv::Scalar(255, 255, 255));
+    // Each word drawn as its letters and its punctuation, side by side.
+    std::vector<std::string> pieces;
+    std::vector<int> xs;
+    std::vector<size_t> word_of;
+    int x = 60;
     for (size_t k = 0; k < words.size(); ++k) {
-      const double a = lines[0].x1 + lines[0].words[k].start, b = lines[0].x1 + lines[0].words[k].end;
-      const double c = drawn[k].box.x, d = drawn[k].box.br().x;
-      const double inter = std::min(b, d) - std::max(a, c), uni = std::max(b, d) - std::min(a, c);
-      EXPECT_GE(inter / uni, 0.8) << words[k];
+      const std::string& w = words[k];
+      size_t cut = w.size();
+      while (cut > 0 && (w[cut - 1] == '.' || w[cut - 1] == ',')) --cut;
+      for (const std::string& piece : {w.substr(0, cut), w.substr(cut)}) {
+        if (piece.empty()) continue;
+        if (!pieces.empty() && word_of.back() == k) x += point_gap;
+        pieces.push_back(piece);
+        xs.push_back(x);
+        word_of.push_back(k);
+        x += pen.measure(piece);
+      }
+      x += blank;
     }
+    const auto drawn = pen.words(page, pieces, xs, 100);
+    std::vector<cv::Rect> ink(words.size());
+    for (size_t i = 0; i < drawn.size(); ++i) ink[word_of[i]] |= drawn[i].box;
+    expect_words_over_ink(page, words, ink, textpass_test::ink_box(drawn));
   }
 }
 
