@@ -5,6 +5,7 @@
 #include <map>
 
 #include <opencv2/imgproc.hpp>
+#include <unicode/uchar.h>
 
 #include "grids/page_image.hpp"
 #include "lines/stats.hpp"
@@ -80,7 +81,14 @@ bool _slash_ink(const cv::Mat& grey, const BoxI& box, int line_h) {
   if (piece < 0) return false;
   const int w = stats.at<int>(piece, cv::CC_STAT_WIDTH), h = stats.at<int>(piece, cv::CC_STAT_HEIGHT);
   const int top = stats.at<int>(piece, cv::CC_STAT_TOP);
-  if (h < SLASH_MIN_H * line_h || w > SLASH_MAX_W * h || w < 2) return false;
+  if (h < SLASH_MIN_H * line_h || w > SLASH_MAX_W * h || w < 2 || top > SLASH_MAX_TOP * line_h) return false;
+  // One stroke in every row ("у" has two arms at the top, leaning alike).
+  for (int y = top; y < top + h; ++y) {
+    int runs = 0;
+    for (int x = 0; x < labels.cols; ++x)
+      if (labels.at<int>(y, x) == piece && (x == 0 || labels.at<int>(y, x - 1) != piece)) ++runs;
+    if (runs > 1) return false;
+  }
   // Leaning right: the ink of its top third stands right of that of its
   // bottom third.
   auto mean_x = [&](int y0, int y1) {
@@ -114,11 +122,14 @@ void _split_words_at_blanks(std::vector<TessLine>& lines, std::vector<TessWord>&
       const auto run = _widest_white_run(grey, w->box);
       if (!run || run->second - run->first < WORD_BLANK_SHARE * blank) continue;
       auto cut = _abbreviation_cut(w->text);
-      // A slash a blank before the word after it, read as one of its letters
-      // ("ГИ." for "/ И."): its ink, left of the blank, says it.
+      // A slash a blank before a name's initial, read as a letter of it
+      // ("ГИ." for "/ И."): its ink, left of the blank, says it. Only before
+      // a capital and as no small letter: in small type a "у" rises nearly
+      // as high, and leans the same way.
       const std::u32string u = text::to_u32(w->text);
-      if (!cut && u.size() >= 2 && u[0] != U'/' &&
-          _slash_ink(grey, {w->box[0], w->box[1], w->box[0] + run->first, w->box[3]}, line_h))
+      if (!cut && u.size() >= 2 && u[0] != U'/' && !u_islower(static_cast<UChar32>(u[0])) &&
+          u_isupper(static_cast<UChar32>(u[1])) &&
+          _slash_ink(grey, {w->box[0], lines[i].bbox[1], w->box[0] + run->first, w->box[3]}, line_h))
         cut = std::make_pair(std::string("/"), text::to_utf8(u.substr(1)));
       if (!cut) continue;
       const int width = w->box[2] - w->box[0];

@@ -35,19 +35,23 @@ std::optional<std::pair<std::string, std::string>> _abbreviation_cut(std::string
 // is the crop's dark side (Otsu). Nothing without ink on both sides of a run.
 std::optional<std::pair<int, int>> _widest_white_run(const cv::Mat& grey, const BoxI& box);
 
-// A slash: the ink of `box` in `grey` (Otsu), grain aside, is one stroke at
-// least SLASH_MIN_H of the line's height `line_h` tall, no wider than
-// SLASH_MAX_W of its height, leaning right by SLASH_LEAN of its height (its
-// top third's ink right of its bottom third's).
+// A slash: the ink of `box` in `grey` (Otsu; the box's top is the line's),
+// grain aside, is one stroke at least SLASH_MIN_H of the line's height
+// `line_h` tall, rising to within SLASH_MAX_TOP of it from the line's top
+// (as high as the capitals: a "у" rises only as high as the small letters),
+// no wider than SLASH_MAX_W of its height, one run of ink in every row (not
+// the two arms of a "у"), leaning right by SLASH_LEAN of its height (its top
+// third's ink right of its bottom third's).
 inline constexpr double SLASH_MIN_H = 0.6;
+inline constexpr double SLASH_MAX_TOP = 0.2;
 inline constexpr double SLASH_MAX_W = 0.6;
 inline constexpr double SLASH_LEAN = 0.15;
 bool _slash_ink(const cv::Mat& grey, const BoxI& box, int line_h);
 
 // Splits each word of the page's reading that `_abbreviation_cut` cuts, or
 // whose ink opens with a slash a blank before the rest (the slash read as the
-// word's first letter: "ГИ." for "/ И."; the word becomes "/" and the rest of
-// its text), where the ink shows a white run at least WORD_BLANK_SHARE of the
+// first letter, no small one, of a word going on in a capital: "ГИ." for
+// "/ И."; the word becomes "/" and the rest of its text), where the ink shows a white run at least WORD_BLANK_SHARE of the
 // median blank between its line's words (a line of three words or more),
 // lying where the cut falls in the text (within a quarter of the word's
 // width). The two words keep the word's score and line; the line reads as

@@ -76,14 +76,17 @@ TEST(WordBlanks, AWordReadAcrossABlankIsSplitWhereTheInkShowsIt) {
 // pass read it: the first slash and the initial after it as one word "ГИ.".
 // The slash's ink, a blank before the initial, splits it off. A capital "Г"
 // printed there (upright, not leaning) stays the word's letter, and so does a
-// slash printed right against the initial.
+// slash printed right against the initial. A small letter read there, before
+// small ones, is the word's own (in small type a "у" rises about as high
+// and leans alike).
 TEST(WordBlanks, ASlashReadAsTheNextWordsFirstLetterIsSplitOff) {
   struct Case {
     const char* first;  // the merged word's ink as printed
+    const char* read;   // and as read
     const char* want;
   };
-  for (const Case c : {Case{"/ И.", "/ И. И. Смирнов /"}, Case{"Г И.", "ГИ. И. Смирнов /"},
-                       Case{"/И.", "ГИ. И. Смирнов /"}}) {
+  for (const Case c : {Case{"/ И.", "ГИ.", "/ И. И. Смирнов /"}, Case{"Г И.", "ГИ.", "ГИ. И. Смирнов /"},
+                       Case{"/И.", "ГИ.", "ГИ. И. Смирнов /"}, Case{"/ слуги,", "услуги,", "услуги, И. Смирнов /"}}) {
     SCOPED_TRACE(c.first);
     const int px = 50;
     testing::TextCanvas canvas(1400, 120);
@@ -93,7 +96,7 @@ TEST(WordBlanks, ASlashReadAsTheNextWordsFirstLetterIsSplitOff) {
     for (const std::string w : {std::string(c.first), std::string("И."), std::string("Смирнов"), std::string("/")}) {
       canvas.draw(w, x, baseline, px);
       const int wd = canvas.measure(w, px);
-      const std::string as_read = w == c.first ? "ГИ." : w;
+      const std::string as_read = w == c.first ? c.read : w;
       words.push_back({{x, baseline - 40, x + wd, baseline + 12}, as_read, 0.9, {1, 1, 1}});
       x += wd + canvas.measure(" ", px);
     }
