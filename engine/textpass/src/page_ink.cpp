@@ -297,25 +297,28 @@ std::optional<std::vector<WordSpan>> PageInk::words(double x1, double y1, double
     gaps.push_back({start, x});
   }
   // No word begins with a point or a comma: a gap before a small mark that
-  // stands on the baseline and no higher than a third of the line's letters
+  // stands on the baseline, in the lower half of the small letters' height,
   // parts a word from its punctuation, however wide a photograph shows it.
-  // The baseline is where most of the line's ink ends.
-  std::vector<double> bottoms;
+  // The baseline is where most of the line's ink ends, the small letters'
+  // height how far most of it reaches above that.
+  std::vector<double> bottoms, tops;
   for (int x = first; x <= last; ++x) {
     if (!inked[size_t(x)]) continue;
-    int y = mask.rows - 1;
-    while (y > 0 && mask.at<uchar>(y, x) == 0) --y;
-    bottoms.push_back(y);
+    int top = 0, bottom = mask.rows - 1;
+    while (bottom > 0 && mask.at<uchar>(bottom, x) == 0) --bottom;
+    while (top < bottom && mask.at<uchar>(top, x) == 0) ++top;
+    bottoms.push_back(bottom);
+    tops.push_back(top);
   }
-  const double base = median(bottoms);
+  const double base = median(bottoms), small = base - median(tops);
   std::erase_if(gaps, [&](const Gap& g) {
     int end = g.x2;
     while (end <= last && inked[size_t(end)]) ++end;
-    if (end - g.x2 > 0.3 * mask.rows) return false;
+    if (small <= 0 || end - g.x2 > 0.6 * small) return false;
     int top = mask.rows, bottom = -1;
     for (int y = 0; y < mask.rows; ++y)
       if (cv::countNonZero(mask.row(y).colRange(g.x2, end)) > 0) top = std::min(top, y), bottom = y;
-    return bottom >= base - 0.1 * mask.rows && top >= base - 0.3 * mask.rows;
+    return bottom >= base - 0.2 * small && top >= base - 0.5 * small;
   });
   if (gaps.size() + 1 < count) return std::nullopt;
   std::vector<Gap> cuts;

@@ -608,11 +608,12 @@ TEST(TextLayerPage, WordsStandAfterAMarkTheTextLacks) {
 
 // A photograph may show a point or a comma further from its word than the
 // words stand from one another ("пр .,  д .  2"): no word begins with one, so
-// each word still stands over its own ink, its punctuation with it.
+// each word still stands over its own ink, its punctuation with it, and a
+// word of one small letter is still a word.
 TEST(TextLayerPage, PunctuationSetApartStaysWithItsWord) {
   constexpr int W = 1400, H = 200, PX = 25;
   const textpass_test::TextPen pen(PX);
-  const std::vector<std::string> words = {"Получатель", "АО", "«Бета»,", "г.", "Москва,", "Невский", "пр.,", "д.", "2"};
+  const std::vector<std::string> words = {"Получатель", "АО", "«Бета»,", "г.", "Москва,", "и", "Невский", "пр.,", "д.", "2"};
   const int blank = pen.measure(" ");
   for (const int point_gap : {0, blank + 3}) {  // pixels before each point or comma after a letter
     SCOPED_TRACE(point_gap);
