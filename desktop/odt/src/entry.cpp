@@ -56,6 +56,9 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
   if (api.abi_version >= 6 && api._page_sheet) sheet = api._page_sheet(page);
   // The page's line pitch: the lines of its flowing text follow it.
   const double pitch_pt = api.abi_version >= 9 && sheet ? sheet->line_pitch_pt() : 0.0;
+  // What the page's lines take written over what they take on the page: the
+  // rooms between paragraphs give it up, first come first served.
+  double room_owed = api.abi_version >= 11 && sheet ? sheet->lines_over_pt : 0.0;
 
   // Text read on a kept picture is the picture's: plain lines, never heads.
   std::set<const Paragraph*> on_picture;
@@ -147,8 +150,8 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
         // The page's room between this paragraph and the one above, over
         // what their lines take: a blank paragraph that stands for a large
         // gap is as high as the room, a smaller room is space before.
-        double space = above && sheet && api.abi_version >= 10
-                           ? sheet->space_pt(above_lines, size_of(*above), own, size_of(*p))
+        double space = above && sheet && api.abi_version >= 11
+                           ? sheet->room_pt(above_lines, size_of(*above), own, size_of(*p), room_owed)
                            : 0.0;
         if (has_ref) {
           const double gap = (p->top - ref_bottom) / std::max(1.0, 1.5 * med_h);

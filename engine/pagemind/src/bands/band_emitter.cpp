@@ -29,6 +29,9 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
   // The page's line pitch as written: the lines of its flowing text follow
   // it, each paragraph's its own where it has several.
   const PageSheet sheet = _page_sheet(page);
+  // What the page's lines take written over what they take on the page: the
+  // rooms between paragraphs give it up, first come first served.
+  double room_owed = sheet.lines_over_pt;
 
   // The last block written before this page: the anchor of its floating
   // pictures goes right after it, at the top of the page's content.
@@ -146,7 +149,7 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
       // The page's room between this paragraph and the one above, over what
       // their lines take: a blank paragraph that stands for a large gap is
       // as high as the room, a smaller room is space before the paragraph.
-      double space = above ? sheet.space_pt(above_lines, size_of(*above), lines, size_of(*p)) : 0.0;
+      double space = above ? sheet.room_pt(above_lines, size_of(*above), lines, size_of(*p), room_owed) : 0.0;
       if (bottom != NO_BOTTOM) {
         const int n = static_cast<int>((p->top - bottom) / std::max(1.0, 1.5 * med_h));
         if (n > 0) {

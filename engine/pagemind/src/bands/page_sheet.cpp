@@ -263,6 +263,9 @@ PageSheet _page_sheet(const LayoutPage& page) {
   // they stand as much closer together.
   s.line_pitch_px = line_pitch(page) * page.type_scale;
   s.type_scale = page.type_scale;
+  if (const double pitch = s.line_pitch_pt(); pitch > 0)
+    for (const auto& p : detail::text_paragraphs(page))
+      s.lines_over_pt += std::max(0.0, PageSheet::LINE_HEIGHT_EM * p->font_pt - pitch);
   return s;
 }
 

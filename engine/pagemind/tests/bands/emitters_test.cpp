@@ -128,6 +128,19 @@ TEST(BandEmitter, ParagraphsKeepThePagesRoomBetweenThem) {
   EXPECT_STREQ(spacing(2).attribute("w:lineRule").value(), "exact");
   EXPECT_EQ(spacing(2).attribute("w:line").as_int(), twips(s.down_pt(100 + 46) - s.down_pt(60 + 66) / 2));
   EXPECT_EQ(spacing(3).attribute("w:before").as_int(), 0);
+
+  // Type written larger than the page's pitch makes its lines taller than on
+  // the page: the rooms give that height up, and the page stays one page.
+  for (auto& el : els) element_as<Paragraph>(el)->font_pt = 18;
+  docx::Document big;
+  auto page2 = page_of(2480, 3508, els, 300);
+  _emit_page_bands(ctx, big, page2);
+  ASSERT_EQ(shape(big), "pp_p");
+  const PageSheet s2 = _page_sheet(page2);
+  EXPECT_NEAR(s2.lines_over_pt, 8 * (PageSheet::LINE_HEIGHT_EM * 18 - s2.line_pitch_pt()), 1e-9);
+  auto spacing2 = [&](size_t k) { return big.body().paragraphs()[k].node().child("w:pPr").child("w:spacing"); };
+  EXPECT_EQ(spacing2(1).attribute("w:before").as_int(), 0);
+  EXPECT_STRNE(spacing2(2).attribute("w:lineRule").value(), "exact");
 }
 
 // The two ends of a line a tab parts (a place and a date): a right tab stop

@@ -58,6 +58,11 @@ struct PageSheet {
   // How the page's type is scaled as written (LayoutPage::type_scale): its
   // distances down the page are scaled alike.
   double type_scale = 1.0;
+  // How much more height the page's lines take written than they take on
+  // the page, in points: each line whose type is written larger than the
+  // pitch allows it takes the rest. The rooms between paragraphs give it up
+  // first, so that the page's text stays on its sheet.
+  double lines_over_pt = 0;
   double text_width_in() const { return width_in - left_in - right_in; }
   // The pitch as the sheet writes it, in points; 0 when not known.
   double line_pitch_pt() const { return text_scale > 0 ? line_pitch_px * text_scale * 72.0 : 0.0; }
@@ -90,6 +95,21 @@ struct PageSheet {
         (std::max(pitch_pt(above), LINE_HEIGHT_EM * above_pt) + std::max(pitch_pt(below), LINE_HEIGHT_EM * below_pt)) / 2.0;
     const double room = down_pt(centre(below.first) - centre(above.last)) - taken;
     return room > SPACE_NOISE * pitch ? room : 0.0;
+  }
+  // The space written between two paragraphs: their room, less what the
+  // page's lines still take written over what they take on the page
+  // (`owed`, from lines_over_pt, lowered by what this pair of lines takes
+  // over the pitch, which their room has left out already, and by what the
+  // room gives up).
+  double room_pt(const ParagraphLines& above, double above_pt, const ParagraphLines& below, double below_pt,
+                 double& owed) const {
+    const double pitch = line_pitch_pt();
+    owed = std::max(0.0, owed - (std::max(0.0, LINE_HEIGHT_EM * above_pt - pitch) +
+                                 std::max(0.0, LINE_HEIGHT_EM * below_pt - pitch)) / 2.0);
+    const double room = space_pt(above, above_pt, below, below_pt);
+    const double given = std::min(room, owed);
+    owed -= given;
+    return room - given;
   }
   // The height of a line of type as written, in type sizes; a room under
   // this share of the pitch is no space between paragraphs; how far a

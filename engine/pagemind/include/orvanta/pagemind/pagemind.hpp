@@ -78,9 +78,9 @@ struct XlsxReport {
 // whenever either changes (4: RecognizeOptions gained source_is_pdf and
 // notice; 5: _band_side_blocks; 6: the sheet of a page, the captions of its
 // pictures and the text read on them; 7: the fit of a dense table; 9: the
-// line pitch of a sheet; 10: its type scale); a program refuses a pagemind
-// of another version.
-inline constexpr int PAGEMIND_ABI_VERSION = 10;
+// line pitch of a sheet; 10: its type scale; 11: what its lines take over
+// the page's); a program refuses a pagemind of another version.
+inline constexpr int PAGEMIND_ABI_VERSION = 11;
 
 // A table from a scan written into the flow at one type size for its cells
 // (points), with the column widths (inches, cell margins included) for it.
