@@ -14,6 +14,7 @@
 #include "tesseract/latin_reread.hpp"
 #include "tesseract/line_parts.hpp"
 #include "tesseract/runner.hpp"
+#include "tesseract/slashed_label.hpp"
 #include "tesseract/word_blanks.hpp"
 #include "tesseract/stats.hpp"
 
@@ -221,6 +222,7 @@ TessLinesWords _reread_misread_blocks(const TessLinesWords& page, const cv::Mat&
   _split_words_at_blanks(out.first, out.second, image);
   _reread_cyrillic_on_latin_page(out.first, out.second, image, char_h, lang, dpi);
   _reread_latin_on_cyrillic_page(out.first, out.second, image, char_h, lang, dpi);
+  _mend_slashed_tax_label(out.first, out.second, image);
   return out;
 }
 

@@ -11,6 +11,7 @@
 #include "settings/engine_settings.hpp"
 #include "textlayer/gutter.hpp"
 #include "tesseract/cyrillic_reread.hpp"
+#include "tesseract/slashed_label.hpp"
 #include "tesseract/flip.hpp"
 #include "tesseract/latin_reread.hpp"
 #include "tesseract/orientation.hpp"
@@ -89,6 +90,7 @@ void build_text_lines(PageState& s) {
     _split_words_at_blanks(lines, words, s.image);
     _reread_cyrillic_on_latin_page(lines, words, s.image, s.char_h, s.lang, s.dpi);
     _reread_latin_on_cyrillic_page(lines, words, s.image, s.char_h, s.lang, s.dpi);
+    _mend_slashed_tax_label(lines, words, s.image);
     s.tess_lines = lines;
     s.tess_word_tuples = words;
   }
