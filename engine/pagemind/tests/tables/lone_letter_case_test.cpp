@@ -12,8 +12,6 @@
 namespace orvanta::pagemind {
 namespace {
 
-constexpr const char* SANS_FONT = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
-
 // Type of a form's table (7 pt at 300 dpi), centred in ruled cells, with the
 // blur of a scan; the readings a page's pass gave each cell.
 TEST(LoneLetterCase, ALoneLetterTakesTheCaseItsInkShowsBesideItsRowsDigits) {
@@ -30,7 +28,7 @@ TEST(LoneLetterCase, ALoneLetterTakesTheCaseItsInkShowsBesideItsRowsDigits) {
   };
   const int px = 29, row_h = 50;
   const std::vector<int> col_edges{60, 300, 460, 560, 720};
-  testing::TextCanvas canvas(800, 100 + row_h * static_cast<int>(rows.size()) + 60, SANS_FONT);
+  testing::TextCanvas canvas(800, 100 + row_h * static_cast<int>(rows.size()) + 60, testing::SANS_FONT);
   GridEdges grid;
   grid.col_edges = col_edges;
   for (size_t r = 0; r <= rows.size(); ++r) grid.row_edges.push_back(80 + row_h * static_cast<int>(r));

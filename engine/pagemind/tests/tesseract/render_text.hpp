@@ -18,6 +18,8 @@ namespace orvanta::pagemind::testing {
 
 inline constexpr const char* SERIF_FONT =
     "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf";
+// The type of forms and office tables.
+inline constexpr const char* SANS_FONT = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
 
 class TextCanvas {
  public:

@@ -10,8 +10,6 @@
 namespace orvanta::pagemind {
 namespace {
 
-constexpr const char* SANS_FONT = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
-
 TEST(SlashedLabel, TheSlashReadAsALetterComesBackWhereTheInkShowsNoStemsOfIt) {
   struct Case {
     const char* printed;
@@ -19,12 +17,12 @@ TEST(SlashedLabel, TheSlashReadAsALetterComesBackWhereTheInkShowsNoStemsOfIt) {
     const char* font;
     const char* settled;
   } cases[] = {
-      {"ИНН/КПП", "ИННИКПП", SANS_FONT, "ИНН/КПП"},
-      {"ИНН/КПП", "ИННIКПП", SANS_FONT, "ИНН/КПП"},
+      {"ИНН/КПП", "ИННИКПП", testing::SANS_FONT, "ИНН/КПП"},
+      {"ИНН/КПП", "ИННIКПП", testing::SANS_FONT, "ИНН/КПП"},
       {"ИНН/КПП", "ИННИКПП", testing::SERIF_FONT, "ИНН/КПП"},
-      {"ИННИКПП", "ИННИКПП", SANS_FONT, "ИННИКПП"},  // printed so: its ink has the И's stems
-      {"ИННПКПП", "ИННИКПП", SANS_FONT, "ИННИКПП"},
-      {"ИНН/КПП", "ИНН/КПП", SANS_FONT, "ИНН/КПП"},
+      {"ИННИКПП", "ИННИКПП", testing::SANS_FONT, "ИННИКПП"},  // printed so: its ink has the И's stems
+      {"ИННПКПП", "ИННИКПП", testing::SANS_FONT, "ИННИКПП"},
+      {"ИНН/КПП", "ИНН/КПП", testing::SANS_FONT, "ИНН/КПП"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.printed) + " read " + c.read);
