@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -90,7 +91,15 @@ struct TsvRow {
 };
 std::vector<TsvRow> parse_tsv(const std::string& tsv);
 std::pair<cv::Mat, int> _for_ocr(const cv::Mat& img, int dpi, int min_long = 1500, double factor = 1.5);
-std::vector<LineFragment> lines_from_rows(const std::vector<TsvRow>& rows);
+// Whether two words of a line, `left` before `right`, stand on either side
+// of a rule of a table or a form: they are read into one line though they
+// are the texts of two cells.
+using RuledBetween = std::function<bool(const WordBox& left, const WordBox& right)>;
+std::vector<LineFragment> lines_from_rows(const std::vector<TsvRow>& rows, const RuledBetween& ruled = {});
+// Whether a rule runs down the gap between two words of `img`: a column of
+// ink in the gap that reaches from a quarter of their height above their
+// rows to as far below them (a letter stays within the words' rows).
+bool _rule_between(const cv::Mat& img, const WordBox& left, const WordBox& right);
 std::vector<LineFragment> _lines(const cv::Mat& img, int dpi, const std::string& lang);
 std::vector<std::vector<WordBox>> _segments(const std::vector<WordBox>& ws);
 double _room_right(const std::vector<LineFragment>& boxes, size_t i, double page_w);

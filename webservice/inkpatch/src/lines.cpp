@@ -225,7 +225,7 @@ bool gap_crossed(const LineGroups& groups, const LineKey& a, const LineKey& b, d
 // the gap between them is at most half again the word space of the two
 // lines (at least two spaces between them show it), and a word of the
 // lines above or below runs across the gap (`gap_crossed`).
-void join_split_lines(std::vector<LineKey>& order, LineGroups& groups) {
+void join_split_lines(std::vector<LineKey>& order, LineGroups& groups, const RuledBetween& ruled) {
   for (bool joined = true; joined;) {
     joined = false;
     for (const auto& a : order) {
@@ -242,6 +242,7 @@ void join_split_lines(std::vector<LineKey>& order, LineGroups& groups) {
         if (std::max(ra.height, rb.height) > 1.5 * std::min(ra.height, rb.height)) continue;
         const WordBox &end = *ra.tail, &start = *rb.head;
         if (overlap_share(end.top, end.top + end.height, start.top, start.top + start.height) < 0.6) continue;
+        if (ruled && ruled(end, start)) continue;
         // The gap where they meet, and the spaces next to it: a line that
         // Tesseract itself ran over a gutter (the next column's first word
         // read as the last of this line's) stops at that gutter too.
@@ -271,7 +272,39 @@ void join_split_lines(std::vector<LineKey>& order, LineGroups& groups) {
 
 }  // namespace
 
-std::vector<LineFragment> lines_from_rows(const std::vector<TsvRow>& rows) {
+bool _rule_between(const cv::Mat& img, const WordBox& left, const WordBox& right) {
+  const int gx0 = left.left + left.width + 1, gx1 = right.left - 1;
+  const int top = std::min(left.top, right.top), bottom = std::max(left.top + left.height, right.top + right.height);
+  const int reach = (bottom - top) / 4;
+  const int y0 = top - reach, y1 = bottom + reach;
+  if (gx1 - gx0 < 1 || bottom - top < 4 || y0 < 0 || y1 > img.rows || gx0 < 0 || gx1 > img.cols) return false;
+  // Paper and ink of the two words.
+  const Box words{left.left, top, right.left + right.width, bottom};
+  const Rgb paper = _paper_color(img, words, 2);
+  const Rgb ink = _ink_color(img, words, paper);
+  const double paper_l = lightness(paper), contrast = paper_l - lightness(ink);
+  if (std::abs(contrast) < 32) return false;
+  // A rule that a photo shows aslant may move a few pixels across the rows:
+  // a column counts as ink in a row where a pixel beside it is.
+  constexpr int SLANT = 2;
+  for (int x = gx0; x < gx1; ++x) {
+    int inked = 0;
+    for (int y = y0; y < y1; ++y) {
+      const auto* row = img.ptr<cv::Vec3b>(y);
+      for (int dx = -SLANT; dx <= SLANT; ++dx) {
+        const int xx = std::clamp(x + dx, gx0, gx1 - 1);
+        if (_is_ink((row[xx][0] + row[xx][1] + row[xx][2]) / 3.0, paper_l, contrast)) {
+          ++inked;
+          break;
+        }
+      }
+    }
+    if (inked >= 0.95 * (y1 - y0)) return true;
+  }
+  return false;
+}
+
+std::vector<LineFragment> lines_from_rows(const std::vector<TsvRow>& rows, const RuledBetween& ruled) {
   using Key = LineKey;
   std::vector<Key> order;
   LineGroups groups;
@@ -293,16 +326,38 @@ std::vector<LineFragment> lines_from_rows(const std::vector<TsvRow>& rows) {
   // to its shorter words stood apart from it).
   std::vector<Key> piece_order;
   LineGroups pieces;
+  // A line that runs across the cells of a table is cut at their rules
+  // first: a row of cells holding a word or two each stands so far apart
+  // everywhere that no gap is wide beside the others.
   for (const auto& key : order) {
     auto& [ws, confs] = groups[key];
     std::stable_sort(ws.begin(), ws.end(), [](const WordBox& a, const WordBox& b) { return a.left < b.left; });
-    for (auto& frag : _segments(ws)) {
-      const Key piece{static_cast<int>(piece_order.size()), 0, 0};
-      piece_order.push_back(piece);
-      pieces[piece] = {std::move(frag), confs};
+    // A cell that holds no letter or figure (a speck read as a full stop)
+    // is no text to open on its own: it stays with the cell before it.
+    auto text_in = [](const std::vector<WordBox>& cell) {
+      for (const auto& w : cell)
+        for (const char32_t c : orvanta::text::to_u32(w.text))
+          if (orvanta::text::is_alnum(c)) return true;
+      return false;
+    };
+    std::vector<std::vector<WordBox>> cells{{}};
+    for (size_t k = 0; k < ws.size(); ++k) {
+      if (k > 0 && ruled && ruled(ws[k - 1], ws[k])) cells.emplace_back();
+      cells.back().push_back(ws[k]);
     }
+    for (size_t k = cells.size(); k-- > 1;)
+      if (!text_in(cells[k]) || !text_in(cells[k - 1])) {
+        cells[k - 1].insert(cells[k - 1].end(), cells[k].begin(), cells[k].end());
+        cells.erase(cells.begin() + static_cast<long>(k));
+      }
+    for (const auto& cell : cells)
+      for (auto& frag : _segments(cell)) {
+        const Key piece{static_cast<int>(piece_order.size()), 0, 0};
+        piece_order.push_back(piece);
+        pieces[piece] = {std::move(frag), confs};
+      }
   }
-  join_split_lines(piece_order, pieces);
+  join_split_lines(piece_order, pieces, ruled);
   std::vector<LineFragment> out;
   for (const auto& key : piece_order) {
     auto& [frag, confs] = pieces[key];
@@ -358,7 +413,8 @@ std::vector<LineFragment> _lines(const cv::Mat& img, int dpi, const std::string&
   std::vector<std::string> args;
   if (!lang.empty()) args = {"-l", lang};
   args.insert(args.end(), {"--dpi", std::to_string(dpi), "-c", "preserve_interword_spaces=1", "tsv"});
-  return lines_from_rows(parse_tsv(run_tesseract(img, args)));
+  return lines_from_rows(parse_tsv(run_tesseract(img, args)),
+                         [&](const WordBox& left, const WordBox& right) { return _rule_between(img, left, right); });
 }
 
 double _room_right(const std::vector<LineFragment>& boxes, size_t i, double page_w) {

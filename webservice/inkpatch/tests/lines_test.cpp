@@ -1,6 +1,8 @@
 // Text-line fragments, line room and alignment.
 #include <gtest/gtest.h>
 
+#include <opencv2/imgproc.hpp>
+
 #include "detail.hpp"
 
 using namespace orvanta::inkpatch;
@@ -161,6 +163,47 @@ TEST(Lines, PiecesOfOneBentLineJoin) {
                                              "Кузнецова Мария Олеговна, именуемая", "левая колонка", "правая колонка", "вторая слева",
                                              "вторая справа", "ЗАГОЛОВОК ВТОРОЙ", "текст строки", "верхняя строка",
                                              "нижняя строка"}));
+}
+
+TEST(Lines, ATableRowIsCutAtItsRules) {
+  // A row of a goods table read as one line: a name of two words, a unit
+  // and a package, each in its cell, the cells' gaps all wide alike. Only
+  // a rule running down a gap from above the words to below them parts
+  // them; a letter Tesseract did not read, standing in a gap within the
+  // words' rows, does not.
+  struct Case {
+    const char* name;
+    bool rules, letter;
+    std::vector<std::string> texts;
+  };
+  const std::vector<Case> cases = {
+      {"ruled", true, false, {"Степлер металлический", "796", "коробка"}},
+      {"not ruled", false, false, {"Степлер металлический 796 коробка"}},
+      {"a letter in a gap", false, true, {"Степлер металлический 796 коробка"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    cv::Mat page(200, 1400, CV_8UC3, cv::Scalar(232, 230, 222));
+    const cv::Scalar ink(40, 40, 50);
+    std::vector<TsvRow> rows;
+    auto word = [&](int left, int width, const char* text) {
+      cv::rectangle(page, cv::Rect(left, 80, width, 36), ink, cv::FILLED);
+      TsvRow r;
+      r.block = 1, r.par = 1, r.line = 1, r.left = left, r.top = 80, r.width = width, r.height = 36;
+      r.conf = "90", r.text = text;
+      rows.push_back(r);
+    };
+    word(100, 160, "Степлер"), word(275, 300, "металлический"), word(800, 80, "796"), word(1100, 180, "коробка");
+    if (c.rules)
+      for (const int x : {690, 990}) cv::line(page, {x, 0}, {x + 3, 199}, ink, 3);  // a photo's slant
+    if (c.letter) cv::rectangle(page, cv::Rect(950, 82, 6, 34), ink, cv::FILLED);
+    std::vector<std::string> texts;
+    for (const auto& l : lines_from_rows(rows, [&](const WordBox& a, const WordBox& b) {
+           return _rule_between(page, a, b);
+         }))
+      texts.push_back(l.text);
+    EXPECT_EQ(texts, c.texts);
+  }
 }
 
 TEST(Lines, TsvColumnsAreRead) {

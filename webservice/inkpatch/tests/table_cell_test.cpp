@@ -61,3 +61,24 @@ TEST(TableCell, RowsOfAPhotographedFormAreNotBold) {
     if (box.at("b").get<bool>()) bold.push_back(box.at("text"));
   EXPECT_EQ(bold, std::vector<std::string>{"ТОВАРНАЯ НАКЛАДНАЯ"});
 }
+
+TEST(TableCell, ARowOfAPhotographedTableOpensCellByCell) {
+  // The delivery note's goods rows hold a word or two per cell, all as far
+  // apart: "Степлер металлический" was read together with its unit, package
+  // and sums, opened as one fragment across the cells, and sized from the
+  // box of the whole row, a third larger than the other rows.
+  const auto markup = corpus_markup("torg12-photo-1", true);
+  std::vector<double> sizes;
+  for (const auto& box : markup.at("boxes")) sizes.push_back(box.at("pt").get<double>());
+  std::sort(sizes.begin(), sizes.end());
+  const double typical = sizes.at(sizes.size() / 2);
+  int rows = 0;
+  for (const auto& box : markup.at("boxes")) {
+    const std::string text = box.at("text");
+    if (text.find("Степлер") == std::string::npos) continue;
+    ++rows;
+    EXPECT_EQ(text.find("коробка"), std::string::npos) << text;
+    EXPECT_NEAR(box.at("pt").get<double>() / typical, 1.0, 0.15) << text << " against " << typical;
+  }
+  EXPECT_EQ(rows, 1);
+}
