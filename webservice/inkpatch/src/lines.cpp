@@ -326,11 +326,14 @@ std::vector<LineFragment> lines_from_rows(const std::vector<TsvRow>& rows, const
   // to its shorter words stood apart from it).
   std::vector<Key> piece_order;
   LineGroups pieces;
+  std::map<Key, int> line_of;
   // A line that runs across the cells of a table is cut at their rules
   // first: a row of cells holding a word or two each stands so far apart
   // everywhere that no gap is wide beside the others.
-  for (const auto& key : order) {
-    auto& [ws, confs] = groups[key];
+  for (size_t k = 0; k < order.size(); ++k) {
+    // Every fragment keeps the line recognition read it in.
+    const int line = static_cast<int>(k);
+    auto& [ws, confs] = groups[order[k]];
     std::stable_sort(ws.begin(), ws.end(), [](const WordBox& a, const WordBox& b) { return a.left < b.left; });
     // A cell that holds no letter or figure (a speck read as a full stop)
     // is no text to open on its own: it stays with the cell before it.
@@ -354,6 +357,7 @@ std::vector<LineFragment> lines_from_rows(const std::vector<TsvRow>& rows, const
       for (auto& frag : _segments(cell)) {
         const Key piece{static_cast<int>(piece_order.size()), 0, 0};
         piece_order.push_back(piece);
+        line_of[piece] = line;
         pieces[piece] = {std::move(frag), confs};
       }
   }
@@ -383,6 +387,7 @@ std::vector<LineFragment> lines_from_rows(const std::vector<TsvRow>& rows, const
       f.bbox = {double(x0), double(y0), double(x1), double(y1)};
       f.text = orvanta::text::join(texts, " ");
       f.conf = conf;
+      f.line = line_of[key];
       out.push_back(std::move(f));
     }
   }

@@ -5,6 +5,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "detail.hpp"
+#include "orvanta/layout/text.hpp"
 
 namespace orvanta::inkpatch {
 
@@ -74,31 +75,70 @@ std::pair<std::string, std::vector<LineStyle>> _line_styles(const std::vector<Li
       if (const auto w = _letter_stroke(crop, _rule_mask(light ? neg_arr : arr, b, paper_l, true), paper_l, ink_l))
         stroke_of[i] = {*w, *w / line_px};
   }
-  std::vector<double> positions;
-  for (const auto& [k, v] : pos_of) positions.push_back(v);
+  // The page's type is weighed over the lines as recognition read them, one
+  // value to a line, its fragments' values averaged by their letters: a
+  // table row cut at its rules into a fragment per cell, each cell's few
+  // letters weighed on their own, must not outvote the page's prose and
+  // headings nor spread the page's weights so wide that headings pass for
+  // regular.
+  auto per_line = [&](const std::map<size_t, double>& of_fragment) {
+    std::map<long, std::vector<std::pair<double, double>>> of_line;  // a line's values and their letters
+    for (const auto& [i, v] : of_fragment) {
+      double letters = 0;
+      for (const char32_t c : orvanta::text::to_u32(lines[i].text)) letters += orvanta::text::is_alnum(c) ? 1 : 0;
+      of_line[lines[i].line >= 0 ? lines[i].line : -1 - static_cast<long>(i)].emplace_back(v, std::max(letters, 1.0));
+    }
+    // A line's value is its fragments' median letter by letter: a cell
+    // whose measure failed does not pull its row.
+    std::vector<double> out;
+    for (auto& [line, vs] : of_line) {
+      std::sort(vs.begin(), vs.end());
+      double total = 0, below = 0;
+      for (const auto& [v, w] : vs) total += w;
+      for (size_t k = 0; k < vs.size(); ++k) {
+        below += vs[k].second;
+        if (below * 2 > total) {
+          out.push_back(vs[k].first);
+          break;
+        }
+        if (below * 2 == total) {
+          out.push_back((vs[k].first + vs[k + 1].first) / 2);
+          break;
+        }
+      }
+    }
+    return out;
+  };
+  const std::vector<double> positions = per_line(pos_of);
   const double base_pos = positions.empty() ? 0.0 : median_of(positions);
   const double spread = _bold_spread(positions);
   // A line is big by the height of its letters: a tilted line's box is
   // taller than its letters, and a regular line weighed as a big one
   // passes for bold sooner.
   std::vector<double> heights;
+  std::map<size_t, double> height_of;
   for (size_t i = 0; i < lines.size(); ++i) {
     const auto it = letters_of.find(i);
     const Box b = page_box(lines[i], OW, OH, W, H);
     heights.push_back(it != letters_of.end() ? it->second : b[3] - b[1]);
+    height_of[i] = heights.back();
   }
-  const double big_h = heights.empty() ? 1.0 : median_of(heights) * 1.15;
+  const double big_h = heights.empty() ? 1.0 : median_of(per_line(height_of)) * 1.15;
   // The weight above counts a table's rules crossing a cell's line as
   // strokes, and a row of cells passes for bold. A line is bold only where
   // its letters themselves, rules left out, are plainly heavier than the
   // page's: their strokes wider than the page's typical stroke, or wider for
   // their size (small bold type has thinner strokes than large regular type).
-  std::vector<double> widths, shares;
-  for (const auto& [k, w] : stroke_of) widths.push_back(w.first), shares.push_back(w.second);
-  const double typical_w = median_of(widths), typical_share = median_of(shares);
+  std::map<size_t, double> width_of, share_of;
+  for (const auto& [k, w] : stroke_of) width_of[k] = w.first, share_of[k] = w.second;
+  const double typical_w = median_of(per_line(width_of)), typical_share = median_of(per_line(share_of));
   auto letters_regular = [&](size_t i) {
     const auto it = stroke_of.find(i);
-    return it != stroke_of.end() && it->second.first < 1.1 * typical_w && it->second.second < 1.2 * typical_share;
+    // A cell of a word or two is sized from too few letters for its strokes
+    // to be weighed against its size: only their width counts.
+    const bool few = orvanta::text::count_letters(lines[i].text) < 8;
+    return it != stroke_of.end() && it->second.first < 1.1 * typical_w &&
+           (few || it->second.second < 1.2 * typical_share);
   };
 
   std::vector<LineStyle> styles;

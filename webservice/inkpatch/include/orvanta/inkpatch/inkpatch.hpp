@@ -153,6 +153,10 @@ struct LineFragment {
   std::string text;
   double conf = 0.0;
   std::vector<std::pair<double, double>> words;
+  // The line recognition read this fragment in, before it was cut at a
+  // column gap or a table's rules: fragments of one such line share it
+  // (-1: unknown).
+  int line = -1;
 };
 
 struct LineStyle {
