@@ -126,6 +126,40 @@ TEST(PatchPage, ReplacedWordLooksPrinted) {
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(new_ink[size_t(c)], old_ink[size_t(c)], 10) << c;
 }
 
+TEST(PatchPage, RetypingACellLeavesItsNeighbourAndTheRuleBetween) {
+  // A goods row of a ruled table, a word or two to a cell and the cells
+  // packed as tightly as the words of the name: recognition reads the name
+  // and the price as one line (the cells between it leaves unread). The
+  // price retyped, everything outside its cell stays as scanned: the cells
+  // before it and the rules between were painted over with the paper when
+  // the line opened as one fragment across the row.
+  cv::Mat page(260, 920, CV_8UC3, cv::Scalar(kPaper[0], kPaper[1], kPaper[2]));
+  const cv::Scalar ink(kInk[0], kInk[1], kInk[2]);
+  for (const int y : {60, 200}) cv::line(page, {10, y}, {890, y}, ink, 3);
+  for (const int x : {10, 360, 480, 630, 730, 890}) cv::line(page, {x, 60}, {x, 200}, ink, 3);
+  const auto font = _font(false, false, 40, "serif");
+  font->draw(page, 40, 110, "Ручка шариковая", ink);
+  font->draw(page, 390, 110, "796", ink);
+  font->draw(page, 510, 110, "пачка", ink);
+  font->draw(page, 660, 110, "10", ink);
+  font->draw(page, 760, 110, "25,00", ink);
+  cv::GaussianBlur(page, page, cv::Size(0, 0), 0.7);
+  TempDir tmp;
+  save_rgb(tmp.path / "row.png", page);
+  const auto [meta, img0] = build_boxes(tmp.path / "row.png", 0, "rus");
+  const auto cell = std::find_if(meta.boxes.begin(), meta.boxes.end(),
+                                 [](const LineBox& b) { return b.text.find("25,00") != std::string::npos; });
+  ASSERT_NE(cell, meta.boxes.end());
+  EXPECT_EQ(cell->text, "25,00");
+  cv::Mat img = page.clone();
+  EXPECT_EQ(_patch_page(img, {edit_of(*cell, "30,00")}), 1);
+  save_crop("ruled-cell", page, img, cv::Rect(0, 40, 920, 180));
+  cv::Mat diff;
+  cv::absdiff(img, page, diff);
+  diff(cv::Rect(734, 64, 152, 132)).setTo(0);  // the retyped cell within its rules
+  EXPECT_EQ(cv::countNonZero(diff.reshape(1)), 0);
+}
+
 TEST(PatchPage, DeletionLeavesPaperOnly) {
   const Scan& s = scan();
   const LineBox& b = s.box;
