@@ -29,6 +29,12 @@ cv::Mat to_gray8(const cv::Mat& image) {
   }
 }
 
+cv::Mat otsu_ink(const cv::Mat& gray8) {
+  cv::Mat ink;
+  cv::threshold(gray8, ink, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
+  return ink;
+}
+
 cv::Mat to_rgb8(const cv::Mat& image) {
   const cv::Mat m = to_depth8(image);
   if (m.empty()) return m;

@@ -37,6 +37,16 @@ cv::Mat ink_of(const cv::Mat& gray8);
 // area.
 int grey_at_share(const cv::Mat& gray8, double share);
 
+// The part of a box (left, top, right, bottom) that lies inside the image;
+// empty where none does.
+inline cv::Rect box_inside(const std::array<int, 4>& box, const cv::Mat& image) {
+  return cv::Rect(cv::Point(box[0], box[1]), cv::Point(box[2], box[3])) & cv::Rect(0, 0, image.cols, image.rows);
+}
+
+// Ink of a small 8-bit grey area (a word or a glyph) by its own Otsu
+// threshold: 255 on ink, 0 on paper.
+cv::Mat otsu_ink(const cv::Mat& gray8);
+
 // A filled rectangular structuring element, width x height.
 cv::Mat rect_kernel(int width, int height);
 

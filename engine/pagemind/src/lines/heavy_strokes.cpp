@@ -4,6 +4,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "grids/page_image.hpp"
 #include "tesseract/stats.hpp"
 #include "orvanta/layout/text.hpp"
 
@@ -15,7 +16,7 @@ constexpr int UPSCALE = 3;
 
 std::optional<double> _stroke_half_width(const cv::Mat& ink, const BoxI& box, int rule_px) {
   if (ink.empty() || ink.type() != CV_8UC1) return std::nullopt;
-  const cv::Rect r = cv::Rect(cv::Point(box[0], box[1]), cv::Point(box[2], box[3])) & cv::Rect(0, 0, ink.cols, ink.rows);
+  const cv::Rect r = detail::box_inside(box, ink);
   if (r.width < 2 || r.height < 2) return std::nullopt;
   // A white frame round the crop: ink cut by the box's edge ends there. It
   // is drawn three times as large with smoothed edges: a stroke of body type

@@ -4,6 +4,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "grids/page_image.hpp"
 #include "orvanta/layout/text.hpp"
 #include "tesseract/line_parts.hpp"
 
@@ -72,13 +73,9 @@ void _mend_slashed_tax_label(std::vector<TessLine>& lines, std::vector<TessWord>
   for (TessWord& w : words) {
     const char32_t between = letter_between(w.text);
     if (!between || stems_of(between) == 0) continue;
-    const cv::Rect box = cv::Rect(w.box[0], w.box[1], w.box[2] - w.box[0], w.box[3] - w.box[1]) &
-                         cv::Rect(0, 0, image.cols, image.rows);
+    const cv::Rect box = detail::box_inside(w.box, image);
     if (box.width < 7 || box.height < 5) continue;
-    cv::Mat grey = image(box), ink;
-    if (grey.channels() != 1) cv::cvtColor(grey, grey, grey.channels() == 4 ? cv::COLOR_RGBA2GRAY : cv::COLOR_RGB2GRAY);
-    cv::threshold(grey, ink, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
-    if (_upright_stems(ink) != LABEL_STEMS) continue;
+    if (_upright_stems(detail::otsu_ink(detail::to_gray8(image(box)))) != LABEL_STEMS) continue;
     w.text = std::string(LABEL);
     changed = true;
   }

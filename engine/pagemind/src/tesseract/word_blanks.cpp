@@ -37,10 +37,9 @@ std::optional<std::pair<std::string, std::string>> _abbreviation_cut(std::string
 }
 
 std::optional<std::pair<int, int>> _widest_white_run(const cv::Mat& grey, const BoxI& box) {
-  const cv::Rect r = cv::Rect(cv::Point(box[0], box[1]), cv::Point(box[2], box[3])) & cv::Rect(0, 0, grey.cols, grey.rows);
+  const cv::Rect r = detail::box_inside(box, grey);
   if (r.width < 3 || r.height < 3) return std::nullopt;
-  cv::Mat ink;
-  cv::threshold(grey(r), ink, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
+  const cv::Mat ink = detail::otsu_ink(grey(r));
   cv::Mat cols;
   cv::reduce(ink, cols, 0, cv::REDUCE_MAX);
   const uchar* c = cols.ptr<uchar>(0);
@@ -66,10 +65,9 @@ std::optional<std::pair<int, int>> _widest_white_run(const cv::Mat& grey, const 
 }
 
 bool _slash_ink(const cv::Mat& grey, const BoxI& box, int line_h) {
-  const cv::Rect r = cv::Rect(cv::Point(box[0], box[1]), cv::Point(box[2], box[3])) & cv::Rect(0, 0, grey.cols, grey.rows);
+  const cv::Rect r = detail::box_inside(box, grey);
   if (r.width < 2 || r.height < 3 || line_h <= 0) return false;
-  cv::Mat ink;
-  cv::threshold(grey(r), ink, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
+  const cv::Mat ink = detail::otsu_ink(grey(r));
   cv::Mat labels, stats, centroids;
   const int n = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8);
   int piece = -1;

@@ -10,11 +10,10 @@ namespace orvanta::pagemind {
 std::optional<WordStrip> read_word_strip(const cv::Mat& image, const std::vector<BoxI>& boxes, double char_h,
                                          const std::string& lang, int dpi, std::string_view step) {
   WordStrip out;
-  const cv::Rect page(0, 0, image.cols, image.rows);
   const cv::Mat grey = detail::to_gray8(image);
   std::vector<cv::Mat> pieces;
   for (const BoxI& b : boxes) {
-    out.crops.push_back(cv::Rect(cv::Point(b[0], b[1]), cv::Point(b[2], b[3])) & page);
+    out.crops.push_back(detail::box_inside(b, image));
     pieces.push_back(out.crops.back().empty() ? cv::Mat() : grey(out.crops.back()));
   }
   out.margin = std::max(16, static_cast<int>(char_h));
