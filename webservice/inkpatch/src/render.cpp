@@ -122,9 +122,16 @@ std::string lower_ext(const std::filesystem::path& p) {
 
 bool is_pdf_path(const std::filesystem::path& src) { return lower_ext(src) == ".pdf"; }
 
-int raster_dpi(int stored, int width) {
+int raster_dpi(int stored, int width, int height) {
   int dpi = stored;
-  if (dpi < 96) dpi = static_cast<int>(std::nearbyint(std::max(width, 1) / 8.27));
+  // A picture that records no believable resolution is taken for an A4
+  // sheet: A4's width across, or, lying shaped like a sheet (a photo of a
+  // landscape form), A4's height across. Taken as 8.27 inches across, such
+  // a photo came out an A5 page. A strip far wider than a sheet keeps the
+  // width rule.
+  const bool landscape_sheet = width > height && width <= 1.5 * height;
+  const double across_in = landscape_sheet ? 11.69 : 8.27;
+  if (dpi < 96) dpi = static_cast<int>(std::nearbyint(std::max(width, 1) / across_in));
   return std::max(72, std::min(600, dpi));
 }
 
@@ -186,7 +193,7 @@ RenderedPage _render_page(const std::filesystem::path& src, long page, bool for_
   int stored = 0, reduced = 1;
   cv::Mat img = load_raster(src, &stored, &reduced);
   // A picture read reduced keeps the resolution of its stored size.
-  int dpi = raster_dpi(stored, img.cols * reduced);
+  int dpi = raster_dpi(stored, img.cols * reduced, img.rows * reduced);
   if (reduced > 1) dpi = std::max(36, dpi / reduced);
   const double mpx = double(img.cols) * img.rows / 1000000.0;
   if (s.MAX_MPX > 0 && mpx > s.MAX_MPX) {

@@ -382,6 +382,20 @@ TEST(Cli, RenderAndApplyOnARasterSource) {
   EXPECT_NEAR(page_size(pdf, 1).first, 1650 * 72.0 / 145, 0.5);
 }
 
+// A phone photo records no resolution; lying landscape, it is a landscape
+// A4 sheet, not an upright one's width across.
+TEST(Cli, ApplyOnALandscapePhotoKeepsAnA4Sheet) {
+  TempDir tmp;
+  const fs::path photo = tmp.path / "photo.jpg";
+  ASSERT_TRUE(cv::imwrite(photo.string(), cv::Mat(1240, 1754, CV_8UC3, cv::Scalar(200, 210, 220))));
+  write_text(tmp.path / "e.json", R"({"pages": {"0": {"rot": 0, "edits": [{}]}}})");
+  const fs::path pdf = tmp.path / "out.pdf";
+  const RunResult a = inkpatch({"apply", photo.string(), (tmp.path / "e.json").string(), pdf.string()});
+  ASSERT_EQ(a.status, 0) << a.err;
+  EXPECT_NEAR(page_size(pdf, 1).first, 842, 1.0);
+  EXPECT_NEAR(page_size(pdf, 1).second, 595, 1.0);
+}
+
 TEST(Cli, BoxesThenRenderAndApplyRepaintAWord) {
   TempDir tmp;
   const ScanPage page = make_scan_page({{"Договор поставки товаров номер сорок два", false}}, cv::Vec3b(0xee, 0xeb, 0xe3),

@@ -53,11 +53,18 @@ TEST(NativeDpi, WidestStoredImageWins) {
 }
 
 TEST(RasterDpi, DistrustedAndClamped) {
-  EXPECT_EQ(raster_dpi(300, 2480), 300);
-  EXPECT_EQ(raster_dpi(96, 2480), 96);
-  EXPECT_EQ(raster_dpi(1200, 2480), 600);
-  EXPECT_EQ(raster_dpi(72, 1700), 206);
-  EXPECT_EQ(raster_dpi(0, 400), 72);
+  EXPECT_EQ(raster_dpi(300, 2480, 3508), 300);
+  EXPECT_EQ(raster_dpi(96, 2480, 3508), 96);
+  EXPECT_EQ(raster_dpi(1200, 2480, 3508), 600);
+  EXPECT_EQ(raster_dpi(72, 1700, 2400), 206);
+  EXPECT_EQ(raster_dpi(0, 400, 560), 72);
+  // Without a believable resolution a picture shaped like a landscape sheet
+  // is a landscape A4 sheet: its width is A4's height. A strip is A4 wide.
+  EXPECT_EQ(raster_dpi(0, 3508, 2481), 300);
+  EXPECT_EQ(raster_dpi(72, 1754, 1240), 150);
+  EXPECT_EQ(raster_dpi(0, 4032, 3024), 345);
+  EXPECT_EQ(raster_dpi(300, 3508, 2481), 300);
+  EXPECT_EQ(raster_dpi(0, 1654, 500), 200);
 }
 
 TEST(RenderPage, RasterResolutionFromHeader) {
