@@ -56,6 +56,11 @@ std::string hex_colour(int r, int g, int b);
 // Fonts.
 std::vector<std::string> font_candidates(bool bold, bool italic, const std::string& family);
 std::string _page_family(const std::vector<LineFragment>& lines, int W, int H, double OW, double OH);
+// The face ("sans" or "serif") a page's words are printed in, by their shapes
+// set beside the words drawn in either face; absent with too few words to
+// tell. `OW` x `OH` is the frame of the lines' boxes.
+std::optional<std::string> _face_by_shapes(const std::vector<LineFragment>& lines, const cv::Mat& img, double OW,
+                                           double OH);
 
 // Rendering.
 int _native_dpi_from_widths(const std::vector<int>& pixel_widths, double w_pt);
@@ -65,7 +70,9 @@ int _native_dpi_from_widths(const std::vector<int>& pixel_widths, double w_pt);
 // A picture beyond the worker's decoding budget is read reduced while it
 // decodes (reduced_by, when given, gets the factor) or refused.
 cv::Mat load_raster(const std::filesystem::path& path, int* stored_dpi, int* reduced_by = nullptr);
-int raster_dpi(int stored, int width);
+// The resolution a raster page is taken at: the stored one when believable,
+// otherwise that of an A4 sheet lying as the picture does.
+int raster_dpi(int stored, int width, int height);
 
 // Tesseract.
 struct TessRun {

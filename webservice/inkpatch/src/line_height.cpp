@@ -305,6 +305,13 @@ std::optional<StraightSize> _straight_size(const cv::Mat& arr, const Box& box, c
       best = d, best_px = px;
   }
   if (!best) return std::nullopt;
+  // Figures and capitals have no band of small letters: the rows where their
+  // bars crowd (the foot of a 2, the middle of a 3) may pass for it, and
+  // such a band sized a cell of figures at a fifth of its box. Their letters
+  // fill the box but for the rise of the line across it; drawn under half of
+  // that, the measure failed.
+  const bool small_letters = std::any_of(u.begin(), u.end(), [](char32_t c) { return orvanta::text::is_lower(c); });
+  if (!small_letters && 2 * best->ink_h < h - std::abs(slope) * w) return std::nullopt;
   // The baseline lies as far above the band's lower edge on the scan as it
   // does in the drawing.
   StraightSize out;

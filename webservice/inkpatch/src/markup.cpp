@@ -23,7 +23,10 @@ std::pair<std::string, std::vector<LineStyle>> _line_styles(const std::vector<Li
                                                             int dpi) {
   const cv::Mat& arr = img;
   const int W = img.cols, H = img.rows;
-  const std::string family = _page_family(lines, W, H, OW, OH);
+  // The face is told by the letters' shapes; the widths of the lines decide
+  // only where too few words can be compared.
+  const auto by_shapes = _face_by_shapes(lines, img, OW, OH);
+  const std::string family = by_shapes ? *by_shapes : _page_family(lines, W, H, OW, OH);
   // Light print on dark ground is measured on the negative of the page, where
   // it is dark print on light paper like any other line.
   cv::Mat neg_arr;

@@ -3,7 +3,10 @@
 
 #include <thread>
 
+#include <opencv2/imgproc.hpp>
+
 #include "detail.hpp"
+#include "orvanta/layout/text.hpp"
 
 using namespace orvanta::inkpatch;
 
@@ -119,4 +122,39 @@ TEST(FamilyFitting, MissPickAndPageVote) {
   short_line.bbox = {0, 0, 500, 30};
   EXPECT_EQ(_page_family({short_line}, 1000, 1000, 1000, 1000), "serif");
   EXPECT_EQ(_page_family({}, 1000, 1000, 1000, 1000), "serif");
+}
+
+// A page's face is told by its letters' shapes. Recognition's boxes stand a
+// few pixels clear of the ink; at the height of such a box the serif face is
+// drawn as wide as the sans print, and a vote by width took sans forms for
+// serif ones.
+TEST(FamilyFitting, APageFaceIsToldByItsLettersNotByItsBoxWidths) {
+  const std::vector<std::string> texts = {"Поставщик товара и его адрес", "Наименование товара по накладной",
+                                          "Количество единиц измерения", "Сумма налога на добавленную стоимость"};
+  for (const char* face : {"sans", "serif"}) {
+    SCOPED_TRACE(face);
+    cv::Mat page(400, 1400, CV_8UC3, cv::Scalar(236, 232, 220));
+    const FontPtr font = _font(false, false, 30, face);
+    ASSERT_TRUE(font);
+    std::vector<LineFragment> lines;
+    int y = 40;
+    for (const auto& text : texts) {
+      LineFragment f;
+      f.text = text;
+      double x = 60;
+      int top = 1 << 20, bottom = 0;
+      for (const auto& word : orvanta::text::split_ws(text)) {
+        const InkBox b = font->text_box(word);
+        font->draw(page, x, y, word, cv::Scalar(40, 40, 50));
+        f.words.emplace_back(x + b.left, x + b.right);
+        top = std::min(top, y + b.top), bottom = std::max(bottom, y + b.bottom);
+        x += font->advance(word + " ");
+      }
+      f.bbox = {f.words.front().first - 2, double(top - 4), f.words.back().second + 2, double(bottom + 4)};
+      lines.push_back(f);
+      y += 80;
+    }
+    cv::GaussianBlur(page, page, cv::Size(0, 0), 0.7);
+    EXPECT_EQ(_line_styles(lines, page, page.cols, page.rows, 300).first, face);
+  }
 }
