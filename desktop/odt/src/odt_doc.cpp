@@ -209,10 +209,18 @@ std::string OdtDoc::_styles_xml(double body_pt, const std::string& body_font_in)
                                           std::tuple{"L_Dash", "\u2013", LIST_DASH},
                                           std::tuple{"L_EmDash", "\u2014", LIST_EM_DASH}}) {
     x += std::string("<text:list-style style:name=\"") + list + "\">";
-    for (int level = 1; level <= 3; ++level)
+    // The mark stands at the hanging indent and a tab takes the text on to
+    // the indent, as in the Word writer: without the tab the office sets the
+    // text right after a mark narrower than its room, and a dash touches its
+    // word while the item's next lines stand further right.
+    for (int level = 1; level <= 3; ++level) {
+      const std::string indent = _num(LIST_LEFT_CM - LIST_HANG_CM + list_hang_cm(style) + 0.3 * (level - 1));
       x += "<text:list-level-style-bullet text:level=\"" + std::to_string(level) + "\" text:bullet-char=\"" + mark +
-           "\"><style:list-level-properties text:space-before=\"" + _num(0.3 * (level - 1)) +
-           "cm\" text:min-label-width=\"" + _num(list_hang_cm(style)) + "cm\"/></text:list-level-style-bullet>";
+           "\"><style:list-level-properties text:list-level-position-and-space-mode=\"label-alignment\">"
+           "<style:list-level-label-alignment text:label-followed-by=\"listtab\" text:list-tab-stop-position=\"" +
+           indent + "cm\" fo:text-indent=\"" + _num(-list_hang_cm(style)) + "cm\" fo:margin-left=\"" + indent +
+           "cm\"/></style:list-level-properties></text:list-level-style-bullet>";
+    }
     x += "</text:list-style>";
   }
   x += "</office:styles>";

@@ -45,10 +45,10 @@ inline const char* list_style_of(const std::string& para_style) {
 }
 inline constexpr double LIST_LEFT_CM = 0.6;
 inline constexpr double LIST_HANG_CM = 0.3;
-// How far a list's text stands right of its marker: a long dash takes twice
-// a bullet's room, or it would run into the text.
+// How far a list's text stands right of its marker: a dash takes twice a
+// bullet's room, or it would run into the text.
 inline double list_hang_cm(const std::string& para_style) {
-  return para_style == LIST_EM_DASH ? 2 * LIST_HANG_CM : LIST_HANG_CM;
+  return para_style == LIST_BULLET ? LIST_HANG_CM : 2 * LIST_HANG_CM;
 }
 
 // Record alignment to fo:text-align; empty for an alignment not listed.

@@ -4,6 +4,8 @@
 // measured on the PDF it makes, as the Word writer's tests measure theirs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -93,4 +95,53 @@ TEST(OdtOffice, ADenseGoodsTableStaysOnItsPage) {
   ASSERT_TRUE(fs::exists(tmp.path() / "goods.pdf"));
   const auto info = docbase::run_process({"pdfinfo", (tmp.path() / "goods.pdf").string()});
   EXPECT_NE(info.out.find("Pages:           1\n"), std::string::npos) << info.out;
+}
+
+// A list of dashes as the scan sets it (the mark, a space, the text; the
+// item's next line under its text) keeps the white between each mark and its
+// word in LibreOffice, and the item's next line starts where its text does.
+TEST(OdtOffice, AListMarkStandsApartFromItsText) {
+  using namespace pagemind::testing;
+  LayoutPage p;
+  p.page_number = 1;
+  p.width_px = 2480;
+  p.height_px = 3508;
+  p.dpi = 300;
+  auto line = [&](const char* text, int left, int right, int top) {
+    auto l = std::make_shared<Paragraph>();
+    l->text = text;
+    l->font_pt = 11.0;
+    l->left = left;
+    l->right = right;
+    l->top = top;
+    l->bottom = top + 46;
+    p.elements.push_back(l);
+  };
+  line("2.2. Заказчик обязан:", 298, 794, 1764);
+  line("– Предоставить Исполнителю ключи от ворот и помещения охраны;", 449, 1934, 1836);
+  line("– Оплачивать услуги в порядке и в сроки, указанные в разделе 3 настоящего", 449, 2300, 1893);
+  line("договора;", 520, 721, 1960);
+  line("– Не допускать на объект посторонних лиц без уведомления Исполнителя.", 449, 2069, 2006);
+
+  docbase::TempDir tmp("odt-dashes");
+  odt::layout_to_odt({p}, (tmp.path() / "dashes.odt").string(), real_api());
+  ASSERT_FALSE(office_to_pdf_in(tmp.path(), {}, {"dashes.odt"}));
+  ASSERT_TRUE(fs::exists(tmp.path() / "dashes.pdf"));
+  const auto words = read_pdf_words(tmp.path() / "dashes.pdf", tmp.path()).words;
+  auto word = [&](const std::string& t) {
+    const auto w = std::find_if(words.begin(), words.end(), [&](const PdfWord& x) { return x.text == t; });
+    EXPECT_NE(w, words.end()) << "no word " << t;
+    return w == words.end() ? PdfWord{} : *w;
+  };
+  int dashes = 0;
+  for (const char* first : {"Предоставить", "Оплачивать", "Не"}) {
+    const PdfWord text = word(first);
+    for (const PdfWord& w : words)
+      if (w.text == "\u2013" && std::abs(w.y0 - text.y0) < 2) {
+        ++dashes;
+        EXPECT_GE(text.x0 - w.x1, 6.0) << first;  // points: two spaces or more
+      }
+  }
+  EXPECT_EQ(dashes, 3);
+  EXPECT_NEAR(word("договора;").x0, word("Оплачивать").x0, 1.5);
 }

@@ -68,7 +68,10 @@ TEST(OdtStyles, HeadingSizesMastersAndBodyFont) {
                    " fo:margin-top=\"1.5cm\""),
             std::string::npos);
   EXPECT_EQ(odt_test::count(s, "style:header"), 2u);  // only the empty header-style elements
-  EXPECT_NE(s.find("text:bullet-char=\"\u2022\"><style:list-level-properties text:space-before=\"0.6cm\""),
+  EXPECT_NE(s.find("text:bullet-char=\"\u2022\"><style:list-level-properties"
+                   " text:list-level-position-and-space-mode=\"label-alignment\"><style:list-level-label-alignment"
+                   " text:label-followed-by=\"listtab\" text:list-tab-stop-position=\"1.2cm\" fo:text-indent=\"-0.3cm\""
+                   " fo:margin-left=\"1.2cm\"/>"),
             std::string::npos);
 }
 
