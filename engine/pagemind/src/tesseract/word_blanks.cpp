@@ -125,9 +125,10 @@ void _split_words_at_blanks(std::vector<TessLine>& lines, std::vector<TessWord>&
       // a capital and as no small letter: in small type a "у" rises nearly
       // as high, and leans the same way.
       const std::u32string u = text::to_u32(w->text);
-      if (!cut && u.size() >= 2 && u[0] != U'/' && !u_islower(static_cast<UChar32>(u[0])) &&
-          u_isupper(static_cast<UChar32>(u[1])) &&
-          _slash_ink(grey, {w->box[0], lines[i].bbox[1], w->box[0] + run->first, w->box[3]}, line_h))
+      // Read as a slash, the blank alone says it ("/П." for "/ П.").
+      if (!cut && u.size() >= 2 && !u_islower(static_cast<UChar32>(u[0])) && u_isupper(static_cast<UChar32>(u[1])) &&
+          (u[0] == U'/' ||
+           _slash_ink(grey, {w->box[0], lines[i].bbox[1], w->box[0] + run->first, w->box[3]}, line_h)))
         cut = std::make_pair(std::string("/"), text::to_utf8(u.substr(1)));
       if (!cut) continue;
       const int width = w->box[2] - w->box[0];

@@ -51,7 +51,8 @@ bool _slash_ink(const cv::Mat& grey, const BoxI& box, int line_h);
 // Splits each word of the page's reading that `_abbreviation_cut` cuts, or
 // whose ink opens with a slash a blank before the rest (the slash read as the
 // first letter, no small one, of a word going on in a capital: "ГИ." for
-// "/ И."; the word becomes "/" and the rest of its text), where the ink shows a white run at least WORD_BLANK_SHARE of the
+// "/ И."; the word becomes "/" and the rest of its text), or that opens with
+// a slash read as one before a capital ("/П." for "/ П."), where the ink shows a white run at least WORD_BLANK_SHARE of the
 // median blank between its line's words (a line of three words or more),
 // lying where the cut falls in the text (within a quarter of the word's
 // width). The two words keep the word's score and line; the line reads as

@@ -78,7 +78,8 @@ TEST(WordBlanks, AWordReadAcrossABlankIsSplitWhereTheInkShowsIt) {
 // printed there (upright, not leaning) stays the word's letter, and so does a
 // slash printed right against the initial. A small letter read there, before
 // small ones, is the word's own (in small type a "у" rises about as high
-// and leans alike).
+// and leans alike). A slash read as a slash but with the initial ("/П.") is
+// split off by the blank alone.
 TEST(WordBlanks, ASlashReadAsTheNextWordsFirstLetterIsSplitOff) {
   struct Case {
     const char* first;  // the merged word's ink as printed
@@ -86,7 +87,8 @@ TEST(WordBlanks, ASlashReadAsTheNextWordsFirstLetterIsSplitOff) {
     const char* want;
   };
   for (const Case c : {Case{"/ И.", "ГИ.", "/ И. И. Смирнов /"}, Case{"Г И.", "ГИ.", "ГИ. И. Смирнов /"},
-                       Case{"/И.", "ГИ.", "ГИ. И. Смирнов /"}, Case{"/ слуги,", "услуги,", "услуги, И. Смирнов /"}}) {
+                       Case{"/И.", "ГИ.", "ГИ. И. Смирнов /"}, Case{"/ слуги,", "услуги,", "услуги, И. Смирнов /"},
+                       Case{"/ П.", "/П.", "/ П. И. Смирнов /"}, Case{"/П.", "/П.", "/П. И. Смирнов /"}}) {
     SCOPED_TRACE(c.first);
     const int px = 50;
     testing::TextCanvas canvas(1400, 120);
