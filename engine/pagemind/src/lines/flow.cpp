@@ -63,6 +63,14 @@ std::vector<ParagraphPtr> _simple_flow_paragraphs(const std::vector<TessLine>& t
     if (ca != cb) return ca < cb;
     return a.box[0] < b.box[0];
   });
+  // The two ends of one row (a date and a signature) read left to right,
+  // though on a photo the right one may stand a little higher.
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const BoxI &a = lines[i - 1].box, &b = lines[i].box;
+    const double h = std::max(1, std::min(a[3] - a[1], b[3] - b[1]));
+    if (b[2] <= a[0] && std::fabs((a[1] + a[3]) / 2.0 - (b[1] + b[3]) / 2.0) <= 0.5 * h)
+      std::swap(lines[i - 1], lines[i]);
+  }
   if (lines.empty()) return {};
 
   // The body's left margin is the left edge that carries most text: in

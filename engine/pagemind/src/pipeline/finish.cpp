@@ -12,6 +12,7 @@
 #include "lines/heavy_strokes.hpp"
 #include "lines/paragraphs.hpp"
 #include "lines/reading_order.hpp"
+#include "lines/row_ends_split.hpp"
 #include "lines/single_column.hpp"
 #include "pictures/pictures.hpp"
 #include "pipeline/page_state.hpp"
@@ -73,6 +74,13 @@ void flow_test(PageState& s) {
     std::vector<TessLine> good;
     for (const TessLine& ln : raw)
       if (!text::strip(ln.text).empty()) good.push_back(ln);
+    // A date and a signature read as one line stand at its two ends, as on
+    // the positioned page.
+    if (s.tess_res) {
+      int next_seq = 0;
+      for (const TessLine& ln : raw) next_seq = std::max(next_seq, ln.seq + 1);
+      good = _split_row_ends(good, s.tess_res->second, next_seq);
+    }
     std::vector<double> confs;
     for (const TessLine& ln : good) confs.push_back(ln.conf);
     if (good.size() > 3 && median_of(confs) >= 88) {

@@ -110,11 +110,13 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
   // The right margin near a line: the farthest right end of the lines
   // starting at the left margin (or a first-line or list indent in) within a
   // few pitches above and below. A photographed page is no rectangle: its
-  // right margin drifts by a word or more from top to bottom.
+  // right margin drifts by a word or more from top to bottom. A row of two
+  // ends (a date and a signature) is no line of the text: its right end may
+  // stand beyond the text's.
   auto right_near = [&](const FlowLine& at) {
     double r = -1;
     for (const auto& l : lines)
-      if (std::abs(l.top - at.top) <= RIGHT_NEAR_PITCHES * med_step && l.left >= body_left - margin_tol &&
+      if (!l.tabbed && std::abs(l.top - at.top) <= RIGHT_NEAR_PITCHES * med_step && l.left >= body_left - margin_tol &&
           l.left <= body_left + detail::FLOW_HANG_MAX * med_h)
         r = std::max<double>(r, l.right);
     return r < 0 ? double(body_right) : r;

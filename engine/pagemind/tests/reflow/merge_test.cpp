@@ -200,6 +200,22 @@ TEST(FlowMerge, APlaceAndADateOnOneRowAreOneLineWithATab) {
   }
 }
 
+// On a photo the signature at the end of a date's row may stand beyond the
+// text's right edge. The row is no line of the text: a paragraph's line a
+// little short of the text's edge above it does not end its paragraph.
+TEST(FlowMerge, ARowOfTwoEndsSetsNoRightMarginForTheText) {
+  const auto out = _flow_merge_paragraphs(
+      {row_line(0, "На время моего отсутствия обязанности по оформлению заявок на закупку материалов", 160),
+       row_line(1, "и по ведению переписки с поставщиками будет исполнять инженер отдела", 100, 1860),
+       row_line(2, "Морозов Илья Андреевич, с которым этот вопрос согласован.", 100, 1200),
+       row_line(4, "«14» апреля 2026 г.", 100, 500), row_line(4, "А. С. Петрова", 1750, 2100)},
+      2480);
+  EXPECT_EQ(texts(out), (Texts{"На время моего отсутствия обязанности по оформлению заявок на закупку материалов и по "
+                               "ведению переписки с поставщиками будет исполнять инженер отдела Морозов Илья "
+                               "Андреевич, с которым этот вопрос согласован.",
+                               "«14» апреля 2026 г.\tА. С. Петрова"}));
+}
+
 // Numbered clauses whose next lines stand under their text keep that hanging
 // indent; a clause whose lines all start at the margin and a paragraph with a
 // line a little off the margin get none.
