@@ -70,10 +70,25 @@ namespace {
 // The white inside a word, of the line's height: a letter space, far short
 // of a word space (a quarter of the type).
 constexpr double WORD_CUT_GAP = 0.1;
+// How much wider than the pieces' usual blank the gap between them may be:
+// a stretched line's spaces differ by a few pixels.
+constexpr double BLANK_TOL = 1.25;
+
+// The blanks between neighbouring words whose centres lie in `box`.
+void blanks_in(const BoxI& box, const std::vector<TessWord>& words, std::vector<double>& out) {
+  std::vector<const TessWord*> in;
+  for (const TessWord& w : words) {
+    const double cx = (w.box[0] + w.box[2]) / 2.0, cy = (w.box[1] + w.box[3]) / 2.0;
+    if (box[0] <= cx && cx <= box[2] && box[1] <= cy && cy <= box[3]) in.push_back(&w);
+  }
+  std::sort(in.begin(), in.end(), [](const TessWord* a, const TessWord* b) { return a->box[0] < b->box[0]; });
+  for (size_t k = 1; k < in.size(); ++k) out.push_back(std::max(0, in[k]->box[0] - in[k - 1]->box[2]));
+}
 
 }  // namespace
 
-std::vector<TessLine> _join_row_pieces(const std::vector<TessLine>& lines, double max_gap_factor) {
+std::vector<TessLine> _join_row_pieces(const std::vector<TessLine>& lines, double max_gap_factor,
+                                       const std::vector<TessWord>& words) {
   std::vector<TessLine> out = lines;
   auto height = [](const TessLine& l) { return std::max(1.0, double(l.bbox[3]) - l.bbox[1]); };
   auto pieces_of_one_line = [&](const TessLine& a, const TessLine& b) {
@@ -82,7 +97,13 @@ std::vector<TessLine> _join_row_pieces(const std::vector<TessLine>& lines, doubl
     const double overlap = std::min(a.bbox[3], b.bbox[3]) - std::max(a.bbox[1], b.bbox[1]);
     if (overlap < 0.6 * std::min(ha, hb)) return false;
     const double gap = double(b.bbox[0]) - a.bbox[2];
-    return gap >= -0.2 * std::min(ha, hb) && gap <= max_gap_factor * std::max(ha, hb);
+    if (gap < -0.2 * std::min(ha, hb)) return false;
+    if (gap <= max_gap_factor * std::max(ha, hb)) return true;
+    if (words.empty() || gap > std::max(ha, hb)) return false;
+    std::vector<double> blanks;
+    blanks_in(a.bbox, words, blanks);
+    blanks_in(b.bbox, words, blanks);
+    return blanks.size() >= 2 && gap <= BLANK_TOL * detail::median(blanks);
   };
   for (bool joined = true; joined;) {
     joined = false;

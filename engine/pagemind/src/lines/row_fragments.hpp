@@ -22,7 +22,11 @@ std::vector<TextLine> _merge_row_fragments(const std::vector<TextLine>& lines,
 // row (overlapping by 0.6 of the lower one's height) whose gap is at most
 // `max_gap_factor` times the taller one's height are joined, left to right,
 // in the place of the first; wider gaps (a tab, a column) keep them apart.
-std::vector<TessLine> _join_row_pieces(const std::vector<TessLine>& lines, double max_gap_factor = 0.6);
+// With the page's `words`, a gap no wider than the pieces' own blanks
+// between words (by their median, up to the taller one's height) joins them
+// too: a justified line's stretched spaces are all alike.
+std::vector<TessLine> _join_row_pieces(const std::vector<TessLine>& lines, double max_gap_factor = 0.6,
+                                       const std::vector<TessWord>& words = {});
 
 // Two pieces of one line's text, left to right, joined by a space, but for
 // none inside guillemets: "«" + "____" + "»" reads "«____»".

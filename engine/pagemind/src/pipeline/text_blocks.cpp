@@ -366,7 +366,7 @@ void lay_out_text(PageState& s) {
     if (!placed) orphans.push_back(ln);
   }
   for (size_t k = 0; k < leaves.size(); ++k) {
-    auto paras = _page_lines_to_paragraphs(_join_row_pieces(buckets[k]), leaves[k], s.dpi);
+    auto paras = _page_lines_to_paragraphs(_join_row_pieces(buckets[k], 0.6, page_words), leaves[k], s.dpi);
     if (paras.empty()) s.empty_leaves.push_back(leaves[k]);
     else add_paras(s, paras);
   }
