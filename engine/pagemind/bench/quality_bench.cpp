@@ -309,20 +309,7 @@ void measure(Row& row, const LayoutPage& page, const std::optional<Truth>& truth
     row.rep = lines_repeated(words, page, truth ? &truth->lines : nullptr);
   }
   if (!truth) return;
-  // Two one-line paragraphs standing level, the second right of the first
-  // (a place and a date at the two ends of a row), are one printed line:
-  // the writers put them on one line, parted by a tab.
-  std::vector<std::string> rl;
-  const ResultLine* last = nullptr;
-  for (const auto& r : result_lines(page)) {
-    const bool level = last && last->para && r.para && last->para->text.find('\n') == std::string::npos &&
-                       r.para->text.find('\n') == std::string::npos && r.para->left > last->para->right &&
-                       std::min(r.para->bottom, last->para->bottom) - std::max(r.para->top, last->para->top) >=
-                           std::min(r.para->bottom - r.para->top, last->para->bottom - last->para->top) / 2;
-    if (level) rl.back() += " " + r.text;
-    else rl.push_back(r.text);
-    last = &r;
-  }
+  const std::vector<std::string> rl = printed_lines(page);
   row.cer_line = line_matched_cer(truth->lines, rl);
   row.cer_line_t = line_matched_cer(truth->lines, plain_lines);
   if (g_dump) {

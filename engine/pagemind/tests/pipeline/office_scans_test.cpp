@@ -21,8 +21,7 @@ using namespace testing;
 TEST(OfficeScans, LeaveRequestPhotographedInUnevenLightReadsWhole) {
   const CorpusPage& cp = scan_corpus().page("leave-request-photo");
   const LayoutPage& p = recognised("leave-request-photo");
-  std::vector<std::string> rl;
-  for (const auto& r : result_lines(p)) rl.push_back(r.text);
+  const std::vector<std::string> rl = printed_lines(p);
   EXPECT_LE(line_matched_cer(cp.lines, rl), 0.03) << result_text(p);
   std::vector<bool> found(cp.lines.size(), false);
   for (const auto& s : rl) {

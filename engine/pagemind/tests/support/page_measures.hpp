@@ -75,6 +75,26 @@ inline std::vector<ResultLine> result_lines(const LayoutPage& p) {
   return out;
 }
 
+// The page's lines as printed: two one-line paragraphs standing level, the
+// second right of the first (a place and a date, a date and a signature at
+// the two ends of a row), are one printed line; the writers put them on one
+// line, parted by a tab.
+inline std::vector<std::string> printed_lines(const LayoutPage& p) {
+  std::vector<std::string> out;
+  const auto lines = result_lines(p);
+  const ResultLine* last = nullptr;
+  for (const auto& r : lines) {
+    const bool level = last && last->para && r.para && last->para->text.find('\n') == std::string::npos &&
+                       r.para->text.find('\n') == std::string::npos && r.para->left > last->para->right &&
+                       std::min(r.para->bottom, last->para->bottom) - std::max(r.para->top, last->para->top) >=
+                           std::min(r.para->bottom - r.para->top, last->para->bottom - last->para->top) / 2;
+    if (level) out.back() += " " + r.text;
+    else out.push_back(r.text);
+    last = &r;
+  }
+  return out;
+}
+
 inline std::string result_text(const LayoutPage& p) {
   std::string t = layout_to_preview_text({p});
   t = t.substr(t.find('\n') + 1);  // the page header
