@@ -46,6 +46,14 @@ constexpr double READ_CHAR_H = 45.0;
 constexpr double MAX_READ_SCALE = 3.0;
 // The tallest strip handed to one run, in pixels.
 constexpr double MAX_STRIP_PX = 16000.0;
+// A lone dash: a bar a third of the type's height long or more (up to one
+// and a half: longer is a blank's rule), at most a third of it thick, at
+// least one and a half times as long as thick, and filling most of its box.
+constexpr double DASH_MIN_LEN = 0.3;
+constexpr double DASH_MAX_LEN = 1.5;
+constexpr double DASH_MAX_THICK = 0.3;
+constexpr double DASH_MIN_ASPECT = 1.5;
+constexpr double DASH_MIN_FILL = 0.6;
 
 bool numeric_mark(char32_t c) {
   switch (c) {
@@ -466,9 +474,33 @@ std::optional<std::vector<GridCell>> read_crops(const cv::Mat& grey, const std::
 
 }  // namespace
 
+bool _lone_dash(const cv::Mat& ink, double char_h) {
+  if (ink.empty()) return false;
+  const double ch = usable_char_h(char_h);
+  std::vector<cv::Point> pts;
+  cv::findNonZero(ink, pts);
+  if (pts.empty()) return false;
+  const cv::Rect bar = cv::boundingRect(pts);
+  const bool inside = bar.x > 0 && bar.y > 0 && bar.br().x < ink.cols && bar.br().y < ink.rows;
+  return inside && bar.width >= DASH_MIN_LEN * ch && bar.width <= DASH_MAX_LEN * ch &&
+         bar.height <= DASH_MAX_THICK * ch && bar.width >= DASH_MIN_ASPECT * bar.height &&
+         static_cast<double>(pts.size()) >= DASH_MIN_FILL * bar.area();
+}
+
 void reread_unsure_cells(GridCells& cells, const GridEdges& grid, const cv::Mat& page_image, const cv::Mat& ink_mask,
                          double char_h, const std::string& lang, int dpi) {
   if (page_image.empty() || ink_mask.empty() || grid.row_edges.size() < 2 || grid.col_edges.size() < 2) return;
+  // A lone dash, the "none" of a form's cell, is too small a mark for
+  // Tesseract to read steadily: a photo's page pass drops it as an unsure
+  // line, and its crop reads as "|" or nothing. Its ink says it plainly.
+  const int nrow = static_cast<int>(grid.row_edges.size()) - 1, ncol = static_cast<int>(grid.col_edges.size()) - 1;
+  for (int r = 0; r < nrow && r < static_cast<int>(cells.size()); ++r)
+    for (int c = 0; c < ncol && c < static_cast<int>(cells[static_cast<size_t>(r)].size()); ++c) {
+      GridCell& cell = cells[static_cast<size_t>(r)][static_cast<size_t>(c)];
+      if (!text::strip(cell.text).empty() || !_cell_is_ruled(ink_mask, grid, r, c)) continue;
+      const cv::Rect in = _cell_inside(grid, r, c, ink_mask.size(), dpi);
+      if (!in.empty() && _lone_dash(_ink_without_rules(ink_mask(in)), char_h)) cell = {"-", 1.0, {}};
+    }
   const auto chosen = _cells_to_reread(cells, grid, ink_mask, char_h, dpi);
   if (chosen.empty()) return;
   const cv::Mat grey = detail::to_gray8(page_image);

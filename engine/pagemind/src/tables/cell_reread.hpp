@@ -93,12 +93,18 @@ CropStack _cell_strip(const cv::Mat& page_grey, const std::vector<cv::Rect>& ins
 // number for letters and the number that looks like its column.
 bool _better_reading(const GridCell& page, const GridCell& fresh, const ColumnKind& column);
 
+// Whether a cell's ink (255 on ink, rules taken out) is one lone dash and
+// nothing else: a short, flat, filled bar clear of the crop's edges. A speck
+// is not as long, a letter not as flat, a blank's rule longer.
+bool _lone_dash(const cv::Mat& ink, double char_h);
+
 // Reads the chosen cells of one grid again: all their crops in one strip and
 // one Tesseract run (a table too tall for one picture in a few), each cell
 // keeping the better of its two readings, a number its thousands blanks.
 // `page_image` is the OCR image the grid was found on (same geometry), its ink
 // mask beside it. Nothing changes when no cell needs it; a failed run leaves
-// the page's readings as they are.
+// the page's readings as they are. An empty cell whose ink is a lone dash
+// reads "-" without a run.
 void reread_unsure_cells(GridCells& cells, const GridEdges& grid, const cv::Mat& page_image, const cv::Mat& ink_mask,
                          double char_h, const std::string& lang, int dpi);
 

@@ -118,6 +118,29 @@ TEST(CellReread, ACellLineThePageLeftUnreadIsReadAgain) {
   EXPECT_EQ(cells[0][1].text, "20%");
 }
 
+// A form's "none" is a lone dash, a mark a photo's page pass drops and a
+// crop of it reads as "|" or nothing: an empty cell whose only ink is a dash
+// reads "-". A cell holding a dot or a blank's rule stays empty, and so does
+// one the page read.
+TEST(CellReread, AnEmptyCellHoldingALoneDashReadsADash) {
+  const std::vector<std::vector<std::string>> printed = {
+      {"Страна", "Номер"}, {"Россия", "-"}, {"Китай", "."}, {"Россия", "______"}, {"Китай", "10702010/1"}};
+  const DrawnTable t = draw_table(printed, {100, 400, 800});
+  GridCells cells;
+  for (const auto& row : printed) cells.push_back({{row[0], 0.95, {}}, {row[1], 0.95, {}}});
+  for (size_t r = 1; r <= 3; ++r) cells[r][1] = {"", 1.0, {}};
+  const cv::Mat ink = segmentation::to_ink_mask(t.grey);
+  try {
+    reread_unsure_cells(cells, t.grid, t.grey, ink, segmentation::estimate_char_height(ink), "rus+eng", 300);
+  } catch (const std::exception& e) {
+    GTEST_SKIP() << "no usable Tesseract: " << e.what();
+  }
+  EXPECT_EQ(cells[1][1].text, "-");
+  EXPECT_EQ(cells[2][1].text, "");
+  EXPECT_EQ(cells[3][1].text, "");
+  EXPECT_EQ(cells[4][1].text, "10702010/1");
+}
+
 // A number whose thousands Tesseract ran together gets its blanks back only
 // where the print shows them, grouped by three.
 TEST(CellReread, ThousandsBlanksComeBackWhereThePrintShowsThem) {
