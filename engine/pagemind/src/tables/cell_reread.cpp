@@ -374,6 +374,23 @@ std::vector<std::pair<int, int>> _cells_to_reread(const GridCells& cells, const 
   return out;
 }
 
+bool _only_recased_or_latin(std::string_view page, std::string_view fresh) {
+  const auto p = text::split_ws(page), f = text::split_ws(fresh);
+  if (p.size() != f.size() || p == f) return false;
+  for (size_t i = 0; i < p.size(); ++i) {
+    const std::u32string a = text::to_u32(p[i]), b = text::to_u32(f[i]);
+    if (a.size() != b.size()) return false;
+    for (size_t k = 0; k < a.size(); ++k) {
+      if (a[k] == b[k] || text::lower(text::to_utf8(std::u32string(1, a[k]))) ==
+                              text::lower(text::to_utf8(std::u32string(1, b[k]))))
+        continue;
+      if (text::script_of(a[k]) != text::Script::cyrillic || text::script_of(b[k]) != text::Script::latin)
+        return false;
+    }
+  }
+  return true;
+}
+
 bool _better_reading(const GridCell& page, const GridCell& fresh, const ColumnKind& column) {
   const std::string f = text::strip(fresh.text), p = _without_rule_marks(page.text);
   const double fc = fresh.score * 100.0, pc = page.score * 100.0;
@@ -382,6 +399,11 @@ bool _better_reading(const GridCell& page, const GridCell& fresh, const ColumnKi
     return !bare.empty() && (fc >= FRESH_OVER_EMPTY_CONF || (column.numeric && _numeric_cell(bare)));
   }
   if (f.empty()) return false;
+  // The same words in other letters' case, or in Latin letters for Cyrillic
+  // ones: the crop shows the same ink without the line around it, and the
+  // page's pass weighs a word's case and alphabet with the words beside it
+  // ("код" read alone as "КОД" or "KOA", "п/п" as "n/n").
+  if (_only_recased_or_latin(p, _without_rule_marks(f))) return false;
   const bool p_num = _numeric_cell(p);
   if (_rule_marked(f)) {
     // The crop caught a rule, as a leaning one on a photo: its reading stands

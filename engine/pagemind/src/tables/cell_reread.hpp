@@ -85,12 +85,18 @@ cv::Rect _cell_inside(const GridEdges& grid, int row, int col, const cv::Size& p
 CropStack _cell_strip(const cv::Mat& page_grey, const std::vector<cv::Rect>& insides, double char_h,
                       double scale = 1.0);
 
+// Whether `fresh` holds the words of `page` with nothing changed but the case
+// of some letters or Cyrillic letters read as Latin ones ("КОД" or "KOA" for
+// "код", "n/n" for "п/п"), and differs from it.
+bool _only_recased_or_latin(std::string_view page, std::string_view fresh);
+
 // Whether a cell's fresh reading from its own crop is better than the page's.
 // An empty cell takes a sure reading (a number in a column of numbers, however
 // sure), a rule caught at the crop's edge aside: on a photo a leaning rule
 // reaches into the crop ("| A"). A cell the page read takes a fresh reading
 // without rule marks that is clearly surer, or, in a column of numbers, a
-// number for letters and the number that looks like its column.
+// number for letters and the number that looks like its column; never one
+// that only changes the case or alphabet of the page's words.
 bool _better_reading(const GridCell& page, const GridCell& fresh, const ColumnKind& column);
 
 // Whether a cell's ink (255 on ink, rules taken out) is one lone dash and

@@ -170,6 +170,8 @@ TEST(CellReread, ThousandsBlanksComeBackWhereThePrintShowsThem) {
 // still fills the cell; a cell the page read keeps its reading against a
 // fresh one that caught the rule, unless the page read letters where the
 // column holds numbers and the fresh reading is a number beside the rule.
+// A fresh reading that only turns the page's Cyrillic words into capitals or
+// Latin letters does not stand, however sure.
 TEST(CellReread, TheBetterOfTwoReadings) {
   const ColumnKind words{}, numbers{true, false, U","};
   struct Case {
@@ -189,6 +191,11 @@ TEST(CellReread, TheBetterOfTwoReadings) {
       {"a number cell, an unsure number beside a rule", {"| 1", 0.79}, {"1 Е", 0.13}, numbers, false},
       {"a number cell, a number against one beside a rule", {"7", 0.40}, {"| 1", 0.95}, numbers, false},
       {"a word cell, letters against a number beside a rule", {"Е", 0.20}, {"| 1", 0.95}, words, false},
+      {"a header word read alone in capitals", {"|Единица измерения код", 0.79}, {"Единица измерения КОД", 0.91},
+       words, false},
+      {"a header word read alone in Latin capitals", {"Товар код", 0.66}, {"Товар KOA", 0.78}, words, false},
+      {"a header read alone in Latin letters", {"№ п/п", 0.54}, {"№ n/n", 0.95}, words, false},
+      {"a header the page read in Latin letters", {"|HAC |ставка, %", 0.47}, {"НДС ставка, %", 0.93}, words, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
