@@ -2,7 +2,8 @@
 // least a quarter inch long (and thin) for a rule and takes it out of the page
 // before reading: on a page set in very large type (31-pt lines at 300 dpi)
 // the crossbar and the stem of a "T" go that way, and "This" comes back
-// "his". Read alone, as one block, the same line keeps its strokes.
+// "his"; letters whose feet touch a rule drawn under the line go with it.
+// Read alone, as one block, the same line keeps its strokes.
 #pragma once
 
 #include <string>
@@ -30,7 +31,12 @@ inline constexpr double STROKE_REREAD_MIN_CONF = 60.0;
 // added (the stroke's letter found again), read with
 // STROKE_REREAD_MIN_CONF at least: their
 // texts, confidences and boxes. Every other word keeps the page pass's
-// reading; a page without such lines, and a failed run, change nothing.
+// reading. A line standing on a rule (its letters' feet on a table's top
+// rule) with two words further apart than a word blank is read again too,
+// and takes its fresh words where each holds, in order, the old words it
+// covers with letters added ("НАКЛ" and "АЯ" in "НАКЛАДНАЯ"), all read with
+// STROKE_REREAD_MIN_CONF at least. A page without such lines, and a failed
+// run, change nothing.
 void _reread_lines_cut_by_rules(std::vector<TsvRow>& rows, const cv::Mat& image, const std::string& lang, int dpi);
 
 }  // namespace orvanta::pagemind

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <opencv2/imgproc.hpp>
+
 #include "render_text.hpp"
 #include "tesseract/stroke_rules.hpp"
 
@@ -72,6 +74,48 @@ TEST(StrokeRules, LongRulesAndLinesWithoutRulesStay) {
   _reread_lines_cut_by_rules(rows, cv::Mat(400, 1000, CV_8UC3, cv::Scalar::all(255)), "rus", 300);
   ASSERT_EQ(rows.size(), before.size());
   for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].text, before[i].text);
+}
+
+// A form's title printed right over a table's top rule: the feet of its
+// "Д" touch the rule, and the page pass took "ДН" out with it ("НАКЛ АЯ").
+// Read again, the line gets its word back whole. A line standing on the
+// same kind of rule with a wide white between its words, read right, stays.
+TEST(StrokeRules, ALineStandingOnARuleGetsBackTheLettersTakenWithIt) {
+  testing::TextCanvas canvas(1400, 400, SANS_FONT);
+  const int px = 36, cap = 26;
+  std::vector<TsvRow> rows;
+  auto word = [&](int line, int k, int left, int baseline, const std::string& text) {
+    rows.push_back({5, 1, line, 1, 1, k, left, baseline - cap, canvas.measure(text, px), cap, 90.0, text});
+  };
+  auto rule = [&](int line, int baseline) {
+    rows.push_back({5, 1, line + 10, 1, 1, 1, 90, baseline + 5, 1100, 4, 95.0, " "});
+  };
+  // The title, its second word read as two pieces with "ДН" lost between.
+  const int title = 150, x0 = 100, x1 = x0 + canvas.measure("ТОВАРНАЯ ", px);
+  canvas.draw("ТОВАРНАЯ НАКЛАДНАЯ", x0, title, px);
+  word(1, 1, x0, title, "ТОВАРНАЯ");
+  word(1, 2, x1, title, "НАКЛ");
+  word(1, 3, x1 + canvas.measure("НАКЛАДН", px), title, "АЯ");
+  rule(1, title);
+  // A total and its sum far apart over another rule.
+  const int total = 300;
+  canvas.draw("Итого", 100, total, px);
+  canvas.draw("8430,00", 900, total, px);
+  word(2, 1, 100, total, "Итого");
+  word(2, 2, 900, total, "8430,00");
+  rule(2, total);
+  cv::Mat page = canvas.image().clone();
+  for (int y : {title, total}) cv::rectangle(page, cv::Rect(90, y + 5, 1100, 4), cv::Scalar::all(0), cv::FILLED);
+
+  _reread_lines_cut_by_rules(rows, page, "rus", 300);
+  auto line = [&](int block) {
+    std::string out;
+    for (const TsvRow& r : rows)
+      if (r.block_num == block) out += (out.empty() ? "" : " ") + r.text;
+    return out;
+  };
+  EXPECT_EQ(line(1), "ТОВАРНАЯ НАКЛАДНАЯ");
+  EXPECT_EQ(line(2), "Итого 8430,00");
 }
 
 }  // namespace
