@@ -184,12 +184,22 @@ std::string _without_rule_marks(std::string_view text) {
   return text::to_utf8(t.substr(b, e - b));
 }
 
+char32_t _decimal_mark(std::string_view number) {
+  const std::u32string t = text::to_u32(text::strip(number));
+  size_t tail = 0;
+  while (tail < t.size() && text::is_digit(t[t.size() - 1 - tail])) ++tail;
+  if (tail < 1 || tail > 2 || tail + 2 > t.size()) return 0;
+  const char32_t mark = t[t.size() - 1 - tail];
+  if ((mark != U',' && mark != U'.') || !text::is_digit(t[t.size() - 2 - tail])) return 0;
+  return mark;
+}
+
 std::vector<ColumnKind> _column_kinds(const GridCells& cells) {
   const size_t ncol = cells.empty() ? 0 : cells.front().size();
   std::vector<ColumnKind> out(ncol);
   for (size_t c = 0; c < ncol; ++c) {
     int filled = 0, numbers = 0, grouped = 0;
-    std::map<char32_t, int> marks;
+    std::map<char32_t, int> marks, decimals;
     for (const auto& row : cells) {
       if (c >= row.size()) continue;
       const std::string t = _without_rule_marks(row[c].text);
@@ -198,6 +208,7 @@ std::vector<ColumnKind> _column_kinds(const GridCells& cells) {
       if (!_numeric_cell(t)) continue;
       ++numbers;
       grouped += groups_thousands(t);
+      if (const char32_t d = _decimal_mark(t)) ++decimals[d];
       std::u32string seen;
       for (char32_t m : text::to_u32(t))
         if (numeric_mark(m) && seen.find(m) == std::u32string::npos) seen.push_back(m), ++marks[m];
@@ -207,6 +218,8 @@ std::vector<ColumnKind> _column_kinds(const GridCells& cells) {
     k.grouped = grouped >= 2;
     for (const auto& [m, n] : marks)
       if (n >= 2) k.marks.push_back(m);
+    for (const auto& [m, n] : decimals)
+      if (n >= 2 && 2 * n >= numbers) k.decimal = m;
   }
   return out;
 }
@@ -366,7 +379,8 @@ std::vector<std::pair<int, int>> _cells_to_reread(const GridCells& cells, const 
       } else {
         const ColumnKind& kind = kinds[static_cast<size_t>(c)];
         again = cell.score * 100.0 < CELL_UNSURE_CONF || _rule_marked(t) ||
-                (kind.numeric && (!_numeric_cell(t) || _odd_number(t, kind))) ||
+                (kind.numeric && (!_numeric_cell(t) || _odd_number(t, kind) ||
+                                  (kind.decimal && !_decimal_mark(t)))) ||
                 ink_left_unread(ink_mask, _cell_inside(grid, r, c, ink_mask.size(), dpi), cell, ch);
       }
       if (again) out.emplace_back(r, c);
@@ -420,6 +434,14 @@ bool _better_reading(const GridCell& page, const GridCell& fresh, const ColumnKi
   // digits: the clearly surer, else the one that looks like its column, else
   // the surer.
   if (digits_of(f) == digits_of(p)) {
+    // A decimal comma is a small mark a pass drops now and then, the page's
+    // or the crop's: where the column's numbers carry one, the reading that
+    // shows it stands.
+    if (column.decimal) {
+      const bool f_mark = _decimal_mark(f) == column.decimal, p_mark = _decimal_mark(p) == column.decimal;
+      if (p_mark && !_decimal_mark(f)) return false;
+      if (f_mark && !_decimal_mark(p) && !_odd_number(f, column)) return fc >= FRESH_OVER_ODD_CONF;
+    }
     const bool f_loose = ungrouped(f, column), p_loose = ungrouped(p, column);
     return f_loose != p_loose ? !f_loose : fc > pc;
   }

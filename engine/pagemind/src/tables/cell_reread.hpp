@@ -32,13 +32,20 @@ bool _numeric_cell(std::string_view text);
 // What the page's readings of one column show: whether it is a column of
 // numbers (at least two numbers, and at least 60 % of its filled cells: a
 // header of words over a column of numbers is still one), whether its numbers
-// group thousands ("44 442,00"), and the marks that at least two of its
-// numbers use.
+// group thousands ("44 442,00"), the marks that at least two of its
+// numbers use, and the decimal mark ("," or ".") that at least two of its
+// numbers and at least half of them end with before their last one or two
+// digits ("2,1", "300,00"; 0 when none does).
 struct ColumnKind {
   bool numeric = false;
   bool grouped = false;
   std::u32string marks;
+  char32_t decimal = 0;
 };
+
+// The decimal mark a number ends with before its last one or two digits
+// ("," of "2,1" and "1 234,50"; not the points of a date), or 0.
+char32_t _decimal_mark(std::string_view number);
 std::vector<ColumnKind> _column_kinds(const GridCells& cells);
 
 // A reading with a mark at either end that a rule beside the text is read as
@@ -48,7 +55,10 @@ std::string _without_rule_marks(std::string_view text);
 
 // A number that does not look like the others of its column: it uses a mark
 // none of them uses ("1:5" among "1,5" and "2"), or it runs four digits
-// together where they group thousands ("2052,90").
+// together where they group thousands ("2052,90"). A whole number in a
+// column of decimals ("21" among "26,0" and "1,5") is not odd: columns mix
+// them; it is only read again, and takes its decimal mark where its own crop
+// shows one.
 bool _odd_number(std::string_view text, const ColumnKind& column);
 
 // A number read with its thousands run together ("2052,90") in a column that
@@ -95,7 +105,8 @@ bool _only_recased_or_latin(std::string_view page, std::string_view fresh);
 // sure), a rule caught at the crop's edge aside: on a photo a leaning rule
 // reaches into the crop ("| A"). A cell the page read takes a fresh reading
 // without rule marks that is clearly surer, or, in a column of numbers, a
-// number for letters and the number that looks like its column; never one
+// number for letters, the same digits with the column's decimal mark for
+// a whole number, and the number that looks like its column; never one
 // that only changes the case or alphabet of the page's words.
 bool _better_reading(const GridCell& page, const GridCell& fresh, const ColumnKind& column);
 

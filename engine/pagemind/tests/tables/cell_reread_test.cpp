@@ -90,6 +90,26 @@ TEST(CellReread, UnsureAndEmptyInkedCellsOfARuledTableAreReadAgainExactly) {
     for (size_t c = 0; c < printed[r].size(); ++c) EXPECT_EQ(cells[r][c].text, printed[r][c]) << r << "," << c;
 }
 
+// A decimal comma a photo's page pass dropped from a sure reading ("21" for
+// "2,1") in a column whose numbers carry one comes back from the cell's own
+// crop; the whole numbers of a column of them stay as they are.
+TEST(CellReread, ADroppedDecimalCommaComesBackFromTheCrop) {
+  const std::vector<std::vector<std::string>> printed = {
+      {"Масса", "Кол-во"}, {"26,0", "10"}, {"1,5", "50"}, {"7,4", "12"}, {"2,1", "20"}, {"38,2", "96"}};
+  const DrawnTable t = draw_table(printed, {100, 400, 700});
+  GridCells cells;
+  for (const auto& row : printed) cells.push_back({{row[0], 0.96, {}}, {row[1], 0.96, {}}});
+  cells[4][0] = {"21", 0.90, {}};
+  const cv::Mat ink = segmentation::to_ink_mask(t.grey);
+  try {
+    reread_unsure_cells(cells, t.grid, t.grey, ink, segmentation::estimate_char_height(ink), "rus+eng", 300);
+  } catch (const std::exception& e) {
+    GTEST_SKIP() << "no usable Tesseract: " << e.what();
+  }
+  for (size_t r = 0; r < printed.size(); ++r)
+    for (size_t c = 0; c < printed[r].size(); ++c) EXPECT_EQ(cells[r][c].text, printed[r][c]) << r << "," << c;
+}
+
 // A two-line cell whose first line the page's pass skipped ("акциза" read,
 // "без" above it not) is read again, and its fresh reading, which keeps the
 // page's word and adds the missing one, takes its place; a cell whose words
@@ -173,7 +193,7 @@ TEST(CellReread, ThousandsBlanksComeBackWhereThePrintShowsThem) {
 // A fresh reading that only turns the page's Cyrillic words into capitals or
 // Latin letters does not stand, however sure.
 TEST(CellReread, TheBetterOfTwoReadings) {
-  const ColumnKind words{}, numbers{true, false, U","};
+  const ColumnKind words{}, numbers{true, false, U","}, decimals{true, false, U",", U','};
   struct Case {
     const char* what;
     GridCell page, fresh;
@@ -191,6 +211,9 @@ TEST(CellReread, TheBetterOfTwoReadings) {
       {"a number cell, an unsure number beside a rule", {"| 1", 0.79}, {"1 Е", 0.13}, numbers, false},
       {"a number cell, a number against one beside a rule", {"7", 0.40}, {"| 1", 0.95}, numbers, false},
       {"a word cell, letters against a number beside a rule", {"Е", 0.20}, {"| 1", 0.95}, words, false},
+      {"a whole number, the same digits with the column's decimal comma", {"21", 0.90}, {"2,1", 0.85}, decimals, true},
+      {"a decimal number, the same digits without its comma", {"2,1", 0.85}, {"21", 0.96}, decimals, false},
+      {"a whole number where the column mixes them, a comma read in", {"21", 0.90}, {"2,1", 0.85}, numbers, false},
       {"a header word read alone in capitals", {"|Единица измерения код", 0.79}, {"Единица измерения КОД", 0.91},
        words, false},
       {"a header word read alone in Latin capitals", {"Товар код", 0.66}, {"Товар KOA", 0.78}, words, false},
