@@ -13,6 +13,7 @@
 #include "orvanta/layout/text.hpp"
 #include "tesseract/crop_stack.hpp"
 #include "tesseract/runner.hpp"
+#include "tables/lone_letter_case.hpp"
 
 namespace orvanta::pagemind {
 
@@ -388,21 +389,120 @@ std::vector<std::pair<int, int>> _cells_to_reread(const GridCells& cells, const 
   return out;
 }
 
-bool _only_recased_or_latin(std::string_view page, std::string_view fresh) {
-  const auto p = text::split_ws(page), f = text::split_ws(fresh);
-  if (p.size() != f.size() || p == f) return false;
-  for (size_t i = 0; i < p.size(); ++i) {
-    const std::u32string a = text::to_u32(p[i]), b = text::to_u32(f[i]);
-    if (a.size() != b.size()) return false;
+namespace {
+
+// The words of two readings, when they are as many and each as long.
+std::optional<std::pair<std::vector<std::u32string>, std::vector<std::u32string>>> word_pairs(std::string_view a,
+                                                                                              std::string_view b) {
+  const auto x = text::split_ws(a), y = text::split_ws(b);
+  if (x.size() != y.size()) return std::nullopt;
+  std::pair<std::vector<std::u32string>, std::vector<std::u32string>> out;
+  for (size_t i = 0; i < x.size(); ++i) {
+    out.first.push_back(text::to_u32(x[i]));
+    out.second.push_back(text::to_u32(y[i]));
+    if (out.first.back().size() != out.second.back().size()) return std::nullopt;
+  }
+  return out;
+}
+
+bool same_letter_any_case(char32_t a, char32_t b) {
+  return a == b || text::lower(text::to_utf8(std::u32string(1, a))) == text::lower(text::to_utf8(std::u32string(1, b)));
+}
+
+}  // namespace
+
+bool _cyrillic_read_as_latin(std::string_view page, std::string_view fresh) {
+  const auto pairs = word_pairs(page, fresh);
+  if (!pairs) return false;
+  bool latin = false;
+  for (size_t i = 0; i < pairs->first.size(); ++i) {
+    const std::u32string &a = pairs->first[i], &b = pairs->second[i];
     for (size_t k = 0; k < a.size(); ++k) {
-      if (a[k] == b[k] || text::lower(text::to_utf8(std::u32string(1, a[k]))) ==
-                              text::lower(text::to_utf8(std::u32string(1, b[k]))))
-        continue;
+      if (same_letter_any_case(a[k], b[k])) continue;
       if (text::script_of(a[k]) != text::Script::cyrillic || text::script_of(b[k]) != text::Script::latin)
         return false;
+      latin = true;
     }
   }
-  return true;
+  return latin;
+}
+
+bool _only_recased(std::string_view page, std::string_view fresh) {
+  return page != fresh && text::split_ws(page).size() == text::split_ws(fresh).size() &&
+         text::lower(page) == text::lower(fresh);
+}
+
+namespace {
+
+// Capitals as tall as the type's capital height, without a stroke below the
+// line or a mark above it: the glyph a cell's capital height is measured on.
+constexpr std::u32string_view PLAIN_CAPITALS = U"АБВГЕЖЗИКЛМНОПРСТУФХЧШЫЭЮЯABCDEFGHIKLMNOPRSTUVWXYZ";
+
+// The height of the leftmost glyph of a word's ink, marks and specks aside.
+std::optional<double> first_glyph_height(const cv::Mat& ink) {
+  if (ink.empty()) return std::nullopt;
+  cv::Mat labels, stats, centroids;
+  const int n = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
+  int tallest = 0;
+  for (int k = 1; k < n; ++k) tallest = std::max(tallest, stats.at<int>(k, cv::CC_STAT_HEIGHT));
+  int best = -1;
+  for (int k = 1; k < n; ++k)
+    if (stats.at<int>(k, cv::CC_STAT_HEIGHT) >= 0.5 * tallest &&
+        (best < 0 || stats.at<int>(k, cv::CC_STAT_LEFT) < stats.at<int>(best, cv::CC_STAT_LEFT)))
+      best = k;
+  if (best < 0) return std::nullopt;
+  return stats.at<int>(best, cv::CC_STAT_HEIGHT);
+}
+
+bool all_letters(const std::u32string& w, bool upper) {
+  int letters = 0;
+  for (char32_t c : w) {
+    if (!text::is_letter(c)) continue;
+    ++letters;
+    if (upper ? !text::is_upper(c) : !text::is_lower(c)) return false;
+  }
+  return letters >= 2;
+}
+
+}  // namespace
+
+int _fresh_case_by_ink(std::string_view page, const std::vector<FreshWord>& fresh, const cv::Mat& ink_mask,
+                       const cv::Rect& inside) {
+  if (ink_mask.empty() || inside.empty()) return 0;
+  const cv::Rect in = inside & cv::Rect(0, 0, ink_mask.cols, ink_mask.rows);
+  const cv::Mat cell = _ink_without_rules(ink_mask(in));
+  auto ink_of = [&](const cv::Rect& box) {
+    const cv::Rect b = (box - in.tl()) & cv::Rect(0, 0, cell.cols, cell.rows);
+    return b.empty() ? cv::Mat() : cell(b);
+  };
+  const auto page_words = text::split_ws(page);
+  // The cell's capital height: the first glyphs of the words both readings
+  // begin with a plain capital.
+  std::vector<double> capitals;
+  for (const FreshWord& w : fresh) {
+    const std::u32string t = text::to_u32(w.text);
+    if (t.empty() || PLAIN_CAPITALS.find(t[0]) == std::u32string_view::npos ||
+        std::find(page_words.begin(), page_words.end(), w.text) == page_words.end())
+      continue;
+    if (const auto h = first_glyph_height(ink_of(w.box))) capitals.push_back(*h);
+  }
+  if (capitals.empty()) return 0;
+  const double capital = detail::median(capitals);
+  int vote = 0;
+  for (const FreshWord& w : fresh) {
+    if (std::find(page_words.begin(), page_words.end(), w.text) != page_words.end()) continue;
+    const std::u32string t = text::to_u32(w.text);
+    const bool upper = all_letters(t, true), lower = all_letters(t, false);
+    if (!upper && !lower) return 0;
+    const auto h = _digit_height(ink_of(w.box));
+    if (!h) return 0;
+    const int by = _case_by_height(*h, capital);
+    if (by == 0) return 0;
+    const int says = (by > 0) == upper ? 1 : -1;  // the fresh word's case as the ink shows it
+    if (vote != 0 && says != vote) return 0;
+    vote = says;
+  }
+  return vote;
 }
 
 bool _better_reading(const GridCell& page, const GridCell& fresh, const ColumnKind& column) {
@@ -413,11 +513,11 @@ bool _better_reading(const GridCell& page, const GridCell& fresh, const ColumnKi
     return !bare.empty() && (fc >= FRESH_OVER_EMPTY_CONF || (column.numeric && _numeric_cell(bare)));
   }
   if (f.empty()) return false;
-  // The same words in other letters' case, or in Latin letters for Cyrillic
-  // ones: the crop shows the same ink without the line around it, and the
-  // page's pass weighs a word's case and alphabet with the words beside it
-  // ("код" read alone as "КОД" or "KOA", "п/п" as "n/n").
-  if (_only_recased_or_latin(p, _without_rule_marks(f))) return false;
+  // The same words with Latin letters for Cyrillic ones: the crop shows the
+  // same ink without the line around it, and the page's pass weighs a word's
+  // alphabet with the words beside it ("код" read alone as "KOA", "п/п" as
+  // "n/n").
+  if (_cyrillic_read_as_latin(p, _without_rule_marks(f))) return false;
   const bool p_num = _numeric_cell(p);
   if (_rule_marked(f)) {
     // The crop caught a rule, as a leaning one on a photo: its reading stands
@@ -483,8 +583,13 @@ namespace {
 // The fresh readings of the crops: one Tesseract run over their strip, each
 // crop's words joined in reading order with the least of their confidences.
 // Nothing when the run fails.
-std::optional<std::vector<GridCell>> read_crops(const cv::Mat& grey, const std::vector<cv::Rect>& insides,
-                                               double char_h, const std::string& lang, int dpi) {
+struct FreshReadings {
+  std::vector<GridCell> cells;
+  std::vector<std::vector<FreshWord>> words;  // each crop's words, boxes in the page's pixels
+};
+
+std::optional<FreshReadings> read_crops(const cv::Mat& grey, const std::vector<cv::Rect>& insides, double char_h,
+                                        const std::string& lang, int dpi) {
   const double scale = std::clamp(READ_CHAR_H / usable_char_h(char_h), 1.0, MAX_READ_SCALE);
   const CropStack strip = _cell_strip(grey, insides, char_h, scale);
   const int strip_dpi = static_cast<int>(std::lround((dpi > 0 ? dpi : 300) * scale));
@@ -499,6 +604,7 @@ std::optional<std::vector<GridCell>> read_crops(const cv::Mat& grey, const std::
   const size_t count = strip.bands.size();
   std::vector<std::vector<CellItem>> items(count);
   std::vector<GridCell> out(count, GridCell{std::string(), 0.0});
+  std::vector<std::vector<FreshWord>> boxes(count);
   std::vector<double> heights;
   for (const TsvRow& w : rows) {
     const std::string t = text::strip(w.text);
@@ -508,12 +614,18 @@ std::optional<std::vector<GridCell>> read_crops(const cv::Mat& grey, const std::
     if (!i) continue;
     out[*i].score = items[*i].empty() ? *w.conf / 100.0 : std::min(out[*i].score, *w.conf / 100.0);
     items[*i].push_back({cy, double(w.left), t});
+    const cv::Rect& in = insides[*i];
+    const int x0 = strip.tops.empty() ? 0 : strip.tops.front();  // the margin the crops stand in
+    boxes[*i].push_back({t, cv::Rect(in.x + static_cast<int>(std::lround((w.left - x0) / scale)),
+                                     in.y + static_cast<int>(std::lround((w.top - strip.tops[*i]) / scale)),
+                                     static_cast<int>(std::lround(w.width / scale)),
+                                     static_cast<int>(std::lround(w.height / scale)))});
     heights.push_back(std::max(1, w.height));
   }
   const double tol = 0.6 * detail::median(heights);
   for (size_t i = 0; i < items.size(); ++i)
     if (!items[i].empty()) out[i].text = _join_reading_order(std::move(items[i]), tol);
-  return out;
+  return FreshReadings{std::move(out), std::move(boxes)};
 }
 
 }  // namespace
@@ -591,11 +703,15 @@ void reread_unsure_cells(GridCells& cells, const GridEdges& grid, const cv::Mat&
       const ColumnKind& kind = kinds[static_cast<size_t>(c)];
       // A reading that left a line of the cell's ink out takes a sure fresh
       // reading that keeps its words and adds the missing ones.
-      const GridCell& f = (*fresh)[i];
+      const GridCell& f = fresh->cells[i];
       const bool fuller = f.score * 100.0 >= FRESH_OVER_EMPTY_CONF && !_rule_marked(f.text) &&
                           holds_and_adds(_without_rule_marks(cell.text), f.text) &&
                           ink_left_unread(ink_mask, insides[i], cell, usable_char_h(char_h));
-      if (fuller || _better_reading(cell, f, kind))
+      // The same words in another case: the ink tells, where it can.
+      const int by_ink = _only_recased(_without_rule_marks(cell.text), _without_rule_marks(f.text))
+                             ? _fresh_case_by_ink(_without_rule_marks(cell.text), fresh->words[i], ink_mask, insides[i])
+                             : 0;
+      if (by_ink > 0 || (by_ink == 0 && (fuller || _better_reading(cell, f, kind))))
         cell = f;
       else
         kept.push_back({r, c, cell, f, insides[i]});

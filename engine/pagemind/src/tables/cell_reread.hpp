@@ -95,10 +95,29 @@ cv::Rect _cell_inside(const GridEdges& grid, int row, int col, const cv::Size& p
 CropStack _cell_strip(const cv::Mat& page_grey, const std::vector<cv::Rect>& insides, double char_h,
                       double scale = 1.0);
 
-// Whether `fresh` holds the words of `page` with nothing changed but the case
-// of some letters or Cyrillic letters read as Latin ones ("КОД" or "KOA" for
-// "код", "n/n" for "п/п"), and differs from it.
-bool _only_recased_or_latin(std::string_view page, std::string_view fresh);
+// Whether `fresh` holds the words of `page` with Cyrillic letters read as
+// Latin ones ("KOA" for "код", "n/n" for "п/п"), nothing else changed but the
+// case of some letters.
+bool _cyrillic_read_as_latin(std::string_view page, std::string_view fresh);
+
+// Whether `fresh` holds the words of `page` in another case ("КОД" and "код").
+bool _only_recased(std::string_view page, std::string_view fresh);
+
+// A word of a fresh reading with its box in the page's pixels.
+struct FreshWord {
+  std::string text;
+  cv::Rect box;
+};
+
+// Which case the ink of a cell (`inside` of `ink_mask`) shows for the words
+// a fresh reading `fresh` put in the other case than the page's reading
+// `page` ("КОД" against "код"): each such word's letters measured against
+// the cell's capitals, the first glyphs of words both readings begin with a
+// plain capital ("Е" of "Единица"). 1 when they show the fresh reading's
+// case, -1 the page's, 0 when the cell has no such capital, a word mixes
+// cases or its height lies between the two.
+int _fresh_case_by_ink(std::string_view page, const std::vector<FreshWord>& fresh, const cv::Mat& ink_mask,
+                       const cv::Rect& inside);
 
 // Whether a cell's fresh reading from its own crop is better than the page's.
 // An empty cell takes a sure reading (a number in a column of numbers, however
@@ -107,7 +126,7 @@ bool _only_recased_or_latin(std::string_view page, std::string_view fresh);
 // without rule marks that is clearly surer, or, in a column of numbers, a
 // number for letters, the same digits with the column's decimal mark for
 // a whole number, and the number that looks like its column; never one
-// that only changes the case or alphabet of the page's words.
+// that only reads the page's Cyrillic letters as Latin ones.
 bool _better_reading(const GridCell& page, const GridCell& fresh, const ColumnKind& column);
 
 // Whether a cell's ink (255 on ink, rules taken out) is one lone dash and

@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "../tesseract/render_text.hpp"
+#include "orvanta/layout/text.hpp"
 #include "orvanta/segmentation/segmentation.hpp"
 #include "tables/cell_reread.hpp"
 
@@ -185,13 +186,48 @@ TEST(CellReread, ThousandsBlanksComeBackWhereThePrintShowsThem) {
   }
 }
 
+// Two readings of a cell that differ only in a word's case ("КОД" read
+// alone for "код", "ип" in the line for "ИП"): the word's letters measured
+// against the cell's capitals tell which case its print shows. A cell
+// without a capital to measure by tells nothing.
+TEST(CellReread, TheCaseOfAWordIsReadFromItsInkAgainstTheCellsCapitals) {
+  struct Case {
+    const char* printed;
+    const char* page;
+    const char* fresh;
+    int fresh_case_stands;
+  } cases[] = {
+      {"Единица измерения код", "Единица измерения код", "Единица измерения КОД", -1},
+      {"Товар код", "Товар КОД", "Товар код", 1},
+      {"ИП Смирнов", "ип Смирнов", "ИП Смирнов", 1},
+      {"код товара", "код товара", "КОД товара", 0},
+  };
+  constexpr int px = 34;  // 8 pt at 300 dpi
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.printed);
+    testing::TextCanvas canvas(900, 120);
+    const int baseline = 70;
+    std::vector<FreshWord> words;
+    int x = 20;
+    for (const std::string& w : text::split_ws(c.fresh)) {
+      const std::string printed = text::split_ws(c.printed)[words.size()];
+      canvas.draw(printed, x, baseline, px);
+      words.push_back({w, cv::Rect(x, baseline - px, canvas.measure(printed, px), px + px / 3)});
+      x += canvas.measure(printed + " ", px);
+    }
+    cv::Mat grey;
+    cv::cvtColor(canvas.image(), grey, cv::COLOR_RGB2GRAY);
+    EXPECT_EQ(_fresh_case_by_ink(c.page, words, grey < 128, cv::Rect(5, 5, 890, 110)), c.fresh_case_stands);
+  }
+}
+
 // Which of a cell's two readings stands. On a photo a rule leans into the
 // crop of an empty cell and is read beside its letter ("| A"): the letter
 // still fills the cell; a cell the page read keeps its reading against a
 // fresh one that caught the rule, unless the page read letters where the
 // column holds numbers and the fresh reading is a number beside the rule.
-// A fresh reading that only turns the page's Cyrillic words into capitals or
-// Latin letters does not stand, however sure.
+// A fresh reading that only turns the page's Cyrillic letters into Latin ones
+// does not stand, however sure.
 TEST(CellReread, TheBetterOfTwoReadings) {
   const ColumnKind words{}, numbers{true, false, U","}, decimals{true, false, U",", U','};
   struct Case {
@@ -214,8 +250,6 @@ TEST(CellReread, TheBetterOfTwoReadings) {
       {"a whole number, the same digits with the column's decimal comma", {"21", 0.90}, {"2,1", 0.85}, decimals, true},
       {"a decimal number, the same digits without its comma", {"2,1", 0.85}, {"21", 0.96}, decimals, false},
       {"a whole number where the column mixes them, a comma read in", {"21", 0.90}, {"2,1", 0.85}, numbers, false},
-      {"a header word read alone in capitals", {"|Единица измерения код", 0.79}, {"Единица измерения КОД", 0.91},
-       words, false},
       {"a header word read alone in Latin capitals", {"Товар код", 0.66}, {"Товар KOA", 0.78}, words, false},
       {"a header read alone in Latin letters", {"№ п/п", 0.54}, {"№ n/n", 0.95}, words, false},
       {"a header the page read in Latin letters", {"|HAC |ставка, %", 0.47}, {"НДС ставка, %", 0.93}, words, true},
