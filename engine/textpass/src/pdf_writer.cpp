@@ -183,8 +183,12 @@ double written_base(const PlacedTextLine& l, double x, double sx, double sy) {
 // within half the type's height of a line's for a word of that line,
 // wherever along the line it stands. The highest of the steep line's
 // baselines is held against the lowest of each line above it where the two
-// stand over each other.
-double room_above(const std::vector<PlacedTextLine>& lines, size_t i, double sx, double sy) {
+// stand over each other, as that line is written: a steep line above that
+// was itself raised by `lifts` (points) leaves as much more room, so that a
+// stack of climbing lines (the signature lines under a form) rises together
+// and keeps its distances.
+double room_above(const std::vector<PlacedTextLine>& lines, size_t i, double sx, double sy,
+                  const std::vector<double>& lifts) {
   const PlacedTextLine& me = lines[i];
   const double top = std::min(written_base(me, me.x1, sx, sy), written_base(me, me.x2, sx, sy));
   double room = std::numeric_limits<double>::infinity();
@@ -193,9 +197,26 @@ double room_above(const std::vector<PlacedTextLine>& lines, size_t i, double sx,
     const double a = std::max(me.x1, o.x1), b = std::min(me.x2, o.x2), m = (a + b) / 2.0;
     if (j == i || b <= a || written_base(o, m, sx, sy) >= written_base(me, m, sx, sy)) continue;
     const double low = std::max(written_base(o, a, sx, sy), written_base(o, b, sx, sy));
-    room = std::min(room, (top - low) * sy - 0.55 * std::max(me.y2 - me.y1, o.y2 - o.y1) * sy);
+    room = std::min(room, (top - low) * sy + lifts[j] - 0.55 * std::max(me.y2 - me.y1, o.y2 - o.y1) * sy);
   }
   return std::max(room, 0.0);
+}
+
+// Where the words of a line stand along it (points from its start): as
+// recognition found them, else each as long as its share of the line's
+// characters.
+std::vector<std::pair<double, double>> word_places(const PlacedTextLine& line, const std::u32string& t,
+                                                   const std::vector<WordAt>& words, double sx) {
+  const double n = static_cast<double>(t.size()), L = std::max((line.x2 - line.x1) * sx, 0.5);
+  const bool spans_known = !line.words.empty() && line.words.size() == words.size();
+  std::vector<std::pair<double, double>> at;
+  for (size_t k = 0; k < words.size(); ++k) {
+    if (spans_known)
+      at.emplace_back(line.words[k].start * sx, line.words[k].end * sx);
+    else
+      at.emplace_back(L * double(words[k].at) / n, L * double(words[k].at + words[k].size) / n);
+  }
+  return at;
 }
 
 // A line too steep for its slant as a run of level words, their baselines
@@ -284,6 +305,26 @@ Bytes _build_textlayer_page_pdf(const Bytes& jpeg, int w_px, int h_px, double w_
     std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
     lift = heights[heights.size() / 2] / 2.0;
   }
+  // Among level lines a steep one stands only as high as its own words need,
+  // and never within reach of the line above; the lines are raised top down,
+  // so that each knows how far the steep lines above it rose.
+  std::vector<double> lifts(lines.size(), 0.0);
+  std::vector<size_t> order;
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (climbs(lines[i], sx, sy) && !layer_text(lines[i].text).empty()) order.push_back(i);
+  auto middle_base = [&](size_t i) { return written_base(lines[i], (lines[i].x1 + lines[i].x2) / 2.0, sx, sy); };
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return middle_base(a) < middle_base(b); });
+  for (size_t i : order) {
+    if (lift > 0.0) {
+      lifts[i] = lift;
+      continue;
+    }
+    const PlacedTextLine& line = lines[i];
+    const std::u32string t = layer_text(line.text);
+    const double L = std::max((line.x2 - line.x1) * sx, 0.5), H = std::max((line.y2 - line.y1) * sy, 0.5);
+    lifts[i] = std::min(least_lift(word_places(line, t, words_of(t), sx), L, H, line.deg * std::numbers::pi / 180.0),
+                        room_above(lines, i, sx, sy, lifts));
+  }
   std::vector<bool> used_drops(DROPS, false);
   std::string content = "q " + fixed(w_pt, 4) + " 0 0 " + fixed(h_pt, 4) + " 0 0 cm /Im1 Do Q\n";
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -304,19 +345,7 @@ Bytes _build_textlayer_page_pdf(const Bytes& jpeg, int w_px, int h_px, double w_
     const auto words = words_of(t);
     const bool spans_known = !line.words.empty() && line.words.size() == words.size();
     if (climbs(line, sx, sy)) {
-      // Where the words stand along the line: as recognition found them, else
-      // each as long as its share of the line's characters.
-      std::vector<std::pair<double, double>> at;
-      for (size_t k = 0; k < words.size(); ++k) {
-        if (spans_known)
-          at.emplace_back(line.words[k].start * sx, line.words[k].end * sx);
-        else
-          at.emplace_back(L * double(words[k].at) / n, L * double(words[k].at + words[k].size) / n);
-      }
-      // Among level lines a steep one stands only as high as its own words
-      // need, and never within reach of the line above.
-      const double own_lift = lift > 0.0 ? lift : std::min(least_lift(at, L, H, theta), room_above(lines, i, sx, sy));
-      content += level_words(t, words, at, e0, f0, L, H, theta, own_lift, used_drops);
+      content += level_words(t, words, word_places(line, t, words, sx), e0, f0, L, H, theta, lifts[i], used_drops);
       continue;
     }
     // Any other line stands along its own slant, its baseline raised by the

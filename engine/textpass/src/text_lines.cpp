@@ -284,6 +284,60 @@ std::vector<WordSpan> word_spans(const PageInk& ink, const TextLayerLine& line, 
   return as_long_as_letters(*after, lengths) ? *after : plain;
 }
 
+// A line of text whose ink breaks off for many times its height (a date at
+// the left margin and a signature at the right, read by recognition as one
+// line) is two lines of the page, cut where the break is: each part stands
+// on its own ink, at its own height and slant, and its words are looked for
+// in its own ink alone. The words go to the side whose letters they take
+// about as wide as the other side's; a break that no cut between words fits
+// so leaves the line whole.
+std::vector<TextLayerLine> cut_at_break(const PageInk& ink, const TextLayerLine& line, double line_h) {
+  const auto words = text::split_ws(layer_strip(line.text));
+  const double h = line.y2 - line.y1;
+  if (words.size() < 2 || h <= 0 || line.tilt != 0.0) return {line};
+  const cv::Mat mask = ink.ink(line.x1, line.y1, line.x2, line.y2, 0.0, false, line_h);
+  if (mask.empty()) return {line};
+  std::vector<int> inked;
+  for (int x = 0; x < mask.cols; ++x)
+    if (cv::countNonZero(mask.col(x)) > 0) inked.push_back(x);
+  if (inked.empty()) return {line};
+  // The widest break between inked columns.
+  int from = 0, to = 0;
+  for (size_t k = 1; k < inked.size(); ++k)
+    if (inked[k] - inked[k - 1] > to - from) from = inked[k - 1] + 1, to = inked[k];
+  if (to - from < 8.0 * std::max(h, line_h)) return {line};
+  const double left_w = double(from - inked.front()), right_w = double(inked.back() + 1 - to);
+  size_t best = 0;
+  double best_off = 0;
+  for (size_t k = 1; k < words.size(); ++k) {
+    double left = double(k - 1), right = double(words.size() - k - 1);
+    for (size_t i = 0; i < words.size(); ++i) (i < k ? left : right) += double(text::length(words[i]));
+    const double off = std::fabs(std::log((left_w / left) / (right_w / right)));
+    if (best == 0 || off < best_off) best = k, best_off = off;
+  }
+  if (best_off > std::log(1.6)) return {line};
+  auto part = [&](size_t a, size_t b) {
+    std::string text;
+    for (size_t i = a; i < b; ++i) text += (i > a ? " " : "") + words[i];
+    return text;
+  };
+  // Each part as tall as its own ink, its inner end a little into the break
+  // (a point after the last word may be too small to count as ink across the
+  // whole line's box).
+  auto rows_of = [&](int a, int b) {
+    const cv::Mat cols = mask.colRange(a, b);
+    int top = 0, bottom = mask.rows - 1;
+    while (top < bottom && cv::countNonZero(cols.row(top)) == 0) ++top;
+    while (bottom > top && cv::countNonZero(cols.row(bottom)) == 0) --bottom;
+    return std::make_pair(line.y1 + top, line.y1 + bottom + 1);
+  };
+  const double margin = std::min(0.5 * std::max(h, line_h), (to - from) / 4.0);
+  const auto [ly1, ly2] = rows_of(inked.front(), from);
+  const auto [ry1, ry2] = rows_of(to, inked.back() + 1);
+  return {{line.x1, ly1, line.x1 + from + margin, ly2, part(0, best)},
+          {line.x1 + to - margin, ry1, line.x2, ry2, part(best, words.size())}};
+}
+
 // The line step of every element. `text` is cut at line feeds; blank parts
 // take no room. Each line of the page that the text stood on gets its own
 // line, so that extraction reads the lines in order and each at its height.
@@ -313,6 +367,13 @@ void _cell_lines(std::vector<TextLayerLine>& out, double cx1, double cy1, double
   // row of ink, along that row's slant, at the height of its type.
   auto from_ink = [&] {
     if (!ink) return;
+    if (!cell) {
+      std::vector<TextLayerLine> cut;
+      for (size_t j = first; j < out.size(); ++j)
+        for (auto& l : cut_at_break(*ink, out[j], line_h)) cut.push_back(std::move(l));
+      out.resize(first);
+      for (auto& l : cut) out.push_back(std::move(l));
+    }
     for (size_t j = first; j < out.size(); ++j) {
       TextLayerLine& l = out[j];
       if (l.tilt == 0.0) {

@@ -406,6 +406,43 @@ TEST(PageWriter, ASteepLineAmongLevelOnesStandsOnItsSlant) {
               std::string::npos)
         << both;
   }
+
+  // The signature lines on a photographed form: three steep lines a type's
+  // height apart, each climbing as far as that across its length. Each rises
+  // as far as the one above it rose, so that the initials at their climbing
+  // ends stand on their own places too, and each line still reads whole and
+  // in order.
+  const double deg = -std::atan(30.0 / 500.0) * 180.0 / std::numbers::pi;
+  const std::vector<std::string> signed_by = {"Отпуск разрешил директор Петров А. В.", "Главный бухгалтер Сидорова Е. Н.",
+                                              "Отпуск произвел кладовщик Волков Д. С."};
+  std::vector<PlacedTextLine> stack(lines.begin(), lines.end() - 1);
+  for (size_t i = 0; i < signed_by.size(); ++i) {
+    const auto ws = text::split_ws(signed_by[i]);
+    std::vector<WordSpan> spans;
+    double at = 0;
+    for (const auto& w : ws) {
+      const double len = 500.0 * double(text::length(w)) / double(text::length(signed_by[i]));
+      spans.push_back({at, at + len});
+      at += len + 500.0 / double(text::length(signed_by[i]));
+    }
+    const double y2 = 330.0 + 30.0 * double(i);
+    stack.push_back({50, y2 - 30, 550, y2, signed_by[i], deg, spans});
+  }
+  // As few steep lines among as many level ones as on a form's page.
+  for (int i = 0; i < 5; ++i)
+    stack.push_back({50, 440.0 + 40 * i, 550, 470.0 + 40 * i, "Строка ниже номер " + std::to_string(i + 1), 0.0});
+  const auto [stack_text, stack_words] = read_back(stack);
+  EXPECT_NE(stack_text.find("номер 5\n" + text::join(signed_by, "\n")), std::string::npos) << stack_text;
+  EXPECT_NE(stack_text.find(signed_by.back() + "\nСтрока ниже номер 1"), std::string::npos) << stack_text;
+  ASSERT_EQ(stack_words.size(), 40u + text::split_ws(text::join(signed_by, " ")).size());
+  const double sin_deg = std::sin(deg * std::numbers::pi / 180.0);
+  size_t w = 20;
+  for (size_t i = 0; i < signed_by.size(); ++i)
+    for (const auto& span : stack.at(5 + i).words) {
+      const double bottom = (330.0 + 30.0 * double(i) + (span.start + span.end) / 2.0 * sin_deg) * 0.72;
+      EXPECT_NEAR(stack_words[w].y1, bottom, 0.6) << signed_by[i] << ": " << stack_words[w].text;
+      ++w;
+    }
 }
 
 TEST(PageWriter, ARealPageIsAcceptedAndReadsBack) {

@@ -734,5 +734,67 @@ TEST(TextLayerPage, ALineReadAsTwoOverlappingParagraphsKeepsEveryWord) {
   EXPECT_EQ(text::split_ws(r.out), words) << r.out;
 }
 
+// A date at the left margin and a signature at the right, lower by a few
+// pixels as a photographed sheet shows it, read by recognition as one line:
+// the layer lays them as two lines, each on its own ink, every word over its
+// own ink (a cut between words counted by letters along the whole line fell
+// inside the year and laid the last words on the date's end); an extractor
+// still reads the date, then the signature. Words a usual blank apart stay
+// one line.
+TEST(TextLayerPage, ALineBrokenByAWideBlankStandsOnEachPartsOwnInk) {
+  constexpr int W = 1700, H = 240, PX = 25;
+  const textpass_test::TextPen pen(PX);
+  const std::vector<std::string> date = {"«28»", "августа", "2026", "г."}, sign = {"И.", "И.", "Смирнов"};
+  for (const int drop : {0, 12}) {
+    SCOPED_TRACE(drop);
+    cv::Mat page(H, W, CV_8UC3, cv::Scalar(255, 255, 255));
+    auto drawn = pen.line(page, text::join(date, " "), 80, 100);
+    const auto right = pen.line(page, text::join(sign, " "), 1350, 100 + drop);
+    drawn.insert(drawn.end(), right.begin(), right.end());
+    ASSERT_EQ(drawn.size(), 7u);
+    const cv::Rect box = textpass_test::ink_box(drawn);
+    std::vector<std::string> words = date;
+    words.insert(words.end(), sign.begin(), sign.end());
+    LayoutPage lp = page_of({para(text::join(words, " "), box.x, box.y - 2, box.br().x, box.br().y + 2)});
+    lp.width_px = W;
+    lp.height_px = H;
+    lp.dpi = 150;
+    const PageInk ink(page, lp);
+    const Lines lines = _layout_text_lines(lp, &ink);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, text::join(date, " "));
+    EXPECT_EQ(lines[1].text, text::join(sign, " "));
+    size_t k = 0;
+    for (const auto& l : lines) {
+      ASSERT_EQ(l.words.size(), text::split_ws(l.text).size()) << l.text;
+      for (const auto& span : l.words) {
+        const cv::Rect& own = drawn[k++].box;
+        const double a = l.x1 + span.start, b = l.x1 + span.end;
+        const double inter = std::min<double>(b, own.br().x) - std::max<double>(a, own.x);
+        EXPECT_GE(inter / (std::max<double>(b, own.br().x) - std::min<double>(a, own.x)), 0.8) << drawn[k - 1].text;
+      }
+      // The part stands at the height of its own ink.
+      const cv::Rect ink_of = textpass_test::ink_box({drawn.begin() + long(k - l.words.size()), drawn.begin() + long(k)});
+      EXPECT_NEAR(l.y1, ink_of.y, 2.0) << l.text;
+      EXPECT_NEAR(l.y2, ink_of.br().y, 2.0) << l.text;
+    }
+    docbase::TempDir dir("textpass-date-and-signature");
+    const fs::path pdf = dir.path() / "preview.pdf";
+    textpass_test::write_bytes(pdf, _textlayer_page_bytes(page, lp, W * 72.0 / 150.0, H * 72.0 / 150.0, 85));
+    const auto r = docbase::run_process({"pdftotext", pdf.string(), "-"});
+    ASSERT_EQ(r.exit_code, 0);
+    EXPECT_EQ(text::split_ws(r.out), words) << r.out;
+  }
+  // The same words a usual blank apart are one line.
+  cv::Mat page(H, W, CV_8UC3, cv::Scalar(255, 255, 255));
+  const auto drawn = pen.line(page, "«28» августа 2026 г. И. И. Смирнов", 80, 100);
+  const cv::Rect box = textpass_test::ink_box(drawn);
+  LayoutPage lp = page_of({para("«28» августа 2026 г. И. И. Смирнов", box.x, box.y - 2, box.br().x, box.br().y + 2)});
+  lp.width_px = W;
+  lp.height_px = H;
+  const PageInk ink(page, lp);
+  EXPECT_EQ(_layout_text_lines(lp, &ink).size(), 1u);
+}
+
 }  // namespace
 }  // namespace orvanta::textpass
