@@ -18,7 +18,10 @@
 //             IoU >= 0.5, of the layer words that are printed on the page; the
 //             printed word is the word of the same text that Tesseract finds on
 //             the preview page's picture, as wide as its letters and as tall as
-//             its line's type (ascenders to descenders) at that place; a layer
+//             its line's type (ascenders to descenders) at that place (no
+//             taller than the page's usual type where Tesseract joined a line
+//             across a ruled table's rows, its type half as tall again as
+//             its words' ink); a layer
 //             word without a printed word of its text near it (within three of
 //             its heights, give or take its length across) is not judged:
 //             Tesseract did not read that word there, whatever it read elsewhere
@@ -216,10 +219,16 @@ std::vector<BoxWord> printed_words(const fs::path& picture, const std::string& l
     hocr = run("tesseract", {q(picture), "-", "-l", QString::fromStdString(lang), "--dpi", "300", "hocr"}, 600000).out;
     std::ofstream(cache, std::ios::binary) << hocr;
   }
-  std::vector<BoxWord> out;
   struct Line {
     double x0 = 0, y1 = 0, slope = 0, offset = 0, size = 0, desc = 0;
-  } line;
+  };
+  struct Word {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    std::string word;
+    size_t line = 0;  // 0: none, else lines[line - 1]
+  };
+  std::vector<Line> lines;
+  std::vector<Word> words;
   for (size_t at = hocr.find("<span class='"); at != std::string::npos; at = hocr.find("<span class='", at + 1)) {
     const size_t gt = hocr.find('>', at);
     if (gt == std::string::npos) break;
@@ -233,25 +242,50 @@ std::vector<BoxWord> printed_words(const fs::path& picture, const std::string& l
     if (tag.find("class='ocrx_word'") == std::string::npos) {
       if (t.find("baseline ") == std::string::npos) continue;
       std::istringstream base(t.substr(t.find("baseline ") + 9));
-      line = {};
+      Line line;
       base >> line.slope >> line.offset;
       line.x0 = x0;
       line.y1 = y1;
       line.size = number_after(t, "x_size ");
       line.desc = number_after(t, "x_descenders ");
+      lines.push_back(line);
       continue;
     }
     const size_t end = hocr.find("</span>", gt);
     if (end == std::string::npos) break;
     const std::string word = orvanta::text::lower(core(unescape_xml(strip_tags(hocr.substr(gt + 1, end - gt - 1)))));
-    if (word.empty()) continue;
-    double top = y0, bottom = y1;
-    if (line.size > 0) {
-      const double base = line.y1 + line.offset + line.slope * ((x0 + x1) / 2.0 - line.x0);
-      top = base - line.size;
-      bottom = base + line.desc;
+    if (!word.empty()) words.push_back({x0, y0, x1, y1, word, lines.size()});
+  }
+  // A line Tesseract joined across the rows of a ruled table has its type's
+  // height read from the rules and rows it spans, far taller than its words'
+  // own ink: its words stand on its baseline no taller than the page's usual
+  // type.
+  std::vector<double> sizes, descs;
+  for (const auto& l : lines)
+    if (l.size > 0) sizes.push_back(l.size), descs.push_back(l.desc);
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  const double usual_size = median(sizes), usual_desc = median(descs);
+  std::vector<std::vector<double>> ink_heights(lines.size());
+  for (const auto& w : words)
+    if (w.line > 0) ink_heights[w.line - 1].push_back(w.y1 - w.y0);
+  std::vector<BoxWord> out;
+  for (const auto& w : words) {
+    double top = w.y0, bottom = w.y1;
+    if (w.line > 0 && lines[w.line - 1].size > 0) {
+      const Line& line = lines[w.line - 1];
+      double size = line.size, desc = line.desc;
+      if (line.size + line.desc > 1.5 * median(ink_heights[w.line - 1])) {
+        size = std::min(size, usual_size);
+        desc = std::min(desc, usual_desc);
+      }
+      const double base = line.y1 + line.offset + line.slope * ((w.x0 + w.x1) / 2.0 - line.x0);
+      top = base - size;
+      bottom = base + desc;
     }
-    out.push_back({x0 / width, top / height, x1 / width, bottom / height, word});
+    out.push_back({w.x0 / width, top / height, w.x1 / width, bottom / height, w.word});
   }
   return out;
 }
