@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <utility>
 #include <array>
 #include <map>
 #include <regex>
@@ -287,11 +288,27 @@ inline std::vector<LostToken> lost_tokens(const std::vector<TessWord>& words, co
   std::map<std::string, int> have;
   for (const auto& t : element_tokens(p)) ++have[t];
   const PagePictures pictures(p);
+  std::vector<std::vector<std::string>> toks;
+  for (const auto& w : words) toks.push_back(tokens(w.text));
   std::vector<LostToken> lost;
-  for (const auto& w : words)
-    for (const auto& t : tokens(w.text)) {
-      if (have[t] > 0) --have[t];
-      else lost.push_back({t, w, pictures.hold(w.box)});
+  bool next_taken = false;
+  for (size_t i = 0; i < words.size(); ++i)
+    for (size_t j = 0; j < toks[i].size(); ++j) {
+      if (j == 0 && std::exchange(next_taken, false)) continue;
+      const std::string& t = toks[i][j];
+      if (have[t] > 0) {
+        --have[t];
+        continue;
+      }
+      // A word the pass read in two pieces where a leaning row parts
+      // ("Пет" | "рович,") and the page gives back whole.
+      if (j + 1 == toks[i].size() && i + 1 < words.size() && !toks[i + 1].empty() &&
+          have[t + toks[i + 1].front()] > 0) {
+        --have[t + toks[i + 1].front()];
+        next_taken = true;
+        continue;
+      }
+      lost.push_back({t, words[i], pictures.hold(words[i].box)});
     }
   return lost;
 }
