@@ -27,6 +27,16 @@ const pagemind::PagemindApi& real_api() {
   return load_api<pagemind::PagemindApi>("pagemind", bin ? fs::path(bin) : fs::path());
 }
 
+// An empty first page of a scan at 300 dpi.
+LayoutPage scan_page(int width_px, int height_px) {
+  LayoutPage p;
+  p.page_number = 1;
+  p.width_px = width_px;
+  p.height_px = height_px;
+  p.dpi = 300;
+  return p;
+}
+
 }  // namespace
 
 TEST(OdtOffice, RecordsDocumentAsLibreOfficeShowsIt) {
@@ -67,11 +77,7 @@ TEST(OdtOffice, ADenseScanStaysOnePage) {
 // they were printed.
 TEST(OdtOffice, ADenseGoodsTableStaysOnItsPage) {
   using namespace pagemind::testing;
-  LayoutPage p;
-  p.page_number = 1;
-  p.width_px = 3508;
-  p.height_px = 2480;
-  p.dpi = 300;
+  LayoutPage p = scan_page(3508, 2480);
   auto t = std::make_shared<Table>();
   t->rows.push_back({"№ п/п", "Код товара/ работ, услуг", "Наименование товара (описание выполненных работ, оказанных услуг)",
                      "Единица измерения код", "условное обозначение", "Количество (объем)", "Цена (тариф) за единицу",
@@ -102,11 +108,7 @@ TEST(OdtOffice, ADenseGoodsTableStaysOnItsPage) {
 // word in LibreOffice, and the item's next line starts where its text does.
 TEST(OdtOffice, AListMarkStandsApartFromItsText) {
   using namespace pagemind::testing;
-  LayoutPage p;
-  p.page_number = 1;
-  p.width_px = 2480;
-  p.height_px = 3508;
-  p.dpi = 300;
+  LayoutPage p = scan_page(2480, 3508);
   auto line = [&](const char* text, int left, int right, int top) {
     auto l = std::make_shared<Paragraph>();
     l->text = text;
