@@ -271,6 +271,10 @@ LayoutPage read_page(const json& j) {
   if (auto it = j.find("sheet"); it != j.end() && it->is_array() && it->size() == 4)
     for (size_t i = 0; i < 4; ++i)
       if ((*it)[i].is_number_integer()) page.sheet[i] = (*it)[i].get<int>();
+  if (auto it = j.find("sheet_corners"); it != j.end() && it->is_array() && it->size() == 4)
+    for (size_t i = 0; i < 4; ++i)
+      if (const auto& c = (*it)[i]; c.is_array() && c.size() == 2 && c[0].is_number_integer() && c[1].is_number_integer())
+        page.sheet_corners[i] = {c[0].get<int>(), c[1].get<int>()};
   if (auto it = j.find("elements"); it != j.end() && !it->is_null()) {
     for (const auto& ej : *it) {
       const std::string kind = get<std::string>(ej, "kind", "");
@@ -305,6 +309,7 @@ std::vector<std::uint8_t> encode_pages(const std::vector<LayoutPage>& pages) {
                     {"doc_normalized", page.doc_normalized}, {"rotation", page.rotation},
                     {"skew_deg", page.skew_deg}});
     if (page.sheet != BoxI{}) list.back()["sheet"] = page.sheet;
+    if (page.sheet_corners != QuadI{}) list.back()["sheet_corners"] = page.sheet_corners;
   }
   doc["pages"] = std::move(list);
   return json::to_cbor(doc);

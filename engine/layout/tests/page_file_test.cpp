@@ -40,6 +40,7 @@ LayoutPage full_page() {
   page.rotation = 90;
   page.skew_deg = -0.75;
   page.sheet = {100, 150, 2369, 3351};
+  page.sheet_corners = {{{140, 160}, {2330, 150}, {2370, 3330}, {100, 3350}}};
 
   auto p = std::make_shared<Paragraph>();
   p->text = "Заголовок\nвторая строка";
@@ -129,6 +130,8 @@ TEST(PageFile, EveryFieldSurvivesTheRoundTrip) {
   EXPECT_EQ(page.skew_deg, -0.75);
   EXPECT_EQ(page.sheet, (BoxI{100, 150, 2369, 3351}));
   EXPECT_EQ(pages[1].sheet, BoxI{});
+  EXPECT_EQ(page.sheet_corners, (QuadI{{{140, 160}, {2330, 150}, {2370, 3330}, {100, 3350}}}));
+  EXPECT_EQ(pages[1].sheet_corners, QuadI{});
   ASSERT_EQ(page.elements.size(), 5u);
 
   auto p = element_as<Paragraph>(page.elements[0]);

@@ -6,7 +6,11 @@
 // with them the page, hold as much as on the scan.
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <functional>
 #include <optional>
+
+#include <opencv2/imgproc.hpp>
 
 #include "bands/bands.hpp"
 #include "lines/column_align.hpp"
@@ -51,13 +55,25 @@ constexpr double PITCH_SPREAD = 1.25;
 // then share their sheet.
 double quantised(double in) { return std::round(in * 20.0) / 20.0; }
 
+// Where an element's box stands on the sheet the page is measured by: the
+// page's own pixels, or a photographed sheet's seen at a slant.
+using BoxAt = std::function<BoxI(const BoxI&)>;
+BoxI as_seen(const BoxI& b) { return b; }
+
 // The page's text block across: the left margin of its text lines, and the
 // farthest right end reached by two long lines or by the page's widest line
 // (a stray word or a page number in the margin is none); tables and form
-// tables widen it.
-bool text_block(const LayoutPage& page, double& left, double& right) {
+// tables widen it. The boxes as `at` places them (see BoxAt).
+bool text_block(const LayoutPage& page, double& left, double& right, const BoxAt& at = as_seen) {
+  // The text lines' boxes where `at` puts them (copies that hold no more).
+  std::deque<Paragraph> placed;
   std::vector<const Paragraph*> lines;
-  for (const auto& p : detail::text_paragraphs(page)) lines.push_back(p.get());
+  for (const auto& p : detail::text_paragraphs(page)) {
+    const BoxI b = at(BoxI{p->left, p->top, p->right, p->bottom});
+    Paragraph& q = placed.emplace_back();
+    q.left = b[0], q.top = b[1], q.right = b[2], q.bottom = b[3];
+    lines.push_back(&q);
+  }
   bool any = false;
   if (!lines.empty()) {
     left = _text_edges(lines).left;
@@ -87,7 +103,7 @@ bool text_block(const LayoutPage& page, double& left, double& right) {
   for (const auto& e : page.elements) {
     const auto& k = kind_of(e);
     if (k != "table" && k != "form_table") continue;
-    const BoxI b = _elem_box(e);
+    const BoxI b = at(_elem_box(e));
     if (b[2] <= b[0]) continue;
     left = any ? std::min<double>(left, b[0]) : b[0];
     right = any ? std::max<double>(right, b[2]) : b[2];
@@ -97,25 +113,25 @@ bool text_block(const LayoutPage& page, double& left, double& right) {
 }
 
 // Calls `f` with the box of every element of the page's content (blank
-// lines are none).
+// lines are none), as `at` places it.
 template <class F>
-void each_content_box(const LayoutPage& page, F f) {
+void each_content_box(const LayoutPage& page, F f, const BoxAt& at = as_seen) {
   for (const auto& e : page.elements) {
     if (auto p = element_as<Paragraph>(e); p && text::strip(p->text).empty()) continue;
-    f(_elem_box(e));
+    f(at(_elem_box(e)));
   }
 }
 
 // The page's content down the page: the top of its first element and the
-// bottom of its last.
-bool content_rows(const LayoutPage& page, double& top, double& bottom) {
+// bottom of its last, as `at` places them.
+bool content_rows(const LayoutPage& page, double& top, double& bottom, const BoxAt& at = as_seen) {
   bool any = false;
   each_content_box(page, [&](const BoxI& b) {
     if (b[3] <= b[1]) return;
     top = any ? std::min<double>(top, b[1]) : b[1];
     bottom = any ? std::max<double>(bottom, b[3]) : b[3];
     any = true;
-  });
+  }, at);
   return any;
 }
 
@@ -160,6 +176,49 @@ double line_pitch(const LayoutPage& page) {
   return steps[steps.size() / 2];
 }
 
+// A photographed sheet's outline by its corners (LayoutPage::sheet_corners):
+// the lengths of its sides, across (top and foot) and down (the two sides),
+// the nearer (longer) of each pair, and their means.
+struct SlantedSheet {
+  double top_w, foot_w, left_h, right_h;
+  double near_w, near_h, w, h;
+  // The narrowest and the widest shape the sides allow (width over height).
+  double narrowest() const { return std::min(top_w, foot_w) / std::max(left_h, right_h); }
+  double widest() const { return std::max(top_w, foot_w) / std::min(left_h, right_h); }
+};
+
+// Nothing for no corners, or corners that are no sheet's outline (a
+// quadrilateral folded or turned over, as a damaged page file may hold).
+std::optional<SlantedSheet> slanted_sheet(const QuadI& q) {
+  if (q == QuadI{}) return std::nullopt;
+  for (int i = 0; i < 4; ++i) {
+    const auto &a = q[i], &b = q[(i + 1) % 4], &c = q[(i + 2) % 4];
+    const double turn = double(b[0] - a[0]) * (c[1] - b[1]) - double(b[1] - a[1]) * (c[0] - b[0]);
+    if (turn <= 0) return std::nullopt;  // clockwise on the page, y down
+  }
+  auto len = [&](int a, int b) { return std::hypot(double(q[a][0] - q[b][0]), double(q[a][1] - q[b][1])); };
+  SlantedSheet s{len(0, 1), len(3, 2), len(0, 3), len(1, 2), 0, 0, 0, 0};
+  s.near_w = std::max(s.top_w, s.foot_w);
+  s.near_h = std::max(s.left_h, s.right_h);
+  s.w = (s.top_w + s.foot_w) / 2.0;
+  s.h = (s.left_h + s.right_h) / 2.0;
+  return s;
+}
+
+// The perspective that takes a sheet seen at a slant (its corners `q`) onto
+// the sheet `sh` itself, in inches from its top-left corner.
+cv::Matx33d sheet_mapping(const QuadI& q, const Sheet& sh) {
+  const cv::Point2f from[] = {{float(q[0][0]), float(q[0][1])}, {float(q[1][0]), float(q[1][1])},
+                              {float(q[2][0]), float(q[2][1])}, {float(q[3][0]), float(q[3][1])}};
+  const cv::Point2f to[] = {{0.f, 0.f}, {float(sh.w), 0.f}, {float(sh.w), float(sh.h)}, {0.f, float(sh.h)}};
+  return cv::getPerspectiveTransform(from, to);
+}
+
+cv::Point2d on_sheet(const cv::Matx33d& m, double x, double y) {
+  const cv::Vec3d v = m * cv::Vec3d(x, y, 1.0);
+  return {v[0] / v[2], v[1] / v[2]};
+}
+
 }  // namespace
 
 PageSheet _page_sheet(const LayoutPage& page) {
@@ -186,6 +245,9 @@ PageSheet _page_sheet(const LayoutPage& page) {
     return std::abs((w / h) / (o.w / o.h) - 1.0);
   };
   std::optional<Sheet> photographed;
+  // A sheet seen at a slant: where a point of the picture stands on it, in
+  // inches from its top-left corner.
+  std::optional<cv::Matx33d> onto_sheet;
   const BoxI& sb = page.sheet;
   if (sb[2] > sb[0] && sb[3] > sb[1] && page.width_px > 0 && page.height_px > 0) {
     const double sw = (sb[2] - sb[0]) / double(dpi), sh_in = (sb[3] - sb[1]) / double(dpi);
@@ -196,6 +258,22 @@ PageSheet _page_sheet(const LayoutPage& page) {
       oy = sb[1];
       pw = sb[2] - sb[0];
       ph = sb[3] - sb[1];
+    } else if (const auto seen = slanted_sheet(page.sheet_corners)) {
+      // A sheet seen at a slant: its outline's box is of no sheet's shape,
+      // its sides are. Each pair of opposite sides spans the lengths the
+      // sheet may have; the sheet is a common one whose shape falls within
+      // them, and whose size is as near as a scan's to its near sides.
+      auto slant_off = [&](const Sheet& s0) {
+        const double r = oriented(s0).w / oriented(s0).h;
+        return std::max({0.0, seen->narrowest() / r - 1.0, r / seen->widest() - 1.0});
+      };
+      const Sheet q = slant_off(LETTER) < slant_off(A4) ? LETTER : A4;
+      if (scan_of(q, seen->near_w / dpi, seen->near_h / dpi) && slant_off(q) <= SHEET_SHAPE_TOL) {
+        photographed = q;
+        onto_sheet = sheet_mapping(page.sheet_corners, oriented(q));
+        pw = seen->w;
+        ph = seen->h;
+      }
     }
   }
   const double page_w = page.width_px > 0 ? pw / double(dpi) : 0.0;
@@ -210,7 +288,7 @@ PageSheet _page_sheet(const LayoutPage& page) {
                : A4;
   };
   const Sheet sheet = photographed.value_or(nearest());
-  const bool scan_of_sheet = scan_of(sheet, page_w, page_h);
+  const bool scan_of_sheet = onto_sheet || scan_of(sheet, page_w, page_h);
   s.width_in = s.landscape ? sheet.h : sheet.w;
   s.height_in = s.landscape ? sheet.w : sheet.h;
   s.page_w_px = page.width_px > 0 ? page.width_px : detail::UNKNOWN_PAGE_W;
@@ -221,7 +299,42 @@ PageSheet _page_sheet(const LayoutPage& page) {
   if (page_w <= 0 || !text_block(page, left, right)) return s;
 
   const double to_sheet = s.width_in / pw;  // inches per pixel, the page mapped onto the sheet
-  if (scan_of_sheet) {
+  if (onto_sheet) {
+    // A sheet seen at a slant is measured as the scan of it: every box
+    // where it stands on the sheet, in the page's pixels per inch.
+    const BoxAt flat = [&](const BoxI& b) {
+      double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+      // (a point far off the sheet, as near the horizon of a steep photo,
+      // is held within a few sheets of it)
+      const double reach = 4 * std::max(s.width_in, s.height_in);
+      for (const auto& [x, y] : {std::pair{b[0], b[1]}, {b[2], b[1]}, {b[2], b[3]}, {b[0], b[3]}}) {
+        cv::Point2d q = on_sheet(*onto_sheet, x, y);
+        q.x = std::isfinite(q.x) ? std::clamp(q.x, -reach, reach) : reach;
+        q.y = std::isfinite(q.y) ? std::clamp(q.y, -reach, reach) : reach;
+        x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
+      }
+      return BoxI{static_cast<int>(std::lround(x0 * dpi)), static_cast<int>(std::lround(y0 * dpi)),
+                  static_cast<int>(std::lround(x1 * dpi)), static_cast<int>(std::lround(y1 * dpi))};
+    };
+    double fl = 0, fr = 0, ft = 0, fb = 0, top = 0, bottom = 0;
+    text_block(page, fl, fr, flat);
+    s.left_in = std::clamp(quantised(fl / dpi), MARGIN_MIN_IN, SIDE_MARGIN_MAX_IN);
+    s.right_in = std::clamp(quantised(s.width_in - fr / dpi), MARGIN_MIN_IN, SIDE_MARGIN_MAX_IN);
+    if (content_rows(page, ft, fb, flat) && content_rows(page, top, bottom) && fb > ft && bottom > top) {
+      s.top_in = std::clamp(quantised(ft / dpi), MARGIN_MIN_IN, s.top_in);
+      s.bottom_in = std::clamp(quantised(s.height_in - fb / dpi), MARGIN_MIN_IN, s.bottom_in);
+      // A slant shortens the sheet across and down by different shares; the
+      // type is measured by its letters' height, so it is written at the
+      // scale down the sheet, smaller only where the margins leave the text
+      // less room than it takes.
+      const double mid = (left + right) / 2.0;
+      const double down =
+          (on_sheet(*onto_sheet, mid, bottom).y - on_sheet(*onto_sheet, mid, top).y) / (bottom - top);
+      s.text_scale = down * std::min(1.0, s.text_width_in() * dpi / std::max(1.0, fr - fl));
+    } else {
+      s.text_scale = std::min(to_sheet, s.text_width_in() / (right - left));
+    }
+  } else if (scan_of_sheet) {
     // The scan's own margins, as far as a printer takes them.
     s.left_in = std::clamp(quantised((left - ox) * to_sheet), MARGIN_MIN_IN, SIDE_MARGIN_MAX_IN);
     s.right_in = std::clamp(quantised((ox + pw - right) * to_sheet), MARGIN_MIN_IN, SIDE_MARGIN_MAX_IN);

@@ -349,6 +349,7 @@ LayoutPage _ocr_page(const cv::Mat& image, int dpi, int index, TableOcrSource* o
   p.rotation = meta.rotation.value_or(g.angle);
   p.skew_deg = meta.skew_deg.value_or(0.0);
   p.sheet = meta.sheet.value_or(BoxI{});
+  p.sheet_corners = meta.sheet_corners.value_or(QuadI{});
   return p;
 }
 

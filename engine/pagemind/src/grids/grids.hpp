@@ -68,6 +68,15 @@ inline constexpr double SURROUND_DARKER = 0.75;
 // so little of the picture that it is no sheet.
 std::optional<BoxI> _sheet_outline(const cv::Mat& surround);
 
+// The corners of that sheet (`outline` as _sheet_outline gives it) in the
+// page `gray8`, where a photo seen at a slant shows its edges leaning and its
+// far end narrower: each edge a line through the places where the paper
+// steps down to the surround, however dim the light there, taken clear of
+// the corners; the corners where the lines meet. Nothing when an edge is seen
+// along too little of its length (the sheet runs out of the picture) or the
+// corners stray far from the outline's.
+std::optional<QuadI> _sheet_corners(const cv::Mat& gray8, const BoxI& outline);
+
 // Whether the line only bounds the surround: the strip beside it on one side
 // lies mostly in it and is darker, by SURROUND_DARKER, than the strip on the
 // other side (`gray8` is the page). The sheet's edge is no rule of a table

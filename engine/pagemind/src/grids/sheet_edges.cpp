@@ -1,6 +1,7 @@
 // The dark surround of a photographed sheet (the table top around it, an area
 // the decoder left blank) and the lines that merely bound it.
 #include <algorithm>
+#include <cmath>
 
 #include <opencv2/imgproc.hpp>
 
@@ -78,7 +79,121 @@ double median_of(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// One edge of the sheet as a line `ends` = slope * `at` + offset through
+// the edge's points (`at` the rows or columns they lie on) between `lo` and
+// `hi`: through the medians of its upper and its lower half, so that the
+// points where a dark picture or a shadow eats into the paper do not bend it.
+bool edge_line(const std::vector<double>& at, const std::vector<double>& ends, double lo, double hi, double need,
+               double& slope, double& offset) {
+  std::vector<double> a1, e1, a2, e2;
+  const double mid = (lo + hi) / 2.0;
+  for (size_t i = 0; i < at.size(); ++i) {
+    if (at[i] < lo || at[i] > hi) continue;
+    (at[i] < mid ? a1 : a2).push_back(at[i]);
+    (at[i] < mid ? e1 : e2).push_back(ends[i]);
+  }
+  // Each half of the edge seen along half its length at least (`need` the
+  // points a whole edge would give).
+  if (4.0 * double(a1.size()) < need || 4.0 * double(a2.size()) < need) return false;
+  const double pa = median_of(a1), pe = median_of(e1), qa = median_of(a2), qe = median_of(e2);
+  if (qa <= pa) return false;
+  slope = (qe - pe) / (qa - pa);
+  offset = pe - slope * pa;
+  return true;
+}
+
 }  // namespace
+
+std::optional<QuadI> _sheet_corners(const cv::Mat& gray8, const BoxI& outline) {
+  const int W = gray8.cols, H = gray8.rows;
+  const double w = outline[2] - outline[0], h = outline[3] - outline[1];
+  if (gray8.empty() || w <= 0 || h <= 0) return std::nullopt;
+  // The edges are taken clear of the corners, where a row or column crosses
+  // the sheet's slanting top or side; a corner stands no farther than this
+  // share of the sheet's size from the outline's.
+  constexpr double CLEAR = 0.1;
+  // The sheet's edge is a step the paper beside it is this much brighter
+  // than the surround, however dim the light falling on both; the step is
+  // judged over strips this wide, so that ink strokes near the edge and the
+  // picture's noise make none. Every STEP-th row or column is looked at.
+  constexpr double EDGE_STEP = 1.3;
+  constexpr int STRIP = 16, STEP = 4;
+  cv::Mat soft;
+  cv::GaussianBlur(gray8, soft, cv::Size(0, 0), 1.5);
+  // Where the edge crosses a line of the picture (`vals`), coming in from
+  // its start (or its end, `from_end`) as far as `limit`: the first place
+  // the paper's strip outshines the surround's by EDGE_STEP, moved to where
+  // the step is steepest within a strip; -1 when the paper reaches the
+  // picture's border or the step is not found.
+  std::vector<double> sum;
+  auto crossing = [&](const std::vector<double>& vals, bool from_end, int limit) -> double {
+    const int n = static_cast<int>(vals.size());
+    sum.assign(static_cast<size_t>(n) + 1, 0.0);
+    for (size_t i = 0; i < vals.size(); ++i) sum[i + 1] = sum[i] + vals[i];
+    auto mean = [&](int a, int b) { return (sum[static_cast<size_t>(b)] - sum[static_cast<size_t>(a)]) / (b - a); };
+    // The step's strength at x: paper on the inner side, surround outside.
+    auto ratio = [&](int x) {
+      const double in = from_end ? mean(x - STRIP, x) : mean(x, x + STRIP);
+      const double out = from_end ? mean(x, x + STRIP) : mean(x - STRIP, x);
+      return in / std::max(1.0, out);
+    };
+    const int dir = from_end ? -1 : 1;
+    int x = from_end ? n - STRIP : STRIP;
+    for (; from_end ? x >= limit : x <= limit; x += dir)
+      if (x - STRIP >= 0 && x + STRIP <= n && ratio(x) >= EDGE_STEP) break;
+    if (from_end ? x < limit : x > limit) return -1;
+    int best = x;
+    double top = ratio(x);
+    for (int k = 1; k <= STRIP; ++k) {
+      const int y = x + dir * k;
+      if (y - STRIP < 0 || y + STRIP > n) break;
+      if (const double r = ratio(y); r > top) top = r, best = y;
+    }
+    return best;
+  };
+  // The edge points of each side: (row or column, place of the edge).
+  std::vector<double> left, right, lrows, rrows, top, bottom, tcols, bcols;
+  std::vector<double> line;
+  const double y0 = outline[1] + CLEAR * h, y1 = outline[3] - CLEAR * h;
+  const double x0 = outline[0] + CLEAR * w, x1 = outline[2] - CLEAR * w;
+  for (int y = static_cast<int>(y0); y <= static_cast<int>(y1) && y < H; y += STEP) {
+    line.assign(soft.ptr<uchar>(y), soft.ptr<uchar>(y) + W);
+    if (const double a = crossing(line, false, static_cast<int>(outline[0] + CLEAR * w)); a >= 0)
+      lrows.push_back(y), left.push_back(a);
+    if (const double b = crossing(line, true, static_cast<int>(outline[2] - CLEAR * w)); b >= 0)
+      rrows.push_back(y), right.push_back(b);
+  }
+  for (int x = static_cast<int>(x0); x <= static_cast<int>(x1) && x < W; x += STEP) {
+    line.resize(static_cast<size_t>(H));
+    for (int y = 0; y < H; ++y) line[static_cast<size_t>(y)] = soft.at<uchar>(y, x);
+    if (const double a = crossing(line, false, static_cast<int>(outline[1] + CLEAR * h)); a >= 0)
+      tcols.push_back(x), top.push_back(a);
+    if (const double b = crossing(line, true, static_cast<int>(outline[3] - CLEAR * h)); b >= 0)
+      bcols.push_back(x), bottom.push_back(b);
+  }
+  // x = s * y + o for the sides, y = s * x + o for the top and the foot.
+  double ls, lo, rs, ro, ts, to, bs, bo;
+  const double need_rows = (y1 - y0) / STEP, need_cols = (x1 - x0) / STEP;
+  if (!edge_line(lrows, left, y0, y1, need_rows, ls, lo) || !edge_line(rrows, right, y0, y1, need_rows, rs, ro) ||
+      !edge_line(tcols, top, x0, x1, need_cols, ts, to) || !edge_line(bcols, bottom, x0, x1, need_cols, bs, bo))
+    return std::nullopt;
+  auto meet = [](double side_s, double side_o, double end_s, double end_o, std::array<int, 2>& at) {
+    const double d = 1.0 - side_s * end_s;
+    if (std::abs(d) < 1e-6) return false;
+    const double x = (side_s * end_o + side_o) / d;
+    at = {static_cast<int>(std::lround(x)), static_cast<int>(std::lround(end_s * x + end_o))};
+    return true;
+  };
+  QuadI q{};
+  if (!meet(ls, lo, ts, to, q[0]) || !meet(rs, ro, ts, to, q[1]) || !meet(rs, ro, bs, bo, q[2]) ||
+      !meet(ls, lo, bs, bo, q[3]))
+    return std::nullopt;
+  const int want_x[] = {outline[0], outline[2], outline[2], outline[0]};
+  const int want_y[] = {outline[1], outline[1], outline[3], outline[3]};
+  for (int i = 0; i < 4; ++i)
+    if (std::abs(q[i][0] - want_x[i]) > CLEAR * w || std::abs(q[i][1] - want_y[i]) > CLEAR * h) return std::nullopt;
+  return q;
+}
 
 std::optional<BoxI> _sheet_outline(const cv::Mat& surround) {
   if (surround.empty()) return std::nullopt;

@@ -69,7 +69,10 @@ void take_pictures(PageState& s) {
 
   const cv::Mat gray = detail::to_gray8(pic_source);
   const cv::Mat surround = bordered_grid::_dark_surround(gray);
-  if (s.meta) s.meta->sheet = bordered_grid::_sheet_outline(surround);
+  if (s.meta) {
+    s.meta->sheet = bordered_grid::_sheet_outline(surround);
+    if (s.meta->sheet) s.meta->sheet_corners = bordered_grid::_sheet_corners(gray, *s.meta->sheet);
+  }
   for (const BoxF& leaf : s.empty_leaves) {
     if (on_surround(surround, gray, leaf)) continue;
     if (auto pic = _maybe_picture(pic_source, s.pic_mask, leaf, s.dpi, s.char_h, photo_words))

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "../positioned/page_fixtures.hpp"
 #include "bands/bands.hpp"
@@ -131,6 +132,67 @@ TEST(PageSheet, TheRoomBetweenParagraphsIsThePagesOverTheirLines) {
   const PageSheet few = _page_sheet(text_page(2480, 3508, 236, 2244, 300, 500, 66));
   EXPECT_EQ(few.space_pt(lines(300, 1, 0), 12, lines(600, 1, 0), 12), 0.0);
   EXPECT_EQ(few.pitch_pt(lines(300, 3, 57)), 0.0);
+}
+
+// An A4 scan photographed at a slant, its far end narrower (the corners a
+// keystoned phone photo shows): measured through its corners, its text gets
+// the scan's margins and is written as tall as the scan's; its outline's box
+// alone, of no sheet's shape, or corners folded over, measure it as the
+// picture it is.
+TEST(PageSheet, ASheetSeenAtASlantIsMeasuredOnItsCorners) {
+  const QuadI corners{{{218, 152}, {2260, 128}, {2460, 3380}, {175, 3423}}};
+  const cv::Point2f from[] = {{0, 0}, {2480, 0}, {2480, 3508}, {0, 3508}};
+  const cv::Point2f to[] = {{218, 152}, {2260, 128}, {2460, 3380}, {175, 3423}};
+  const cv::Matx33d shot = cv::getPerspectiveTransform(from, to);
+  auto seen = [&](double x, double y) {
+    const cv::Vec3d v = shot * cv::Vec3d(x, y, 1.0);
+    return cv::Point2d(v[0] / v[2], v[1] / v[2]);
+  };
+  const LayoutPage scan = text_page(2480, 3508, 296, 2301, 300, 1800);
+  const PageSheet printed = _page_sheet(scan);
+  ASSERT_NEAR(printed.left_in, 1.0, 1e-9);
+  ASSERT_NEAR(printed.right_in, 0.6, 1e-9);
+  LayoutPage photo = scan;
+  photo.elements.clear();
+  for (const auto& e : scan.elements) {
+    const auto p = element_as<Paragraph>(e);
+    const cv::Point2d a = seen(p->left, p->top), b = seen(p->right, p->top), c = seen(p->right, p->bottom),
+                      d = seen(p->left, p->bottom);
+    photo.elements.push_back(line(p->text, static_cast<int>(std::min(a.x, d.x)), static_cast<int>(std::min(a.y, b.y)),
+                                  static_cast<int>(std::max(b.x, c.x)), static_cast<int>(std::max(c.y, d.y))));
+  }
+  photo.sheet = {197, 141, 2296, 3401};  // the box a dim lower corner left
+  auto written_tall = [](const PageSheet& s, const LayoutPage& p) {
+    double top = 1e9, bottom = 0;
+    for (const auto& e : p.elements) {
+      const auto q = element_as<Paragraph>(e);
+      top = std::min<double>(top, q->top);
+      bottom = std::max<double>(bottom, q->bottom);
+    }
+    return (bottom - top) * s.text_scale;
+  };
+  LayoutPage slanted = photo;
+  slanted.sheet_corners = corners;
+  const PageSheet s = _page_sheet(slanted);
+  EXPECT_DOUBLE_EQ(s.width_in, 8.27);
+  EXPECT_DOUBLE_EQ(s.height_in, 11.69);
+  EXPECT_NEAR(s.left_in, printed.left_in, 1e-9);
+  EXPECT_NEAR(s.right_in, printed.right_in, 1e-9);
+  EXPECT_NEAR(s.top_in, printed.top_in, 1e-9);
+  EXPECT_NEAR(written_tall(s, slanted) / written_tall(printed, scan), 1.0, 0.02);
+
+  LayoutPage folded = photo;
+  folded.sheet_corners = {{corners[0], corners[2], corners[1], corners[3]}};
+  LayoutPage picture = photo;
+  picture.sheet = {};
+  const PageSheet plain = _page_sheet(picture);
+  for (const LayoutPage& p : {photo, folded}) {
+    const PageSheet o = _page_sheet(p);
+    EXPECT_DOUBLE_EQ(o.left_in, plain.left_in);
+    EXPECT_DOUBLE_EQ(o.right_in, plain.right_in);
+    EXPECT_DOUBLE_EQ(o.text_scale, plain.text_scale);
+  }
+  EXPECT_GT(std::abs(plain.left_in - printed.left_in), 0.2);
 }
 
 TEST(PageSheet, FromThePage) {

@@ -384,6 +384,30 @@ TEST(SheetOutline, TheSheetWithinItsSurround) {
   const BoxI want{120, 160, 2350, 3340};
   for (int i = 0; i < 4; ++i) EXPECT_NEAR((*sheet)[i], want[i], 8) << i;
 
+  // Its corners where its leaning sides meet its top and foot, the light
+  // falling off towards its lower right corner as far as the desk's grey
+  // there (so that the outline's box misses that corner).
+  const QuadI want_corners{{{140, 170}, {2330, 150}, {2370, 3330}, {100, 3350}}};
+  auto corners = [](const cv::Mat& bgr) -> std::optional<QuadI> {
+    cv::Mat gray;
+    cv::cvtColor(bgr, gray, cv::COLOR_BGR2GRAY);
+    const auto box = bordered_grid::_sheet_outline(bordered_grid::_dark_surround(gray));
+    if (!box) return std::nullopt;
+    return bordered_grid::_sheet_corners(gray, *box);
+  };
+  cv::Mat dim = photo.clone();
+  for (int y = 0; y < dim.rows; ++y)
+    for (int x = 0; x < dim.cols; ++x) {
+      const double t = (double(x) / dim.cols + double(y) / dim.rows) / 2.0;
+      dim.at<cv::Vec3b>(y, x) *= 1.0 - 0.55 * t * t;
+    }
+  for (const cv::Mat& p : {photo, dim}) {
+    const auto q = corners(p);
+    ASSERT_TRUE(q.has_value());
+    for (int i = 0; i < 4; ++i)
+      for (int k = 0; k < 2; ++k) EXPECT_NEAR((*q)[i][k], want_corners[i][k], 6) << i << "," << k;
+  }
+
   cv::Mat banner(3508, 2480, CV_8UC3, paper);
   banner(cv::Rect(0, 0, 2480, 400)).setTo(desk);
   for (int y = 600; y < 3100; y += 70) cv::line(banner, {300, y}, {2100, y}, ink, 8);

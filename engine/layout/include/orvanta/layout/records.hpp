@@ -22,6 +22,9 @@ using BoxI = std::array<int, 4>;
 using BoxF = std::array<double, 4>;
 // (row, first column, last column) or (column, first row, last row), inclusive.
 using Span = std::array<int, 3>;
+// A quadrilateral's corners, each (x, y): top-left, top-right, bottom-right,
+// bottom-left.
+using QuadI = std::array<std::array<int, 2>, 4>;
 
 struct Paragraph {
   std::string text;
@@ -167,6 +170,10 @@ struct LayoutPage {
   // The photographed sheet within the picture (its table-top surround left
   // out), in page pixels; all zero when the picture is the sheet.
   BoxI sheet{};
+  // That sheet's outline as the photo shows it, a sheet seen at a slant
+  // leaning and narrowing: its four corners in page pixels; all zero when
+  // not known (then `sheet` alone).
+  QuadI sheet_corners{};
   // The factor an export scaled the page's type sizes by to write it as
   // flowing text (a page of very large type brought to a body size); its
   // line pitch follows. 1 as recognised.
@@ -179,6 +186,7 @@ struct PageMeta {
   std::optional<int> rotation;
   std::optional<double> skew_deg;
   std::optional<BoxI> sheet;
+  std::optional<QuadI> sheet_corners;
 };
 
 // One Tesseract word: box, stripped text (never empty), confidence / 100, and

@@ -79,8 +79,9 @@ struct XlsxReport {
 // notice; 5: _band_side_blocks; 6: the sheet of a page, the captions of its
 // pictures and the text read on them; 7: the fit of a dense table; 9: the
 // line pitch of a sheet; 10: its type scale; 11: what its lines take over
-// the page's); a program refuses a pagemind of another version.
-inline constexpr int PAGEMIND_ABI_VERSION = 11;
+// the page's; 12: the page record's photographed sheet corners); a program
+// refuses a pagemind of another version.
+inline constexpr int PAGEMIND_ABI_VERSION = 12;
 
 // A table from a scan written into the flow at one type size for its cells
 // (points), with the column widths (inches, cell margins included) for it.
@@ -159,7 +160,9 @@ struct PagemindApi {
   std::vector<ParagraphPtr> (*_picture_text)(const LayoutPage& page);
 
   // From ABI version 8 on, a page record carries the photographed sheet
-  // within its picture (LayoutPage::sheet), which _page_sheet measures by.
+  // within its picture (LayoutPage::sheet), which _page_sheet measures by;
+  // from 12 on also that sheet's corners (LayoutPage::sheet_corners), by
+  // which it measures a sheet seen at a slant.
   //
   // From ABI version 7 on: the smaller cell size and the widths at which a
   // dense table takes about the room it took on the scan (its cells keep
