@@ -100,7 +100,7 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
   // pictures floating) or into the fragments of a table cell (pictures
   // inline, at most `width_cm` wide).
   auto write_flow = [&](std::vector<Element> els, Fragments* out, double width_cm, bool merge_lines = true,
-                        double lead_pt = 0.0) {
+                        double lead_pt = 0.0, std::optional<int> after_band = std::nullopt) {
     std::erase_if(els, [&](const Element& el) {
       auto p = element_as<Paragraph>(el);
       return p && caption_lines.count(p.get());
@@ -153,6 +153,13 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
         double space = above && sheet && api.abi_version >= 11
                            ? sheet->room_pt(above_lines, size_of(*above), own, size_of(*p), room_owed)
                            : 0.0;
+        // The text's first paragraph under a table or columns band stands as
+        // far below the band's last ink as on the page; the empty paragraph
+        // written after the band takes its share.
+        if (after_band && sheet && !has_ref && !above && lead_pt <= 0)
+          space = sheet->room_below_pt(*after_band, own, size_of(*p),
+                                       pagemind::PageSheet::LINE_HEIGHT_EM * ex.body_pt_for_styles, room_owed);
+        after_band.reset();
         if (has_ref) {
           const double gap = (p->top - ref_bottom) / std::max(1.0, 1.5 * med_h);
           if (std::trunc(gap) > 0) {
@@ -176,6 +183,7 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
         continue;
       }
       above = nullptr;
+      after_band.reset();
       if (auto pic = element_as<Picture>(el)) {
         if (!keep_picture(ex, *pic, page)) {
         } else if (out) {
@@ -205,7 +213,11 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
   }
 
   std::optional<int> flow_bottom;  // of the last band the flow holds, in page pixels
+  // The last ink of the table, grid or columns band written right above, in
+  // page pixels: the text under it keeps its distance from there.
+  std::optional<int> band_ink;
   for (const auto& band : bands) {
+    const std::optional<int> ink_above = std::exchange(band_ink, std::nullopt);
     std::vector<Element> els;
     int band_bottom = 0;
     for (const auto& row : band.rows)
@@ -222,6 +234,7 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
 
     if (band.mode == "grid") {
       _emit_grid_band(ex, doc, page, band.rows, dpi, text_w_cm);
+      band_ink = band_bottom;
       continue;
     }
     if (band.mode == "table") {
@@ -235,6 +248,7 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
         } else if (auto p = element_as<Paragraph>(el); p && !caption_lines.count(p.get()))
           doc.add_paragraph(p->text, _para_kwargs(*p, dpi));
       }
+      band_ink = band_bottom;
       continue;
     }
     if (band.mode == "picture") {
@@ -262,6 +276,7 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
                              write_flow(col_els, &frags, width_cm, merge_lines);
                            },
                            placed_cm, cm_per_px);
+        band_ink = band_bottom;
         continue;
       }
     }
@@ -274,7 +289,7 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
       const int top = element_as<Paragraph>(*first)->top;
       if (top >= *floated) lead_pt = sheet->h_in(top - above.value_or(static_cast<int>(sheet->content_top_px))) * 72.0;
     }
-    write_flow(els, nullptr, text_w_cm, true, lead_pt);
+    write_flow(els, nullptr, text_w_cm, true, lead_pt, ink_above);
   }
 }
 

@@ -446,6 +446,50 @@ TEST(OdtEntry, ParagraphsKeepThePagesRoomBetweenThem) {
   EXPECT_EQ(count(c, "<text:p "), 4u);
 }
 
+// Text under a table stands as far below the table's last ink as on the
+// page: the room over its first line and the empty paragraph after the
+// table is space before it.
+TEST(OdtEntry, TextUnderATableKeepsItsDistanceFromIt) {
+  const auto& api = real_api();
+  std::vector<Element> els;
+  auto add = [&](int top, const char* text) {
+    for (int k = 0; k < 3; ++k) els.emplace_back(para(text, top + 66 * k, top + 66 * k + 46, 236, 2244));
+  };
+  add(300, "Общество с ограниченной ответственностью, именуемое");
+  auto t = std::make_shared<Table>();
+  t->rows = {{"Показатель", "2025"}, {"Выручка", "134"}};
+  t->top = 600;
+  t->bbox = BoxI{236, 600, 2244, 900};
+  t->col_edges = std::vector<double>{236, 1500, 2244};
+  t->row_edges = std::vector<double>{600, 750, 900};
+  els.emplace_back(t);
+  add(1100, "Арендатор обязуется вносить плату ежемесячно");  // its first line's middle 223 px under the table
+  std::vector<LayoutPage> pages{page_of(2480, 3508, els)};
+  pages[0].dpi = 300;
+  const auto path = (out_dir() / "under_table.odt").string();
+  layout_to_odt(pages, path, api);
+  const auto c = content_of(path);
+  const auto s = api._page_sheet(pages[0]);
+  ASSERT_DOUBLE_EQ(s.line_pitch_px, 66);
+  auto attr = [](const std::string& x, size_t from, const std::string& name) {
+    const size_t at = x.find(name + "=\"", from);
+    return at == std::string::npos ? std::string() : x.substr(at + name.size() + 2, x.find('"', at + name.size() + 2) - at - name.size() - 2);
+  };
+  // The empty paragraph after the table is a line of the body type.
+  const std::string styles = odt_test::read_member(path, "styles.xml");
+  const double body_pt = std::atof(attr(styles, styles.find("style:name=\"Standard\" style:family=\"paragraph\""),
+                                        "fo:font-size").c_str());
+  ASSERT_GT(body_pt, 0.0);
+  const size_t text = c.find(">Арендатор");
+  ASSERT_NE(text, std::string::npos);
+  const size_t name_at = c.rfind("text:style-name=\"", text) + 17;
+  const size_t def = c.find("style:name=\"" + c.substr(name_at, c.find('"', name_at) - name_at) + "\"");
+  ASSERT_NE(def, std::string::npos);
+  const double room = s.down_pt(223) - s.down_pt(66) / 2 - pagemind::PageSheet::LINE_HEIGHT_EM * body_pt;
+  ASSERT_GT(room, 20.0);
+  EXPECT_EQ(attr(c, def, "fo:margin-top"), _num(room / detail::PT_PER_CM) + "cm") << c;
+}
+
 // The halves of a signature block, side by side under a goods table: one
 // table row, a cell per half, each line of a half a paragraph of its own.
 TEST(OdtEntry, SideBySideBlocksKeepTheirLines) {

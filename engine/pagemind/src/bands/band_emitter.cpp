@@ -87,7 +87,8 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
   // a blank paragraph for each large gap; pictures go to `picture`.
   auto write_flow = [&](docx::Container box, const std::vector<Element>& all,
                         const std::function<void(docx::Container, const Picture&)>& picture, double width_in,
-                        bool merge_lines = true, double lead_pt = 0.0) -> void {
+                        bool merge_lines = true, double lead_pt = 0.0,
+                        std::optional<int> after_band = std::nullopt) -> void {
     std::vector<Element> els;
     for (const auto& el : all)
       if (auto p = element_as<Paragraph>(el); !p || !caption_lines.count(p.get())) els.push_back(el);
@@ -142,6 +143,7 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
         }
         reuse = false;
         above = nullptr;
+        after_band.reset();
         continue;
       }
       auto p = element_as<Paragraph>(el);
@@ -150,6 +152,13 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
       // their lines take: a blank paragraph that stands for a large gap is
       // as high as the room, a smaller room is space before the paragraph.
       double space = above ? sheet.room_pt(above_lines, size_of(*above), lines, size_of(*p), room_owed) : 0.0;
+      // The text's first paragraph under a table or columns band stands as
+      // far below the band's last ink as on the page; the empty paragraph
+      // written after the band takes its share.
+      if (after_band && bottom == NO_BOTTOM && !above && lead_pt <= 0)
+        space = sheet.room_below_pt(*after_band, lines, size_of(*p),
+                                    PageSheet::LINE_HEIGHT_EM * ctx.body_pt_for_styles, room_owed);
+      after_band.reset();
       if (bottom != NO_BOTTOM) {
         const int n = static_cast<int>((p->top - bottom) / std::max(1.0, 1.5 * med_h));
         if (n > 0) {
@@ -176,7 +185,11 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
   // Every band starts a new gap measure: the gap rule works inside one flow.
   std::vector<ColumnInterval> cols;
   std::optional<int> flow_bottom;  // of the last band the flow holds, in page pixels
+  // The last ink of the table, grid or columns band written right above, in
+  // page pixels: the text under it keeps its distance from there.
+  std::optional<int> band_ink;
   for (const auto& band : _page_bands(page)) {
+    const std::optional<int> ink_above = std::exchange(band_ink, std::nullopt);
     std::vector<Element> els;
     int band_bottom = 0;
     for (const auto& row : band.rows)
@@ -193,6 +206,7 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
     if (band.mode == "grid") {
       _render_grid_band(ctx, doc, page, band.rows, dpi);
       doc.add_paragraph();
+      band_ink = band_bottom;
     } else if (band.mode == "table") {
       for (const auto& el : els) {
         const auto& k = kind_of(el);
@@ -214,6 +228,7 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
         }
       }
       doc.add_paragraph();
+      band_ink = band_bottom;
     } else if (band.mode == "picture") {
       for (const auto& el : els)
         if (auto pic = element_as<Picture>(el)) place_picture(*pic);
@@ -269,6 +284,7 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
         }, limit, merge_lines);
       }
       doc.add_paragraph();
+      band_ink = band_bottom;
     } else {
       // Text standing under pictures floated since the flow's last band
       // starts as far below that band as on the page.
@@ -279,7 +295,7 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
         if (top >= *floated) lead_pt = sheet.h_in(top - above.value_or(static_cast<int>(sheet.content_top_px))) * 72.0;
       }
       write_flow(body, els, [&](docx::Container, const Picture& pic) { place_picture(pic); },
-                 _band_text_width_in(page), true, lead_pt);
+                 _band_text_width_in(page), true, lead_pt, ink_above);
     }
   }
   if (anchor && !anchor.has_runs()) anchor.node().parent().remove_child(anchor.node());

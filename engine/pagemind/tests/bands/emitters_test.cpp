@@ -143,6 +143,37 @@ TEST(BandEmitter, ParagraphsKeepThePagesRoomBetweenThem) {
   EXPECT_STRNE(spacing2(2).attribute("w:lineRule").value(), "exact");
 }
 
+// Text under a table band stands as far below the table's last ink as on
+// the page: the room over its first line and the empty paragraph after the
+// band is space before it; text right under the table gets none.
+TEST(BandEmitter, TextUnderATableKeepsItsDistanceFromIt) {
+  ScopedEnv merge("ORVANTA_NOFLOWPARA", "1");
+  ExportContext ctx;
+  auto body_lines = [](int top, int count) {
+    std::vector<Element> out;
+    for (int k = 0; k < count; ++k)
+      out.push_back(para_at(236, top + 66 * k, 2244, top + 66 * k + 46, "Обычная строка текста."));
+    return out;
+  };
+  for (const int below : {1100, 905}) {
+    std::vector<Element> els = body_lines(300, 3);
+    els.push_back(table_at(236, 600, 2244, 900));
+    for (auto& e : body_lines(below, 3)) els.push_back(e);
+    auto page = page_of(2480, 3508, els, 300);
+    const PageSheet s = _page_sheet(page);
+    ASSERT_DOUBLE_EQ(s.line_pitch_px, 66);
+    docx::Document doc;
+    _emit_page_bands(ctx, doc, page);
+    ASSERT_EQ(shape(doc), "pppt_ppp") << below;
+    // The first line's middle under the table's foot, less half its pitch
+    // and the empty paragraph's line of body type.
+    const double room = s.down_pt(below + 23 - 900) - s.down_pt(66) / 2 - PageSheet::LINE_HEIGHT_EM * 12;
+    const auto first_below = doc.body().paragraphs()[4].node().child("w:pPr").child("w:spacing");
+    EXPECT_EQ(first_below.attribute("w:before").as_int(), below == 1100 ? std::lround(room * 20) : 0) << below;
+    EXPECT_GT(room, below == 1100 ? 20.0 : -100.0);
+  }
+}
+
 // The two ends of a line a tab parts (a place and a date): a right tab stop
 // at the text's right edge; other lines have none.
 TEST(BandEmitter, ALineWithATabHasARightTabStopAtTheTextEdge) {

@@ -106,7 +106,27 @@ struct PageSheet {
     const double pitch = line_pitch_pt();
     owed = std::max(0.0, owed - (std::max(0.0, LINE_HEIGHT_EM * above_pt - pitch) +
                                  std::max(0.0, LINE_HEIGHT_EM * below_pt - pitch)) / 2.0);
-    const double room = space_pt(above, above_pt, below, below_pt);
+    return give_up(space_pt(above, above_pt, below, below_pt), owed);
+  }
+  // The space written between the last ink of a band above (a table, text
+  // columns) at `ink_px` down the page and the first paragraph of the text
+  // under it (its lines `below`, its type `below_pt` as written): the room
+  // the page leaves between them over what the paragraph's first line takes
+  // and what the writer sets between them (`between_pt`, the empty
+  // paragraph after a table), less what the page's lines still take over
+  // (`owed`, as room_pt). 0 where the pitch is not known or the room is no
+  // more than a line box's slack.
+  double room_below_pt(double ink_px, const ParagraphLines& below, double below_pt, double between_pt,
+                       double& owed) const {
+    const double pitch = line_pitch_pt();
+    if (pitch <= 0) return 0.0;
+    const double room = down_pt(centre(below.first) - ink_px) -
+                        std::max(pitch_pt(below), LINE_HEIGHT_EM * below_pt) / 2.0 - between_pt;
+    return give_up(room > SPACE_NOISE * pitch ? room : 0.0, owed);
+  }
+  // A room less what the page's lines still take over (`owed`), which it
+  // gives up as far as it reaches.
+  static double give_up(double room, double& owed) {
     const double given = std::min(room, owed);
     owed -= given;
     return room - given;
