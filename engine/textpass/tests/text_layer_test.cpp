@@ -43,6 +43,17 @@ LayoutPage page_of(std::vector<Element> elements) {
   return lp;
 }
 
+// What pdftotext reads from the searchable page of a 150-dpi picture.
+std::string preview_text(const cv::Mat& page, const LayoutPage& lp) {
+  docbase::TempDir dir("textpass-preview");
+  const fs::path pdf = dir.path() / "preview.pdf";
+  textpass_test::write_bytes(pdf,
+                             _textlayer_page_bytes(page, lp, page.cols * 72.0 / 150.0, page.rows * 72.0 / 150.0, 85));
+  const auto r = docbase::run_process({"pdftotext", pdf.string(), "-"});
+  EXPECT_EQ(r.exit_code, 0);
+  return r.out;
+}
+
 TEST(TextLayerLines, ParagraphsShareTheirBoxAmongNonBlankLines) {
   const std::vector<std::pair<std::string, Lines>> cases = {
       {"один\nдва", {{100, 200, 500, 230, "один"}, {100, 230, 500, 260, "два"}}},
@@ -685,17 +696,13 @@ TEST(TextLayerPage, ColumnsBesideANarrowGutterReadOneAfterTheOther) {
   lp.height_px = H;
   lp.dpi = 150;
 
-  docbase::TempDir dir("textpass-columns");
-  const fs::path pdf = dir.path() / "preview.pdf";
-  textpass_test::write_bytes(pdf, _textlayer_page_bytes(page, lp, W * 72.0 / 150.0, H * 72.0 / 150.0, 85));
-  const auto r = docbase::run_process({"pdftotext", pdf.string(), "-"});
-  ASSERT_EQ(r.exit_code, 0);
+  const std::string read = preview_text(page, lp);
   std::vector<std::string> got, want = left;
   want.insert(want.end(), right.begin(), right.end());
-  std::istringstream in(r.out);
+  std::istringstream in(read);
   for (std::string l; std::getline(in, l);)
     if (!text::strip(l).empty()) got.push_back(text::join(text::split_ws(l), " "));
-  EXPECT_EQ(got, want) << r.out;
+  EXPECT_EQ(got, want) << read;
 }
 
 // Recognition read one printed line as two paragraphs, the later box
@@ -726,12 +733,8 @@ TEST(TextLayerPage, ALineReadAsTwoOverlappingParagraphsKeepsEveryWord) {
   EXPECT_GE(lines[1].x1, lines[0].x2);
   EXPECT_EQ(lines[1].text, tail);
 
-  docbase::TempDir dir("textpass-two-on-a-line");
-  const fs::path pdf = dir.path() / "preview.pdf";
-  textpass_test::write_bytes(pdf, _textlayer_page_bytes(page, lp, W * 72.0 / 150.0, H * 72.0 / 150.0, 85));
-  const auto r = docbase::run_process({"pdftotext", pdf.string(), "-"});
-  ASSERT_EQ(r.exit_code, 0);
-  EXPECT_EQ(text::split_ws(r.out), words) << r.out;
+  const std::string read = preview_text(page, lp);
+  EXPECT_EQ(text::split_ws(read), words) << read;
 }
 
 // A date at the left margin and a signature at the right, lower by a few
@@ -778,12 +781,8 @@ TEST(TextLayerPage, ALineBrokenByAWideBlankStandsOnEachPartsOwnInk) {
       EXPECT_NEAR(l.y1, ink_of.y, 2.0) << l.text;
       EXPECT_NEAR(l.y2, ink_of.br().y, 2.0) << l.text;
     }
-    docbase::TempDir dir("textpass-date-and-signature");
-    const fs::path pdf = dir.path() / "preview.pdf";
-    textpass_test::write_bytes(pdf, _textlayer_page_bytes(page, lp, W * 72.0 / 150.0, H * 72.0 / 150.0, 85));
-    const auto r = docbase::run_process({"pdftotext", pdf.string(), "-"});
-    ASSERT_EQ(r.exit_code, 0);
-    EXPECT_EQ(text::split_ws(r.out), words) << r.out;
+    const std::string read = preview_text(page, lp);
+    EXPECT_EQ(text::split_ws(read), words) << read;
   }
   // The same words a usual blank apart are one line.
   cv::Mat page(H, W, CV_8UC3, cv::Scalar(255, 255, 255));
