@@ -416,12 +416,26 @@ TEST(OdtEntry, APlaceAndADateOnOneRowAreTheEndsOfOneLine) {
             std::string::npos);
 }
 
+// An A4 page of `els` scanned at 300 dpi, written as `name`: the file, its
+// content and the sheet the page is written on.
+struct WrittenPage {
+  std::string path, content;
+  pagemind::PageSheet sheet;
+};
+WrittenPage written_a4(const std::vector<Element>& els, const std::string& name) {
+  std::vector<LayoutPage> pages{page_of(2480, 3508, els)};
+  pages[0].dpi = 300;
+  WrittenPage w{(out_dir() / name).string(), {}, real_api()._page_sheet(pages[0])};
+  layout_to_odt(pages, w.path, real_api());
+  w.content = content_of(w.path);
+  return w;
+}
+
 // Paragraphs stand as far apart as on the page: the room the page leaves
 // between them over their lines is space before the lower one, a large gap's
 // blank paragraph is exactly as high as its room, and a paragraph of several
 // lines keeps its own pitch.
 TEST(OdtEntry, ParagraphsKeepThePagesRoomBetweenThem) {
-  const auto& api = real_api();
   std::vector<Element> els;
   auto add = [&](int top, int count, int step) {
     for (int k = 0; k < count; ++k)
@@ -431,12 +445,7 @@ TEST(OdtEntry, ParagraphsKeepThePagesRoomBetweenThem) {
   add(300, 3, 66);                  // its last line's middle at 455
   add(300 + 132 + 96, 3, 60);       // a third of a line more: its first line's middle at 551
   add(528 + 120 + 46 + 100, 2, 66);  // 100 px under the last one's bottom: a large gap
-  std::vector<LayoutPage> pages{page_of(2480, 3508, els)};
-  pages[0].dpi = 300;
-  const auto path = (out_dir() / "room.odt").string();
-  layout_to_odt(pages, path, api);
-  const auto c = content_of(path);
-  const auto s = api._page_sheet(pages[0]);
+  const auto [path, c, s] = written_a4(els, "room.odt");
   ASSERT_DOUBLE_EQ(s.line_pitch_px, 66);
   auto has = [&](const std::string& attr) { return c.find(attr) != std::string::npos; };
   EXPECT_TRUE(has("fo:margin-top=\"" + _num((s.down_pt(96) - s.down_pt(66 + 60) / 2) / detail::PT_PER_CM) + "cm\""))
@@ -450,7 +459,6 @@ TEST(OdtEntry, ParagraphsKeepThePagesRoomBetweenThem) {
 // page: the room over its first line and the empty paragraph after the
 // table is space before it.
 TEST(OdtEntry, TextUnderATableKeepsItsDistanceFromIt) {
-  const auto& api = real_api();
   std::vector<Element> els;
   auto add = [&](int top, const char* text) {
     for (int k = 0; k < 3; ++k) els.emplace_back(para(text, top + 66 * k, top + 66 * k + 46, 236, 2244));
@@ -464,12 +472,7 @@ TEST(OdtEntry, TextUnderATableKeepsItsDistanceFromIt) {
   t->row_edges = std::vector<double>{600, 750, 900};
   els.emplace_back(t);
   add(1100, "Арендатор обязуется вносить плату ежемесячно");  // its first line's middle 223 px under the table
-  std::vector<LayoutPage> pages{page_of(2480, 3508, els)};
-  pages[0].dpi = 300;
-  const auto path = (out_dir() / "under_table.odt").string();
-  layout_to_odt(pages, path, api);
-  const auto c = content_of(path);
-  const auto s = api._page_sheet(pages[0]);
+  const auto [path, c, s] = written_a4(els, "under_table.odt");
   ASSERT_DOUBLE_EQ(s.line_pitch_px, 66);
   auto attr = [](const std::string& x, size_t from, const std::string& name) {
     const size_t at = x.find(name + "=\"", from);
