@@ -184,6 +184,26 @@ std::pair<std::string, std::vector<LineStyle>> _line_styles(const std::vector<Li
     st.b = it != pos_of.end() && _is_bold(it->second, lines[i].text, base_pos, spread, big) && !letters_regular(i);
     styles.push_back(std::move(st));
   }
+  // A table's head row is set bold cell by cell, and the weight of a cell of
+  // a word or two is read from few strokes. In a row that recognition read
+  // as one line, of three cells or more, where the cells read as bold are
+  // two at least and hold two thirds of its letters, the short cells read
+  // as regular are bold too.
+  std::map<int, std::vector<size_t>> cells_of;
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].line >= 0 && orvanta::text::count_alnum(lines[i].text) > 0) cells_of[lines[i].line].push_back(i);
+  for (const auto& [line, cells] : cells_of) {
+    if (cells.size() < 3) continue;
+    size_t bold_cells = 0, bold_letters = 0, letters = 0;
+    for (size_t i : cells) {
+      const size_t n = orvanta::text::count_alnum(lines[i].text);
+      letters += n;
+      if (styles[i].b) ++bold_cells, bold_letters += n;
+    }
+    if (bold_cells < 2 || 3 * bold_letters < 2 * letters) continue;
+    for (size_t i : cells)
+      if (orvanta::text::count_letters(lines[i].text) < 8) styles[i].b = true;
+  }
   return {family, styles};
 }
 

@@ -82,3 +82,32 @@ TEST(TableCell, ARowOfAPhotographedTableOpensCellByCell) {
   }
   EXPECT_EQ(rows, 1);
 }
+
+TEST(TableCell, TheShortHeadCellsOfABoldRowAreBold) {
+  // A table's head row, cut at its rules into a fragment per cell: a cell of
+  // a word weighs its few strokes alone, and "Дата" and "Часы" of the lessons
+  // plan, and "Принял" of the photographed stock sheet, read as regular
+  // beside bold cells. The rows below keep their weight.
+  struct Case {
+    const char* page;
+    bool photo;
+    std::vector<std::string> bold, regular;
+  } cases[] = {{"lessons", false, {"Аудитория", "Дата", "Часы"}, {"305", "112"}},
+               {"two-tables-photo", true, {"Дата", "Накладная", "Поставщик", "Принял"}, {"Орлова", "Волков"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    const auto markup = corpus_markup(c.page, c.photo);
+    auto weights = [&](const std::string& text) {
+      std::vector<bool> out;
+      for (const auto& box : markup.at("boxes"))
+        if (box.at("text") == text) out.push_back(box.at("b").get<bool>());
+      return out;
+    };
+    for (const auto& text : c.bold) EXPECT_EQ(weights(text), std::vector<bool>{true}) << text;
+    for (const auto& text : c.regular) {
+      const auto w = weights(text);
+      EXPECT_FALSE(w.empty()) << text;
+      EXPECT_EQ(std::count(w.begin(), w.end(), true), 0) << text;
+    }
+  }
+}
