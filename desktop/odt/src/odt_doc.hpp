@@ -163,11 +163,14 @@ class OdtDoc {
   // table as tight as it was printed: its text cells at that size, its cells
   // padded narrowly at the sides and not at all above and below. With `out`
   // the table goes into a cell's fragments (a table in a table), not the body.
+  // `text_pt`, when not zero, is the size of its text cells when no `fit_pt`
+  // is given (the type its cells were measured in); else they take the body's.
   void add_table(const std::vector<std::vector<CellContent>>& rows,
                  const std::optional<std::vector<double>>& col_widths_cm, bool borderless = false,
                  const std::optional<std::vector<Span>>& h_spans = std::nullopt,
                  const std::optional<std::vector<Span>>& v_spans = std::nullopt,
-                 const std::vector<double>& gutters_cm = {}, double fit_pt = 0.0, Fragments* out = nullptr);
+                 const std::vector<double>& gutters_cm = {}, double fit_pt = 0.0, Fragments* out = nullptr,
+                 double text_pt = 0.0);
   int table_count() const { return table_no_; }
 
   // --- Parts and package ---

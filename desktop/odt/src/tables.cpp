@@ -24,7 +24,7 @@ void OdtDoc::add_table(const std::vector<std::vector<CellContent>>& rows,
                        const std::optional<std::vector<double>>& col_widths_cm, bool borderless,
                        const std::optional<std::vector<Span>>& h_spans,
                        const std::optional<std::vector<Span>>& v_spans, const std::vector<double>& gutters_cm,
-                       double fit_pt, Fragments* out) {
+                       double fit_pt, Fragments* out, double text_pt) {
   ++table_no_;
   size_t ncols = 0;
   for (const auto& r : rows) ncols = std::max(ncols, r.size());
@@ -86,7 +86,8 @@ void OdtDoc::add_table(const std::vector<std::vector<CellContent>>& rows,
   };
   std::string text_style;  // made on first use
   auto cell_text_style = [&] {
-    return para_styles.get("paragraph", _para_props() + (fit_pt != 0.0 ? _text_props(fit_pt) : std::string()),
+    const double pt = fit_pt != 0.0 ? fit_pt : text_pt;
+    return para_styles.get("paragraph", _para_props() + (pt != 0.0 ? _text_props(pt) : std::string()),
                            "Table_20_Contents");
   };
   auto as_fragments = [&](const CellContent& cell) -> Fragments {
@@ -288,7 +289,11 @@ void _emit_table(const OdtExport& ex, detail::OdtDoc& doc, const Table& el, cons
     doc.add_picture_inline(pic->image, pic->dpi, "center", std::max(0.5, col_w - 0.2), &frag);
     cells[key.first][key.second] = std::move(frag);
   }
-  doc.add_table(cells, widths, el.borderless, el.h_spans, el.v_spans, {}, fit_pt, out);
+  // The cells' measured type, as in Word; without one they take the body's.
+  double text_pt = 0.0;
+  if (ex.api && ex.api->abi_version >= 13 && ex.api->_table_cell_pt && ex.ctx)
+    text_pt = ex.api->_table_cell_pt(*ex.ctx, el);
+  doc.add_table(cells, widths, el.borderless, el.h_spans, el.v_spans, {}, fit_pt, out, text_pt);
 }
 
 void _emit_form_table(detail::OdtDoc& doc, const FormTable& ft, double text_width_cm) {

@@ -354,6 +354,46 @@ TEST(OdtEntry, ATablePagesTitleIsNotItsBody) {
     EXPECT_STREQ(r.node().child("w:rPr").child("w:sz").attribute("w:val").value(), "22");
 }
 
+// A table whose cells were measured in a type of their own (an invoice's
+// 10-pt rows under 12-pt text, a plan's 14-pt rows) is written in that type
+// by both writers, its columns still inside the text width.
+TEST(OdtEntry, ATablesCellsKeepTheTypeTheyWereMeasuredIn) {
+  const auto& api = real_api();
+  ASSERT_TRUE(api.layout_to_docx);
+  for (double cell_pt : {10.0, 14.0}) {
+    auto t = std::make_shared<Table>();
+    t->rows = {{"№", "Тема занятия", "Часы"}, {"1.1", "Устройство компьютера", "2"}, {"1.2", "Файлы и папки", "4"}};
+    t->bbox = BoxI{200, 400, 2200, 700};
+    t->top = 400;
+    t->font_pt = cell_pt;
+    std::vector<LayoutPage> pages{page_of(2480, 3508, {para("План занятий по информатике", 150, 205, 700, 1780, 12.0),
+                                                       para("Группа первого курса, осенний семестр", 250, 295, 200, 1100),
+                                                       t})};
+    const auto odt = (out_dir() / "measured_table.odt").string();
+    const auto docx = (out_dir() / "measured_table.docx").string();
+    layout_to_odt(pages, odt, api);
+    api.layout_to_docx(pages, docx);
+    const std::string c = content_of(odt);
+    const std::string cells = c.substr(c.find("<table:table "));
+    const std::string want = "fo:font-size=\"" + std::to_string(static_cast<int>(cell_pt)) + "pt\"";
+    const size_t first = cells.find("<text:p text:style-name=\"") + 25;
+    const std::string cell_style = cells.substr(first, cells.find('"', first) - first);
+    const size_t def = c.find("style:name=\"" + cell_style + "\"");
+    ASSERT_NE(def, std::string::npos);
+    EXPECT_NE(c.substr(def, c.find("</style:style>", def) - def).find(want), std::string::npos) << cell_pt;
+    double odt_w = 0;
+    for (double w : column_widths_cm(c, cells)) odt_w += w;
+    EXPECT_LE(odt_w, api._band_text_width_in(pages[0]) * 2.54 + 0.01) << cell_pt;
+    pugi::xml_document d;
+    const std::string doc = odt_test::read_member(docx, "word/document.xml");
+    ASSERT_TRUE(d.load_string(doc.c_str()));
+    const auto runs = d.select_nodes("//w:tbl//w:r");
+    ASSERT_FALSE(runs.empty());
+    for (const auto& r : runs)
+      EXPECT_EQ(r.node().child("w:rPr").child("w:sz").attribute("w:val").as_int(), static_cast<int>(2 * cell_pt));
+  }
+}
+
 TEST(OdtEntry, SwitchesForFontsAndFlowParagraphs) {
   const auto& api = real_api();
   auto scanned = [] {

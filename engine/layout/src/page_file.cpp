@@ -55,6 +55,7 @@ json table_json(const Table& t) {
   if (t.merge_col) j["merge_col"] = *t.merge_col;
   if (t.h_spans) j["h_spans"] = spans_json(*t.h_spans);
   if (t.v_spans) j["v_spans"] = spans_json(*t.v_spans);
+  if (t.font_pt) j["font_pt"] = *t.font_pt;
   if (t.cell_pics) {
     json a = json::array();
     for (const auto& cp : *t.cell_pics) {
@@ -192,6 +193,7 @@ TablePtr read_table(const json& j) {
   t->merge_col = get_opt<int>(j, "merge_col");
   t->h_spans = read_spans(j, "h_spans");
   t->v_spans = read_spans(j, "v_spans");
+  t->font_pt = get_opt<double>(j, "font_pt");
   if (auto it = j.find("cell_pics"); it != j.end() && !it->is_null()) {
     std::vector<CellPicture> pics;
     for (const auto& cp : *it) {

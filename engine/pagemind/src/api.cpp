@@ -98,7 +98,7 @@ std::shared_ptr<ExportContext> new_export_context_entry() { return std::make_sha
 void set_body_pt_entry(ExportContext& ctx, double body_pt) { ctx.body_pt_for_styles = body_pt; }
 
 std::optional<TableFit> band_table_fit_entry(const ExportContext& ctx, const Table& el, double text_width_in) {
-  return _band_table_fit(el, text_width_in, ctx.body_pt_for_styles);
+  return _band_table_fit(el, text_width_in, _table_cell_pt(ctx, el));
 }
 
 void apply_styles_entry(const ExportContext& ctx, const std::vector<ParagraphPtr>& paras) {
@@ -154,6 +154,7 @@ extern "C" const orvanta::pagemind::PagemindApi* orvanta_pagemind_api() {
       &_picture_captions,
       &_picture_text,
       &band_table_fit_entry,
+      &_table_cell_pt,
   };
   return &api;
 }

@@ -97,8 +97,11 @@ void _apply_table_widths(docx::Table table, const Table& el, int dpi);
 
 std::vector<double> _table_col_mins_in(const Table& el, double body_pt, double cap_in);
 std::vector<double> _table_col_volume_in(const Table& el, double body_pt);
+// The size a table's cells are written at: the type measured on its cells,
+// else the export's body size.
+double _table_cell_pt(const ExportContext& ctx, const Table& el);
 // One width per column filling `text_width_in` less the cell margins; words
-// are measured at the export's body size.
+// are measured at the table's cell size (_table_cell_pt).
 std::vector<double> _table_widths_in(const ExportContext& ctx, const Table& el,
                                      double text_width_in);
 // The same with words measured at `measure_pt`.
@@ -106,8 +109,8 @@ std::vector<double> _table_widths_at(const Table& el, double text_width_in, doub
 
 // The cell size at which a table that would come out much taller than it
 // stood on the scan takes about the room it took there (never above
-// `body_pt`, never below MIN_FONT_PT), or nothing when the table fits at the
-// body size or its scan geometry is not known.
+// `body_pt`, never below MIN_FONT_PT), or nothing when the table fits at
+// `body_pt` (its cell size) or its scan geometry is not known.
 std::optional<TableFit> _band_table_fit(const Table& el, double text_width_in, double body_pt);
 
 // --- Tables ---------------------------------------------------------------

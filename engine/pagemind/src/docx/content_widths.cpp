@@ -7,6 +7,7 @@
 
 #include "docx/blocks.hpp"
 #include "metrics/text_metrics.hpp"
+#include "orvanta/layout/constants.hpp"
 #include "orvanta/layout/text.hpp"
 
 namespace orvanta::pagemind {
@@ -76,9 +77,13 @@ std::vector<double> _table_col_volume_in(const Table& el, double body_pt) {
   return vol;
 }
 
+double _table_cell_pt(const ExportContext& ctx, const Table& el) {
+  return el.font_pt && *el.font_pt >= MIN_FONT_PT ? *el.font_pt : ctx.body_pt_for_styles;
+}
+
 std::vector<double> _table_widths_in(const ExportContext& ctx, const Table& el,
                                      double text_width_in) {
-  return _table_widths_at(el, text_width_in, ctx.body_pt_for_styles);
+  return _table_widths_at(el, text_width_in, _table_cell_pt(ctx, el));
 }
 
 std::vector<double> _table_widths_at(const Table& el, double text_width_in, double measure_pt) {

@@ -116,8 +116,9 @@ std::optional<docx::Table> _render_table(const ExportContext& ctx, docx::Contain
   }
 
   std::optional<TableFit> fit;
+  const double cell_pt = _table_cell_pt(ctx, el);
   if (text_width_in && *text_width_in != 0.0) {
-    fit = _band_table_fit(el, *text_width_in, ctx.body_pt_for_styles);
+    fit = _band_table_fit(el, *text_width_in, cell_pt);
     _apply_fixed_col_widths(table, fit ? fit->widths_in : _table_widths_in(ctx, el, *text_width_in));
   } else {
     geometry_widths(table, el);
@@ -150,10 +151,11 @@ std::optional<docx::Table> _render_table(const ExportContext& ctx, docx::Contain
     set_cells_size(table, fit->pt, true);
     const long pad = std::lround(detail::TABLE_FIT_PAD_IN * 1440);
     _set_form_cell_margins(table, pad, 0);
-  } else if (text_width_in && *text_width_in != 0.0 && ctx.body_pt_for_styles != TEMPLATE_PT) {
-    // Written in the flow, the columns were measured at the body size: the
-    // cells take that size rather than the template's, as the ODT's do.
-    set_cells_size(table, ctx.body_pt_for_styles, false);
+  } else if (text_width_in && *text_width_in != 0.0 && cell_pt != TEMPLATE_PT) {
+    // Written in the flow, the columns were measured at the cell size (the
+    // type of the table's letters, else the body's): the cells take that
+    // size rather than the template's, as the ODT's do.
+    set_cells_size(table, cell_pt, false);
   }
   keep_rows_whole(table, fit.has_value());
 

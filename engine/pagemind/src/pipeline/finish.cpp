@@ -16,6 +16,7 @@
 #include "lines/single_column.hpp"
 #include "pictures/pictures.hpp"
 #include "pipeline/page_state.hpp"
+#include "tables/table_type.hpp"
 #include "tesseract/orientation.hpp"
 #include "tesseract/paragraphs.hpp"
 #include "tesseract/stats.hpp"
@@ -102,6 +103,13 @@ void flow_test(PageState& s) {
   for (const Element& e : s.elements)
     if (auto p = element_as<Paragraph>(e)) paras.push_back(p);
   _mark_heavy_strokes(paras, s.mask, s.dpi);
+  // The type its tables' cells are printed in (an invoice's or a form's
+  // tables are often set smaller than its body), from its letters as read.
+  const std::vector<TessLine>* lines = s.tess_lines         ? &*s.tess_lines
+                                       : s.hybrid_tess_lines ? &*s.hybrid_tess_lines
+                                       : s.tess_res          ? &s.tess_res->first
+                                                             : nullptr;
+  if (lines) _measure_table_types(s.elements, *lines, s.dpi);
   // Flow or not, the elements stand on the page turned by `angle`.
   if (s.meta) s.meta->skew_deg = s.angle;
 }

@@ -1,6 +1,7 @@
 #include "reflow/band_fonts.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "orvanta/layout/constants.hpp"
 #include "orvanta/layout/text.hpp"
@@ -40,6 +41,16 @@ void _bands_standardize_fonts(ExportContext& ctx, std::vector<LayoutPage>& pages
   for (auto& page : pages) {
     if (page.text_layer) continue;
     _flow_prepare_fonts(ctx, page);
+    // A table's measured type was taken at the page's resolution; the sheet
+    // writes a photographed page's pixels at its own scale.
+    const double scale = _page_sheet(page).text_scale;
+    const int dpi = page.dpi > 0 ? page.dpi : PDF_RENDER_DPI;
+    if (scale > 0) {
+      const double k = dpi * scale;
+      for (const Element& e : page.elements)
+        if (auto t = element_as<Table>(e); t && t->font_pt)
+          t->font_pt = std::max(std::round(*t->font_pt * k * 2.0) / 2.0, static_cast<double>(MIN_FONT_PT));
+    }
     const auto paras = detail::text_paragraphs(page);
     // A page of four or five lines (a table page's title, captions and a
     // closing line) was snapped to the height of its line boxes, which is
@@ -55,8 +66,6 @@ void _bands_standardize_fonts(ExportContext& ctx, std::vector<LayoutPage>& pages
     const double target = page_body_pt(page, paras);
     // Short lines (heads, captions) from their own measured type, as the
     // sheet writes a pixel of the page: the body's rounding is none of theirs.
-    const double scale = _page_sheet(page).text_scale;
-    const int dpi = page.dpi > 0 ? page.dpi : PDF_RENDER_DPI;
     const double factor = scale > 0 ? dpi * scale / detail::BAND_LINE_EM : target / body;
     for (const auto& p : paras) {
       if (!p->font_pt0) p->font_pt0 = p->font_pt;

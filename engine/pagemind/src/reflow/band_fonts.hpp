@@ -39,7 +39,9 @@ inline constexpr double BAND_HEAD_MAX_K = 3.0;
 // BAND_BODY_MIN_PT..BAND_BODY_MAX_PT; BAND_BODY_PT for a page without text
 // to measure.
 // Resized paragraphs keep their first size in `font_pt0` and are marked
-// `font_unified`.
+// `font_unified`. A table's measured type (Table::font_pt) is scaled as the
+// sheet scales the page's pixels (a photographed sheet's are not its
+// resolution's), to the half point.
 void _bands_standardize_fonts(ExportContext& ctx, std::vector<LayoutPage>& pages);
 
 }  // namespace orvanta::pagemind

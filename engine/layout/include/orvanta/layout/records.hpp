@@ -86,6 +86,9 @@ struct Table {
   std::optional<int> merge_col;
   std::optional<std::vector<Span>> h_spans;
   std::optional<std::vector<Span>> v_spans;
+  // The type size its cells' letters were measured at (points); none when
+  // the page's letters could not tell it.
+  std::optional<double> font_pt;
 
   int n_rows() const { return static_cast<int>(rows.size()); }
   int n_cols() const {

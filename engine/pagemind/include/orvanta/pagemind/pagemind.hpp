@@ -79,9 +79,10 @@ struct XlsxReport {
 // notice; 5: _band_side_blocks; 6: the sheet of a page, the captions of its
 // pictures and the text read on them; 7: the fit of a dense table; 9: the
 // line pitch of a sheet; 10: its type scale; 11: what its lines take over
-// the page's; 12: the page record's photographed sheet corners); a program
-// refuses a pagemind of another version.
-inline constexpr int PAGEMIND_ABI_VERSION = 12;
+// the page's; 12: the page record's photographed sheet corners; 13: a
+// table's measured type and the size of its cells); a program refuses a
+// pagemind of another version.
+inline constexpr int PAGEMIND_ABI_VERSION = 13;
 
 // A table from a scan written into the flow at one type size for its cells
 // (points), with the column widths (inches, cell margins included) for it.
@@ -169,6 +170,10 @@ struct PagemindApi {
   // narrow side margins and no room above and below their text), or nothing
   // when it fits at the export's body size.
   std::optional<TableFit> (*_band_table_fit)(const ExportContext& ctx, const Table& el, double text_width_in);
+
+  // From ABI version 13 on: the size a table's cells are written at, the type
+  // measured on them (Table::font_pt) or else the export's body size.
+  double (*_table_cell_pt)(const ExportContext& ctx, const Table& el);
 };
 
 }  // namespace orvanta::pagemind
