@@ -90,6 +90,17 @@ std::vector<double> column_widths_cm(const std::string& content, const std::stri
   return out;
 }
 
+// The sizes (half points, 0 for none) of the runs in the tables of a DOCX.
+std::vector<int> table_run_half_pts(const std::string& docx) {
+  pugi::xml_document d;
+  const std::string doc = odt_test::read_member(docx, "word/document.xml");
+  std::vector<int> out;
+  if (!d.load_string(doc.c_str())) return out;
+  for (const auto& r : d.select_nodes("//w:tbl//w:r"))
+    out.push_back(r.node().child("w:rPr").child("w:sz").attribute("w:val").as_int());
+  return out;
+}
+
 }  // namespace
 
 TEST(OdtEntry, EmptyDocumentIsAValidPackage) {
@@ -345,13 +356,9 @@ TEST(OdtEntry, ATablePagesTitleIsNotItsBody) {
   const std::string c = content_of(odt);
   const std::string cells = c.substr(c.find("<table:table "));
   EXPECT_EQ(cells.find("fo:font-size=\"13pt\""), std::string::npos);
-  pugi::xml_document d;
-  const std::string doc = odt_test::read_member(docx, "word/document.xml");
-  ASSERT_TRUE(d.load_string(doc.c_str()));
-  const auto runs = d.select_nodes("//w:tbl//w:r");
-  ASSERT_FALSE(runs.empty());
-  for (const auto& r : runs)
-    EXPECT_STREQ(r.node().child("w:rPr").child("w:sz").attribute("w:val").value(), "22");
+  const auto pts = table_run_half_pts(docx);
+  ASSERT_FALSE(pts.empty());
+  for (int v : pts) EXPECT_EQ(v, 22);
 }
 
 // A table whose cells were measured in a type of their own (an invoice's
@@ -384,13 +391,9 @@ TEST(OdtEntry, ATablesCellsKeepTheTypeTheyWereMeasuredIn) {
     double odt_w = 0;
     for (double w : column_widths_cm(c, cells)) odt_w += w;
     EXPECT_LE(odt_w, api._band_text_width_in(pages[0]) * 2.54 + 0.01) << cell_pt;
-    pugi::xml_document d;
-    const std::string doc = odt_test::read_member(docx, "word/document.xml");
-    ASSERT_TRUE(d.load_string(doc.c_str()));
-    const auto runs = d.select_nodes("//w:tbl//w:r");
-    ASSERT_FALSE(runs.empty());
-    for (const auto& r : runs)
-      EXPECT_EQ(r.node().child("w:rPr").child("w:sz").attribute("w:val").as_int(), static_cast<int>(2 * cell_pt));
+    const auto pts = table_run_half_pts(docx);
+    ASSERT_FALSE(pts.empty());
+    for (int v : pts) EXPECT_EQ(v, static_cast<int>(2 * cell_pt)) << cell_pt;
   }
 }
 
