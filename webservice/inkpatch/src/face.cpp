@@ -7,7 +7,7 @@
 // go on. The shapes differ plainly: each word's ink is set beside the word
 // drawn in either face, both scaled to the word's own ink box, and the face
 // whose drawing overlays the ink more closely wins the word; the page goes to
-// the face that wins its letters.
+// the face that wins three quarters of its letters.
 #include <algorithm>
 #include <cmath>
 
@@ -119,7 +119,9 @@ std::optional<std::string> _face_by_shapes(const std::vector<LineFragment>& line
       (score[0] > score[1] ? sans : serif) += static_cast<double>(u.size());
     }
   }
-  if (sans + serif < 20) return std::nullopt;  // too few letters to tell
+  // Too few letters, or no plain winner (a handful of lines of a faded
+  // photo, where the words' shapes split), tell nothing.
+  if (sans + serif < 20 || std::max(sans, serif) < 3 * std::min(sans, serif)) return std::nullopt;
   return sans > serif ? "sans" : "serif";
 }
 
