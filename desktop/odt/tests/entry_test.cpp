@@ -498,6 +498,33 @@ TEST(OdtEntry, ParagraphsKeepThePagesRoomBetweenThem) {
   EXPECT_EQ(count(c, "<text:p "), 4u);
 }
 
+// An A4 sheet photographed in A4's pixels, the sheet 0.915 of the picture:
+// an indented line is set in as far as on the sheet, at the scale its text
+// is written at, not in the picture's dots.
+TEST(OdtEntry, APhotographedSheetsIndentsAreWrittenAtItsTextScale) {
+  std::vector<Element> els;
+  for (int k = 0; k < 6; ++k) els.emplace_back(para("Обычная строка текста.", 300 + 66 * k, 346 + 66 * k, 370, 2204));
+  auto indented = para("Отступленная строка.", 300 + 66 * 6, 346 + 66 * 6, 520, 2204);
+  indented->indent_px = 150;
+  els.emplace_back(indented);
+  std::vector<LayoutPage> pages{page_of(2480, 3508, els)};
+  pages[0].dpi = 300;
+  pages[0].sheet = BoxI{100, 150, 2369, 3360};
+  const pagemind::PageSheet s = real_api()._page_sheet(pages[0]);
+  ASSERT_GT(s.text_scale, 1.05 / 300);  // the sheet's inch takes fewer of the picture's dots
+  const std::string path = (out_dir() / "photo_indent.odt").string();
+  layout_to_odt(pages, path, real_api());
+  const std::string c = content_of(path);
+  const size_t text = c.find(">Отступленная");
+  ASSERT_NE(text, std::string::npos);
+  const size_t name_at = c.rfind("text:style-name=\"", text) + 17;
+  const std::string name = c.substr(name_at, c.find('"', name_at) - name_at);
+  const size_t def = c.find("style:name=\"" + name + "\"");
+  ASSERT_NE(def, std::string::npos);
+  const std::string style = c.substr(def, c.find("</style:style>", def) - def);
+  EXPECT_NE(style.find("fo:margin-left=\"" + _num(150 * s.text_scale * 2.54) + "cm\""), std::string::npos) << style;
+}
+
 // Text under a table stands as far below the table's last ink as on the
 // page: the room over its first line and the empty paragraph after the
 // table is space before it.

@@ -61,7 +61,7 @@ inline constexpr long LIST_HANG_TW = 360;
 // hanging indent, moved right as a whole to where its marker stands. A line
 // whose two ends a tab parts (a place and a date) has a right tab stop at
 // the right edge of the `text_width_in` wide text.
-inline void flow_paragraph_format(docx::Paragraph p, const Paragraph& el, int dpi, double text_width_in = 0) {
+inline void flow_paragraph_format(docx::Paragraph p, const Paragraph& el, double dpi, double text_width_in = 0) {
   p.set_spacing(0.0, 0.0);
   p.set_line_spacing(1.0);
   if (text_width_in > 0 && el.text.find('\t') != std::string::npos) {
@@ -69,7 +69,7 @@ inline void flow_paragraph_format(docx::Paragraph p, const Paragraph& el, int dp
     tab.append_attribute("w:val") = "right";
     tab.append_attribute("w:pos") = std::to_string(docx::in_to_twips(text_width_in)).c_str();
   }
-  const double d = std::max(1, dpi);
+  const double d = std::max(1.0, dpi);
   if (el.style == "List Bullet" || el.style == "List Dash" || el.style == "List Em Dash" ||
       el.style == "List Number") {
     const int shift = std::max(0, std::max(0, el.indent_px) + el.first_indent_px);

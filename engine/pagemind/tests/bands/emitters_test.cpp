@@ -174,6 +174,29 @@ TEST(BandEmitter, TextUnderATableKeepsItsDistanceFromIt) {
   }
 }
 
+// An A4 sheet photographed in A4's pixels, the sheet 0.915 of the picture:
+// its lines' indents are written at the scale its text is written at, not in
+// the picture's dots, or an indented block stands left of its place.
+TEST(BandEmitter, APhotographedSheetsIndentsAreWrittenAtItsTextScale) {
+  ScopedEnv merge("ORVANTA_NOFLOWPARA", "1");
+  ExportContext ctx;
+  std::vector<Element> els;
+  for (int k = 0; k < 6; ++k) els.push_back(para_at(370, 300 + 66 * k, 2204, 346 + 66 * k, "Обычная строка текста."));
+  auto indented = para_at(520, 300 + 66 * 6, 2204, 346 + 66 * 6, "Обычная строка текста.");
+  indented->indent_px = 150;
+  els.push_back(indented);
+  auto page = page_of(2480, 3508, els, 300);
+  page.sheet = BoxI{100, 150, 2369, 3360};
+  const PageSheet s = _page_sheet(page);
+  ASSERT_GT(s.text_scale, 1.05 / 300);  // the sheet's inch takes fewer of the picture's dots
+  docx::Document doc;
+  _emit_page_bands(ctx, doc, page);
+  auto paras = doc.body().paragraphs();
+  ASSERT_EQ(paras.size(), 7u);
+  auto ind = paras[6].node().child("w:pPr").child("w:ind");
+  EXPECT_EQ(ind.attribute("w:left").as_int(), docx::in_to_twips(150 * s.text_scale));
+}
+
 // The two ends of a line a tab parts (a place and a date): a right tab stop
 // at the text's right edge; other lines have none.
 TEST(BandEmitter, ALineWithATabHasARightTabStopAtTheTextEdge) {
