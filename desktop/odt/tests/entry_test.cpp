@@ -101,6 +101,16 @@ std::vector<int> table_run_half_pts(const std::string& docx) {
   return out;
 }
 
+// Where the style of the body paragraph holding `text` is defined in a
+// content part; npos where the text or its style is missing.
+size_t para_style_def(const std::string& content, const std::string& text) {
+  const size_t at = content.find(">" + text);
+  const size_t name_at = at == std::string::npos ? at : content.rfind("text:style-name=\"", at);
+  if (name_at == std::string::npos) return name_at;
+  const size_t a = name_at + 17;
+  return content.find("style:name=\"" + content.substr(a, content.find('"', a) - a) + "\"");
+}
+
 }  // namespace
 
 TEST(OdtEntry, EmptyDocumentIsAValidPackage) {
@@ -515,11 +525,7 @@ TEST(OdtEntry, APhotographedSheetsIndentsAreWrittenAtItsTextScale) {
   const std::string path = (out_dir() / "photo_indent.odt").string();
   layout_to_odt(pages, path, real_api());
   const std::string c = content_of(path);
-  const size_t text = c.find(">Отступленная");
-  ASSERT_NE(text, std::string::npos);
-  const size_t name_at = c.rfind("text:style-name=\"", text) + 17;
-  const std::string name = c.substr(name_at, c.find('"', name_at) - name_at);
-  const size_t def = c.find("style:name=\"" + name + "\"");
+  const size_t def = para_style_def(c, "Отступленная");
   ASSERT_NE(def, std::string::npos);
   const std::string style = c.substr(def, c.find("</style:style>", def) - def);
   EXPECT_NE(style.find("fo:margin-left=\"" + _num(150 * s.text_scale * 2.54) + "cm\""), std::string::npos) << style;
@@ -553,10 +559,7 @@ TEST(OdtEntry, TextUnderATableKeepsItsDistanceFromIt) {
   const double body_pt = std::atof(attr(styles, styles.find("style:name=\"Standard\" style:family=\"paragraph\""),
                                         "fo:font-size").c_str());
   ASSERT_GT(body_pt, 0.0);
-  const size_t text = c.find(">Арендатор");
-  ASSERT_NE(text, std::string::npos);
-  const size_t name_at = c.rfind("text:style-name=\"", text) + 17;
-  const size_t def = c.find("style:name=\"" + c.substr(name_at, c.find('"', name_at) - name_at) + "\"");
+  const size_t def = para_style_def(c, "Арендатор");
   ASSERT_NE(def, std::string::npos);
   const double room = s.down_pt(223) - s.down_pt(66) / 2 - pagemind::PageSheet::LINE_HEIGHT_EM * body_pt;
   ASSERT_GT(room, 20.0);
@@ -675,11 +678,7 @@ TEST(OdtEntry, TextUnderAFloatingPictureStartsUnderIt) {
   const size_t frame = c.find("<draw:frame");
   ASSERT_NE(frame, std::string::npos);
   const double pic_bottom_cm = attr_cm(c, frame, "svg:y") + attr_cm(c, frame, "svg:height");
-  const size_t text = c.find(">This is text");
-  ASSERT_NE(text, std::string::npos);
-  const size_t name_at = c.rfind("text:style-name=\"", text) + 17;
-  const std::string style = c.substr(name_at, c.find('"', name_at) - name_at);
-  const size_t def = c.find("style:name=\"" + style + "\"");
+  const size_t def = para_style_def(c, "This is text");
   ASSERT_NE(def, std::string::npos);
   const double before_cm = attr_cm(c, def, "fo:margin-top");
   const auto sheet = api._page_sheet(page);
