@@ -1,5 +1,5 @@
 // Content-driven column widths: each column at least as wide as its longest
-// word at the body size, the rest shared by the scan's column edges or by the
+// word (a number with its digit groups) at the body size, the rest shared by the scan's column edges or by the
 // amount of text in each column.
 #include <algorithm>
 #include <numeric>
@@ -23,6 +23,47 @@ std::u32string cell_text(const Table& el, int r, int c) {
   return t;
 }
 
+bool all_digits(std::u32string_view w) {
+  return !w.empty() && std::all_of(w.begin(), w.end(), [](char32_t c) { return c >= U'0' && c <= U'9'; });
+}
+
+// A number's first digit group: one to three digits, a sign before them.
+bool opens_digit_groups(std::u32string_view w) {
+  if (!w.empty() && (w.front() == U'-' || w.front() == U'\u2212')) w.remove_prefix(1);
+  return w.size() <= 3 && all_digits(w);
+}
+
+// A further group: three digits, the last of them with its decimals.
+bool further_digit_group(std::u32string_view w, bool& last) {
+  const size_t mark = w.find_first_of(U",.");
+  last = mark != std::u32string_view::npos;
+  return w.size() >= 3 && all_digits(w.substr(0, 3)) && (w.size() == 3 || (mark == 3 && all_digits(w.substr(4))));
+}
+
+// The cell's words, a number set with blanks between its digit groups
+// ("12 499,00", "1 634 317,25") taken as one: a column that fits only its
+// groups breaks the number over two lines, where it reads as two numbers.
+std::vector<std::u32string> cell_words(const std::u32string& t) {
+  std::vector<std::u32string> words;
+  size_t i = 0;
+  while (i < t.size()) {
+    while (i < t.size() && detail::is_text_space(t[i])) ++i;
+    size_t j = i;
+    while (j < t.size() && !detail::is_text_space(t[j])) ++j;
+    if (j > i) words.push_back(t.substr(i, j - i));
+    i = j;
+  }
+  std::vector<std::u32string> out;
+  for (size_t k = 0; k < words.size(); ++k) {
+    std::u32string w = words[k];
+    bool last = false;
+    if (opens_digit_groups(w))
+      while (!last && k + 1 < words.size() && further_digit_group(words[k + 1], last)) w += U' ' + words[++k];
+    out.push_back(std::move(w));
+  }
+  return out;
+}
+
 std::optional<double> measure_in(const std::u32string& t, double body_pt) {
   const auto w = _measure_text_px(text::to_utf8(t), body_pt, false, false);
   if (!w || *w == 0.0) return std::nullopt;
@@ -37,17 +78,8 @@ std::vector<double> _table_col_mins_in(const Table& el, double body_pt, double c
   for (int c = 0; c < n; ++c) {
     double need = 0.0;
     for (int r = 0; r < el.n_rows(); ++r) {
-      const auto t = cell_text(el, r, c);
-      size_t i = 0;
-      while (i < t.size()) {
-        while (i < t.size() && detail::is_text_space(t[i])) ++i;
-        size_t j = i;
-        while (j < t.size() && !detail::is_text_space(t[j])) ++j;
-        if (j > i) {
-          if (auto w = measure_in(t.substr(i, j - i), body_pt)) need = std::max(need, *w);
-        }
-        i = j;
-      }
+      for (const auto& word : cell_words(cell_text(el, r, c)))
+        if (auto w = measure_in(word, body_pt)) need = std::max(need, *w);
     }
     // The longest word, the cell's margins and, in a ruled table, its rules:
     // a column any narrower breaks that word.

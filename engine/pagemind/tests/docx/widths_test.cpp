@@ -173,6 +173,27 @@ TEST(DocxContentWidths, WordsCellsAndMeasures) {
   EXPECT_TRUE(_table_col_mins_in(none, 12, 1).empty());
 }
 
+// A number set with blanks between its digit groups is one word: its column
+// holds it on one line. Other words beside digits stay apart.
+TEST(DocxContentWidths, ANumbersDigitGroupsStayTogether) {
+  ScopedEnv nofont("ORVANTA_NOFONT", "1");
+  const double b = 2.0 / 0.52;  // two points a character
+  const struct {
+    const char* cell;
+    int chars;  // of the widest word
+  } cases[] = {
+      {"12 499,00", 9},     {"1 634 317,25", 12}, {"-2 310", 6},   {"1 234.5", 7},
+      {"12 шт", 2},         {"2026 г.", 4},       {"12 4990", 4},  {"123 456 7", 7},
+      {"40 12 499,00", 9},  {"5 000 руб.", 5},
+  };
+  for (const auto& c : cases) {
+    Table t;
+    t.borderless = true;
+    t.rows = {{c.cell}};
+    EXPECT_NEAR(_table_col_mins_in(t, b, 10.0)[0], std::max(0.22, 2.0 * c.chars / 72 + 0.16), 1e-9) << c.cell;
+  }
+}
+
 TEST(DocxContentWidths, BodySizeComesFromTheExport) {
   // With the real face: a larger body size makes the long word's column wider.
   Table t;
