@@ -114,7 +114,7 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
       std::vector<ParagraphPtr> run;
       auto flush = [&]() {
         if (run.empty()) return;
-        for (auto& p : api._flow_merge_paragraphs(run, page_w)) merged.emplace_back(p);
+        for (auto& p : api._flow_merge_paragraphs(run, page_w, page.elements)) merged.emplace_back(p);
         run.clear();
       };
       // Lines read on a picture stand alone: merged with none.

@@ -105,8 +105,9 @@ void apply_styles_entry(const ExportContext& ctx, const std::vector<ParagraphPtr
   _apply_styles(paras, ctx.body_pt_for_styles);
 }
 
-std::vector<ParagraphPtr> flow_merge_entry(const std::vector<ParagraphPtr>& paras, int page_w) {
-  return _flow_merge_paragraphs(paras, page_w);
+std::vector<ParagraphPtr> flow_merge_entry(const std::vector<ParagraphPtr>& paras, int page_w,
+                                           const std::vector<Element>& page_elements) {
+  return _flow_merge_paragraphs(paras, page_w, page_elements);
 }
 
 }  // namespace

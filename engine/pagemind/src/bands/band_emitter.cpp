@@ -99,7 +99,7 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
     std::vector<Element> flow, run;
     auto close = [&]() {
       if (merge_lines)
-        for (auto& m : detail::merge_paragraph_runs(run, page_w, /*blank_ends_run=*/false)) flow.push_back(m);
+        for (auto& m : detail::merge_paragraph_runs(run, page_w, /*blank_ends_run=*/false, page.elements)) flow.push_back(m);
       else
         flow.insert(flow.end(), run.begin(), run.end());
       run.clear();

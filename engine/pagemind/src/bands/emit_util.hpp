@@ -25,15 +25,16 @@ inline double median_of(std::vector<double> v) {
 // (recognised lines) merged into real paragraphs; every other element keeps
 // its place and ends the run before it. With `blank_ends_run`, a paragraph
 // without text also ends a run and is kept as it is. ORVANTA_NOFLOWPARA
-// leaves the stretch unmerged.
+// leaves the stretch unmerged. `page_elements` (the whole page's) tell the
+// merge where the text column's right edge lies.
 inline std::vector<Element> merge_paragraph_runs(const std::vector<Element>& els, int page_w,
-                                                 bool blank_ends_run) {
+                                                 bool blank_ends_run, const std::vector<Element>& page_elements) {
   if (switch_set("ORVANTA_NOFLOWPARA")) return els;
   std::vector<Element> flow;
   std::vector<ParagraphPtr> run;
   auto close = [&]() {
     if (run.empty()) return;
-    for (auto& p : _flow_merge_paragraphs(run, page_w)) flow.push_back(p);
+    for (auto& p : _flow_merge_paragraphs(run, page_w, page_elements)) flow.push_back(p);
     run.clear();
   };
   for (const auto& el : els) {

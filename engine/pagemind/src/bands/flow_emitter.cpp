@@ -35,7 +35,7 @@ void _emit_page_flow(ExportContext& ctx, docx::Document& doc, LayoutPage& page) 
   });
   const int page_w = page.width_px > 0 ? page.width_px : detail::UNKNOWN_PAGE_W;
   // A blank line stays where it is and parts the lines around it.
-  const auto flow = detail::merge_paragraph_runs(ordered, page_w, /*blank_ends_run=*/true);
+  const auto flow = detail::merge_paragraph_runs(ordered, page_w, /*blank_ends_run=*/true, page.elements);
   std::vector<double> hs;
   for (const auto& e : flow)
     if (kind_of(e) == "paragraph")

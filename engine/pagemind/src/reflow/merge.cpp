@@ -38,6 +38,10 @@ constexpr double RIGHT_NEAR_PITCHES = 6.0;
 // page may stand: its lean, short of the next row.
 constexpr double ROW_LEAN_PITCHES = 0.7;
 
+// The most lines at the left margin a stretch may have and still show no
+// right margin of its own.
+constexpr int SHORT_BLOCK_LINES = 3;
+
 // The largest difference in read size across which a line going on in lower
 // case still continues its paragraph.
 constexpr double CONTINUATION_SIZE_STEP = 1.5;
@@ -54,7 +58,7 @@ bool starts_lower_case(const std::string& t) {
 }  // namespace
 
 std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>& paras,
-                                                 int /*page_w*/) {
+                                                 int /*page_w*/, const std::vector<Element>& page_elements) {
   const auto visual = _flow_visual_lines(paras);
   std::vector<FlowLine> lines;
   if (visual.size() >= 2) {
@@ -100,6 +104,36 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
     if (std::abs(l.left - body_left) > margin_tol) continue;
     if (!have_right || l.right > body_right) body_right = l.right, have_right = true;
   }
+  // A stretch of a few short lines (the parties above an invoice's table)
+  // shows no right margin of its own: its longest line need not reach the
+  // column's edge, and a shorter one would look as if it ran on to it. There
+  // a table or grid of the same column (its left edge at the text's) that
+  // reaches farther right gives the edge a short line is judged against.
+  // Lines ending together at the right (justified type) or more lines than
+  // a short block (a ragged margin shows) are a margin of their own,
+  // whatever stands under or beside them.
+  int column_right = -1;
+  {
+    const double flush_tol = std::max(0.5 * med_h, 0.01 * std::max(body_right - body_left, 1));
+    int at_margin = 0, flush = 0;
+    for (const auto& l : lines) {
+      if (std::abs(l.left - body_left) > margin_tol) continue;
+      ++at_margin;
+      if (l.right >= body_right - flush_tol) ++flush;
+    }
+    if (flush < 2 && at_margin <= SHORT_BLOCK_LINES)
+      for (const auto& el : page_elements) {
+        int left = 0, right = 0;
+        if (auto t = element_as<Table>(el); t && t->bbox) {
+          left = (*t->bbox)[0], right = (*t->bbox)[2];
+        } else if (auto f = element_as<FormTable>(el); f && f->ncol() > 0) {
+          left = f->left(), right = f->right();
+        } else {
+          continue;
+        }
+        if (std::abs(left - body_left) <= margin_tol && right > body_right) column_right = std::max(column_right, right);
+      }
+  }
   const double width = std::max(body_right - body_left, 1);
   std::vector<double> positive_steps;
   for (size_t k = 1; k < lines.size(); ++k) {
@@ -121,6 +155,9 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
         r = std::max<double>(r, l.right);
     return r < 0 ? double(body_right) : r;
   };
+  // The edge a line stopping short is judged against: the column's where a
+  // table of it gives one.
+  auto edge_near = [&](const FlowLine& at) { return std::max<double>(right_near(at), column_right); };
   const double indent_tol = std::max(0.6 * med_h, 0.02 * width);
   const double short_tol = 0.1 * width;
   // How far short of the right edge a line of a justified paragraph may end:
@@ -143,7 +180,7 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
     // stretched over a wide box (a fragment, a spaced-out heading) gives no
     // advance of its own.
     const double advance = std::min(std::max(l.right - l.left, 1) / static_cast<double>(chars), med_h);
-    return advance * static_cast<double>(text::length(words.front()) + 1) <= right_near(p) - p.right;
+    return advance * static_cast<double>(text::length(words.front()) + 1) <= edge_near(p) - p.right;
   };
 
   // A row of two short pieces, the first at the left margin and the second
@@ -178,7 +215,7 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
   const FlowLine* item = nullptr;
   auto cuts = [&](const FlowLine& p, const FlowLine& l) {
     if (_starts_new_item(l.text) || p.tabbed || l.tabbed) return true;
-    const bool short_end = p.right < right_near(p) - short_tol && next_word_fits(p, l);
+    const bool short_end = p.right < edge_near(p) - short_tol && next_word_fits(p, l);
     // Under the text of the paragraph's first line (a list item's hanging
     // indent, its marker read or not) or at the left edge of the line above.
     const bool under_first = l.left > first->left && l.left <= first->left + detail::FLOW_HANG_MAX * med_h;

@@ -44,8 +44,12 @@ struct FlowLine {
 // paragraphs stopping short of the edge); centred when all are centred, else
 // left. Returns new records; the input is only read. A stretch of
 // fewer than two (non-blank) lines comes back as the input elements
-// themselves. `page_w` is not needed by the geometry.
+// themselves. `page_w` is not needed by the geometry. In a short block (three
+// lines at most at the left margin, no two of them ending together at the
+// right), a line stopping short is judged against the right edge of a table
+// or grid of `page_elements` that stands at the text's left edge and
+// reaches farther right than the lines.
 std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>& paras,
-                                                 int page_w);
+                                                 int page_w, const std::vector<Element>& page_elements = {});
 
 }  // namespace orvanta::pagemind

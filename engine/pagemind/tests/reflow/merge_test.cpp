@@ -339,6 +339,36 @@ TEST(FlowMerge, LinesOfOneSentenceStayOneParagraph) {
             2u);
 }
 
+// Two short lines over a table as wide as the text (an invoice's parties):
+// the longer line is no right margin, the table's edge is, and the first
+// line, with room left for the next word, ends its paragraph. A table set
+// off to the side, or text with a margin of its own, changes nothing.
+TEST(FlowMerge, ATableOfTheColumnGivesShortLinesTheirRightEdge) {
+  auto table_at = [](int left, int right) {
+    auto t = std::make_shared<Table>();
+    t->bbox = BoxI{left, 400, right, 900};
+    return std::vector<Element>{t};
+  };
+  const std::vector<ParagraphPtr> parties{
+      row_line(0, "Поставщик: ООО «Северный склад», г. Тверь, ул. Заводская, д. 8", 100, 1500),
+      row_line(1, "Покупатель: индивидуальный предприниматель Смирнов Иван Ильич", 100, 1600)};
+  const std::vector<ParagraphPtr> prose{
+      row_line(0, "Первая строка абзаца, которая доходит до правого края", 100, 1600),
+      row_line(1, "вторая строка того же абзаца", 100, 1400),
+      row_line(2, "предпринимателем подписано всё остальное здесь.", 100, 1600)};
+  struct Case {
+    const char* what;
+    const std::vector<ParagraphPtr>& lines;
+    std::vector<Element> page;
+    size_t paragraphs;
+  };
+  for (const auto& c : std::vector<Case>{{"no table", parties, {}, 1},
+                                         {"table of the column", parties, table_at(95, 2000), 2},
+                                         {"table beside the text", parties, table_at(1000, 2300), 1},
+                                         {"prose with its own margin", prose, table_at(95, 2000), 1}})
+    EXPECT_EQ(_flow_merge_paragraphs(c.lines, 2480, c.page).size(), c.paragraphs) << c.what;
+}
+
 // A paragraph is justified only when all its lines but the last reach the
 // right edge; ragged-right lines make a left-aligned paragraph, and lines
 // all centred (a title over two lines) a centred one.

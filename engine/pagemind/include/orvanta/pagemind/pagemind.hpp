@@ -127,7 +127,8 @@ struct PagemindApi {
   void (*_bands_standardize_fonts)(ExportContext& ctx, std::vector<LayoutPage>& pages);
   void (*_unify_flow_fonts)(ExportContext& ctx, std::vector<LayoutPage>& pages);
   void (*_flow_prepare_fonts)(ExportContext& ctx, LayoutPage& page);
-  std::vector<ParagraphPtr> (*_flow_merge_paragraphs)(const std::vector<ParagraphPtr>& paras, int page_w);
+  std::vector<ParagraphPtr> (*_flow_merge_paragraphs)(const std::vector<ParagraphPtr>& paras, int page_w,
+                                                      const std::vector<Element>& page_elements);
   double (*_body_font_pt)(const std::vector<LayoutPage>& pages);
   std::string (*_body_font_name)(const std::vector<LayoutPage>& pages);
   RunningBlocks (*_detect_running_blocks)(std::vector<LayoutPage>& pages);
