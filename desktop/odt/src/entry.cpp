@@ -59,9 +59,7 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
   // What the page's lines take written over what they take on the page: the
   // rooms between paragraphs give it up, first come first served.
   double room_owed = api.abi_version >= 11 && sheet ? sheet->lines_over_pt : 0.0;
-  // Indents are written at the scale the page's text is: a photographed
-  // sheet's pixels are not the page's dots.
-  const double indent_dpi = sheet && sheet->text_scale > 0 ? 1.0 / sheet->text_scale : dpi;
+  const double indent_dpi = sheet ? pagemind::indent_dpi(page, *sheet, dpi) : dpi;
 
   // Text read on a kept picture is the picture's: plain lines, never heads.
   std::set<const Paragraph*> on_picture;

@@ -32,9 +32,7 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
   // What the page's lines take written over what they take on the page: the
   // rooms between paragraphs give it up, first come first served.
   double room_owed = sheet.lines_over_pt;
-  // Indents are written at the scale the page's text is: a photographed
-  // sheet's pixels are not the page's dots.
-  const double indent_dpi = sheet.text_scale > 0 ? 1.0 / sheet.text_scale : dpi;
+  const double indent_dpi = pagemind::indent_dpi(page, sheet, dpi);
 
   // The last block written before this page: the anchor of its floating
   // pictures goes right after it, at the top of the page's content.

@@ -177,7 +177,7 @@ TEST(BandEmitter, TextUnderATableKeepsItsDistanceFromIt) {
 // An A4 sheet photographed in A4's pixels, the sheet 0.915 of the picture:
 // its lines' indents are written at the scale its text is written at, not in
 // the picture's dots, or an indented block stands left of its place.
-TEST(BandEmitter, APhotographedSheetsIndentsAreWrittenAtItsTextScale) {
+TEST(BandEmitter, OnlyAPhotographedSheetsIndentsAreWrittenAtItsTextScale) {
   ScopedEnv merge("ORVANTA_NOFLOWPARA", "1");
   ExportContext ctx;
   std::vector<Element> els;
@@ -195,6 +195,23 @@ TEST(BandEmitter, APhotographedSheetsIndentsAreWrittenAtItsTextScale) {
   ASSERT_EQ(paras.size(), 7u);
   auto ind = paras[6].node().child("w:pPr").child("w:ind");
   EXPECT_EQ(ind.attribute("w:left").as_int(), docx::in_to_twips(150 * s.text_scale));
+
+  // A book's page of a PDF, its text written larger on the sheet: its
+  // indents keep the page's own inches, as its type sizes do, or its
+  // paragraphs wrap otherwise and the page runs onto a second one.
+  std::vector<Element> book;
+  for (int k = 0; k < 6; ++k) book.push_back(para_at(150, 300 + 50 * k, 1500, 340 + 50 * k, "Обычная строка текста."));
+  auto book_indented = para_at(300, 600, 1500, 640, "Обычная строка текста.");
+  book_indented->indent_px = 150;
+  book.push_back(book_indented);
+  auto book_page = page_of(1650, 2550, book, 300);
+  ASSERT_GT(_page_sheet(book_page).text_scale, 1.05 / 300);
+  docx::Document book_doc;
+  _emit_page_bands(ctx, book_doc, book_page);
+  auto book_paras = book_doc.body().paragraphs();
+  ASSERT_EQ(book_paras.size(), 7u);
+  EXPECT_EQ(book_paras[6].node().child("w:pPr").child("w:ind").attribute("w:left").as_int(),
+            docx::in_to_twips(150.0 / 300));
 }
 
 // The two ends of a line a tab parts (a place and a date): a right tab stop

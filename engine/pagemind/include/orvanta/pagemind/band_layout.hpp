@@ -157,6 +157,15 @@ struct PageSheet {
 // one whose top is the paragraph's, the last the lowest whose bottom is; a
 // line starting below the one before it by half that one's height is a line
 // of its own. The paragraph's own box where it is a line as read.
+// The page's dots per inch at which its lines' indents are written. A sheet
+// found within a photo is written at the scale its text is measured at: the
+// picture's pixels are not the sheet's dots. A scan or a PDF page keeps its
+// own resolution, as its type sizes do.
+inline double indent_dpi(const LayoutPage& page, const PageSheet& s, double dpi) {
+  const bool photographed = page.sheet[2] > page.sheet[0] && page.sheet[3] > page.sheet[1];
+  return photographed && s.text_scale > 0 ? 1.0 / s.text_scale : dpi;
+}
+
 inline ParagraphLines paragraph_lines(const Paragraph& p, const std::vector<Element>& lines) {
   ParagraphLines out;
   out.first = out.last = BoxI{p.left, p.top, p.right, p.bottom};
