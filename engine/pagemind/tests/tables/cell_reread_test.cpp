@@ -8,6 +8,7 @@
 #include "../tesseract/render_text.hpp"
 #include "orvanta/layout/text.hpp"
 #include "orvanta/segmentation/segmentation.hpp"
+#include "ruled_grid.hpp"
 #include "tables/cell_reread.hpp"
 
 namespace orvanta::pagemind {
@@ -33,13 +34,7 @@ DrawnTable draw_table(const std::vector<std::vector<std::string>>& rows, const s
       const int w = canvas.measure(rows[r][c], TYPE_PX);
       canvas.draw(rows[r][c], col_edges[c + 1] - 14 - w, grid.row_edges[r] + 50, TYPE_PX);
     }
-  cv::Mat page = canvas.image().clone();
-  for (int y : grid.row_edges) cv::line(page, {col_edges.front(), y}, {col_edges.back(), y}, cv::Scalar::all(0), 3);
-  for (int x : col_edges) cv::line(page, {x, grid.row_edges.front()}, {x, grid.row_edges.back()}, cv::Scalar::all(0), 3);
-  cv::GaussianBlur(page, page, cv::Size(0, 0), 0.7);
-  cv::Mat grey;
-  cv::cvtColor(page, grey, cv::COLOR_RGB2GRAY);
-  return {grey, grid};
+  return {testing::ruled_grey(canvas.image(), grid, 0.7), grid};
 }
 
 // Each way a full-page pass spoils a number cell, with the reading a user
@@ -121,12 +116,7 @@ TEST(CellReread, ACellLineThePageLeftUnreadIsReadAgain) {
   canvas.draw("без", 200, 165, TYPE_PX);
   canvas.draw("акциза", 170, 225, TYPE_PX);
   canvas.draw("20%", 500, 195, TYPE_PX);
-  cv::Mat page = canvas.image().clone();
-  for (int y : grid.row_edges) cv::line(page, {100, y}, {700, y}, cv::Scalar::all(0), 3);
-  for (int x : grid.col_edges) cv::line(page, {x, 100}, {x, 260}, cv::Scalar::all(0), 3);
-  cv::GaussianBlur(page, page, cv::Size(0, 0), 0.7);
-  cv::Mat grey;
-  cv::cvtColor(page, grey, cv::COLOR_RGB2GRAY);
+  const cv::Mat grey = testing::ruled_grey(canvas.image(), grid, 0.7);
   // The page's readings with the rows their words stand on.
   GridCells cells{{{"акциза", 0.96, {{193.0, 228.0}}}, {"20%", 0.96, {{163.0, 198.0}}}}};
   const cv::Mat ink = segmentation::to_ink_mask(grey);

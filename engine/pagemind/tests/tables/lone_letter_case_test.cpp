@@ -7,6 +7,7 @@
 
 #include "../tesseract/render_text.hpp"
 #include "orvanta/segmentation/segmentation.hpp"
+#include "ruled_grid.hpp"
 #include "tables/lone_letter_case.hpp"
 
 namespace orvanta::pagemind {
@@ -41,12 +42,7 @@ TEST(LoneLetterCase, ALoneLetterTakesTheCaseItsInkShowsBesideItsRowsDigits) {
       cells.back().push_back({rows[r][c].read, 0.95, {}});
     }
   }
-  cv::Mat page = canvas.image().clone();
-  for (int y : grid.row_edges) cv::line(page, {col_edges.front(), y}, {col_edges.back(), y}, cv::Scalar::all(0), 3);
-  for (int x : col_edges) cv::line(page, {x, grid.row_edges.front()}, {x, grid.row_edges.back()}, cv::Scalar::all(0), 3);
-  cv::GaussianBlur(page, page, cv::Size(0, 0), 0.8);
-  cv::Mat grey;
-  cv::cvtColor(page, grey, cv::COLOR_RGB2GRAY);
+  const cv::Mat grey = testing::ruled_grey(canvas.image(), grid, 0.8);
 
   settle_lone_letter_case(cells, grid, segmentation::to_ink_mask(grey), 300);
   for (size_t r = 0; r < rows.size(); ++r)
