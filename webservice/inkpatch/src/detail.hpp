@@ -156,6 +156,19 @@ bool _is_bold(double pos, const std::string& text, double base, double spread, b
 // are measured alike.
 inline bool _is_ink(double g, double paper_l, double contrast) { return (paper_l - g) / contrast >= 0.5; }
 
+// The ink of a float grey image as a mask (255 ink, 0 paper), the pixels
+// that `rules` (when given, of the same size) marks left out.
+inline cv::Mat _ink_mask(const cv::Mat& grey, double paper_l, double contrast, const cv::Mat& rules = {}) {
+  cv::Mat ink(grey.size(), CV_8UC1);
+  for (int y = 0; y < grey.rows; ++y) {
+    const float* g = grey.ptr<float>(y);
+    const uchar* r = rules.empty() ? nullptr : rules.ptr<uchar>(y);
+    uchar* m = ink.ptr<uchar>(y);
+    for (int x = 0; x < grey.cols; ++x) m[x] = !(r && r[x]) && _is_ink(g[x], paper_l, contrast) ? 255 : 0;
+  }
+  return ink;
+}
+
 // The ink pixels of `box` (cut to the page) that belong to the rules of a
 // table or a form crossing it: 255 there, 0 elsewhere.
 // `dark_print` as for `_even_light`.

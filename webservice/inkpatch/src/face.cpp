@@ -85,10 +85,7 @@ std::optional<std::string> _face_by_shapes(const std::vector<LineFragment>& line
     const double contrast = paper_l - even.ink_l;
     if (contrast < 32) continue;
     const cv::Mat rules = _rule_mask(img, b, paper_l, true);
-    cv::Mat mask(even.grey.size(), CV_8U, cv::Scalar(0));
-    for (int y = 0; y < mask.rows; ++y)
-      for (int x = 0; x < mask.cols; ++x)
-        if (!rules.at<uchar>(y, x) && _is_ink(even.grey.at<float>(y, x), paper_l, contrast)) mask.at<uchar>(y, x) = 255;
+    const cv::Mat mask = _ink_mask(even.grey, paper_l, contrast, rules);
     for (size_t k = 0; k < words.size(); ++k) {
       // Words of letters and digits only: a mark or a quote misread is drawn
       // unlike the ink in either face.

@@ -308,13 +308,7 @@ std::optional<double> _letter_stroke(const cv::Mat& crop, const cv::Mat& rules, 
   cv::resize(crop, big, cv::Size(), 2, 2, cv::INTER_LINEAR);
   cv::resize(rules, big_rules, cv::Size(), 2, 2, cv::INTER_NEAREST);
   big.convertTo(big, CV_32F);
-  cv::Mat ink(big.size(), CV_8UC1);
-  for (int y = 0; y < big.rows; ++y) {
-    const float* g = big.ptr<float>(y);
-    const uchar* r = big_rules.ptr<uchar>(y);
-    uchar* m = ink.ptr<uchar>(y);
-    for (int x = 0; x < big.cols; ++x) m[x] = !r[x] && _is_ink(g[x], paper_l, contrast) ? 255 : 0;
-  }
+  const cv::Mat ink = _ink_mask(big, paper_l, contrast, big_rules);
   // A few letters' worth of ink at the least.
   constexpr int MIN_INK = 400;
   const int n = cv::countNonZero(ink);

@@ -30,12 +30,7 @@ cv::Mat _rule_mask(const cv::Mat& arr, const Box& box, double paper_l, bool dark
   const EvenedBox even = _even_light(arr, window, paper_l, dark_print);
   const double contrast = paper_l - even.ink_l;
   if (even.grey.empty() || std::abs(contrast) < 32) return out;
-  cv::Mat ink(even.grey.size(), CV_8UC1);
-  for (int y = 0; y < ink.rows; ++y) {
-    const float* g = even.grey.ptr<float>(y);
-    uchar* m = ink.ptr<uchar>(y);
-    for (int x = 0; x < ink.cols; ++x) m[x] = _is_ink(g[x], paper_l, contrast) ? 255 : 0;
-  }
+  const cv::Mat ink = _ink_mask(even.grey, paper_l, contrast);
   auto runs = [&](cv::Size widen, cv::Size run) {
     cv::Mat wide, kept;
     cv::dilate(ink, wide, cv::getStructuringElement(cv::MORPH_RECT, widen));
