@@ -104,6 +104,10 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
     if (std::abs(l.left - body_left) > margin_tol) continue;
     if (!have_right || l.right > body_right) body_right = l.right, have_right = true;
   }
+  const double width = std::max(body_right - body_left, 1);
+  // How far short of the right edge a line of a justified paragraph may end:
+  // the scan's own unevenness, about a letter.
+  const double justify_tol = std::max(0.5 * med_h, 0.01 * width);
   // A stretch of a few short lines (the parties above an invoice's table)
   // shows no right margin of its own: its longest line need not reach the
   // column's edge, and a shorter one would look as if it ran on to it. There
@@ -114,12 +118,11 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
   // whatever stands under or beside them.
   int column_right = -1;
   {
-    const double flush_tol = std::max(0.5 * med_h, 0.01 * std::max(body_right - body_left, 1));
     int at_margin = 0, flush = 0;
     for (const auto& l : lines) {
       if (std::abs(l.left - body_left) > margin_tol) continue;
       ++at_margin;
-      if (l.right >= body_right - flush_tol) ++flush;
+      if (l.right >= body_right - justify_tol) ++flush;
     }
     if (flush < 2 && at_margin <= SHORT_BLOCK_LINES)
       for (const auto& el : page_elements) {
@@ -134,7 +137,6 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
         if (std::abs(left - body_left) <= margin_tol && right > body_right) column_right = std::max(column_right, right);
       }
   }
-  const double width = std::max(body_right - body_left, 1);
   std::vector<double> positive_steps;
   for (size_t k = 1; k < lines.size(); ++k) {
     const int step = lines[k].top - lines[k - 1].top;
@@ -160,9 +162,6 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
   auto edge_near = [&](const FlowLine& at) { return std::max<double>(right_near(at), column_right); };
   const double indent_tol = std::max(0.6 * med_h, 0.02 * width);
   const double short_tol = 0.1 * width;
-  // How far short of the right edge a line of a justified paragraph may end:
-  // the scan's own unevenness, about a letter.
-  const double justify_tol = std::max(0.5 * med_h, 0.01 * width);
 
   // Whether the first word of L (and a space) would have fitted into the room
   // P leaves before the right margin, at L's own average letter advance. Only
