@@ -6,6 +6,22 @@
 
 namespace orvanta::pagemind {
 
+namespace {
+
+// A line of the page's text holds a word of three letters or digits at
+// least. The specks read on a photograph ("a", "i 1", "q 4 n") hold none:
+// they are no text the picture could lie over.
+bool reads_as_text(const std::string& line) {
+  for (const auto& w : text::split_ws(line)) {
+    int alnum = 0;
+    for (const char32_t c : text::to_u32(w))
+      if (text::is_alnum(c) && ++alnum >= 3) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool _band_keep_picture(const Picture& el, const LayoutPage& page) {
   const double area = static_cast<double>(std::max(el.right() - el.left, 0)) *
                       std::max(el.bottom() - el.top, 0);
@@ -17,7 +33,7 @@ bool _band_keep_picture(const Picture& el, const LayoutPage& page) {
   for (const auto& e : page.elements) {
     if (kind_of(e) != "paragraph") continue;
     auto p = element_as<Paragraph>(e);
-    if (!p || text::strip(p->text).empty()) continue;
+    if (!p || !reads_as_text(p->text)) continue;
     const double cx = (p->left + p->right) / 2.0, cy = (p->top + p->bottom) / 2.0;
     if (el.left <= cx && cx <= el.right() && el.top <= cy && cy <= el.bottom())
       if (++covered > detail::BAND_PIC_MAX_LINES) return false;

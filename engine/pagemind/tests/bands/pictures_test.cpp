@@ -31,6 +31,30 @@ TEST(KeepPicture, AreaAndCoveredLines) {
   EXPECT_FALSE(_band_keep_picture(*pic, page));
 }
 
+// A photograph on which the page pass read a few specks as lines is kept: it
+// was dropped whole, and with it half a photo page. Lines holding a word of
+// three letters or digits still count, numbers too.
+TEST(KeepPicture, SpecksReadOnAPhotographAreNoLinesItCovers) {
+  struct Case {
+    std::vector<std::string> lines;
+    bool kept;
+  };
+  const Case cases[] = {
+      {{"a", "5\n“4", "i 1", "q 4 n", "- a", "тч *"}, true},
+      {{"a", "i 1", "Phone"}, true},
+      {{"a", "i 1", "Phone", "тч *", "Fax", "Дата"}, false},
+      {{"12", "125", "1 634 317,25", "2026"}, false},
+  };
+  for (const Case& c : cases) {
+    auto page = page_of(1600, 1600, {});
+    auto pic = pic_at(0, 0, 740, 1600);
+    page.elements.push_back(pic);
+    int y = 100;
+    for (const auto& t : c.lines) page.elements.push_back(para_at(100, y, 300, y += 80, t));
+    EXPECT_EQ(_band_keep_picture(*pic, page), c.kept) << c.lines.back();
+  }
+}
+
 TEST(EdgeIndex, EdgesAndProportionalSplit) {
   const std::vector<double> e{0, 100, 200, 300};
   EXPECT_EQ(_edge_index(e, 100, 3, 0, 300), 1);
