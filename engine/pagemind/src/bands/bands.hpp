@@ -125,10 +125,10 @@ void _side_picture_slabs(LayoutPage& page);
 std::vector<PictureCaption> _picture_captions(const LayoutPage& page);
 // The lines read on a kept picture (their centre on it: letters of a
 // drawing) or right beside it (a chart's legend: up to eight lines of up to
-// five words within two line heights of its edge, at its height, where no
-// running text stands beside it). They are made plain: no heads, not bold,
-// a legend's lines no larger than their median size; the writers write them
-// as such.
+// five words within five of its lines' heights of its edge, at its height,
+// where no running text stands beside it). They are made plain: no heads,
+// not bold, a legend's lines all of their median size; the writers write
+// them as such.
 std::vector<ParagraphPtr> _picture_text(const LayoutPage& page);
 
 // --- Sheet, text width, floating pictures -----------------------------------------

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "bands/bands.hpp"
+#include "lines/stats.hpp"
 #include "positioned/size_common.hpp"
 #include "orvanta/layout/text.hpp"
 #include "reflow/line_tests.hpp"
@@ -20,6 +21,9 @@ constexpr size_t LEGEND_MAX_LINES = 8;
 constexpr size_t LEGEND_MAX_WORDS = 5;
 constexpr int LEGEND_RUNNING_LINES = 3;
 constexpr size_t CAPTION_MAX_WORDS = 12;
+// How far out a legend's lines start from the picture's edge, in its lines'
+// height: a marker (a stroke with a point on it) and the room around it.
+constexpr double LEGEND_REACH_LINES = 5.0;
 
 int height(const Paragraph& p) { return std::max(1, p.bottom - p.top); }
 
@@ -55,28 +59,43 @@ std::vector<ParagraphPtr> _picture_text(const LayoutPage& page) {
     // Lines on the picture, and a legend's lines right beside it: a few short
     // lines at its height next to its edge, with no running text there.
     std::vector<ParagraphPtr> on, beside;
+    auto gap_of = [&](const Paragraph& p) {
+      return p.left >= pic->right() ? p.left - pic->right() : pic->left - p.right;
+    };
+    auto at_its_height = [&](const Paragraph& p) {
+      const double cy = (p.top + p.bottom) / 2.0;
+      return pic->top <= cy && cy <= pic->bottom();
+    };
+    // A legend's marker read as no text leaves its line's start a marker's
+    // width further out: the reach is in the legend's own line height, not
+    // in that of a line that may be a speck.
+    std::vector<double> side_h;
+    for (const auto& p : lines)
+      if (at_its_height(*p) && gap_of(*p) >= 0 && gap_of(*p) <= pic->right() - pic->left) side_h.push_back(height(*p));
+    const double line_h = side_h.empty() ? 0.0 : detail::median(side_h);
     int running = 0;
     for (const auto& p : lines) {
-      const double cx = (p->left + p->right) / 2.0, cy = (p->top + p->bottom) / 2.0;
-      if (pic->left <= cx && cx <= pic->right() && pic->top <= cy && cy <= pic->bottom()) {
+      const double cx = (p->left + p->right) / 2.0;
+      if (pic->left <= cx && cx <= pic->right() && at_its_height(*p)) {
         on.push_back(p);
         continue;
       }
-      if (cy < pic->top || cy > pic->bottom()) continue;
-      const int gap = p->left >= pic->right() ? p->left - pic->right() : pic->left - p->right;
-      if (gap < 0 || gap > 2 * height(*p)) continue;
+      if (!at_its_height(*p)) continue;
+      const int gap = gap_of(*p);
+      if (gap < 0 || gap > LEGEND_REACH_LINES * std::max<double>(height(*p), line_h)) continue;
       if (text::split_ws(p->text).size() > LEGEND_MAX_WORDS) ++running;
       else beside.push_back(p);
     }
     out.insert(out.end(), on.begin(), on.end());
     if (running < LEGEND_RUNNING_LINES && beside.size() <= LEGEND_MAX_LINES) {
       // A legend's lines are of one type: a marker read into a line (a
-      // triangle, a thick stroke) makes it neither larger nor bold.
+      // triangle, a thick stroke) makes it neither larger nor bold, a word
+      // whose box was measured short ("Oppose") no smaller.
       std::vector<double> sizes;
       for (const auto& p : beside) sizes.push_back(p->font_pt);
       if (sizes.size() >= 2) {
         std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
-        for (const auto& p : beside) p->font_pt = std::min(p->font_pt, sizes[sizes.size() / 2]);
+        for (const auto& p : beside) p->font_pt = sizes[sizes.size() / 2];
       }
       out.insert(out.end(), beside.begin(), beside.end());
     }

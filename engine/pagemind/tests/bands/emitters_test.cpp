@@ -467,14 +467,19 @@ TEST(BandEmitter, ALegendBesideAPictureIsThePicturesText) {
   auto chart = pic_at(50, 30, 2400, 900);
   std::vector<Element> els{chart};
   std::vector<ParagraphPtr> legend;
-  for (const char* t : {"— Support", "— No vote [note 1]", "— Oppose", "— Net [note 2]"})
-    legend.push_back(para_at(2512, 460 + 100 * static_cast<int>(legend.size()), 2900,
+  // Two markers read as no text: those lines start a marker's width further
+  // out, past two of their line heights from the chart.
+  const int lefts[] = {2553, 2613, 2512, 2512};
+  for (const char* t : {"Support", "No vote [note 1]", "— Oppose", "— Net [note 2]"})
+    legend.push_back(para_at(lefts[legend.size()], 460 + 100 * static_cast<int>(legend.size()), 2900,
                              500 + 100 * static_cast<int>(legend.size()), t));
   // Markers read into the lines: a thick stroke taken for bold type, a
-  // triangle that makes one line tall.
+  // triangle that makes one line tall; a word without ascenders measured
+  // short.
   for (const auto& l : legend) l->font_pt = 9;
   legend[0]->bold = legend[0]->is_heading = true;
   legend[2]->font_pt = 16;
+  legend[3]->font_pt = 6;
   els.insert(els.end(), legend.begin(), legend.end());
   const auto text = _picture_text(page_of(2994, 1250, els));
   EXPECT_EQ(text.size(), legend.size());
