@@ -130,7 +130,10 @@ void OdtDoc::add_text_floating(const std::string& text, const ParaKwargs& kw, do
       " style:horizontal-pos=\"from-left\" style:horizontal-rel=\"page\" style:wrap=" +
           _quote_attr(wrap) +
           " style:number-wrapped-paragraphs=\"no-limit\" fo:padding=\"0cm\" fo:border=\"none\""
-          " fo:background-color=\"transparent\" draw:fill=\"none\"/>");
+          " fo:background-color=\"transparent\" draw:fill=\"none\" draw:stroke=\"none\"/>");
+  // (A text box draws its outline from the drawing's line, not from the
+  // frame's border: with no stroke of none, LibreOffice rules a box round a
+  // caption.)
   // The frame's text as a paragraph of its own, kept out of the body.
   Fragments inner;
   add_paragraph(text, kw, &inner);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "../../../engine/pagemind/tests/support/dense_page.hpp"
 #include "../../../engine/pagemind/tests/support/office_pdf.hpp"
@@ -146,4 +147,60 @@ TEST(OdtOffice, AListMarkStandsApartFromItsText) {
   }
   EXPECT_EQ(dashes, 3);
   EXPECT_NEAR(word("договора;").x0, word("Оплачивать").x0, 1.5);
+}
+
+// A picture's caption framed under it as printed: LibreOffice rules no box
+// round the frame (a text box takes its outline from its stroke, not from
+// the frame's border, and a frame without one was printed boxed).
+TEST(OdtOffice, APictureCaptionIsPrintedWithoutABox) {
+  using namespace pagemind::testing;
+  LayoutPage p = scan_page(1600, 1962);
+  auto pic = std::make_shared<Picture>();
+  pic->image = cv::Mat(1500, 700, CV_8UC3, cv::Scalar(200, 200, 200));
+  pic->left = 80;
+  pic->top = 60;
+  p.elements.push_back(pic);
+  auto line = [&](const std::string& text, int left, int right, int top, double pt) {
+    auto l = std::make_shared<Paragraph>();
+    l->text = text;
+    l->font_pt = pt;
+    l->left = left;
+    l->right = right;
+    l->top = top;
+    l->bottom = top + static_cast<int>(pt * 4);
+    p.elements.push_back(l);
+  };
+  // Running text beside the picture floats it; the caption stands under it.
+  for (int k = 0; k < 24; ++k) line("the trees back towards the end of the garden", 830, 1540, 80 + 60 * k, 10);
+  line("THEY TIP-TOED ALONG,", 285, 579, 1575, 6);
+  for (int k = 0; k < 4; ++k) line("dasn't scratch it; and then my ear begun to itch; and next my back", 80, 1540, 1700 + 60 * k, 10);
+
+  docbase::TempDir tmp("odt-caption");
+  odt::layout_to_odt({p}, (tmp.path() / "caption.odt").string(), real_api());
+  ASSERT_FALSE(office_to_pdf_in(tmp.path(), {}, {"caption.odt"}));
+  ASSERT_TRUE(fs::exists(tmp.path() / "caption.pdf"));
+  const auto words = read_pdf_words(tmp.path() / "caption.pdf", tmp.path()).words;
+  const auto they = std::find_if(words.begin(), words.end(), [](const PdfWord& w) { return w.text == "THEY"; });
+  ASSERT_NE(they, words.end());
+  ASSERT_EQ(they->page, 0);
+  // The page at 72 dpi, a pixel to a point, as grey levels.
+  ASSERT_EQ(docbase::run_process({"pdftoppm", "-r", "72", "-gray", "-f", "1", "-l", "1", "-singlefile",
+                                  (tmp.path() / "caption.pdf").string(), (tmp.path() / "page").string()})
+                .exit_code,
+            0);
+  std::ifstream in(tmp.path() / "page.pgm", std::ios::binary);
+  std::string magic;
+  int w = 0, h = 0, maxval = 0;
+  in >> magic >> w >> h >> maxval;
+  in.get();
+  std::vector<unsigned char> px(static_cast<size_t>(w) * h);
+  in.read(reinterpret_cast<char*>(px.data()), static_cast<std::streamsize>(px.size()));
+  ASSERT_EQ(magic, "P5");
+  // Left of the centred caption, along its line, the frame's left edge would
+  // stand: nothing is printed there.
+  int dark = 0;
+  for (int y = static_cast<int>(they->y0) - 1; y <= static_cast<int>(they->y1) + 1; ++y)
+    for (int x = 0; x < static_cast<int>(they->x0) - 2; ++x)
+      if (y >= 0 && y < h && x < w && px[static_cast<size_t>(y) * w + x] < 128) ++dark;
+  EXPECT_EQ(dark, 0);
 }
