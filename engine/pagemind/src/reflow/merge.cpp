@@ -55,6 +55,14 @@ bool starts_lower_case(const std::string& t) {
   return !u.empty() && text::is_letter(u[0]) && text::is_lower(u[0]);
 }
 
+// A bullet read as another sign, then a word with a capital.
+bool opens_misread_item(const std::string& t) {
+  const auto rest = _after_misread_bullet(t);
+  if (!rest) return false;
+  const std::u32string u = text::to_u32(*rest);
+  return !u.empty() && text::is_upper(u[0]);
+}
+
 }  // namespace
 
 std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>& paras,
@@ -214,6 +222,10 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
   const FlowLine* item = nullptr;
   auto cuts = [&](const FlowLine& p, const FlowLine& l) {
     if (_starts_new_item(l.text) || p.tabbed || l.tabbed) return true;
+    // In a list, a line opening with a bullet read as another sign ("¢",
+    // "®") and a capital is the next item, though the item above ran on to
+    // the right edge.
+    if ((item || _after_misread_bullet(first->text)) && opens_misread_item(l.text)) return true;
     const bool short_end = p.right < edge_near(p) - short_tol && next_word_fits(p, l);
     // Under the text of the paragraph's first line (a list item's hanging
     // indent, its marker read or not) or at the left edge of the line above.

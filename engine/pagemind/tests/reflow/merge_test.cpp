@@ -147,6 +147,21 @@ TEST(FlowMerge, AClauseAfterAListIsNoPartOfItsLastItem) {
                                "2.2. — Заказчик обязан:", "— Предоставить ключи;"}));
 }
 
+// A list whose bullets were read as other signs: an item running on to the
+// right edge does not swallow the next one.
+TEST(FlowMerge, AnItemWhoseBulletWasMisreadIsTheNextItem) {
+  const auto out = _flow_merge_paragraphs(
+      {row_line(0, "• TIMING CORRECTION works during playback and operates without chopping notes.", 100, 1900),
+       row_line(1, "¢ Optional SMPTE time code synchronization.", 100, 1100),
+       row_line(2, "® Exclusive REPEAT function automatically repeats any held notes at a pre-selected", 100, 1900),
+       row_line(3, "© Optional remote control.", 100, 900)},
+      2480);
+  EXPECT_EQ(texts(out), (Texts{"• TIMING CORRECTION works during playback and operates without chopping notes.",
+                               "¢ Optional SMPTE time code synchronization.",
+                               "® Exclusive REPEAT function automatically repeats any held notes at a pre-selected",
+                               "© Optional remote control."}));
+}
+
 TEST(FlowMerge, HangingIndentKeepsAListTogether) {
   // Bulleted items whose second lines hang under the text: each item is one
   // paragraph, so the items stay one run; a line set in that far without an
