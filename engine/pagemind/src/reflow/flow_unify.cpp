@@ -6,6 +6,7 @@
 
 #include "orvanta/layout/env.hpp"
 #include "orvanta/layout/text.hpp"
+#include "bands/bands.hpp"
 #include "positioned/size_common.hpp"
 #include "reflow/prepare_fonts.hpp"
 
@@ -35,12 +36,18 @@ void _unify_flow_fonts(ExportContext& ctx, std::vector<LayoutPage>& pages) {
   if (switch_set("ORVANTA_NOFONTUNIFY")) return;
   const bool no_bands = switch_set("ORVANTA_NOBANDS");
   std::vector<ParagraphPtr> work;
+  // A picture's caption is set in its own type, as a head is: the small
+  // print under a figure, brought up to the body, reads as running text.
+  std::set<const Paragraph*> captions;
   for (auto& page : pages) {
     if (no_bands && !(page.flow || page.width_px <= 0)) continue;
     _flow_prepare_fonts(ctx, page);
     const auto paras = detail::text_paragraphs(page);
     work.insert(work.end(), paras.begin(), paras.end());
+    for (const auto& c : _picture_captions(page))
+      for (const auto& l : c.lines) captions.insert(l.get());
   }
+  auto own_type = [&](const Paragraph& p) { return p.is_heading || captions.count(&p) > 0; };
   if (static_cast<int>(work.size()) < detail::UNIFY_MIN_PARAS) return;
 
   const double dominant = weighted_dominant(work);
@@ -50,7 +57,7 @@ void _unify_flow_fonts(ExportContext& ctx, std::vector<LayoutPage>& pages) {
   for (const auto& p : work) {
     // A head of another size than the body keeps its size, in a group of
     // its own kind below; only heads read at the body's size join it.
-    const bool own_size = p->is_heading && std::fabs(p->font_pt - dominant) >= 0.5;
+    const bool own_size = own_type(*p) && std::fabs(p->font_pt - dominant) >= 0.5;
     if (p->font_pt >= lo && p->font_pt <= hi && !own_size) {
       set_size(*p, dominant);
       in_band.insert(p.get());
@@ -69,10 +76,10 @@ void _unify_flow_fonts(ExportContext& ctx, std::vector<LayoutPage>& pages) {
   // of one rank read a point or so apart) only where that differs from its
   // own by two points at most; a title grouped with a short line of smaller
   // type keeps its own.
-  auto close_group = [](const std::vector<ParagraphPtr>& group) {
+  auto close_group = [&](const std::vector<ParagraphPtr>& group) {
     const double size = weighted_dominant(group);
     for (const auto& p : group)
-      if (!p->is_heading || std::fabs(p->font_pt - size) <= HEAD_GROUP_TOL_PT) set_size(*p, size);
+      if (!own_type(*p) || std::fabs(p->font_pt - size) <= HEAD_GROUP_TOL_PT) set_size(*p, size);
   };
   std::vector<ParagraphPtr> group;
   for (const auto& p : rest) {

@@ -366,6 +366,27 @@ TEST_F(FlowUnify, HeadsKeepTheSizesTheirLettersGave) {
   EXPECT_DOUBLE_EQ(para_at(pages[0], 1)->font_pt, 12);
 }
 
+// A figure's caption printed small under it keeps its size, as a head does:
+// within half the body's it was set to the body's and read as running text.
+TEST_F(FlowUnify, APictureCaptionKeepsItsOwnSize) {
+  auto pic = std::make_shared<Picture>();
+  pic->image = cv::Mat(900, 700, CV_8UC3, cv::Scalar(200, 200, 200));
+  pic->left = 236;
+  pic->top = 200;
+  std::vector<Element> els{pic};
+  for (int k = 0; k < 12; ++k) els.push_back(line(words(8), 1000, 200 + 70 * k, 2244, 246 + 70 * k, 12));
+  const auto caption = line("Рис. 1. Схема", 400, 1130, 800, 1160, 7);
+  els.push_back(caption);
+  const auto small_line = line("слово", 1000, 1300, 1200, 1330, 7);
+  els.push_back(small_line);
+  auto page = page_of(els);
+  page.doc_normalized = true;  // the sizes as given
+  std::vector<LayoutPage> pages{page};
+  _unify_flow_fonts(ctx_, pages);
+  EXPECT_DOUBLE_EQ(caption->font_pt, 7);
+  EXPECT_DOUBLE_EQ(small_line->font_pt, 12);  // any other short line joins the body
+}
+
 TEST_F(FlowUnify, WhichPagesTakePart) {
   // Band layout on: every page, text-layer pages included, unify together.
   {
