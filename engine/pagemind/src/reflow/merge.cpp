@@ -226,6 +226,9 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
     // "®") and a capital is the next item, though the item above ran on to
     // the right edge.
     if ((item || _after_misread_bullet(first->text)) && opens_misread_item(l.text)) return true;
+    // Lines set to the right edge from far in (a form's approval block at
+    // the top right, an addressee's lines) stand as printed, each its own.
+    if (p.src->align == "right" || l.src->align == "right") return true;
     const bool short_end = p.right < edge_near(p) - short_tol && next_word_fits(p, l);
     // Under the text of the paragraph's first line (a list item's hanging
     // indent, its marker read or not) or at the left edge of the line above.

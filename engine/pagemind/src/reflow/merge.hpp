@@ -42,7 +42,7 @@ struct FlowLine {
 // line but the last reaches the right edge, a paragraph of two lines not in
 // ragged-right text (a third or more of the lines going on in their
 // paragraphs stopping short of the edge); centred when all are centred, else
-// left. Returns new records; the input is only read. A stretch of
+// left. A line set to the right edge joins no other line: it keeps its place. Returns new records; the input is only read. A stretch of
 // fewer than two (non-blank) lines comes back as the input elements
 // themselves. `page_w` is not needed by the geometry. In a short block (three
 // lines at most at the left margin, no two of them ending together at the

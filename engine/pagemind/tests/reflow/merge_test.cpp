@@ -535,5 +535,35 @@ TEST(FlowMerge, RaggedLinesUnderAWideHeadStayOneParagraph) {
   EXPECT_EQ(texts(out), want);
 }
 
+// A form's approval block at the top right: each line set to the right edge
+// from its own left, the second a sentence of its own, the third the code
+// line over the form's code boxes. Each stays a right-set line of its own,
+// even where the next goes on in lower case (a line set right wraps where
+// the page wraps it), and a body line under them joins none.
+TEST(FlowMerge, LinesSetToTheRightEdgeStandAsPrinted) {
+  auto right = [](int row, const std::string& t, int left, int end = 3389) {
+    auto p = row_line(row, t, left, end);
+    p->align = "right";
+    return p;
+  };
+  auto out = _flow_merge_paragraphs({right(0, "Унифицированная форма № ТОРГ-12", 2799),
+                                     right(1, "Утверждена постановлением Госкомстата России от 25.12.98 № 132", 2320),
+                                     right(2, "Форма по ОКУД 0330212", 2810, 3290)},
+                                    3508);
+  ASSERT_EQ(texts(out), (Texts{"Унифицированная форма № ТОРГ-12",
+                               "Утверждена постановлением Госкомстата России от 25.12.98 № 132",
+                               "Форма по ОКУД 0330212"}));
+  for (const auto& p : out) EXPECT_EQ(p->align, "right") << p->text;
+
+  out = _flow_merge_paragraphs({right(0, "Утверждена постановлением Госкомстата России", 2300),
+                                right(1, "от 25.12.98 № 132", 2900),
+                                row_line(2, "Грузоотправитель ООО «Альфа», 123456, г. Москва", 100, 1800)},
+                               3508);
+  ASSERT_EQ(texts(out), (Texts{"Утверждена постановлением Госкомстата России", "от 25.12.98 № 132",
+                               "Грузоотправитель ООО «Альфа», 123456, г. Москва"}));
+  EXPECT_EQ(out[1]->align, "right");
+  EXPECT_EQ(out[2]->align, "left");
+}
+
 }  // namespace
 }  // namespace orvanta::pagemind
