@@ -165,12 +165,14 @@ class OdtDoc {
   // the table goes into a cell's fragments (a table in a table), not the body.
   // `text_pt`, when not zero, is the size of its text cells when no `fit_pt`
   // is given (the type its cells were measured in); else they take the body's.
+  // `cell_aligns`, when given, sets the text cells it names ((row, column),
+  // a merged cell by its first) centred or to the right, as the page does.
   void add_table(const std::vector<std::vector<CellContent>>& rows,
                  const std::optional<std::vector<double>>& col_widths_cm, bool borderless = false,
                  const std::optional<std::vector<Span>>& h_spans = std::nullopt,
                  const std::optional<std::vector<Span>>& v_spans = std::nullopt,
                  const std::vector<double>& gutters_cm = {}, double fit_pt = 0.0, Fragments* out = nullptr,
-                 double text_pt = 0.0);
+                 double text_pt = 0.0, const std::map<std::pair<int, int>, std::string>* cell_aligns = nullptr);
   int table_count() const { return table_no_; }
 
   // --- Parts and package ---

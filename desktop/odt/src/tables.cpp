@@ -24,7 +24,8 @@ void OdtDoc::add_table(const std::vector<std::vector<CellContent>>& rows,
                        const std::optional<std::vector<double>>& col_widths_cm, bool borderless,
                        const std::optional<std::vector<Span>>& h_spans,
                        const std::optional<std::vector<Span>>& v_spans, const std::vector<double>& gutters_cm,
-                       double fit_pt, Fragments* out, double text_pt) {
+                       double fit_pt, Fragments* out, double text_pt,
+                       const std::map<std::pair<int, int>, std::string>* cell_aligns) {
   ++table_no_;
   size_t ncols = 0;
   for (const auto& r : rows) ncols = std::max(ncols, r.size());
@@ -84,13 +85,21 @@ void OdtDoc::add_table(const std::vector<std::vector<CellContent>>& rows,
     const int b = owner[r][c];
     return b < 0 ? Block{r, c, r, c} : blocks[b];
   };
-  std::string text_style;  // made on first use
-  auto cell_text_style = [&] {
+  // The text cells' paragraph style, by the cell's alignment (empty: the
+  // table's own, at the left).
+  auto cell_text_style = [&](int r, int c) {
+    std::string align;
+    if (cell_aligns)
+      if (auto it = cell_aligns->find({r, c}); it != cell_aligns->end() && (it->second == "center" || it->second == "right"))
+        align = it->second;
     const double pt = fit_pt != 0.0 ? fit_pt : text_pt;
-    return para_styles.get("paragraph", _para_props() + (pt != 0.0 ? _text_props(pt) : std::string()),
+    return para_styles.get("paragraph", _para_props(align) + (pt != 0.0 ? _text_props(pt) : std::string()),
                            "Table_20_Contents");
   };
-  auto as_fragments = [&](const CellContent& cell) -> Fragments {
+  auto text_para = [&](const std::string& t, int r, int c) {
+    return "<text:p text:style-name=" + _quote_attr(cell_text_style(r, c)) + ">" + _esc_text(t) + "</text:p>";
+  };
+  auto as_fragments = [&](const CellContent& cell, int r, int c) -> Fragments {
     if (const auto* f = std::get_if<Fragments>(&cell)) {
       for (const auto& frag : *f)
         if (frag != EMPTY_PARA) return *f;
@@ -98,8 +107,7 @@ void OdtDoc::add_table(const std::vector<std::vector<CellContent>>& rows,
     }
     const auto& t = std::get<std::string>(cell);
     if (t.empty()) return {};
-    if (text_style.empty()) text_style = cell_text_style();
-    return {"<text:p text:style-name=" + _quote_attr(text_style) + ">" + _esc_text(t) + "</text:p>"};
+    return {text_para(t, r, c)};
   };
   auto merge = [&](const Block& a, const Block& b) {
     const Block m{std::min(a.r0, b.r0), std::min(a.c0, b.c0), std::max(a.r1, b.r1), std::max(a.c1, b.c1)};
@@ -114,7 +122,7 @@ void OdtDoc::add_table(const std::vector<std::vector<CellContent>>& rows,
       for (int c = m.c0; c <= m.c1; ++c) {
         const Block e = block_at(r, c);
         if (e.r0 != r || e.c0 != c) continue;  // inside another block: its first cell speaks for it
-        auto f = as_fragments(content[r][c]);
+        auto f = as_fragments(content[r][c], r, c);
         if (f.empty()) continue;
         moved = moved || r != m.r0 || c != m.c0;
         joined.insert(joined.end(), f.begin(), f.end());
@@ -176,9 +184,7 @@ void OdtDoc::add_table(const std::vector<std::vector<CellContent>>& rows,
         else
           for (const auto& f : *frags) x += f;
       } else {
-        if (text_style.empty()) text_style = cell_text_style();
-        x += "<text:p text:style-name=" + _quote_attr(text_style) + ">" + _esc_text(std::get<std::string>(cell)) +
-             "</text:p>";
+        x += text_para(std::get<std::string>(cell), static_cast<int>(r), static_cast<int>(c));
       }
       x += "</table:table-cell>";
     }
@@ -293,7 +299,8 @@ void _emit_table(const OdtExport& ex, detail::OdtDoc& doc, const Table& el, cons
   double text_pt = 0.0;
   if (ex.api && ex.api->abi_version >= 13 && ex.api->_table_cell_pt && ex.ctx)
     text_pt = ex.api->_table_cell_pt(*ex.ctx, el);
-  doc.add_table(cells, widths, el.borderless, el.h_spans, el.v_spans, {}, fit_pt, out, text_pt);
+  doc.add_table(cells, widths, el.borderless, el.h_spans, el.v_spans, {}, fit_pt, out, text_pt,
+                el.cell_align ? &*el.cell_align : nullptr);
 }
 
 void _emit_form_table(detail::OdtDoc& doc, const FormTable& ft, double text_width_cm) {

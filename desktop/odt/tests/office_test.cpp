@@ -204,3 +204,49 @@ TEST(OdtOffice, APictureCaptionIsPrintedWithoutABox) {
       if (y >= 0 && y < h && x < w && px[static_cast<size_t>(y) * w + x] < 128) ++dark;
   EXPECT_EQ(dark, 0);
 }
+
+// A form's goods table whose cells were measured centred or set to the
+// right stands so in LibreOffice, written by either writer: in one column a
+// figure left, one centred and one at the right, and the total's caption at
+// the right of its cell across two columns, left of the next column.
+TEST(OdtOffice, ATablesCellsStandWhereThePageSetsThem) {
+  using namespace pagemind::testing;
+  LayoutPage p = scan_page(2480, 3508);
+  auto t = std::make_shared<Table>();
+  t->rows = {{"Товар", "Код", "Количество"}, {"Бумага", "00101", "12"}, {"Папка", "00102", "34"},
+             {"Скрепки", "00103", "56"}, {"Итого", "", "102"}};
+  t->col_edges = std::vector<double>{200, 1000, 1500, 2200};
+  t->row_edges = std::vector<double>{400, 460, 520, 580, 640, 700};
+  t->bbox = BoxI{200, 400, 2200, 700};
+  t->top = 400;
+  t->h_spans = std::vector<Span>{{4, 0, 1}};
+  t->cell_align = std::map<CellKey, std::string>{{{1, 2}, "center"}, {{3, 2}, "right"}, {{4, 0}, "right"}};
+  p.elements.push_back(t);
+
+  docbase::TempDir tmp("odt-cell-align");
+  odt::layout_to_odt({p}, (tmp.path() / "cells-odt.odt").string(), real_api());
+  real_api().layout_to_docx({p}, (tmp.path() / "cells-docx.docx").string());
+  ASSERT_FALSE(office_to_pdf_in(tmp.path(), {}, {"cells-odt.odt", "cells-docx.docx"}));
+  for (const char* name : {"cells-odt", "cells-docx"}) {
+    const fs::path pdf = tmp.path() / (std::string(name) + ".pdf");
+    ASSERT_TRUE(fs::exists(pdf)) << name;
+    const auto words = read_pdf_words(pdf, tmp.path()).words;
+    auto word = [&](const std::string& t) {
+      const auto w = std::find_if(words.begin(), words.end(), [&](const PdfWord& x) { return x.text == t; });
+      EXPECT_NE(w, words.end()) << name << ": no word " << t;
+      return w == words.end() ? PdfWord{} : *w;
+    };
+    // The last column is about 2 in wide: a figure centred in it stands
+    // some 70 pt right of one at its left, one at its right as far again.
+    const PdfWord left = word("34"), centred = word("12"), right = word("56"), head = word("Количество");
+    EXPECT_NEAR(left.x0, head.x0, 2.0) << name;
+    EXPECT_GT(centred.x0 - left.x0, 40.0) << name;
+    EXPECT_GT(right.x0 - centred.x0, 40.0) << name;
+    // "Итого" ends near the right edge of its two columns: right of the
+    // second column's text, just short of the third column's.
+    const PdfWord total = word("Итого");
+    EXPECT_GT(total.x0, word("00102").x0) << name;
+    EXPECT_LT(total.x1, head.x0) << name;
+    EXPECT_GT(total.x1, head.x0 - 20.0) << name;
+  }
+}

@@ -56,6 +56,11 @@ json table_json(const Table& t) {
   if (t.h_spans) j["h_spans"] = spans_json(*t.h_spans);
   if (t.v_spans) j["v_spans"] = spans_json(*t.v_spans);
   if (t.font_pt) j["font_pt"] = *t.font_pt;
+  if (t.cell_align) {
+    json a = json::array();
+    for (const auto& [key, align] : *t.cell_align) a.push_back({{"row", key.first}, {"col", key.second}, {"align", align}});
+    j["cell_align"] = a;
+  }
   if (t.cell_pics) {
     json a = json::array();
     for (const auto& cp : *t.cell_pics) {
@@ -194,6 +199,12 @@ TablePtr read_table(const json& j) {
   t->h_spans = read_spans(j, "h_spans");
   t->v_spans = read_spans(j, "v_spans");
   t->font_pt = get_opt<double>(j, "font_pt");
+  if (auto it = j.find("cell_align"); it != j.end() && it->is_array()) {
+    std::map<CellKey, std::string> aligns;
+    for (const auto& a : *it)
+      aligns[{get<int>(a, "row", 0), get<int>(a, "col", 0)}] = get<std::string>(a, "align", "left");
+    t->cell_align = std::move(aligns);
+  }
   if (auto it = j.find("cell_pics"); it != j.end() && !it->is_null()) {
     std::vector<CellPicture> pics;
     for (const auto& cp : *it) {

@@ -83,6 +83,7 @@ LayoutPage full_page() {
   t->merge_col = 2;
   t->h_spans = std::vector<Span>{{0, 0, 1}};
   t->v_spans = std::vector<Span>{{2, 0, 1}};
+  t->cell_align = std::map<CellKey, std::string>{{{0, 0}, "center"}, {{1, 0}, "right"}};
   page.elements.push_back(t);
 
   auto pic = std::make_shared<Picture>();
@@ -175,6 +176,7 @@ TEST(PageFile, EveryFieldSurvivesTheRoundTrip) {
   EXPECT_EQ(t->merge_col, 2);
   EXPECT_EQ(t->h_spans, (std::vector<Span>{{0, 0, 1}}));
   EXPECT_EQ(t->v_spans, (std::vector<Span>{{2, 0, 1}}));
+  EXPECT_EQ(t->cell_align, (std::map<CellKey, std::string>{{{0, 0}, "center"}, {{1, 0}, "right"}}));
 
   auto pic = element_as<Picture>(page.elements[2]);
   ASSERT_TRUE(pic);
@@ -239,7 +241,7 @@ TEST(PageFile, OlderAndNewerRecordsRead) {
   EXPECT_FALSE(p->font_unified);
   auto t = element_as<Table>(page.elements[1]);
   EXPECT_FALSE(t->bbox || t->col_edges || t->row_edges || t->cell_pics || t->cell_paras ||
-               t->merge_col || t->h_spans || t->v_spans);
+               t->merge_col || t->h_spans || t->v_spans || t->cell_align);
   auto f = element_as<FormTable>(page.elements[2]);
   EXPECT_EQ(f->cells[0].lines[0].space_before_pt, 0.0);
   EXPECT_EQ(f->cells[0].lines[0].font_pt, 10.0);

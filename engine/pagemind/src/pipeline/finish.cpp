@@ -16,6 +16,7 @@
 #include "lines/single_column.hpp"
 #include "pictures/pictures.hpp"
 #include "pipeline/page_state.hpp"
+#include "tables/cell_align.hpp"
 #include "tables/table_type.hpp"
 #include "tesseract/orientation.hpp"
 #include "tesseract/paragraphs.hpp"
@@ -110,6 +111,12 @@ void flow_test(PageState& s) {
                                        : s.tess_res          ? &s.tess_res->first
                                                              : nullptr;
   if (lines) _measure_table_types(s.elements, *lines, s.dpi);
+  // Where the page sets its cells' text (a form's figures centred, its
+  // totals to the right), from where its words stand in them.
+  const std::vector<TessWord>* words = s.hybrid_tess_words && !s.hybrid_tess_words->empty() ? &*s.hybrid_tess_words
+                                       : s.tess_word_tuples                                  ? &*s.tess_word_tuples
+                                                                                             : nullptr;
+  if (words) _measure_cell_aligns(s.elements, *words);
   // Flow or not, the elements stand on the page turned by `angle`.
   if (s.meta) s.meta->skew_deg = s.angle;
 }

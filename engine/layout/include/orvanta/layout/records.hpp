@@ -89,6 +89,10 @@ struct Table {
   // The type size its cells' letters were measured at (points); none when
   // the page's letters could not tell it.
   std::optional<double> font_pt;
+  // How the text of a cell stands in it where the page sets it otherwise
+  // than at the left ("center", "right"), by the cell's (row, column) as in
+  // `rows` (a merged cell by its first); none when nothing was measured.
+  std::optional<std::map<CellKey, std::string>> cell_align;
 
   int n_rows() const { return static_cast<int>(rows.size()); }
   int n_cols() const {

@@ -80,9 +80,9 @@ struct XlsxReport {
 // pictures and the text read on them; 7: the fit of a dense table; 9: the
 // line pitch of a sheet; 10: its type scale; 11: what its lines take over
 // the page's; 12: the page record's photographed sheet corners; 13: a
-// table's measured type and the size of its cells); a program refuses a
-// pagemind of another version.
-inline constexpr int PAGEMIND_ABI_VERSION = 13;
+// table's measured type and the size of its cells; 14: the alignment of a
+// table's cells); a program refuses a pagemind of another version.
+inline constexpr int PAGEMIND_ABI_VERSION = 14;
 
 // A table from a scan written into the flow at one type size for its cells
 // (points), with the column widths (inches, cell margins included) for it.

@@ -1,0 +1,123 @@
+#include "tables/cell_align.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "lines/stats.hpp"
+#include "orvanta/layout/text.hpp"
+
+namespace orvanta::pagemind {
+
+namespace {
+
+// A line with less room beside it than this many of its heights fills its
+// cell: it shows no alignment.
+constexpr double FILLS_CELL_HEIGHTS = 1.5;
+// How unevenly, in its heights, a centred line may stand, or how near an
+// edge a line set against it (the cell's padding and a scan's unevenness).
+constexpr double PLACE_TOL_HEIGHTS = 0.75;
+
+struct CellBox {
+  int row = 0, col = 0;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// The table's cells with their boxes: one per merged span, keyed by its
+// first cell, one per grid slot elsewhere.
+std::vector<CellBox> cell_boxes(const Table& t) {
+  const auto& xs = *t.col_edges;
+  const auto& ys = *t.row_edges;
+  const int nr = t.n_rows(), nc = t.n_cols();
+  std::vector<std::vector<bool>> covered(nr, std::vector<bool>(nc, false));
+  std::vector<CellBox> out;
+  auto add = [&](int r0, int c0, int r1, int c1) {
+    for (int r = r0; r <= r1; ++r)
+      for (int c = c0; c <= c1; ++c) covered[r][c] = true;
+    out.push_back({r0, c0, xs[c0], ys[r0], xs[c1 + 1], ys[r1 + 1]});
+  };
+  if (t.h_spans)
+    for (const auto& [r, c0, c1] : *t.h_spans)
+      if (0 <= r && r < nr && 0 <= c0 && c0 < c1 && c1 < nc && !covered[r][c0]) add(r, c0, r, c1);
+  if (t.v_spans)
+    for (const auto& [c, r0, r1] : *t.v_spans)
+      if (0 <= c && c < nc && 0 <= r0 && r0 < r1 && r1 < nr && !covered[r0][c]) add(r0, c, r1, c);
+  for (int r = 0; r < nr; ++r)
+    for (int c = 0; c < nc; ++c)
+      if (!covered[r][c]) add(r, c, r, c);
+  return out;
+}
+
+// The alignment the lines of words in one cell agree on, if any.
+std::optional<std::string> cell_place(std::vector<const TessWord*> ws, const CellBox& cell) {
+  // A rule's remnant read as "|" beside the text is none of it: where the
+  // cell holds letters or digits, only words with them count.
+  if (std::any_of(ws.begin(), ws.end(), [](const TessWord* w) { return text::count_alnum(w->text) > 0; }))
+    std::erase_if(ws, [](const TessWord* w) { return text::count_alnum(w->text) == 0; });
+  if (ws.empty()) return std::nullopt;
+  std::sort(ws.begin(), ws.end(), [](const TessWord* a, const TessWord* b) { return a->box[1] < b->box[1]; });
+  std::vector<double> hs;
+  for (const TessWord* w : ws) hs.push_back(std::max(1, w->box[3] - w->box[1]));
+  const double h = detail::median(hs);
+  // Words whose middles stand within half a height of a line's are on it.
+  struct Run {
+    double cy, x0, x1;
+  };
+  std::vector<Run> runs;
+  for (const TessWord* w : ws) {
+    const double cy = (w->box[1] + w->box[3]) / 2.0;
+    auto it = std::find_if(runs.begin(), runs.end(), [&](const Run& r) { return std::fabs(r.cy - cy) <= 0.5 * h; });
+    if (it == runs.end())
+      runs.push_back({cy, double(w->box[0]), double(w->box[2])});
+    else
+      it->x0 = std::min(it->x0, double(w->box[0])), it->x1 = std::max(it->x1, double(w->box[2]));
+  }
+  std::optional<std::string> agreed;
+  for (const Run& r : runs) {
+    const auto place = _line_place_in_cell(r.x0, r.x1, cell.x0, cell.x1, h);
+    if (!place) continue;
+    if (agreed && *agreed != *place) return std::nullopt;
+    agreed = place;
+  }
+  return agreed;
+}
+
+}  // namespace
+
+std::optional<std::string> _line_place_in_cell(double x0, double x1, double cell_left, double cell_right, double h) {
+  const double gl = x0 - cell_left, gr = cell_right - x1;
+  if (gl < 0 || gr < 0 || gl + gr < FILLS_CELL_HEIGHTS * h) return std::nullopt;
+  const double tol = std::max(PLACE_TOL_HEIGHTS * h, 0.15 * (gl + gr));
+  if (std::fabs(gl - gr) <= tol) return "center";
+  if (gr <= tol && gl > gr + tol) return "right";
+  if (gl <= tol && gr > gl + tol) return "left";
+  return std::nullopt;
+}
+
+void _measure_cell_aligns(const std::vector<Element>& elements, const std::vector<TessWord>& words) {
+  for (const Element& e : elements) {
+    auto t = element_as<Table>(e);
+    if (!t || t->cell_align || !t->col_edges || !t->row_edges || t->n_rows() == 0 ||
+        t->col_edges->size() != static_cast<size_t>(t->n_cols()) + 1 ||
+        t->row_edges->size() != static_cast<size_t>(t->n_rows()) + 1)
+      continue;
+    const std::vector<CellBox> cells = cell_boxes(*t);
+    std::vector<std::vector<const TessWord*>> in(cells.size());
+    for (const TessWord& w : words) {
+      if (text::strip(w.text).empty()) continue;
+      const double cx = (w.box[0] + w.box[2]) / 2.0, cy = (w.box[1] + w.box[3]) / 2.0;
+      for (size_t k = 0; k < cells.size(); ++k)
+        if (cells[k].x0 <= cx && cx < cells[k].x1 && cells[k].y0 <= cy && cy < cells[k].y1) {
+          in[k].push_back(&w);
+          break;
+        }
+    }
+    std::map<CellKey, std::string> aligns;
+    for (size_t k = 0; k < cells.size(); ++k)
+      if (auto place = cell_place(in[k], cells[k]); place && *place != "left")
+        aligns[{cells[k].row, cells[k].col}] = *place;
+    if (!aligns.empty()) t->cell_align = std::move(aligns);
+  }
+}
+
+}  // namespace orvanta::pagemind

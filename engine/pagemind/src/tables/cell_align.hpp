@@ -1,0 +1,27 @@
+// How the text of a recognised table's cells stands in them: centred, set
+// to the right, or at the left as a table writes it anyway.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "orvanta/layout/records.hpp"
+
+namespace orvanta::pagemind {
+
+// How one line of text stands between a cell's edges (page pixels), its
+// words `h` pixels high: "center" set in by about as much on both sides,
+// "right" against the right edge from farther in, "left" against the left,
+// nothing where the line fills the cell or stands in between.
+std::optional<std::string> _line_place_in_cell(double x0, double x1, double cell_left, double cell_right, double h);
+
+// Gives every table of `elements` with its grid (`col_edges`, `row_edges`
+// one more than its columns and rows) and no alignments yet the alignment
+// of each cell whose lines, as the page's `words` show them, all stand
+// centred or all to the right (at least one saying so, none otherwise). A
+// merged cell is measured between the edges of its span and keyed by its
+// first cell. A table none of whose cells says so keeps none.
+void _measure_cell_aligns(const std::vector<Element>& elements, const std::vector<TessWord>& words);
+
+}  // namespace orvanta::pagemind
