@@ -18,11 +18,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <array>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "../../../engine/pagemind/tests/support/pdf_rules.hpp"
 #include "../../../engine/pagemind/tests/support/pdf_words.hpp"
 #include "orvanta/layout/text.hpp"
 
@@ -39,6 +42,11 @@ struct ScanLine {
   bool head = false;                      // a title or a section head
   bool cell = false;                      // a line in a table's cell: the table's alignment, not the page's
   double printed_pt = 0;                  // its type size, when known
+  // A line of a form among printed rules: run through by one (a row cut
+  // across cells: no line of the page), or standing in a ruled cell, whose
+  // edges (page pixels) it is set against rather than the page's.
+  bool across_rule = false;
+  std::optional<std::array<double, 2>> ruled_cell;
 };
 
 // How a line stands against its column's text edges.
@@ -95,6 +103,20 @@ inline Place place_of(double x0, double x1, double h, const Edges& e) {
   if (gr <= tol && gl > 0.25 * w) return Place::right;
   if (gr <= tol) return Place::full;
   return Place::left;
+}
+
+// How a line stands in a ruled cell, by the room on either side in its own
+// heights: with little room it fills the cell and shows nothing (`full`);
+// set in by about as much on both sides it is centred; against one side
+// from farther in, at that side; anywhere else it shows nothing either.
+inline std::optional<Place> place_in_cell(double x0, double x1, double h, double cell_x0, double cell_x1) {
+  const double gl = x0 - cell_x0, gr = cell_x1 - x1, slack = gl + gr;
+  if (slack < 1.5 * h) return Place::full;
+  const double tol = std::max(0.75 * h, 0.15 * slack);
+  if (std::abs(gl - gr) <= tol) return Place::centre;
+  if (gr <= tol && gl > gr + tol) return Place::right;
+  if (gl <= tol && gr > gl + tol) return Place::left;
+  return std::nullopt;
 }
 
 // A line that opens a numbered clause or a list item: a bullet or dash and a
@@ -311,9 +333,14 @@ struct Agreement {
 
 // `match`: per scanned line, the PDF words (indices) its words were matched
 // to; `sheet_top` and `sheet_h`: the scanned sheet down the page, in page
-// pixels (`sheet_h` 0: not known).
+// pixels (`sheet_h` 0: not known); `rules`: the PDF's vertical rules, per
+// page. A scanned line in a ruled cell is judged in the written cell around
+// its words (none: a line at the left of its cell must stand so in its
+// column, any other is not as on the page); a line across rules is not
+// judged.
 inline Agreement agree(const std::vector<ScanLine>& lines, const std::vector<std::vector<size_t>>& match,
-                       const PdfText& pdf, double sheet_top = 0, double sheet_h = 0) {
+                       const PdfText& pdf, double sheet_top = 0, double sheet_h = 0,
+                       const std::vector<std::vector<pagemind::testing::VerticalRule>>& rules = {}) {
   Agreement a;
   a.pages = static_cast<int>(pdf.pages.size());
   if (sheet_h > 0 && !lines.empty() && !pdf.words.empty()) {
@@ -344,8 +371,59 @@ inline Agreement agree(const std::vector<ScanLine>& lines, const std::vector<std
   for (size_t i = 0; i < lines.size(); ++i)
     if (!match[i].empty() && s.para[i] >= 0) last_line[s.para[i]] = L.line_of[match[i].back()];
   std::set<int> ragged_seen, ragged_bad;
+  // A line in a ruled cell: placed in its cell on the scan and in the cell
+  // the PDF draws around its words on every line it is written on.
+  auto judge_in_cell = [&](size_t i) {
+    const ScanLine& l = lines[i];
+    const std::optional<Place> want = place_in_cell(l.x0, l.x1, l.y1 - l.y0, (*l.ruled_cell)[0], (*l.ruled_cell)[1]);
+    std::map<int, std::array<double, 4>> parts;  // per PDF line: x0, x1, y0, y1 of this line's words
+    for (size_t w : match[i]) {
+      const PdfWord& pw = pdf.words[w];
+      auto [it, fresh] = parts.try_emplace(pw.line, std::array<double, 4>{pw.x0, pw.x1, pw.y0, pw.y1});
+      if (!fresh)
+        it->second = {std::min(it->second[0], pw.x0), std::max(it->second[1], pw.x1), std::min(it->second[2], pw.y0),
+                      std::max(it->second[3], pw.y1)};
+    }
+    bool ok = true;
+    std::string got;
+    for (const auto& [k, b] : parts) {
+      const int page = L.lines[static_cast<size_t>(k)].page;
+      const auto placed = static_cast<size_t>(page) < rules.size()
+                              ? pagemind::testing::ruled_place(rules[static_cast<size_t>(page)], b[0], b[1], (b[2] + b[3]) / 2)
+                              : pagemind::testing::RuledPlace{};
+      if (!placed.cell) {
+        // Written without its cell's rules (a framed block written as
+        // lines): a line at the left of its cell stands as well at the left
+        // of its column; one centred or set right there is lost.
+        const Place p = L.lines[static_cast<size_t>(k)].place;
+        ok = ok && !placed.across && (!want || *want == Place::left || *want == Place::full) &&
+             p != Place::centre && p != Place::right;
+        got += std::string(placed.across ? " across" : " no cell, ") + place_name(p);
+        continue;
+      }
+      // The written line in that cell may hold the next scanned line too
+      // (a name printed over two lines written on one): all its words there.
+      double x0 = b[0], x1 = b[1];
+      for (size_t w : L.lines[static_cast<size_t>(k)].words)
+        if (pdf.words[w].x0 >= placed.cell->first && pdf.words[w].x1 <= placed.cell->second)
+          x0 = std::min(x0, pdf.words[w].x0), x1 = std::max(x1, pdf.words[w].x1);
+      const std::optional<Place> p = place_in_cell(x0, x1, b[3] - b[2], placed.cell->first, placed.cell->second);
+      got += std::string(" ") + (p ? place_name(*p) : "between");
+      if (want && *want != Place::full && p && *p != Place::full && *p != *want) ok = false;
+    }
+    if (want == Place::centre) ++a.centre_n, a.centre_ok += ok;
+    if (want == Place::right) ++a.right_n, a.right_ok += ok;
+    ++a.align_n, a.align_ok += ok;
+    if (debug && !ok)
+      std::fprintf(stderr, "  align: %s (%s in its cell) written%s\n", l.text.c_str(),
+                   want ? place_name(*want) : "between", got.c_str());
+  };
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (match[i].empty() || lines[i].cell) continue;
+    if (match[i].empty() || lines[i].cell || lines[i].across_rule) continue;
+    if (lines[i].ruled_cell) {
+      judge_in_cell(i);
+      continue;
+    }
     const auto pl = lines_of(i);
     auto all = [&](Place p) {
       return std::all_of(pl.begin(), pl.end(), [&](int k) { return L.lines[static_cast<size_t>(k)].place == p; });

@@ -16,7 +16,8 @@
 //     of the page size.
 // For every recognised page, a second table sets the DOCX and ODT against
 // the page that was scanned (page_agreement.hpp): pages written, alignment
-// of every line (all lines, centred lines, lines at the right edge), ragged
+// of every line (all lines, centred lines, lines at the right edge; a line
+// of a form in a ruled cell against its cell, written and scanned), ragged
 // paragraphs written justified, heads within 1 pt of their printed size (and
 // the largest difference), sentences split into two paragraphs, and the
 // most empty paragraphs written one after another, and where the text ends
@@ -257,7 +258,10 @@ std::vector<LayoutFigures> check_document(const std::string& name, const std::ve
       PageRow pr{name, f.fmt, {}, blank_run(f.file, f.fmt == "ODT")};
       if (fs::exists(pdf)) {
         const PdfText text = read_pdf_words(pdf, dir, true);
-        pr.a = bench::agree(*scan, match_lines(*scan, text), text, sheet_top, sheet_h);
+        std::vector<std::vector<VerticalRule>> rules;
+        auto doc = docbase::open_pdf(pdf.string());
+        for (int k = 0; k < doc->page_count(); ++k) rules.push_back(vertical_rules((*doc)[k]));
+        pr.a = bench::agree(*scan, match_lines(*scan, text), text, sheet_top, sheet_h, rules);
       }
       g_page_rows.push_back(pr);
     }
@@ -299,6 +303,8 @@ std::vector<bench::ScanLine> corpus_lines(const CorpusPage& cp) {
     s.head = l.kind == "title" || l.kind == "heading";
     s.cell = l.kind == "cell";
     s.printed_pt = l.font_pt;
+    s.across_rule = l.across_rule;
+    if (l.cell) s.ruled_cell = std::array<double, 2>{double((*l.cell)[0]), double((*l.cell)[1])};
     out.push_back(std::move(s));
   }
   return out;

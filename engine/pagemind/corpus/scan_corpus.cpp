@@ -35,6 +35,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "../tests/support/pdf_rules.hpp"
 #include "../tests/support/scanned_pdf.hpp"
 #include "corpus_kit.hpp"
 #include "orvanta/docbase/pdf.hpp"
@@ -53,7 +54,7 @@ using corpus::Spoil;
 namespace {
 
 // Raise it whenever the documents, the spoiling or the expected text change.
-constexpr int CORPUS_VERSION = 6;
+constexpr int CORPUS_VERSION = 7;
 constexpr int DPI = 300;
 constexpr const char* MAN_PAGE = "/usr/share/man/ru/man1/man.1.gz";     // package man-db
 constexpr const char* GPG_HELP = "/usr/share/gnupg/help.ru.txt";       // package gnupg-l10n
@@ -487,6 +488,11 @@ struct TruthLine {
   int column = 0;             // 0 across the page, 1 left, 2 right
   std::string kind;           // "title", "heading", "body", "cell", "form"
   int font_pt = 12;
+  // Among the page's vertical rules: a line run through by one (a row of a
+  // form cut across two cells), or the cell it stands in (left and right
+  // rule, pixels) where rules stand on both sides.
+  bool across_rule = false;
+  std::optional<std::array<double, 2>> cell;
 };
 
 double px(double pt) { return pt * DPI / 72.0; }
@@ -567,7 +573,13 @@ PageTruth page_truth(docbase::Page& page, const std::string& doc, const ExtraDoc
     }
     across.push_back(make_line(ws, 0));
   }
+  const std::vector<pagemind::testing::VerticalRule> rules = pagemind::testing::vertical_rules(page);
   for (auto& l : across) {
+    const double to_pt = 72.0 / DPI;
+    const auto place = pagemind::testing::ruled_place(rules, l.box[0] * to_pt, l.box[2] * to_pt,
+                                                      (l.box[1] + l.box[3]) / 2 * to_pt);
+    l.across_rule = place.across;
+    if (place.cell) l.cell = std::array<double, 2>{px(place.cell->first), px(place.cell->second)};
     if (table_box && l.box[1] >= px((*table_box)[1]) - 2 && l.box[3] <= px((*table_box)[3]) + 2) l.kind = "cell";
     if (l.text.find("__") != std::string::npos) l.kind = "form";
     if (doc == "contract" && std::find(contract_heads().begin(), contract_heads().end(), l.text) !=
@@ -697,12 +709,16 @@ void write_photo(const fs::path& path, const cv::Mat& rgb, int quality) {
 
 json lines_json(const std::vector<TruthLine>& lines) {
   json a = json::array();
-  for (const auto& l : lines)
-    a.push_back({{"text", l.text},
-                 {"box", {std::lround(l.box[0]), std::lround(l.box[1]), std::lround(l.box[2]), std::lround(l.box[3])}},
-                 {"column", l.column},
-                 {"kind", l.kind},
-                 {"font_pt", l.font_pt}});
+  for (const auto& l : lines) {
+    json lj = {{"text", l.text},
+               {"box", {std::lround(l.box[0]), std::lround(l.box[1]), std::lround(l.box[2]), std::lround(l.box[3])}},
+               {"column", l.column},
+               {"kind", l.kind},
+               {"font_pt", l.font_pt}};
+    if (l.across_rule) lj["across_rule"] = true;
+    if (l.cell) lj["cell"] = {std::lround((*l.cell)[0]), std::lround((*l.cell)[1])};
+    a.push_back(std::move(lj));
+  }
   return a;
 }
 

@@ -23,6 +23,8 @@ struct CorpusLine {
   int column = 0;            // 0 across the page, 1 left, 2 right
   std::string kind;          // "title", "heading", "body", "cell", "form"
   int font_pt = 12;
+  bool across_rule = false;                // a printed rule runs through it (a row cut across cells)
+  std::optional<std::array<int, 2>> cell;  // the ruled cell it stands in: its left and right rule
 };
 
 struct CorpusSpan {
@@ -100,8 +102,17 @@ inline const ScanCorpus& scan_corpus() {
       p.jpeg_quality = pj.at("jpeg_quality");
       p.columns = pj.at("columns");
       p.gutter_px = pj.at("gutter_px");
-      for (const auto& lj : pj.at("lines"))
-        p.lines.push_back({lj.at("text"), lj.at("box"), lj.at("column"), lj.at("kind"), lj.at("font_pt")});
+      for (const auto& lj : pj.at("lines")) {
+        CorpusLine l;
+        l.text = lj.at("text");
+        l.box = lj.at("box");
+        l.column = lj.at("column");
+        l.kind = lj.at("kind");
+        l.font_pt = lj.at("font_pt");
+        l.across_rule = lj.value("across_rule", false);
+        if (lj.contains("cell")) l.cell = lj.at("cell").get<std::array<int, 2>>();
+        p.lines.push_back(std::move(l));
+      }
       if (pj.contains("reading")) p.reading = pj.at("reading");
       for (const auto& bj : pj.at("blanks")) p.blanks.push_back(bj.at("label"));
       for (const auto& sj : pj.at("spans")) p.spans.push_back({sj.at("title"), sj.at("cols"), sj.at("rows")});
