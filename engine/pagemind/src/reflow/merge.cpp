@@ -34,6 +34,10 @@ double size_before_unify(const Paragraph& p) { return p.font_pt0 ? *p.font_pt0 :
 // looked for.
 constexpr double RIGHT_NEAR_PITCHES = 6.0;
 
+// How far in from the stretch's right margin the margin near a line may
+// drift, as a share of the text's width.
+constexpr double MARGIN_DRIFT = 0.15;
+
 // How far apart, in line pitches, the two ends of one row of a photographed
 // page may stand: its lean, short of the next row.
 constexpr double ROW_LEAN_PITCHES = 0.7;
@@ -163,7 +167,10 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
       if (!l.tabbed && std::abs(l.top - at.top) <= RIGHT_NEAR_PITCHES * med_step && l.left >= body_left - margin_tol &&
           l.left <= body_left + detail::FLOW_HANG_MAX * med_h)
         r = std::max<double>(r, l.right);
-    return r < 0 ? double(body_right) : r;
+    // (A drift is a word or two: a block of short lines near it, a table
+    // of contents or a list of one-word items, does not bring the edge in
+    // to its own longest line.)
+    return r < 0 ? double(body_right) : std::max(r, body_right - MARGIN_DRIFT * width);
   };
   // The edge a line stopping short is judged against: the column's where a
   // table of it gives one.

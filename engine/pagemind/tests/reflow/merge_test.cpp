@@ -162,6 +162,23 @@ TEST(FlowMerge, AnItemWhoseBulletWasMisreadIsTheNextItem) {
                                "© Optional remote control."}));
 }
 
+// A table of contents far under the running text, its bullets read as junk
+// (a quote, a small Cyrillic letter): its short items stand against the
+// text's right edge, not against the longest of them, and none runs on into
+// the next.
+TEST(FlowMerge, TheItemsOfAContentsBlockStayApart) {
+  std::vector<ParagraphPtr> in;
+  for (int r = 0; r < 6; ++r) in.push_back(row_line(r, "Early versions needed to be trained with images of each character"));
+  const Texts toc{"• 1 History", "\" 1.1 Blind and visually impaired users", "\" 2 Applications", "в 3 Types",
+                  "• 4 Techniques", "=» 4.1 Pre-processing"};
+  const int lefts[] = {220, 345, 220, 220, 220, 345};
+  const int rights[] = {560, 1240, 670, 520, 645, 815};
+  for (size_t k = 0; k < toc.size(); ++k) in.push_back(row_line(14 + static_cast<int>(k), toc[k], lefts[k], rights[k]));
+  const Texts out = texts(_flow_merge_paragraphs(in, 2480));
+  ASSERT_EQ(out.size(), 1 + toc.size());
+  EXPECT_EQ(Texts(out.begin() + 1, out.end()), toc);
+}
+
 TEST(FlowMerge, HangingIndentKeepsAListTogether) {
   // Bulleted items whose second lines hang under the text: each item is one
   // paragraph, so the items stay one run; a line set in that far without an
