@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../../../engine/pagemind/tests/positioned/page_fixtures.hpp"
 #include "../../../engine/pagemind/tests/support/dense_page.hpp"
 #include "../../../engine/pagemind/tests/support/office_pdf.hpp"
 #include "../../../engine/pagemind/tests/support/writers_check.hpp"
@@ -36,6 +37,11 @@ LayoutPage scan_page(int width_px, int height_px) {
   p.height_px = height_px;
   p.dpi = 300;
   return p;
+}
+
+// A line of text read on the page at `top`, `height` px tall.
+void add_line(LayoutPage& page, const std::string& text, int left, int right, int top, int height, double pt) {
+  page.elements.push_back(pagemind::sizetest::line(text, left, top, right, top + height, pt));
 }
 
 }  // namespace
@@ -110,16 +116,7 @@ TEST(OdtOffice, ADenseGoodsTableStaysOnItsPage) {
 TEST(OdtOffice, AListMarkStandsApartFromItsText) {
   using namespace pagemind::testing;
   LayoutPage p = scan_page(2480, 3508);
-  auto line = [&](const char* text, int left, int right, int top) {
-    auto l = std::make_shared<Paragraph>();
-    l->text = text;
-    l->font_pt = 11.0;
-    l->left = left;
-    l->right = right;
-    l->top = top;
-    l->bottom = top + 46;
-    p.elements.push_back(l);
-  };
+  auto line = [&](const char* text, int left, int right, int top) { add_line(p, text, left, right, top, 46, 11.0); };
   line("2.2. Заказчик обязан:", 298, 794, 1764);
   line("– Предоставить Исполнителю ключи от ворот и помещения охраны;", 449, 1934, 1836);
   line("– Оплачивать услуги в порядке и в сроки, указанные в разделе 3 настоящего", 449, 2300, 1893);
@@ -161,14 +158,7 @@ TEST(OdtOffice, APictureCaptionIsPrintedWithoutABox) {
   pic->top = 60;
   p.elements.push_back(pic);
   auto line = [&](const std::string& text, int left, int right, int top, double pt) {
-    auto l = std::make_shared<Paragraph>();
-    l->text = text;
-    l->font_pt = pt;
-    l->left = left;
-    l->right = right;
-    l->top = top;
-    l->bottom = top + static_cast<int>(pt * 4);
-    p.elements.push_back(l);
+    add_line(p, text, left, right, top, static_cast<int>(pt * 4), pt);
   };
   // Running text beside the picture floats it; the caption stands under it.
   for (int k = 0; k < 24; ++k) line("the trees back towards the end of the garden", 830, 1540, 80 + 60 * k, 10);
