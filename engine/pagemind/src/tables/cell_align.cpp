@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
 #include "lines/stats.hpp"
 #include "orvanta/layout/text.hpp"
@@ -21,6 +22,7 @@ constexpr double PLACE_TOL_HEIGHTS = 0.75;
 struct CellBox {
   int row = 0, col = 0;
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool single = true;  // one grid slot, not a merged span
 };
 
 // The table's cells with their boxes: one per merged span, keyed by its
@@ -34,7 +36,7 @@ std::vector<CellBox> cell_boxes(const Table& t) {
   auto add = [&](int r0, int c0, int r1, int c1) {
     for (int r = r0; r <= r1; ++r)
       for (int c = c0; c <= c1; ++c) covered[r][c] = true;
-    out.push_back({r0, c0, xs[c0], ys[r0], xs[c1 + 1], ys[r1 + 1]});
+    out.push_back({r0, c0, xs[c0], ys[r0], xs[c1 + 1], ys[r1 + 1], r0 == r1 && c0 == c1});
   };
   if (t.h_spans)
     for (const auto& [r, c0, c1] : *t.h_spans)
@@ -48,7 +50,8 @@ std::vector<CellBox> cell_boxes(const Table& t) {
   return out;
 }
 
-// The alignment the lines of words in one cell agree on, if any.
+// The alignment the lines of words in one cell agree on; empty where they
+// disagree, nothing where none shows one.
 std::optional<std::string> cell_place(std::vector<const TessWord*> ws, const CellBox& cell) {
   // A rule's remnant read as "|" beside the text is none of it: where the
   // cell holds letters or digits, only words with them count.
@@ -76,7 +79,7 @@ std::optional<std::string> cell_place(std::vector<const TessWord*> ws, const Cel
   for (const Run& r : runs) {
     const auto place = _line_place_in_cell(r.x0, r.x1, cell.x0, cell.x1, h);
     if (!place) continue;
-    if (agreed && *agreed != *place) return std::nullopt;
+    if (agreed && *agreed != *place) return std::string();
     agreed = place;
   }
   return agreed;
@@ -112,10 +115,27 @@ void _measure_cell_aligns(const std::vector<Element>& elements, const std::vecto
           break;
         }
     }
+    std::vector<std::optional<std::string>> placed(cells.size());
+    for (size_t k = 0; k < cells.size(); ++k) placed[k] = cell_place(in[k], cells[k]);
+    // A word filling its cell (a code in a narrow column) shows nothing of
+    // its own; below the head row it stands as the column's other cells do
+    // where all of them that show anything agree on the middle or the right.
+    std::map<int, std::optional<std::string>> column_says;
+    std::set<int> torn;
+    for (size_t k = 0; k < cells.size(); ++k) {
+      if (!cells[k].single || cells[k].row == 0 || !placed[k] || placed[k]->empty()) continue;
+      auto& says = column_says[cells[k].col];
+      if (says && *says != *placed[k]) torn.insert(cells[k].col);
+      says = placed[k];
+    }
+    for (size_t k = 0; k < cells.size(); ++k) {
+      const int c = cells[k].col;
+      if (placed[k] || !cells[k].single || cells[k].row == 0 || torn.count(c) || !column_says.count(c)) continue;
+      placed[k] = column_says[c];
+    }
     std::map<CellKey, std::string> aligns;
     for (size_t k = 0; k < cells.size(); ++k)
-      if (auto place = cell_place(in[k], cells[k]); place && *place != "left")
-        aligns[{cells[k].row, cells[k].col}] = *place;
+      if (placed[k] && !placed[k]->empty() && *placed[k] != "left") aligns[{cells[k].row, cells[k].col}] = *placed[k];
     if (!aligns.empty()) t->cell_align = std::move(aligns);
   }
 }

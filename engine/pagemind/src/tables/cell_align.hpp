@@ -21,7 +21,10 @@ std::optional<std::string> _line_place_in_cell(double x0, double x1, double cell
 // of each cell whose lines, as the page's `words` show them, all stand
 // centred or all to the right (at least one saying so, none otherwise). A
 // merged cell is measured between the edges of its span and keyed by its
-// first cell. A table none of whose cells says so keeps none.
+// first cell. Below the head row, a cell whose lines show nothing (a word
+// filling a narrow cell) takes its column's alignment where the column's
+// other single cells that show one all agree. A table none of whose cells
+// says so keeps none.
 void _measure_cell_aligns(const std::vector<Element>& elements, const std::vector<TessWord>& words);
 
 }  // namespace orvanta::pagemind

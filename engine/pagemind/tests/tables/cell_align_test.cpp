@@ -34,16 +34,18 @@ TEST(CellAlign, ALineStandsWhereItsRoomOnEitherSideSays) {
 
 // A goods table as a form prints it: headers at the left, figures centred
 // (a name over two centred lines among them), the total's caption set right
-// in a cell across the first two columns (its left rule read as "|"); a cell
-// whose two lines disagree and a cell with no word read get no alignment,
-// and a table measured before keeps its own.
+// in a cell across the first two columns (its left rule read as "|"). A
+// cell whose two lines disagree gets no alignment; one with no word read (a
+// name re-read from its crop, an empty cell) or whose word fills it (a code
+// in a narrow column) stands as its column's other cells below the head do,
+// where they agree. A table measured before keeps its own.
 TEST(CellAlign, AFormsGoodsTableGetsItsCellsAlignments) {
   auto t = std::make_shared<Table>();
-  t->rows = {{"Товар", "Количество", "Сумма"},
-             {"Бумага офисная А4", "5", "3000,00"},
-             {"Итого", "", "3000,00"},
-             {"Папка", "Скрепки мелкие", ""}};
-  t->col_edges = std::vector<double>{100, 600, 900, 1300};
+  t->rows = {{"Товар", "Количество", "Сумма", "Код"},
+             {"Бумага офисная А4", "5", "3000,00", "00101"},
+             {"Итого", "", "3000,00", "1"},
+             {"Папка", "Скрепки мелкие", "", "00102"}};
+  t->col_edges = std::vector<double>{100, 600, 900, 1300, 1400};
   t->row_edges = std::vector<double>{100, 150, 250, 300, 400};
   t->h_spans = std::vector<Span>{{2, 0, 1}};
   const std::vector<TessWord> words = {
@@ -54,14 +56,22 @@ TEST(CellAlign, AFormsGoodsTableGetsItsCellsAlignments) {
       word("Итого", 790, 260, 892, 290),     word("|", 102, 260, 108, 290),  // the rule beside it, read
       word("3000,00", 1040, 260, 1160, 290),
       word("Скрепки", 606, 310, 720, 340),   word("мелкие", 690, 350, 810, 380),  // left, then centred
+      word("00101", 1306, 160, 1392, 190),   word("1", 1345, 260, 1355, 290),     word("00102", 1306, 310, 1392, 340),
   };
   auto measured = std::make_shared<Table>(*t);
   measured->cell_align = std::map<CellKey, std::string>{{{0, 0}, "right"}};
   _measure_cell_aligns({t, measured}, words);
   ASSERT_TRUE(t->cell_align);
-  EXPECT_EQ(*t->cell_align, (std::map<CellKey, std::string>{
-                                {{1, 0}, "center"}, {{1, 1}, "center"}, {{1, 2}, "center"},
-                                {{2, 0}, "right"}, {{2, 2}, "center"}}));
+  EXPECT_EQ(*t->cell_align, (std::map<CellKey, std::string>{{{1, 0}, "center"},
+                                                           {{1, 1}, "center"},
+                                                           {{1, 2}, "center"},
+                                                           {{1, 3}, "center"},
+                                                           {{2, 0}, "right"},
+                                                           {{2, 2}, "center"},
+                                                           {{2, 3}, "center"},
+                                                           {{3, 0}, "center"},
+                                                           {{3, 2}, "center"},
+                                                           {{3, 3}, "center"}}));
   EXPECT_EQ(*measured->cell_align, (std::map<CellKey, std::string>{{{0, 0}, "right"}}));
 
   // A grid that does not match the rows tells nothing.
