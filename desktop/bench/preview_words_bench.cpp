@@ -21,7 +21,9 @@
 //             its line's type (ascenders to descenders) at that place (no
 //             taller than the page's usual type where Tesseract joined a line
 //             across a ruled table's rows, its type half as tall again as
-//             its words' ink); a layer
+//             its words' ink); a word read with more or fewer marks around
+//             it than its printed word is judged by the part of each box its
+//             letters take, every character counted as wide; a layer
 //             word without a printed word of its text near it (within three of
 //             its heights, give or take its length across) is not judged:
 //             Tesseract did not read that word there, whatever it read elsewhere
@@ -100,12 +102,19 @@ bool on_path(const QString& program) {
 
 // ------------------------------------------------------------------ text
 
-// A word without the punctuation around it; letters and digits inside stay.
-std::string core(const std::string& token) {
-  const std::u32string t = orvanta::text::to_u32(token);
+// Where a word's letters and digits begin and end among its code points:
+// the punctuation around it left out, what stands inside kept.
+std::pair<size_t, size_t> core_span(const std::u32string& t) {
   size_t a = 0, b = t.size();
   while (a < b && !orvanta::text::is_alnum(t[a])) ++a;
   while (b > a && !orvanta::text::is_alnum(t[b - 1])) --b;
+  return {a, b};
+}
+
+// A word without the punctuation around it; letters and digits inside stay.
+std::string core(const std::string& token) {
+  const std::u32string t = orvanta::text::to_u32(token);
+  const auto [a, b] = core_span(t);
   return orvanta::text::to_utf8(t.substr(a, b - a));
 }
 
@@ -180,7 +189,33 @@ std::string read_file(const fs::path& p) {
 struct BoxWord {
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   std::string word;  // core(), lower case
+  // How many marks stand before and after its letters and digits as read, and
+  // where those begin and end across the box, as a share of its width, every
+  // character taken as wide as the others.
+  size_t before = 0, after = 0;
+  double from = 0, to = 1;
 };
+
+BoxWord box_word(double x1, double y1, double x2, double y2, const std::string& token) {
+  const std::u32string t = orvanta::text::to_u32(orvanta::text::lower(token));
+  const auto [a, b] = core_span(t);
+  BoxWord w{x1, y1, x2, y2, orvanta::text::to_utf8(t.substr(a, std::max(a, b) - a))};
+  if (a < b) {
+    w.before = a;
+    w.after = t.size() - b;
+    w.from = double(a) / double(t.size());
+    w.to = double(b) / double(t.size());
+  }
+  return w;
+}
+
+// The part of a word's box its letters and digits take.
+BoxWord letters_of(BoxWord w) {
+  const double width = w.x2 - w.x1;
+  w.x2 = w.x1 + width * w.to;
+  w.x1 += width * w.from;
+  return w;
+}
 
 double number_after(const std::string& s, const std::string& key, size_t from = 0) {
   const size_t at = s.find(key, from);
@@ -200,9 +235,9 @@ std::vector<BoxWord> layer_words(const fs::path& pdf, int page) {
     const size_t gt = html.find('>', at), end = html.find("</word>", at);
     if (gt == std::string::npos || end == std::string::npos) break;
     const std::string tag = html.substr(at, gt - at);
-    BoxWord b{number_after(tag, "xMin=\"") / w, number_after(tag, "yMin=\"") / h, number_after(tag, "xMax=\"") / w,
-              number_after(tag, "yMax=\"") / h,
-              orvanta::text::lower(core(unescape_xml(html.substr(gt + 1, end - gt - 1))))};
+    BoxWord b = box_word(number_after(tag, "xMin=\"") / w, number_after(tag, "yMin=\"") / h,
+                         number_after(tag, "xMax=\"") / w, number_after(tag, "yMax=\"") / h,
+                         unescape_xml(html.substr(gt + 1, end - gt - 1)));
     if (!b.word.empty()) out.push_back(std::move(b));
   }
   return out;
@@ -224,7 +259,7 @@ std::vector<BoxWord> printed_words(const fs::path& picture, const std::string& l
   };
   struct Word {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    std::string word;
+    std::string token;
     size_t line = 0;  // 0: none, else lines[line - 1]
   };
   std::vector<Line> lines;
@@ -253,8 +288,8 @@ std::vector<BoxWord> printed_words(const fs::path& picture, const std::string& l
     }
     const size_t end = hocr.find("</span>", gt);
     if (end == std::string::npos) break;
-    const std::string word = orvanta::text::lower(core(unescape_xml(strip_tags(hocr.substr(gt + 1, end - gt - 1)))));
-    if (!word.empty()) words.push_back({x0, y0, x1, y1, word, lines.size()});
+    const std::string token = unescape_xml(strip_tags(hocr.substr(gt + 1, end - gt - 1)));
+    if (!core(token).empty()) words.push_back({x0, y0, x1, y1, token, lines.size()});
   }
   // A line Tesseract joined across the rows of a ruled table has its type's
   // height read from the rules and rows it spans, far taller than its words'
@@ -285,7 +320,7 @@ std::vector<BoxWord> printed_words(const fs::path& picture, const std::string& l
       top = base - size;
       bottom = base + desc;
     }
-    out.push_back({w.x0 / width, top / height, w.x1 / width, bottom / height, w.word});
+    out.push_back(box_word(w.x0 / width, top / height, w.x1 / width, bottom / height, w.token));
   }
   return out;
 }
@@ -302,7 +337,12 @@ struct Overlap {
   std::string misplaced;  // the layer words that miss their printed word
 };
 
-// Layer words against the printed words of the same text.
+// Layer words against the printed words of the same text. A word read with
+// as many marks around it as its printed word is judged by its whole box;
+// one read with more or fewer (a chart legend's marker read as "—<=" glued
+// before the printed "Net", where the layer holds the marker as a word of its
+// own) by the part of each box its letters take, so that neither box answers
+// for marks the other lacks.
 Overlap overlap(const std::vector<BoxWord>& layer, const std::vector<BoxWord>& printed) {
   std::multimap<std::string, const BoxWord*> by_word;
   for (const auto& p : printed) by_word.emplace(p.word, &p);
@@ -319,7 +359,7 @@ Overlap overlap(const std::vector<BoxWord>& layer, const std::vector<BoxWord>& p
       const BoxWord& p = *it->second;
       near = near ||
              (std::fabs((p.y1 + p.y2) - (w.y1 + w.y2)) / 2.0 <= 3.0 * h && p.x1 < w.x2 + len && p.x2 > w.x1 - len);
-      best = std::max(best, iou(w, p));
+      best = std::max(best, p.before == w.before && p.after == w.after ? iou(w, p) : iou(letters_of(w), letters_of(p)));
     }
     if (!near) continue;  // not printed as read here: nothing to judge
     ++o.judged;
