@@ -795,5 +795,56 @@ TEST(TextLayerPage, ALineBrokenByAWideBlankStandsOnEachPartsOwnInk) {
   EXPECT_EQ(_layout_text_lines(lp, &ink).size(), 1u);
 }
 
+// A photographed contract turned by about two degrees, its centred title
+// falling towards the next row, where the town stands at the left and the
+// date at the right. Read along the slant the title is a row above the town;
+// across the page the title's far end reaches a little into the town's
+// height. Extraction reads the title first, then the town, then the text
+// under them.
+TEST(TextLayerPage, ATitleFallingTowardsTheNextRowIsReadBeforeIt) {
+  constexpr int W = 1240, H = 800, PX = 25;  // 150 dpi, 12-pt type
+  const textpass_test::TextPen pen(PX);
+  const std::string title = "возмездного оказания услуг по охране объекта", date = "«12» марта 2026 г.";
+  const std::vector<std::string> body = {"Общество с ограниченной ответственностью «Северный склад», именуемое",
+                                         "в дальнейшем «Заказчик», в лице директора Орловой Полины Павловны,",
+                                         "действующей на основании устава, с одной стороны, и индивидуальный"};
+  // The turn, and how far the town's baseline stands under the title's.
+  for (const auto& [skew, pitch] : {std::pair{1.8, 44}, {1.85, 45}}) {
+    SCOPED_TRACE("skew " + std::to_string(skew));
+    cv::Mat level(H, W, CV_8UC3, cv::Scalar(255, 255, 255));
+    LayoutPage lp = page_of({});
+    lp.width_px = W;
+    lp.height_px = H;
+    lp.dpi = 150;
+    lp.skew_deg = skew;
+    auto line = [&](const std::string& text, int x, int baseline) {
+      const cv::Rect b = textpass_test::ink_box(pen.line(level, text, x, baseline));
+      lp.elements.push_back(para(text, b.x, b.y, b.br().x, b.br().y));
+    };
+    line("ДОГОВОР № 17/26", (W - pen.measure("ДОГОВОР № 17/26")) / 2, 150);
+    line(title, (W - pen.measure(title)) / 2, 200);
+    line("г. Тверь", 100, 200 + pitch);
+    line(date, 1140 - pen.measure(date), 200 + pitch);
+    for (size_t k = 0; k < body.size(); ++k) line(body[k], 100, 300 + 34 * int(k));
+    cv::Mat raster;
+    const cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(W / 2.0f, H / 2.0f), -skew, 1.0);
+    cv::warpAffine(level, raster, turn, level.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(255, 255, 255));
+
+    std::vector<std::string> got;
+    std::istringstream in(preview_text(raster, lp));
+    for (std::string l; std::getline(in, l);)
+      if (!text::strip(l).empty()) got.push_back(text::join(text::split_ws(l), " "));
+    std::string all;
+    for (const auto& l : got) all += l + "\n";
+    const auto at = [&](const std::string& part) {
+      return std::find_if(got.begin(), got.end(),
+                          [&](const std::string& l) { return l.find(part) != std::string::npos; }) -
+             got.begin();
+    };
+    EXPECT_LT(at(title), at("г. Тверь")) << all;
+    EXPECT_LT(at("г. Тверь"), at(body[0])) << all;
+  }
+}
+
 }  // namespace
 }  // namespace orvanta::textpass
