@@ -154,6 +154,23 @@ std::vector<ParagraphPtr> _simple_flow_paragraphs(const std::vector<TessLine>& t
     p->indent_px = indent;
     out.push_back(p);
   }
+  // A line that reaches the right edge from far in is set there only when it
+  // stands on its own (a date, a signature). One of a block of lines sharing
+  // its left edge (the longest line of an addressee set in at the right) is
+  // written with its block, or it alone would jump to the edge.
+  for (size_t i = 0; i < out.size(); ++i) {
+    Paragraph& p = *out[i];
+    if (p.align != "right") continue;
+    const double tol = std::max(0.5 * med_h, 10.0);
+    const bool in_block = std::any_of(out.begin(), out.end(), [&](const ParagraphPtr& q) {
+      if (q.get() == &p || q->align != "left" || q->indent_px <= 0) return false;
+      const int gap = std::max(q->top - p.bottom, p.top - q->bottom);
+      return gap < med_h && std::fabs(q->left - p.left) <= tol;
+    });
+    if (!in_block) continue;
+    p.align = "left";
+    p.indent_px = std::min(trunc_i(p.left - body_left), trunc_i(0.5 * content_w));
+  }
   return out;
 }
 

@@ -177,5 +177,38 @@ TEST(FlowParagraphs, TheMarginIsWhereTheLongLinesStart) {
   }
 }
 
+// A leave request: an addressee block set in at the right whose first line
+// (the longest) ends 0.07 of the text's width from its right edge, a date
+// and a signature on the last row, and a block of two lines set to the right
+// edge. The addressee's first line stays with its block; the signature and
+// the lines set to the edge stay at the right.
+TEST(FlowParagraphs, ALineOfABlockSetInStaysWithItsBlock) {
+  auto tl = [](int x1, int y1, int x2, std::string t) {
+    return TessLine{{x1, y1, x2, y1 + 46}, std::move(t), 92, 46, 0};
+  };
+  const std::vector<TessLine> lines = {
+      tl(1418, 248, 2170, "Директору ООО «Северный склад»"),
+      tl(1420, 305, 1992, "Орловой Полине Павловне"),
+      tl(1420, 374, 2030, "от менеджера отдела продаж"),
+      tl(1420, 422, 1942, "Смирнова Ивана Ильича"),
+      tl(445, 589, 2300, "Прошу предоставить мне ежегодный оплачиваемый отпуск продолжительностью"),
+      tl(298, 654, 2299, "четырнадцать календарных дней с первого по четырнадцатое сентября текущего"),
+      tl(298, 720, 2299, "года в связи с семейными обстоятельствами. С графиком отпусков ознакомлен,"),
+      tl(298, 786, 1133, "обязуюсь завершить до начала отпуска."),
+      tl(299, 871, 715, "«28» августа 2026 г."),
+      tl(1991, 872, 2302, "И. И. Смирнов"),
+      tl(1700, 1000, 2302, "Утверждаю: директор"),
+      tl(1520, 1060, 2300, "ООО «Северный склад» П. П. Орлова"),
+  };
+  const auto ps = _simple_flow_paragraphs(lines, 2481, 300);
+  ASSERT_EQ(ps.size(), lines.size());
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(ps[k]->align, "left") << ps[k]->text;
+    EXPECT_EQ(ps[k]->indent_px, 1002) << ps[k]->text;  // half the text's width
+  }
+  EXPECT_EQ(ps[8]->align, "left");
+  for (int k : {9, 10, 11}) EXPECT_EQ(ps[k]->align, "right") << ps[k]->text;
+}
+
 }  // namespace
 }  // namespace orvanta::pagemind
