@@ -223,6 +223,24 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
     lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(k) + 1);
   }
 
+  // The left margin near a line: where the lines at the margin nearest above
+  // and below it put it at its height. A photographed sheet's margin drifts down
+  // the page by a letter or more; measured from the stretch's one margin, a
+  // clause low on a slanted sheet, flush with its next line, came out set in
+  // by a tenth of an inch.
+  auto margin_near = [&](const FlowLine& at) {
+    const FlowLine *above = nullptr, *below = nullptr;
+    for (const auto& l : lines) {
+      if (&l == &at || std::abs(l.left - body_left) > indent_tol) continue;
+      if (l.top < at.top && (!above || l.top > above->top)) above = &l;
+      if (l.top > at.top && (!below || l.top < below->top)) below = &l;
+    }
+    if (!above && !below) return body_left;
+    if (!above || !below) return (above ? above : below)->left;
+    const double t = double(at.top - above->top) / double(below->top - above->top);
+    return static_cast<int>(std::lround(above->left + t * (below->left - above->left)));
+  };
+
   // The first line of the paragraph being built, and whether it opens a
   // list item.
   const FlowLine* first = nullptr;
@@ -333,7 +351,7 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
     // numbered clause) keeps that hanging indent: its first line starts at
     // the marker, the others under the text. (Lines hanging under a marker
     // that was not read stand with it: no marker, no hanging line.)
-    const int first_in = std::max(g.front()->left - body_left, 0);
+    const int first_in = std::max(g.front()->left - margin_near(*g.front()), 0);
     int hang = 0;
     if (multi && (_starts_new_item(g.front()->text) || _after_misread_bullet(g.front()->text))) {
       hang = g[1]->left - g.front()->left;

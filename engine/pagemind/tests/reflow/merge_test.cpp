@@ -469,6 +469,25 @@ TEST(FlowMerge, AMarginDriftingOverAPhotoIsStillTheMargin) {
   EXPECT_EQ(out[5]->align, "justify");
 }
 
+// A sheet photographed askew: its margin drifts from 381 to 415 px down the
+// page. A clause low on it, flush with its next line, has no first-line
+// indent, and a paragraph there set in by 120 px is set in by 120, not by
+// that plus the drift.
+TEST(FlowMerge, AFirstLineIsSetInFromTheMarginBesideIt) {
+  std::vector<ParagraphPtr> lines;
+  for (int k = 0; k < 18; ++k) {
+    const int margin = 381 + 2 * k;
+    const bool opens = k % 3 == 0, ends = k % 3 == 2;
+    const std::string text = opens ? (k == 15 ? "Абзац с отступом первой строки" : std::to_string(k / 3 + 1) + ".1. Пункт договора")
+                                   : ends ? "конец пункта." : "и его продолжение до правого края";
+    lines.push_back(row_line(k, text, margin + (k == 15 ? 120 : 0), ends ? 1200 : 2200));
+  }
+  const auto out = _flow_merge_paragraphs(lines, 2480);
+  ASSERT_EQ(out.size(), 6u) << ::testing::PrintToString(texts(out));
+  for (size_t k = 0; k < 5; ++k) EXPECT_EQ(out[k]->first_indent_px, 0) << out[k]->text;
+  EXPECT_EQ(out[5]->first_indent_px, 120);
+}
+
 TEST(FlowMerge, LargerPitchCuts) {
   // Steps 60, 60, 100, 60: median 60, and 100 > 1.6 x 60 = 96.
   auto far = row_line(3, "После интервала", 100, 1900);
