@@ -101,7 +101,8 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
   // pictures floating) or into the fragments of a table cell (pictures
   // inline, at most `width_cm` wide).
   auto write_flow = [&](std::vector<Element> els, Fragments* out, double width_cm, bool merge_lines = true,
-                        double lead_pt = 0.0, std::optional<int> after_band = std::nullopt) {
+                        double lead_pt = 0.0, std::optional<int> after_band = std::nullopt,
+                        std::optional<int> before_band = std::nullopt) {
     std::erase_if(els, [&](const Element& el) {
       auto p = element_as<Paragraph>(el);
       return p && caption_lines.count(p.get());
@@ -141,7 +142,8 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
     const Paragraph* above = nullptr;
     pagemind::ParagraphLines above_lines;
     auto size_of = [&](const Paragraph& q) { return q.font_pt > 0 ? q.font_pt : ex.body_pt_for_styles; };
-    for (const auto& el : els) {
+    for (size_t i = 0; i < els.size(); ++i) {
+      const Element& el = els[i];
       if (auto p = element_as<Paragraph>(el)) {
         ParaKwargs kw = _para_kwargs(*p, indent_dpi);
         const pagemind::ParagraphLines own = pagemind::paragraph_lines(*p, lines);
@@ -172,6 +174,11 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
         }
         kw.space_before = lead_pt > 0 ? lead_pt : space;
         lead_pt = 0.0;
+        // A paragraph over a table (of its stretch, or the band under it)
+        // stands as far above the table's first ink as on the page.
+        if (const auto ink = i + 1 < els.size() ? pagemind::table_top_ink(els[i + 1]) : before_band;
+            ink && sheet && api.abi_version >= 11)
+          kw.space_after = sheet->room_above_pt(own, size_of(*p), *ink, room_owed);
         // The two ends of a line a tab parts (a place and a date): the second
         // ends at the text's right edge.
         if (p->text.find('\t') != std::string::npos)
@@ -217,7 +224,8 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
   // The last ink of the table, grid or columns band written right above, in
   // page pixels: the text under it keeps its distance from there.
   std::optional<int> band_ink;
-  for (const auto& band : bands) {
+  for (size_t bi = 0; bi < bands.size(); ++bi) {
+    const pagemind::Band& band = bands[bi];
     const std::optional<int> ink_above = std::exchange(band_ink, std::nullopt);
     std::vector<Element> els;
     int band_bottom = 0;
@@ -290,7 +298,8 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
       const int top = element_as<Paragraph>(*first)->top;
       if (top >= *floated) lead_pt = sheet->h_in(top - above.value_or(static_cast<int>(sheet->content_top_px))) * 72.0;
     }
-    write_flow(els, nullptr, text_w_cm, true, lead_pt, ink_above);
+    write_flow(els, nullptr, text_w_cm, true, lead_pt, ink_above,
+               bi + 1 < bands.size() ? pagemind::band_top_ink(bands[bi + 1]) : std::nullopt);
   }
 }
 

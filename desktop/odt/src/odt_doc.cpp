@@ -141,7 +141,8 @@ std::pair<bool, std::string> OdtDoc::_take_pending() {
 }
 
 std::string OdtDoc::_para_props(const std::string& align, double space_before, double margin_left,
-                                double text_indent, bool page_break, const std::string& line_height) {
+                                double text_indent, bool page_break, const std::string& line_height,
+                                double space_after) {
   std::vector<std::string> a;
   if (!align.empty()) {
     a.push_back("fo:text-align=\"" + align + "\"");
@@ -149,7 +150,7 @@ std::string OdtDoc::_para_props(const std::string& align, double space_before, d
   }
   if (page_break) a.push_back("fo:break-before=\"page\"");
   a.push_back("fo:margin-top=\"" + _num(space_before / PT_PER_CM) + "cm\"");
-  a.push_back("fo:margin-bottom=\"0cm\"");
+  a.push_back("fo:margin-bottom=\"" + _num(space_after / PT_PER_CM) + "cm\"");
   if (margin_left != 0.0) a.push_back("fo:margin-left=\"" + _num(margin_left) + "cm\"");
   if (text_indent != 0.0) a.push_back("fo:text-indent=\"" + _num(text_indent) + "cm\"");
   if (!line_height.empty()) a.push_back("fo:line-height=\"" + line_height + "\"");

@@ -106,6 +106,7 @@ struct ParaKwargs {
   double margin_left_cm = 0.0;
   double text_indent_cm = 0.0;
   double space_before = 0.0;  // points
+  double space_after = 0.0;   // points
   double tab_right_cm = 0.0;  // a right tab stop this far from the indent (0: none)
   double line_at_least_pt = 0.0;  // lines at least this far apart (0: the style's spacing)
   double line_exact_pt = 0.0;     // lines exactly this high (0: the style's spacing)
@@ -140,7 +141,7 @@ class OdtDoc {
 
   static std::string _para_props(const std::string& align = "", double space_before = 0.0,
                                  double margin_left = 0.0, double text_indent = 0.0, bool page_break = false,
-                                 const std::string& line_height = "");
+                                 const std::string& line_height = "", double space_after = 0.0);
   static std::string _text_props(double font_pt = 0.0, bool bold = false, bool italic = false,
                                  const std::string& font_name = "");
 

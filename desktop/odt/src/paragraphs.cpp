@@ -32,7 +32,7 @@ void OdtDoc::add_paragraph(const std::string& text, const ParaKwargs& kw, Fragme
   if (!out) std::tie(brk, master) = _take_pending();
   std::string props =
       _para_props(ALIGN(kw.align), kw.space_before, kw.margin_left_cm, kw.text_indent_cm, brk,
-                  kw.line_exact_pt > 0 ? _num(kw.line_exact_pt) + "pt" : std::string());
+                  kw.line_exact_pt > 0 ? _num(kw.line_exact_pt) + "pt" : std::string(), kw.space_after);
   if (kw.line_at_least_pt > 0)
     props.insert(props.size() - 2, " style:line-height-at-least=\"" + _num(kw.line_at_least_pt) + "pt\"");
   if (kw.tab_right_cm > 0)

@@ -533,7 +533,8 @@ TEST(OdtEntry, APhotographedSheetsIndentsAreWrittenAtItsTextScale) {
 
 // Text under a table stands as far below the table's last ink as on the
 // page: the room over its first line and the empty paragraph after the
-// table is space before it.
+// table is space before it; text over it keeps its room above the table as
+// space after it.
 TEST(OdtEntry, TextUnderATableKeepsItsDistanceFromIt) {
   std::vector<Element> els;
   auto add = [&](int top, const char* text) {
@@ -564,6 +565,13 @@ TEST(OdtEntry, TextUnderATableKeepsItsDistanceFromIt) {
   const double room = s.down_pt(223) - s.down_pt(66) / 2 - pagemind::PageSheet::LINE_HEIGHT_EM * body_pt;
   ASSERT_GT(room, 20.0);
   EXPECT_EQ(attr(c, def, "fo:margin-top"), _num(room / detail::PT_PER_CM) + "cm") << c;
+  // The text over the table stands as far above its top as on the page: the
+  // table's top 145 px under its last line's middle, less half its pitch.
+  const size_t over = para_style_def(c, "Общество");
+  ASSERT_NE(over, std::string::npos);
+  const double room_over = s.down_pt(145) - s.down_pt(66) / 2;
+  ASSERT_GT(room_over, 20.0);
+  EXPECT_EQ(attr(c, over, "fo:margin-bottom"), _num(room_over / detail::PT_PER_CM) + "cm") << c;
 }
 
 // The halves of a signature block, side by side under a goods table: one

@@ -89,7 +89,8 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
   auto write_flow = [&](docx::Container box, const std::vector<Element>& all,
                         const std::function<void(docx::Container, const Picture&)>& picture, double width_in,
                         bool merge_lines = true, double lead_pt = 0.0,
-                        std::optional<int> after_band = std::nullopt) -> void {
+                        std::optional<int> after_band = std::nullopt,
+                        std::optional<int> before_band = std::nullopt) -> void {
     std::vector<Element> els;
     for (const auto& el : all)
       if (auto p = element_as<Paragraph>(el); !p || !caption_lines.count(p.get())) els.push_back(el);
@@ -125,7 +126,9 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
     const Paragraph* above = nullptr;
     ParagraphLines above_lines;
     auto size_of = [&](const Paragraph& q) { return q.font_pt > 0 ? q.font_pt : ctx.body_pt_for_styles; };
-    for (const auto& el : _merge_heading_runs(flow)) {
+    const auto seq = _merge_heading_runs(flow);
+    for (size_t i = 0; i < seq.size(); ++i) {
+      const Element& el = seq[i];
       const auto& k = kind_of(el);
       if (k != "paragraph") {
         if (k == "picture") {
@@ -177,6 +180,11 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
         written.set_spacing(space, 0.0);
       lead_pt = 0.0;
       detail::page_line_pitch(written, sheet.pitch_pt(lines));
+      // A paragraph over a table (of its stretch, or the band under it)
+      // stands as far above the table's first ink as on the page.
+      if (const auto ink = i + 1 < seq.size() ? table_top_ink(seq[i + 1]) : before_band)
+        if (const double after = sheet.room_above_pt(lines, size_of(*p), *ink, room_owed); after > 0)
+          written.set_spacing(std::nullopt, after);
       bottom = p->bottom;
       above = p.get();
       above_lines = lines;
@@ -189,7 +197,9 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
   // The last ink of the table, grid or columns band written right above, in
   // page pixels: the text under it keeps its distance from there.
   std::optional<int> band_ink;
-  for (const auto& band : _page_bands(page)) {
+  const auto bands = _page_bands(page);
+  for (size_t bi = 0; bi < bands.size(); ++bi) {
+    const PageBand& band = bands[bi];
     const std::optional<int> ink_above = std::exchange(band_ink, std::nullopt);
     std::vector<Element> els;
     int band_bottom = 0;
@@ -296,7 +306,8 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
         if (top >= *floated) lead_pt = sheet.h_in(top - above.value_or(static_cast<int>(sheet.content_top_px))) * 72.0;
       }
       write_flow(body, els, [&](docx::Container, const Picture& pic) { place_picture(pic); },
-                 _band_text_width_in(page), true, lead_pt, ink_above);
+                 _band_text_width_in(page), true, lead_pt, ink_above,
+                 bi + 1 < bands.size() ? band_top_ink(bands[bi + 1]) : std::nullopt);
     }
   }
   if (anchor && !anchor.has_runs()) anchor.node().parent().remove_child(anchor.node());

@@ -174,6 +174,49 @@ TEST(BandEmitter, TextUnderATableKeepsItsDistanceFromIt) {
   }
 }
 
+// Text over a table band stands as far above the table's first ink as on
+// the page (an invoice's parties over its goods): the room under its last
+// line is space after it; text right over the table gets none.
+TEST(BandEmitter, TextOverATableKeepsItsDistanceFromIt) {
+  ScopedEnv merge("ORVANTA_NOFLOWPARA", "1");
+  ExportContext ctx;
+  for (const int table_top : {600, 490}) {
+    std::vector<Element> els;
+    for (int k = 0; k < 3; ++k) els.push_back(para_at(236, 300 + 66 * k, 2244, 346 + 66 * k, "Обычная строка текста."));
+    els.push_back(table_at(236, table_top, 2244, table_top + 300));
+    for (int k = 0; k < 3; ++k) els.push_back(para_at(236, 1100 + 66 * k, 2244, 1146 + 66 * k, "Обычная строка текста."));
+    auto page = page_of(2480, 3508, els, 300);
+    const PageSheet s = _page_sheet(page);
+    ASSERT_DOUBLE_EQ(s.line_pitch_px, 66);
+    docx::Document doc;
+    _emit_page_bands(ctx, doc, page);
+    ASSERT_EQ(shape(doc), "pppt_ppp") << table_top;
+    // The table's top under the last line's middle, less half its pitch.
+    const double room = s.down_pt(table_top - 455) - s.down_pt(66) / 2;
+    const auto last_over = doc.body().paragraphs()[2].node().child("w:pPr").child("w:spacing");
+    EXPECT_EQ(last_over.attribute("w:after").as_int(), table_top == 600 ? std::lround(room * 20) : 0) << table_top;
+    EXPECT_GT(room, table_top == 600 ? 20.0 : -100.0);
+    EXPECT_EQ(doc.body().paragraphs()[1].node().child("w:pPr").child("w:spacing").attribute("w:after").as_int(), 0);
+  }
+  // An invoice: a title and its parties over the goods, too few lines to
+  // tell a pitch. The buyer's line takes a line of its type as written.
+  std::vector<Element> els{para_at(298, 293, 1219, 345, "Счёт на оплату № 128 от 31.08.2026"),
+                           para_at(298, 380, 1673, 426, "Поставщик: ООО «Северный склад», г. Тверь"),
+                           para_at(298, 490, 1792, 536, "Покупатель: индивидуальный предприниматель")};
+  els.push_back(table_at(298, 622, 2180, 1600));
+  auto page = page_of(2481, 3508, els, 300);
+  const PageSheet s = _page_sheet(page);
+  ASSERT_EQ(s.line_pitch_px, 0);
+  docx::Document doc;
+  _emit_page_bands(ctx, doc, page);
+  const auto buyer = doc.body().paragraphs()[2].node();
+  const double pt = buyer.child("w:r").child("w:rPr").child("w:sz").attribute("w:val").as_int() / 2.0;
+  ASSERT_GT(pt, 0);
+  const double room = s.down_pt(622 - 513) - PageSheet::LINE_HEIGHT_EM * pt / 2;
+  ASSERT_GT(room, 15.0);
+  EXPECT_EQ(buyer.child("w:pPr").child("w:spacing").attribute("w:after").as_int(), std::lround(room * 20));
+}
+
 // An A4 sheet photographed in A4's pixels, the sheet 0.915 of the picture:
 // its lines' indents are written at the scale its text is written at, not in
 // the picture's dots, or an indented block stands left of its place.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,26 @@ struct Band {
   std::string mode;
   std::vector<BandItemRow> rows;
 };
+
+// The first ink of a band the text over it keeps its distance from (a
+// table, grid or columns band; `mode` and `rows` of items with a `box`), in
+// page pixels down the page; none for a band of text or pictures.
+template <class BandT>
+std::optional<int> band_top_ink(const BandT& band) {
+  if (band.mode != "table" && band.mode != "grid" && band.mode != "columns") return std::nullopt;
+  std::optional<int> top;
+  for (const auto& row : band.rows)
+    for (const auto& item : row) top = std::min(top.value_or(item.box[1]), item.box[1]);
+  return top;
+}
+
+// The top of a table or form grid standing in a stretch of text, in page
+// pixels down the page; none for any other element or a table without a box.
+inline std::optional<int> table_top_ink(const Element& el) {
+  if (auto t = element_as<Table>(el); t && t->bbox) return (*t->bbox)[1];
+  if (auto f = element_as<FormTable>(el); f && !f->ys.empty()) return f->top();
+  return std::nullopt;
+}
 
 // A paragraph's lines as the page shows them: the boxes (page pixels) of
 // its first and its last line, and how many lines it has.
@@ -123,6 +144,20 @@ struct PageSheet {
     const double room = down_pt(centre(below.first) - ink_px) -
                         std::max(pitch_pt(below), LINE_HEIGHT_EM * below_pt) / 2.0 - between_pt;
     return give_up(room > SPACE_NOISE * pitch ? room : 0.0, owed);
+  }
+  // The space written between the last paragraph of a stretch of text (its
+  // lines `above`, its type `above_pt` as written) and a table or columns
+  // band under it whose first ink stands at `ink_px` down the page: the
+  // room the page leaves between them over what the paragraph's last line
+  // takes, less what the page's lines still take over (`owed`, as room_pt).
+  // A page of too few lines to tell a pitch (an invoice's title and parties
+  // over its goods) has its line take a line of its type. 0 where the text's
+  // scale is not known or the room is no more than a line box's slack.
+  double room_above_pt(const ParagraphLines& above, double above_pt, double ink_px, double& owed) const {
+    if (text_scale <= 0) return 0.0;
+    const double line = std::max(pitch_pt(above), LINE_HEIGHT_EM * above_pt);
+    const double room = down_pt(ink_px - centre(above.last)) - line / 2.0;
+    return give_up(room > SPACE_NOISE * line ? room : 0.0, owed);
   }
   // A room less what the page's lines still take over (`owed`), which it
   // gives up as far as it reaches.
