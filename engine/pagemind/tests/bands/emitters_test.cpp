@@ -143,27 +143,33 @@ TEST(BandEmitter, ParagraphsKeepThePagesRoomBetweenThem) {
   EXPECT_STRNE(spacing2(2).attribute("w:lineRule").value(), "exact");
 }
 
+// Three body lines from y = 300 at a pitch of 66 (the last one's middle at
+// 455), a table across the text from `table_top` down 300 px, and three
+// lines from `below`, written one paragraph a line into `doc`; the page's
+// sheet.
+PageSheet text_around_a_table(ExportContext& ctx, docx::Document& doc, int table_top, int below) {
+  std::vector<Element> els;
+  for (const int top : {300, below})
+    for (int k = 0; k < 3; ++k) {
+      els.push_back(para_at(236, top + 66 * k, 2244, top + 66 * k + 46, "Обычная строка текста."));
+      if (top == 300 && k == 2) els.push_back(table_at(236, table_top, 2244, table_top + 300));
+    }
+  auto page = page_of(2480, 3508, els, 300);
+  const PageSheet s = _page_sheet(page);
+  _emit_page_bands(ctx, doc, page);
+  return s;
+}
+
 // Text under a table band stands as far below the table's last ink as on
 // the page: the room over its first line and the empty paragraph after the
 // band is space before it; text right under the table gets none.
 TEST(BandEmitter, TextUnderATableKeepsItsDistanceFromIt) {
   ScopedEnv merge("ORVANTA_NOFLOWPARA", "1");
   ExportContext ctx;
-  auto body_lines = [](int top, int count) {
-    std::vector<Element> out;
-    for (int k = 0; k < count; ++k)
-      out.push_back(para_at(236, top + 66 * k, 2244, top + 66 * k + 46, "Обычная строка текста."));
-    return out;
-  };
   for (const int below : {1100, 905}) {
-    std::vector<Element> els = body_lines(300, 3);
-    els.push_back(table_at(236, 600, 2244, 900));
-    for (auto& e : body_lines(below, 3)) els.push_back(e);
-    auto page = page_of(2480, 3508, els, 300);
-    const PageSheet s = _page_sheet(page);
-    ASSERT_DOUBLE_EQ(s.line_pitch_px, 66);
     docx::Document doc;
-    _emit_page_bands(ctx, doc, page);
+    const PageSheet s = text_around_a_table(ctx, doc, 600, below);
+    ASSERT_DOUBLE_EQ(s.line_pitch_px, 66);
     ASSERT_EQ(shape(doc), "pppt_ppp") << below;
     // The first line's middle under the table's foot, less half its pitch
     // and the empty paragraph's line of body type.
@@ -181,15 +187,9 @@ TEST(BandEmitter, TextOverATableKeepsItsDistanceFromIt) {
   ScopedEnv merge("ORVANTA_NOFLOWPARA", "1");
   ExportContext ctx;
   for (const int table_top : {600, 490}) {
-    std::vector<Element> els;
-    for (int k = 0; k < 3; ++k) els.push_back(para_at(236, 300 + 66 * k, 2244, 346 + 66 * k, "Обычная строка текста."));
-    els.push_back(table_at(236, table_top, 2244, table_top + 300));
-    for (int k = 0; k < 3; ++k) els.push_back(para_at(236, 1100 + 66 * k, 2244, 1146 + 66 * k, "Обычная строка текста."));
-    auto page = page_of(2480, 3508, els, 300);
-    const PageSheet s = _page_sheet(page);
-    ASSERT_DOUBLE_EQ(s.line_pitch_px, 66);
     docx::Document doc;
-    _emit_page_bands(ctx, doc, page);
+    const PageSheet s = text_around_a_table(ctx, doc, table_top, 1100);
+    ASSERT_DOUBLE_EQ(s.line_pitch_px, 66);
     ASSERT_EQ(shape(doc), "pppt_ppp") << table_top;
     // The table's top under the last line's middle, less half its pitch.
     const double room = s.down_pt(table_top - 455) - s.down_pt(66) / 2;
