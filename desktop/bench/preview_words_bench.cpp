@@ -22,8 +22,9 @@
 //             taller than the page's usual type where Tesseract joined a line
 //             across a ruled table's rows, its type half as tall again as
 //             its words' ink); a word read with more or fewer marks around
-//             it than its printed word is judged by the part of each box its
-//             letters take, every character counted as wide; a layer
+//             it than its printed word is also judged by the part of each
+//             box its letters take, every character counted as wide, and
+//             keeps the better figure; a layer
 //             word without a printed word of its text near it (within three of
 //             its heights, give or take its length across) is not judged:
 //             Tesseract did not read that word there, whatever it read elsewhere
@@ -337,12 +338,13 @@ struct Overlap {
   std::string misplaced;  // the layer words that miss their printed word
 };
 
-// Layer words against the printed words of the same text. A word read with
-// as many marks around it as its printed word is judged by its whole box;
-// one read with more or fewer (a chart legend's marker read as "—<=" glued
-// before the printed "Net", where the layer holds the marker as a word of its
-// own) by the part of each box its letters take, so that neither box answers
-// for marks the other lacks.
+// Layer words against the printed words of the same text, each by its whole
+// box. A word read with more or fewer marks around it than its printed word
+// (a chart legend's marker read as "—<=" glued before the printed "Net",
+// where the layer holds the marker as a word of its own) is also judged by
+// the part of each box its letters take, and keeps the better of the two, so
+// that neither box answers for marks the other lacks (characters are taken
+// as equally wide, which a short word's point belies: the whole boxes stay).
 Overlap overlap(const std::vector<BoxWord>& layer, const std::vector<BoxWord>& printed) {
   std::multimap<std::string, const BoxWord*> by_word;
   for (const auto& p : printed) by_word.emplace(p.word, &p);
@@ -359,7 +361,8 @@ Overlap overlap(const std::vector<BoxWord>& layer, const std::vector<BoxWord>& p
       const BoxWord& p = *it->second;
       near = near ||
              (std::fabs((p.y1 + p.y2) - (w.y1 + w.y2)) / 2.0 <= 3.0 * h && p.x1 < w.x2 + len && p.x2 > w.x1 - len);
-      best = std::max(best, p.before == w.before && p.after == w.after ? iou(w, p) : iou(letters_of(w), letters_of(p)));
+      best = std::max(best, iou(w, p));
+      if (p.before != w.before || p.after != w.after) best = std::max(best, iou(letters_of(w), letters_of(p)));
     }
     if (!near) continue;  // not printed as read here: nothing to judge
     ++o.judged;
