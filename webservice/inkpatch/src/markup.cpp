@@ -16,6 +16,27 @@ Box page_box(const LineFragment& f, double OW, double OH, int W, int H) {
           std::min(W, static_cast<int>(std::trunc(f.bbox[2] / OW * W))),
           std::min(H, static_cast<int>(std::trunc(f.bbox[3] / OH * H)))};
 }
+
+// The fragment as its weight is read: a bar that recognition read a table's
+// rule as ("|") is no word of it. The box stretched to take it in holds the
+// empty cells on the way and their rules; weighed over them, the regular
+// head of a form's column passed for bold.
+LineFragment without_bars(const LineFragment& f) {
+  const auto words = orvanta::text::split_ws(f.text);
+  if (words.size() != f.words.size()) return f;
+  LineFragment out = f;
+  out.text.clear();
+  out.words.clear();
+  for (size_t k = 0; k < words.size(); ++k) {
+    if (words[k].find_first_not_of('|') == std::string::npos) continue;
+    out.text += (out.text.empty() ? "" : " ") + words[k];
+    out.words.push_back(f.words[k]);
+  }
+  if (out.words.empty() || out.words.size() == f.words.size()) return f;
+  out.bbox[0] = std::max(f.bbox[0], out.words.front().first);
+  out.bbox[2] = std::min(f.bbox[2], out.words.back().second);
+  return out;
+}
 }  // namespace
 
 std::pair<std::string, std::vector<LineStyle>> _line_styles(const std::vector<LineFragment>& lines,
@@ -40,7 +61,8 @@ std::pair<std::string, std::vector<LineStyle>> _line_styles(const std::vector<Li
   // width, and that width for the line's size.
   std::map<size_t, std::pair<double, double>> stroke_of;
   for (size_t i = 0; i < lines.size(); ++i) {
-    const Box b = page_box(lines[i], OW, OH, W, H);
+    const LineFragment line = without_bars(lines[i]);
+    const Box b = page_box(line, OW, OH, W, H);
     if (b[2] - b[0] < 24 || b[3] - b[1] < 6) continue;
     const Rgb pr = _paper_color(arr, b, 2);
     const Rgb ik = _ink_color(arr, b, pr);
@@ -62,7 +84,7 @@ std::pair<std::string, std::vector<LineStyle>> _line_styles(const std::vector<Li
     // letters' height measured rules and all: leaving a table's rules out
     // here shifts the page's spread of weights so far that on the corpus's
     // forms headings lost their weight and table rows passed for bold.
-    if (const auto s = _straight_size(arr, b, lines[i].text, lightness(pr), lightness(ik), family, false, false,
+    if (const auto s = _straight_size(arr, b, line.text, lightness(pr), lightness(ik), family, false, false,
                                       /*skip_rules=*/false)) {
       letters_h = letters_of[i] = s->ink_h;
       line_px = s->px;
@@ -72,7 +94,7 @@ std::pair<std::string, std::vector<LineStyle>> _line_styles(const std::vector<Li
           if (b[1] + y < first || b[1] + y >= end) crop.at<float>(y, x) = static_cast<float>(paper_l);
       }
     }
-    const auto p = _bold_position(lines[i].text, crop, paper_l, ink_l, family, letters_h);
+    const auto p = _bold_position(line.text, crop, paper_l, ink_l, family, letters_h);
     if (p) pos_of[i] = *p;
     if (line_px > 0)
       if (const auto w = _letter_stroke(crop, _rule_mask(light ? neg_arr : arr, b, paper_l, true), paper_l, ink_l))

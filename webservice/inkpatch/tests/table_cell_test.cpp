@@ -53,13 +53,22 @@ TEST(TableCell, RulesAreNoStrokesOfTheLetters) {
 }
 
 TEST(TableCell, RowsOfAPhotographedFormAreNotBold) {
-  // The corpus's photo of the delivery note: its title alone is set bold;
-  // the rules of the goods table made rows and heads of it pass for bold.
-  const auto markup = corpus_markup("torg12-photo-1", true);
-  std::vector<std::string> bold;
-  for (const auto& box : markup.at("boxes"))
-    if (box.at("b").get<bool>()) bold.push_back(box.at("text"));
-  EXPECT_EQ(bold, std::vector<std::string>{"ТОВАРНАЯ НАКЛАДНАЯ"});
+  // Photos of the corpus's forms: their titles alone are set bold. The rules
+  // of the delivery note's goods table made rows and heads of it pass for
+  // bold; on the invoice, a column head read with the rule two cells away as
+  // "|" ("оказанных услуг) |") was weighed over the empty cells between.
+  struct Case {
+    const char* page;
+    std::vector<std::string> bold;
+  } cases[] = {{"torg12-photo-1", {"ТОВАРНАЯ НАКЛАДНАЯ"}},
+               {"upd-photo-2", {"Счет-фактура № 45 от 12.03.2024", "Универсальный", "передаточный документ"}}};
+  for (const Case& c : cases) {
+    const auto markup = corpus_markup(c.page, true);
+    std::vector<std::string> bold;
+    for (const auto& box : markup.at("boxes"))
+      if (box.at("b").get<bool>()) bold.push_back(box.at("text"));
+    EXPECT_EQ(bold, c.bold) << c.page;
+  }
 }
 
 TEST(TableCell, ARowOfAPhotographedTableOpensCellByCell) {
