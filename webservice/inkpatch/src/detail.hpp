@@ -207,7 +207,13 @@ EvenedBox _even_light(const cv::Mat& arr, const Box& box, double paper_l, bool d
 // `ink_above` rows above its baseline. Absent when the line cannot be
 // measured (little text, little contrast, a tiny box).
 struct StraightSize {
-  int px = 0;
+  int px = 0;  // of the hinted font, by which the line is sorted
+  // The font new text is drawn in and its size: the hinted one where its
+  // letters come as near the line's as the unhinted one's (new text, thickened
+  // to the line's weight, keeps the height of its crisp edges), the unhinted
+  // one where hinting's whole pixels miss them.
+  bool draw_hinted = true;
+  int draw_px = 0;
   int ink_h = 0;
   double slope = 0, mid_x = 0, base_y = 0, ink_above = 0;
   double baseline_at(double x) const { return base_y + slope * (x - mid_x); }

@@ -18,6 +18,7 @@ namespace orvanta::inkpatch {
 struct Font::Impl {
   FT_Library lib = nullptr;
   FT_Face face = nullptr;
+  FT_Int32 load_flags = FT_LOAD_DEFAULT;
 };
 
 Font::~Font() {
@@ -27,9 +28,10 @@ Font::~Font() {
   }
 }
 
-std::shared_ptr<Font> Font::load(const std::string& path, int px) {
+std::shared_ptr<Font> Font::load(const std::string& path, int px, bool hinted) {
   std::shared_ptr<Font> f(new Font());
   f->impl_ = std::make_unique<Impl>();
+  if (!hinted) f->impl_->load_flags = FT_LOAD_NO_HINTING;
   // Each font owns its FreeType library: faces never share state, so two
   // fonts can be used on two threads without a common lock.
   if (FT_Init_FreeType(&f->impl_->lib) != 0) return nullptr;
@@ -52,7 +54,7 @@ struct Glyph {
 };
 
 // Places the glyphs of one line: advances and kerning in 26.6 units.
-std::vector<Glyph> layout_line(FT_Face face, const std::u32string& cps, double* total) {
+std::vector<Glyph> layout_line(FT_Face face, FT_Int32 load_flags, const std::u32string& cps, double* total) {
   std::vector<Glyph> out;
   long pen = 0;
   FT_UInt prev = 0;
@@ -64,7 +66,7 @@ std::vector<Glyph> layout_line(FT_Face face, const std::u32string& cps, double* 
       if (FT_Get_Kerning(face, prev, gi, FT_KERNING_DEFAULT, &d) == 0) pen += d.x;
     }
     out.push_back({gi, pen / 64.0});
-    if (FT_Load_Glyph(face, gi, FT_LOAD_DEFAULT) == 0) pen += face->glyph->advance.x;
+    if (FT_Load_Glyph(face, gi, load_flags) == 0) pen += face->glyph->advance.x;
     prev = gi;
   }
   if (total) *total = pen / 64.0;
@@ -76,11 +78,11 @@ std::vector<Glyph> layout_line(FT_Face face, const std::u32string& cps, double* 
 InkBox Font::text_box(const std::string& text) const {
   std::lock_guard lock(mu_);
   FT_Face face = impl_->face;
-  const auto glyphs = layout_line(face, orvanta::text::to_u32(text), nullptr);
+  const auto glyphs = layout_line(face, impl_->load_flags, orvanta::text::to_u32(text), nullptr);
   bool any = false;
   InkBox box;
   for (const auto& g : glyphs) {
-    if (FT_Load_Glyph(face, g.index, FT_LOAD_DEFAULT) != 0) continue;
+    if (FT_Load_Glyph(face, g.index, impl_->load_flags) != 0) continue;
     if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) continue;
     const FT_Bitmap& bm = face->glyph->bitmap;
     if (bm.width == 0 || bm.rows == 0) continue;
@@ -104,7 +106,7 @@ InkBox Font::text_box(const std::string& text) const {
 double Font::advance(const std::string& text) const {
   std::lock_guard lock(mu_);
   double total = 0;
-  layout_line(impl_->face, orvanta::text::to_u32(text), &total);
+  layout_line(impl_->face, impl_->load_flags, orvanta::text::to_u32(text), &total);
   return total;
 }
 
@@ -112,11 +114,11 @@ void Font::draw(cv::Mat& canvas, double x, double y, const std::string& text,
                 const cv::Scalar& colour) const {
   std::lock_guard lock(mu_);
   FT_Face face = impl_->face;
-  const auto glyphs = layout_line(face, orvanta::text::to_u32(text), nullptr);
+  const auto glyphs = layout_line(face, impl_->load_flags, orvanta::text::to_u32(text), nullptr);
   const int ox = static_cast<int>(std::floor(x));
   const int oy = static_cast<int>(std::floor(y));
   for (const auto& g : glyphs) {
-    if (FT_Load_Glyph(face, g.index, FT_LOAD_DEFAULT) != 0) continue;
+    if (FT_Load_Glyph(face, g.index, impl_->load_flags) != 0) continue;
     if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) continue;
     const FT_Bitmap& bm = face->glyph->bitmap;
     const int gx = ox + static_cast<int>(std::floor(g.pen_x)) + face->glyph->bitmap_left;
@@ -158,7 +160,7 @@ void Font::draw(cv::Mat& canvas, double x, double y, const std::string& text,
 
 namespace {
 
-using FontKey = std::tuple<bool, bool, int, std::string>;
+using FontKey = std::tuple<bool, bool, int, std::string, bool>;  // the last: hinted
 std::mutex g_fonts_mu;
 std::map<FontKey, FontPtr>& fonts_cache() {
   static std::map<FontKey, FontPtr> cache;  // misses are cached as nullptr
@@ -185,8 +187,10 @@ std::vector<std::string> font_candidates(bool bold, bool italic, const std::stri
   return out;
 }
 
-FontPtr _font(bool bold, bool italic, int px, const std::string& family) {
-  const FontKey key{bold, italic, px, family};
+namespace {
+
+FontPtr font_of(bool bold, bool italic, int px, const std::string& family, bool hinted) {
+  const FontKey key{bold, italic, px, family, hinted};
   {
     std::lock_guard lock(g_fonts_mu);
     auto it = fonts_cache().find(key);
@@ -197,11 +201,21 @@ FontPtr _font(bool bold, bool italic, int px, const std::string& family) {
   for (const auto& cand : font_candidates(bold, italic, family)) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(cand, ec)) continue;
-    found = Font::load(cand, size);
+    found = Font::load(cand, size, hinted);
     if (found) break;
   }
   std::lock_guard lock(g_fonts_mu);
   return fonts_cache().emplace(key, found).first->second;
+}
+
+}  // namespace
+
+FontPtr _font(bool bold, bool italic, int px, const std::string& family) {
+  return font_of(bold, italic, px, family, true);
+}
+
+FontPtr _unhinted_font(bool bold, bool italic, int px, const std::string& family) {
+  return font_of(bold, italic, px, family, false);
 }
 
 // ------------------------------------------------------------- fitting --

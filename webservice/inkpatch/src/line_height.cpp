@@ -262,17 +262,19 @@ std::optional<StraightSize> _straight_size(const cv::Mat& arr, const Box& box, c
 
   // The same band on the text drawn in the printing font: first at a size
   // large enough for a fair estimate, then at the whole sizes around that
-  // estimate, since the font's outlines are fitted to the pixel grid at each
-  // size and the new text is drawn at one of them. The size whose band comes
-  // nearest wins; between equals, the one nearer the estimate.
+  // estimate, since the text is drawn at one of them (and a hinted font's
+  // outlines are fitted to the pixel grid at each size). The size whose band
+  // comes nearest wins; between equals, the one nearer the estimate. It is
+  // found for the hinted font, whose size sorts the line (letters or box,
+  // bold or regular), and for the unhinted one new text may be drawn in.
   const std::string probe = orvanta::text::to_utf8(u.substr(0, 200));
   struct Drawn {
     Band band;
     int ink_h;
     double baseline;  // below the top of the ink
   };
-  auto band_at = [&](int px) -> std::optional<Drawn> {
-    const FontPtr font = _font(bold, italic, px, family);
+  auto band_at = [&](int px, bool hinted) -> std::optional<Drawn> {
+    const FontPtr font = hinted ? _font(bold, italic, px, family) : _unhinted_font(bold, italic, px, family);
     if (!font) return std::nullopt;
     const InkBox ib = font->text_box(probe);
     const int rw = ib.right - ib.left, rh = ib.bottom - ib.top;
@@ -282,45 +284,68 @@ std::optional<StraightSize> _straight_size(const cv::Mat& arr, const Box& box, c
     std::vector<double> ref(static_cast<size_t>(rh), 0.0);
     for (int y = 0; y < rh; ++y) {
       const float* r = canvas.ptr<float>(y);
-      for (int x = 0; x < rw; ++x) ref[static_cast<size_t>(y)] += r[x] >= 0.5f ? 1.0 : 0.0;
+      // An unhinted letter's edges fall across rows: each row counts the ink
+      // that covers it, so that the band's edges fall where the letters' do
+      // and its height follows the size step by step (counted whole, the
+      // rows half covered came and went with the size, whole pixels again).
+      // The hinted font's rows are whole or empty.
+      if (hinted)
+        for (int x = 0; x < rw; ++x) ref[static_cast<size_t>(y)] += r[x] >= 0.5f ? 1.0 : 0.0;
+      else
+        for (int x = 0; x < rw; ++x) ref[static_cast<size_t>(y)] += std::min(1.0f, r[x]);
     }
     const auto band = dense_band(ref, 0.0);
     if (!band || band->height() < 1) return std::nullopt;
     return Drawn{*band, rh, static_cast<double>(font->ascent() - ib.top)};
   };
-  const int ref_px = 64;
-  const auto ref = band_at(ref_px);
-  if (!ref) return std::nullopt;
-  const double estimate = ref_px * scan->height() / ref->band.height();
-  const int guess = std::max(MIN_FONT_PX, static_cast<int>(std::nearbyint(estimate)));
-  std::optional<Drawn> best;
-  int best_px = 0;
-  for (int px = std::max(MIN_FONT_PX, guess - 1); px <= guess + 1; ++px) {
-    const auto d = band_at(px);
-    if (!d) continue;
-    const double miss = std::abs(d->band.height() - scan->height());
-    const double best_miss = best ? std::abs(best->band.height() - scan->height()) : 0.0;
-    if (!best || miss < best_miss - 1e-9 ||
-        (miss <= best_miss + 1e-9 && std::abs(px - estimate) < std::abs(best_px - estimate)))
-      best = d, best_px = px;
-  }
-  if (!best) return std::nullopt;
+  auto nearest = [&](bool hinted) -> std::optional<std::pair<Drawn, int>> {
+    const int ref_px = 64;
+    const auto ref = band_at(ref_px, hinted);
+    if (!ref) return std::nullopt;
+    const double estimate = ref_px * scan->height() / ref->band.height();
+    const int guess = std::max(MIN_FONT_PX, static_cast<int>(std::nearbyint(estimate)));
+    std::optional<Drawn> best;
+    int best_px = 0;
+    for (int px = std::max(MIN_FONT_PX, guess - 1); px <= guess + 1; ++px) {
+      const auto d = band_at(px, hinted);
+      if (!d) continue;
+      const double miss = std::abs(d->band.height() - scan->height());
+      const double best_miss = best ? std::abs(best->band.height() - scan->height()) : 0.0;
+      if (!best || miss < best_miss - 1e-9 ||
+          (miss <= best_miss + 1e-9 && std::abs(px - estimate) < std::abs(best_px - estimate)))
+        best = d, best_px = px;
+    }
+    if (!best) return std::nullopt;
+    return std::pair{*best, best_px};
+  };
+  const auto hinted = nearest(true);
+  if (!hinted) return std::nullopt;
+  const auto& [best, best_px] = *hinted;
+  const auto unhinted = nearest(false);
   // Figures and capitals have no band of small letters: the rows where their
   // bars crowd (the foot of a 2, the middle of a 3) may pass for it, and
   // such a band sized a cell of figures at a fifth of its box. Their letters
   // fill the box but for the rise of the line across it; drawn under half of
   // that, the measure failed.
   const bool small_letters = std::any_of(u.begin(), u.end(), [](char32_t c) { return orvanta::text::is_lower(c); });
-  if (!small_letters && 2 * best->ink_h < h - std::abs(slope) * w) return std::nullopt;
+  if (!small_letters && 2 * best.ink_h < h - std::abs(slope) * w) return std::nullopt;
   // The baseline lies as far above the band's lower edge on the scan as it
   // does in the drawing.
   StraightSize out;
   out.px = best_px;
-  out.ink_h = best->ink_h;
+  // The hinted font is drawn where its letters come within a hundredth of
+  // the line's (a page printed at that very size): the ink matching thickens
+  // new text, and the soft edges of unhinted letters grow with it where the
+  // crisp ones of hinted letters keep their rows.
+  const double hinted_miss = std::abs(best.band.height() - scan->height());
+  out.draw_hinted = !unhinted || hinted_miss <= 0.01 * scan->height() ||
+                    std::abs(unhinted->first.band.height() - scan->height()) >= hinted_miss;
+  out.draw_px = out.draw_hinted ? best_px : unhinted->second;
+  out.ink_h = best.ink_h;
   out.slope = slope;
   out.mid_x = x0 + cx;
-  out.ink_above = best->baseline;
-  out.base_y = y0 + offset + scan->bottom - (best->band.bottom - best->baseline);
+  out.ink_above = best.baseline;
+  out.base_y = y0 + offset + scan->bottom - (best.band.bottom - best.baseline);
   return out;
 }
 

@@ -33,6 +33,39 @@ TEST(PhotoPage, RetypedWordMatchesItsNeighbours) {
   }
 }
 
+TEST(PhotoPage, RetypedWordMatchesItsNeighboursBetweenWholePixelSizes) {
+  // Lines whose letters stand between two whole sizes of the hinted font:
+  // hinting snaps the small letters' height to whole pixels, and the nearest
+  // size drew the new word up to half a pixel off theirs, past 5 % of their
+  // height where the measure erred the same way.
+  struct Case {
+    const char* page;
+    const char* look;
+    const char* word;
+  } cases[] = {{"application", "scan as it is", "отпуск"},
+               {"leave-request", "photo, strong perspective, very faded", "отдела"},
+               {"prose", "photo, even light", "только"},
+               {"report-3", "photo, dim corner, faded ink", "заменяет"}};
+  const auto pages = photo_page::corpus_scans();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.page) + ", " + c.look + ": " + c.word);
+    const auto page = std::find_if(pages.begin(), pages.end(), [&](const auto& p) { return p.name == c.page; });
+    ASSERT_NE(page, pages.end());
+    const auto look = std::find_if(photo_page::looks().begin(), photo_page::looks().end(),
+                                   [&](const auto& l) { return std::string(l.name) == c.look; });
+    ASSERT_NE(look, photo_page::looks().end());
+    const auto lines = photo_page::candidates(*page, 4);
+    const auto at = std::find_if(lines.begin(), lines.end(), [&](const auto& lw) {
+      return orvanta::text::split_ws(page->lines[lw.first].text)[lw.second] == c.word;
+    });
+    ASSERT_NE(at, lines.end());
+    const auto r = photo_page::retype(*page, photo_page::photograph(*page, *look), at->first, at->second);
+    ASSERT_TRUE(r.ok) << r.why;
+    EXPECT_NEAR(r.fresh_x / r.neighbours_x, 1.0, 0.05) << r.fresh_x << " against " << r.neighbours_x;
+    EXPECT_NEAR(r.baseline_off, 0.0, 2.0);
+  }
+}
+
 TEST(PhotoPage, RegularLinesOfAPhotographedPageAreNotBold) {
   // The corpus's own phone photos, marked up whole: the lines the photo's
   // slant makes taller than their letters are weighed as the regular lines

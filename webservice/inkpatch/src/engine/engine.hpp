@@ -81,9 +81,11 @@ cv::Mat _paper_noise(int w, int h, const Tone& color, double sigma);
 std::pair<FontPtr, std::optional<int>> _fit_size(const std::u32string& orig, const std::u32string& text,
                                                  long long w_px, int h_px, bool bold, bool italic,
                                                  const std::string& family = "serif");
-// The width reduction of `_fit_size`, from a font already sized at `px`.
+// The width reduction of `_fit_size`, from a font already sized at `px`
+// (`hinted` as that font is).
 std::pair<FontPtr, std::optional<int>> _narrow_to(FontPtr font, int px, const std::u32string& text, long long w_px,
-                                                  bool bold, bool italic, const std::string& family);
+                                                  bool bold, bool italic, const std::string& family,
+                                                  bool hinted = true);
 
 // The point edit: which scanned words stay, where redrawing starts, and the
 // kept tail with its room, shifting the tail right into free paper when the

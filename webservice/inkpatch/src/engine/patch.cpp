@@ -442,7 +442,7 @@ std::pair<FontPtr, std::optional<int>> _fit_size(const std::u32string& orig, con
 }
 
 std::pair<FontPtr, std::optional<int>> _narrow_to(FontPtr font, int px, const std::u32string& text, long long w_px,
-                                                  bool bold, bool italic, const std::string& family) {
+                                                  bool bold, bool italic, const std::string& family, bool hinted) {
   if (!font) return {nullptr, std::nullopt};
   std::u32string longest;
   {
@@ -463,7 +463,7 @@ std::pair<FontPtr, std::optional<int>> _narrow_to(FontPtr font, int px, const st
     const double tw = b.right - b.left;
     if (tw <= static_cast<double>(w_px) * 1.02 || px <= MIN_FONT_PX) break;
     px = std::max(MIN_FONT_PX, static_cast<int>(std::trunc(px * (static_cast<double>(w_px) / tw))));
-    font = _font(bold, italic, px, family);
+    font = hinted ? _font(bold, italic, px, family) : _unhinted_font(bold, italic, px, family);
     if (!font) return {nullptr, std::nullopt};
   }
   return {font, px};
@@ -640,6 +640,13 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
     const Json* wds_field = field(e, "wds");
     const Json& wds = wds_field && wds_field->is_array() ? *wds_field : empty_list;
 
+    // The new text of a line sized from its letters is drawn in the font
+    // whose letters come nearest theirs (`StraightSize::draw_hinted`).
+    const bool draw_hinted = !straight || straight->draw_hinted;
+    auto draw_font = [draw_hinted](bool b, bool i, int px, const std::string& f) {
+      return draw_hinted ? _font(b, i, px, f) : _unhinted_font(b, i, px, f);
+    };
+
     // ---- point edit: kept words and tail shift
     FontPtr fprobe;
     bool fprobe_loaded = false;
@@ -647,7 +654,7 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
       if (!fprobe_loaded) {
         std::u32string probe = strip_ws(orig);
         if (probe.empty()) probe = U"Ag";
-        fprobe = straight ? _font(bold, italic, straight->px, fam)
+        fprobe = straight ? draw_font(bold, italic, straight->draw_px, fam)
                           : _size_for_height(utf8(probe), bh, bold, italic, fam).first;
         fprobe_loaded = true;
       }
@@ -686,8 +693,8 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
     const long long fit_w = (suf_n > 0 || is_block) ? 1000000000LL : room;
     const int fit_h = is_block && lh_px != 0 ? lh_px : bh;
     auto fit_font = [&] {
-      return straight ? _narrow_to(_font(bold, italic, straight->px, fam), straight->px,
-                                   suf_n > 0 ? mid_flat : new_text, fit_w, bold, italic, fam)
+      return straight ? _narrow_to(draw_font(bold, italic, straight->draw_px, fam), straight->draw_px,
+                                   suf_n > 0 ? mid_flat : new_text, fit_w, bold, italic, fam, draw_hinted)
                       : _fit_size(probe_src, suf_n > 0 ? mid_flat : new_text, fit_w, fit_h, bold, italic, fam);
     };
     double size_k = 1.0;
@@ -715,7 +722,7 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
         for (const auto& row : _split_runs_lines(rest)) {
           double wsum = 0;
           for (const auto& r : row) {
-            const FontPtr rf = _font(r.b, r.i, run_px(*fitted0, r, 1.0), r.f);
+            const FontPtr rf = draw_font(r.b, r.i, run_px(*fitted0, r, 1.0), r.f);
             if (rf) wsum += rf->advance(utf8(r.t));
           }
           if (wsum * MIN_SQUEEZE > point_avail(draw_x) * 1.02) fits = false;
@@ -800,7 +807,7 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
     if (std::abs(size_k - 1.0) > 0.01) size = std::max(rnd(fitted * size_k), MIN_FONT_PX);
     size = std::min(size, max_px);
     if (size != fitted) {
-      f = _font(bold, italic, size, fam);
+      f = draw_font(bold, italic, size, fam);
       if (!f) throw std::runtime_error(NO_FONT);
     }
     const auto manual_color = _parse_color(field(e, "color"));
@@ -849,7 +856,7 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
       }
     }
     auto run_font = [&](const StyleRun& r, double scale) {
-      FontPtr font = _font(r.b, r.i, run_px(fitted, r, scale), r.f);
+      FontPtr font = draw_font(r.b, r.i, run_px(fitted, r, scale), r.f);
       if (!font) throw std::runtime_error(NO_FONT);
       return font;
     };

@@ -86,7 +86,10 @@ struct InkBox {
 // Every operation is guarded: one font may be used by several threads at once.
 class Font {
  public:
-  static std::shared_ptr<Font> load(const std::string& path, int px);  // nullptr on failure
+  // nullptr on failure. `hinted`: the outlines fitted to the pixel grid, which
+  // keeps small type crisp on screen but snaps the height of the small
+  // letters to whole pixels.
+  static std::shared_ptr<Font> load(const std::string& path, int px, bool hinted = true);
   ~Font();
   Font(const Font&) = delete;
   Font& operator=(const Font&) = delete;
@@ -116,6 +119,11 @@ FontPtr _font(bool bold, bool italic, int px, const std::string& family = "serif
 std::pair<FontPtr, std::optional<int>> _size_for_height(const std::string& probe, int h_px,
                                                         bool bold, bool italic,
                                                         const std::string& family);
+// The font with its outlines as they are: its small letters grow with the
+// size step by step, where a hinted font's snap to whole pixels. New text
+// sized to a line's letters is drawn in it where the hinted font's whole
+// pixels miss them (half a pixel is a few per cent of body type).
+FontPtr _unhinted_font(bool bold, bool italic, int px, const std::string& family = "serif");
 double _auto_pt(const std::string& text, int h_px, const std::string& family, int dpi);
 std::optional<double> _family_miss(const std::string& probe, int box_w, int h_px,
                                    const std::string& family);
