@@ -253,7 +253,11 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
     if ((item || _after_misread_bullet(first->text)) && opens_misread_item(l.text)) return true;
     // Lines set to the right edge from far in (a form's approval block at
     // the top right, an addressee's lines) stand as printed, each its own.
-    if (p.src->align == "right" || l.src->align == "right") return true;
+    // A justified line set in (after a drop cap, beside a caption) is read
+    // as set to the right too: next to a line that is not, it goes on with
+    // the paragraph where the lower line carries on in lower case.
+    const bool p_right = p.src->align == "right", l_right = l.src->align == "right";
+    if ((p_right && l_right) || ((p_right || l_right) && !starts_lower_case(l.text))) return true;
     const bool short_end = p.right < edge_near(p) - short_tol && next_word_fits(p, l);
     // Under the text of the paragraph's first line (a list item's hanging
     // indent, its marker read or not) or at the left edge of the line above.

@@ -599,6 +599,18 @@ TEST(FlowMerge, LinesSetToTheRightEdgeStandAsPrinted) {
                                "Грузоотправитель ООО «Альфа», 123456, г. Москва"}));
   EXPECT_EQ(out[1]->align, "right");
   EXPECT_EQ(out[2]->align, "left");
+
+  // A book's justified lines read as set to the right: the first after a
+  // drop cap, one set in beside a caption. They carry their sentence on in
+  // lower case and stay in its paragraph.
+  out = _flow_merge_paragraphs({right(0, "We went tip-toeing along a path amongst", 696, 1541),
+                                row_line(1, "the trees back towards the end of the", 826, 1541),
+                                row_line(2, "together. There was a place on my", 825, 1537),
+                                right(3, "ankle that got to itching; but I", 825, 1536),
+                                row_line(4, "dasn't scratch it; and then my ear begun to itch", 826, 1536),
+                                row_line(5, "and next my back.", 826, 1100)},
+                               1600);
+  EXPECT_EQ(out.size(), 1u) << texts(out).front();
 }
 
 }  // namespace
