@@ -122,7 +122,8 @@ void OdtDoc::add_table(const std::vector<std::vector<CellContent>>& rows,
       for (int c = m.c0; c <= m.c1; ++c) {
         const Block e = block_at(r, c);
         if (e.r0 != r || e.c0 != c) continue;  // inside another block: its first cell speaks for it
-        auto f = as_fragments(content[r][c], r, c);
+        // (set as the block's first cell is: its alignment is the block's)
+        auto f = as_fragments(content[r][c], m.r0, m.c0);
         if (f.empty()) continue;
         moved = moved || r != m.r0 || c != m.c0;
         joined.insert(joined.end(), f.begin(), f.end());

@@ -198,13 +198,15 @@ TEST(OdtOffice, APictureCaptionIsPrintedWithoutABox) {
 // A form's goods table whose cells were measured centred or set to the
 // right stands so in LibreOffice, written by either writer: in one column a
 // figure left, one centred and one at the right, and the total's caption at
-// the right of its cell across two columns, left of the next column.
+// the right of its cell across two columns, left of the next column (the
+// caption read into the span's second slot: the span's alignment is its
+// first's).
 TEST(OdtOffice, ATablesCellsStandWhereThePageSetsThem) {
   using namespace pagemind::testing;
   LayoutPage p = scan_page(2480, 3508);
   auto t = std::make_shared<Table>();
   t->rows = {{"Товар", "Код", "Количество"}, {"Бумага", "00101", "12"}, {"Папка", "00102", "34"},
-             {"Скрепки", "00103", "56"}, {"Итого", "", "102"}};
+             {"Скрепки", "00103", "56"}, {"", "Итого", "102"}};
   t->col_edges = std::vector<double>{200, 1000, 1500, 2200};
   t->row_edges = std::vector<double>{400, 460, 520, 580, 640, 700};
   t->bbox = BoxI{200, 400, 2200, 700};

@@ -113,12 +113,6 @@ std::optional<docx::Table> _render_table(const ExportContext& ctx, docx::Contain
       for (int c = 0; c < n_cols; ++c)
         cells[r][c].set_text(c < static_cast<int>(row.size()) ? _xml_safe(row[c]) : "");
     }
-    // A cell's text stands where the page sets it; a merge below keeps the
-    // first cell's paragraph, and with it its alignment.
-    if (el.cell_align)
-      for (const auto& [key, align] : *el.cell_align)
-        if (0 <= key.first && key.first < n_rows && 0 <= key.second && key.second < n_cols)
-          for (auto& p : cells[key.first][key.second].paragraphs()) p.set_alignment(detail::align_jc(align));
   }
 
   std::optional<TableFit> fit;
@@ -152,6 +146,13 @@ std::optional<docx::Table> _render_table(const ExportContext& ctx, docx::Contain
       }
     }
   }
+
+  // A cell's text stands where the page sets it, a merged cell's all of
+  // it: the text of a span may have come from any of its slots.
+  if (el.cell_align)
+    for (const auto& [key, align] : *el.cell_align)
+      if (0 <= key.first && key.first < n_rows && 0 <= key.second && key.second < n_cols)
+        for (auto& p : table.cell(key.first, key.second).paragraphs()) p.set_alignment(detail::align_jc(align));
 
   if (fit) {
     set_cells_size(table, fit->pt, true);
