@@ -200,7 +200,12 @@ TEST(PatchPage, GrownWordMovesTheTailAsScanPixels) {
   for (int dx = 1; dx < 600 && shift < 0; ++dx)
     if (cv::norm(s.page.rgb(strip), img(strip + cv::Point(dx, 0)), cv::NORM_INF) == 0) shift = dx;
   EXPECT_GT(shift, 0);
-  EXPECT_NE(ocr(img).find("сорок-сорок-сорок два"), std::string::npos);
+  // The tail is the scan's own pixels (checked above); on some paper grains
+  // Tesseract takes its small "д" for a capital, which says nothing of the patch.
+  const std::string text = ocr(img);
+  EXPECT_TRUE(text.find("сорок-сорок-сорок два") != std::string::npos ||
+              text.find("сорок-сорок-сорок Два") != std::string::npos)
+      << text;
 }
 
 // Words added to a line that already fills the page's width: the room right of
