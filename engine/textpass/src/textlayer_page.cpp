@@ -128,14 +128,10 @@ std::vector<PlacedTextLine> place_text_lines(const LayoutPage& lp, int raster_w,
   std::vector<bool> in_grid;
   for (const auto& l : lines) {
     const double mx = (l.x1 + l.x2) / 2.0, my = (l.y1 + l.y2) / 2.0;
-    bool in = false;
-    for (const auto& e : lp.elements) {
-      if (const auto t = element_as<Table>(e); t && t->bbox)
-        in = in || ((*t->bbox)[0] <= mx && mx <= (*t->bbox)[2] && (*t->bbox)[1] <= my && my <= (*t->bbox)[3]);
-      else if (const auto f = element_as<FormTable>(e))
-        in = in || (f->left() <= mx && mx <= f->right() && f->top() <= my && my <= f->bottom());
-    }
-    in_grid.push_back(in);
+    in_grid.push_back(std::any_of(lp.elements.begin(), lp.elements.end(), [&](const Element& e) {
+      const auto b = grid_box(e);
+      return b && (*b)[0] <= mx && mx <= (*b)[2] && (*b)[1] <= my && my <= (*b)[3];
+    }));
   }
   for (auto& l : lines) {
     for (auto& w : l.words) w = {w.start * kx, w.end * kx};

@@ -137,17 +137,10 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
       if (l.right >= body_right - justify_tol) ++flush;
     }
     if (flush < 2 && at_margin <= SHORT_BLOCK_LINES)
-      for (const auto& el : page_elements) {
-        int left = 0, right = 0;
-        if (auto t = element_as<Table>(el); t && t->bbox) {
-          left = (*t->bbox)[0], right = (*t->bbox)[2];
-        } else if (auto f = element_as<FormTable>(el); f && f->ncol() > 0) {
-          left = f->left(), right = f->right();
-        } else {
-          continue;
-        }
-        if (std::abs(left - body_left) <= margin_tol && right > body_right) column_right = std::max(column_right, right);
-      }
+      for (const auto& el : page_elements)
+        if (const auto box = grid_box(el);
+            box && std::abs((*box)[0] - body_left) <= margin_tol && (*box)[2] > body_right)
+          column_right = std::max(column_right, (*box)[2]);
   }
   std::vector<double> positive_steps;
   for (size_t k = 1; k < lines.size(); ++k) {

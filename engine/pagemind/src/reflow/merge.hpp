@@ -42,13 +42,16 @@ struct FlowLine {
 // line but the last reaches the right edge, a paragraph of two lines not in
 // ragged-right text (a third or more of the lines going on in their
 // paragraphs stopping short of the edge); centred when all are centred, else
-// left. A line set to the right edge joins no other line: it keeps its place. Returns new records; the input is only read. A stretch of
-// fewer than two (non-blank) lines comes back as the input elements
-// themselves. `page_w` is not needed by the geometry. In a short block (three
-// lines at most at the left margin, no two of them ending together at the
-// right), a line stopping short is judged against the right edge of a table
-// or grid of `page_elements` that stands at the text's left edge and
-// reaches farther right than the lines.
+// left. A line set to the right edge keeps its place: it joins no line set
+// there too, and a line not set there only where the lower of the two goes
+// on in lower case (a justified line after a drop cap reads as set to the
+// right). Returns new records; the input is only read. A stretch of fewer
+// than two (non-blank) lines comes back as the input elements themselves.
+// `page_w` is not needed by the geometry. In a short block (three lines at
+// most at the left margin, no two of them ending together at the right), a
+// line stopping short is judged against the right edge of a table or grid
+// of `page_elements` that stands at the text's left edge and reaches
+// farther right than the lines.
 std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>& paras,
                                                  int page_w, const std::vector<Element>& page_elements = {});
 

@@ -163,6 +163,16 @@ std::shared_ptr<T> element_as(const Element& e) {
   return nullptr;
 }
 
+// The box of a table or a form grid in page pixels (left, top, right,
+// bottom): a table's recognised box, a form's outer rules. None for any other
+// element, a table without a box, or a form short of a column or a row.
+inline std::optional<BoxI> grid_box(const Element& e) {
+  if (auto t = element_as<Table>(e)) return t->bbox;
+  if (auto f = element_as<FormTable>(e); f && f->ncol() > 0 && f->nrow() > 0)
+    return BoxI{f->left(), f->top(), f->right(), f->bottom()};
+  return std::nullopt;
+}
+
 struct LayoutPage {
   int page_number = 0;  // counted from 1
   std::vector<Element> elements;

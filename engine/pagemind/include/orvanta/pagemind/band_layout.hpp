@@ -48,8 +48,7 @@ std::optional<int> band_top_ink(const BandT& band) {
 // The top of a table or form grid standing in a stretch of text, in page
 // pixels down the page; none for any other element or a table without a box.
 inline std::optional<int> table_top_ink(const Element& el) {
-  if (auto t = element_as<Table>(el); t && t->bbox) return (*t->bbox)[1];
-  if (auto f = element_as<FormTable>(el); f && !f->ys.empty()) return f->top();
+  if (const auto box = grid_box(el)) return (*box)[1];
   return std::nullopt;
 }
 
