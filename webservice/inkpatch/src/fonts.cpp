@@ -187,9 +187,7 @@ std::vector<std::string> font_candidates(bool bold, bool italic, const std::stri
   return out;
 }
 
-namespace {
-
-FontPtr font_of(bool bold, bool italic, int px, const std::string& family, bool hinted) {
+FontPtr _font(bool bold, bool italic, int px, const std::string& family, bool hinted) {
   const FontKey key{bold, italic, px, family, hinted};
   {
     std::lock_guard lock(g_fonts_mu);
@@ -208,14 +206,8 @@ FontPtr font_of(bool bold, bool italic, int px, const std::string& family, bool 
   return fonts_cache().emplace(key, found).first->second;
 }
 
-}  // namespace
-
 FontPtr _font(bool bold, bool italic, int px, const std::string& family) {
-  return font_of(bold, italic, px, family, true);
-}
-
-FontPtr _unhinted_font(bool bold, bool italic, int px, const std::string& family) {
-  return font_of(bold, italic, px, family, false);
+  return _font(bold, italic, px, family, true);
 }
 
 // ------------------------------------------------------------- fitting --

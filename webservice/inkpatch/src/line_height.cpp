@@ -274,7 +274,7 @@ std::optional<StraightSize> _straight_size(const cv::Mat& arr, const Box& box, c
     double baseline;  // below the top of the ink
   };
   auto band_at = [&](int px, bool hinted) -> std::optional<Drawn> {
-    const FontPtr font = hinted ? _font(bold, italic, px, family) : _unhinted_font(bold, italic, px, family);
+    const FontPtr font = _font(bold, italic, px, family, hinted);
     if (!font) return std::nullopt;
     const InkBox ib = font->text_box(probe);
     const int rw = ib.right - ib.left, rh = ib.bottom - ib.top;

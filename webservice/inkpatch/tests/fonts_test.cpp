@@ -45,7 +45,7 @@ TEST(FontResolver, SizeFloorAndCache) {
   EXPECT_EQ(_font(false, false, -4, "serif")->size(), MIN_FONT_PX);
   EXPECT_EQ(_font(false, false, 3, "serif"), a);  // the same cached object
   EXPECT_NE(_font(false, false, 0, "serif"), a);  // cached under the size received
-  EXPECT_NE(_unhinted_font(false, false, 3, "serif"), a);  // and apart from the unhinted one
+  EXPECT_NE(_font(false, false, 3, "serif", false), a);  // and apart from the unhinted one
   EXPECT_NE(_font(true, false, 30, "mono")->path().find("LiberationMono-Bold.ttf"), std::string::npos);
 }
 

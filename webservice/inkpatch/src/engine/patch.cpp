@@ -463,7 +463,7 @@ std::pair<FontPtr, std::optional<int>> _narrow_to(FontPtr font, int px, const st
     const double tw = b.right - b.left;
     if (tw <= static_cast<double>(w_px) * 1.02 || px <= MIN_FONT_PX) break;
     px = std::max(MIN_FONT_PX, static_cast<int>(std::trunc(px * (static_cast<double>(w_px) / tw))));
-    font = hinted ? _font(bold, italic, px, family) : _unhinted_font(bold, italic, px, family);
+    font = _font(bold, italic, px, family, hinted);
     if (!font) return {nullptr, std::nullopt};
   }
   return {font, px};
@@ -643,9 +643,6 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
     // The new text of a line sized from its letters is drawn in the font
     // whose letters come nearest theirs (`StraightSize::draw_hinted`).
     const bool draw_hinted = !straight || straight->draw_hinted;
-    auto draw_font = [draw_hinted](bool b, bool i, int px, const std::string& f) {
-      return draw_hinted ? _font(b, i, px, f) : _unhinted_font(b, i, px, f);
-    };
 
     // ---- point edit: kept words and tail shift
     FontPtr fprobe;
@@ -654,7 +651,7 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
       if (!fprobe_loaded) {
         std::u32string probe = strip_ws(orig);
         if (probe.empty()) probe = U"Ag";
-        fprobe = straight ? draw_font(bold, italic, straight->draw_px, fam)
+        fprobe = straight ? _font(bold, italic, straight->draw_px, fam, draw_hinted)
                           : _size_for_height(utf8(probe), bh, bold, italic, fam).first;
         fprobe_loaded = true;
       }
@@ -693,7 +690,7 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
     const long long fit_w = (suf_n > 0 || is_block) ? 1000000000LL : room;
     const int fit_h = is_block && lh_px != 0 ? lh_px : bh;
     auto fit_font = [&] {
-      return straight ? _narrow_to(draw_font(bold, italic, straight->draw_px, fam), straight->draw_px,
+      return straight ? _narrow_to(_font(bold, italic, straight->draw_px, fam, draw_hinted), straight->draw_px,
                                    suf_n > 0 ? mid_flat : new_text, fit_w, bold, italic, fam, draw_hinted)
                       : _fit_size(probe_src, suf_n > 0 ? mid_flat : new_text, fit_w, fit_h, bold, italic, fam);
     };
@@ -722,7 +719,7 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
         for (const auto& row : _split_runs_lines(rest)) {
           double wsum = 0;
           for (const auto& r : row) {
-            const FontPtr rf = draw_font(r.b, r.i, run_px(*fitted0, r, 1.0), r.f);
+            const FontPtr rf = _font(r.b, r.i, run_px(*fitted0, r, 1.0), r.f, draw_hinted);
             if (rf) wsum += rf->advance(utf8(r.t));
           }
           if (wsum * MIN_SQUEEZE > point_avail(draw_x) * 1.02) fits = false;
@@ -807,7 +804,7 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
     if (std::abs(size_k - 1.0) > 0.01) size = std::max(rnd(fitted * size_k), MIN_FONT_PX);
     size = std::min(size, max_px);
     if (size != fitted) {
-      f = draw_font(bold, italic, size, fam);
+      f = _font(bold, italic, size, fam, draw_hinted);
       if (!f) throw std::runtime_error(NO_FONT);
     }
     const auto manual_color = _parse_color(field(e, "color"));
@@ -856,7 +853,7 @@ int _patch_page(cv::Mat& img, const std::vector<PatchPayload>& edits) {
       }
     }
     auto run_font = [&](const StyleRun& r, double scale) {
-      FontPtr font = draw_font(r.b, r.i, run_px(fitted, r, scale), r.f);
+      FontPtr font = _font(r.b, r.i, run_px(fitted, r, scale), r.f, draw_hinted);
       if (!font) throw std::runtime_error(NO_FONT);
       return font;
     };

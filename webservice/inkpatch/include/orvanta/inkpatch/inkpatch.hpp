@@ -119,11 +119,12 @@ FontPtr _font(bool bold, bool italic, int px, const std::string& family = "serif
 std::pair<FontPtr, std::optional<int>> _size_for_height(const std::string& probe, int h_px,
                                                         bool bold, bool italic,
                                                         const std::string& family);
-// The font with its outlines as they are: its small letters grow with the
-// size step by step, where a hinted font's snap to whole pixels. New text
-// sized to a line's letters is drawn in it where the hinted font's whole
-// pixels miss them (half a pixel is a few per cent of body type).
-FontPtr _unhinted_font(bool bold, bool italic, int px, const std::string& family = "serif");
+// The font hinted, or with its outlines as they are (`hinted` false): an
+// unhinted font's small letters grow with the size step by step, where a
+// hinted font's snap to whole pixels. New text sized to a line's letters is
+// drawn unhinted where the hinted font's whole pixels miss them (half a
+// pixel is a few per cent of body type).
+FontPtr _font(bool bold, bool italic, int px, const std::string& family, bool hinted);
 double _auto_pt(const std::string& text, int h_px, const std::string& family, int dpi);
 std::optional<double> _family_miss(const std::string& probe, int box_w, int h_px,
                                    const std::string& family);
