@@ -25,16 +25,6 @@ bool bottom_of(const Element& el, int& bottom) {
   return true;
 }
 
-double median_line_h(const LayoutPage& page) {
-  std::vector<double> hs;
-  for (const auto& el : page.elements)
-    if (auto p = element_as<Paragraph>(el)) hs.push_back(std::max(1, p->bottom - p->top));
-  if (hs.empty()) return 10.0;
-  std::sort(hs.begin(), hs.end());
-  const size_t n = hs.size();
-  return n % 2 ? hs[n / 2] : (hs[n / 2 - 1] + hs[n / 2]) / 2.0;
-}
-
 bool keep_picture(const OdtExport& ex, const Picture& pic, const LayoutPage& page) {
   return ex.api->_band_keep_picture ? ex.api->_band_keep_picture(pic, page) : true;
 }
@@ -50,7 +40,7 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
   const int page_w = page.width_px ? page.width_px : 2000;
   const double text_w_cm =
       (api._band_text_width_in ? api._band_text_width_in(page) : (8.27 - 2 * 0.79)) * 2.54;
-  const double med_h = median_line_h(page);
+  const double med_h = pagemind::median_line_h(page.elements);
   // The page's sheet, measured once with its fonts prepared.
   std::optional<pagemind::PageSheet> sheet;
   if (api.abi_version >= 6 && api._page_sheet) sheet = api._page_sheet(page);
@@ -85,11 +75,11 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
 
   // A floating picture takes no room in the flow: the text under it on the
   // page must be held down to its place or it is written above the picture.
-  std::optional<int> floated_bottom;
+  pagemind::BandWalk walk;
   auto write_picture = [&](const Picture& pic, bool floating) {
     if (floating && _emit_floating_picture(ex, doc, pic, page)) {
       if (const auto* c = caption_of(pic)) _emit_floating_caption(ex, doc, *c, page);
-      floated_bottom = std::max(floated_bottom.value_or(pic.bottom()), pic.bottom());
+      walk.floated(pic.bottom());
       return;
     }
     doc.add_picture_inline(pic.image, pic.dpi, pic.align.empty() ? "left" : pic.align, text_w_cm);
@@ -134,13 +124,10 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
     if (api._apply_styles && ex.ctx) api._apply_styles(*ex.ctx, paras);
     if (api._merge_heading_runs) els = api._merge_heading_runs(els);
 
-    // The bottom the next paragraph's gap is measured from, while known.
-    bool has_ref = false;
-    int ref_bottom = 0;
-    // The paragraph written last and its last line, while it is the element
-    // written last: the room the page leaves under it is measured from there.
-    const Paragraph* above = nullptr;
-    pagemind::ParagraphLines above_lines;
+    // Rooms are measured on the sheet of an engine that tells what the
+    // page's lines take over it.
+    pagemind::FlowRooms rooms(sheet && api.abi_version >= 11 ? &*sheet : nullptr, room_owed, med_h,
+                              ex.body_pt_for_styles, after_band, lead_pt);
     auto size_of = [&](const Paragraph& q) { return q.font_pt > 0 ? q.font_pt : ex.body_pt_for_styles; };
     for (size_t i = 0; i < els.size(); ++i) {
       const Element& el = els[i];
@@ -150,48 +137,26 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
         // The lines follow the page's pitch, a paragraph's own where it has
         // several lines.
         kw.line_at_least_pt = pitch_pt > 0 && api.abi_version >= 10 ? sheet->pitch_pt(own) : pitch_pt;
-        // The page's room between this paragraph and the one above, over
-        // what their lines take: a blank paragraph that stands for a large
-        // gap is as high as the room, a smaller room is space before.
-        double space = above && sheet && api.abi_version >= 11
-                           ? sheet->room_pt(above_lines, size_of(*above), own, size_of(*p), room_owed)
-                           : 0.0;
-        // The text's first paragraph under a table or columns band stands as
-        // far below the band's last ink as on the page; the empty paragraph
-        // written after the band takes its share.
-        if (after_band && sheet && !has_ref && !above && lead_pt <= 0)
-          space = sheet->room_below_pt(*after_band, own, size_of(*p),
-                                       pagemind::PageSheet::LINE_HEIGHT_EM * ex.body_pt_for_styles, room_owed);
-        after_band.reset();
-        if (has_ref) {
-          const double gap = (p->top - ref_bottom) / std::max(1.0, 1.5 * med_h);
-          if (std::trunc(gap) > 0) {
-            ParaKwargs blank;
-            blank.line_exact_pt = space;
-            doc.add_paragraph("", blank, out);
-            space = 0.0;
-          }
-        }
-        kw.space_before = lead_pt > 0 ? lead_pt : space;
-        lead_pt = 0.0;
         // A paragraph over a table (of its stretch, or the band under it)
         // stands as far above the table's first ink as on the page.
-        if (const auto ink = i + 1 < els.size() ? pagemind::table_top_ink(els[i + 1]) : before_band;
-            ink && sheet && api.abi_version >= 11)
-          kw.space_after = sheet->room_above_pt(own, size_of(*p), *ink, room_owed);
+        const auto room = rooms.paragraph(*p, own, size_of(*p),
+                                          i + 1 < els.size() ? pagemind::table_top_ink(els[i + 1]) : before_band);
+        if (room.blank) {
+          ParaKwargs blank;
+          blank.line_exact_pt = room.blank_pt;
+          doc.add_paragraph("", blank, out);
+        }
+        kw.space_before = room.before_pt;
+        kw.space_after = room.after_pt;
         // The two ends of a line a tab parts (a place and a date): the second
         // ends at the text's right edge.
         if (p->text.find('\t') != std::string::npos)
           kw.tab_right_cm = std::max(0.0, (out ? width_cm : text_w_cm) - kw.margin_left_cm);
         doc.add_paragraph(p->text, kw, out);
-        has_ref = true;
-        ref_bottom = p->bottom;
-        above = p.get();
-        above_lines = own;
         continue;
       }
-      above = nullptr;
-      after_band.reset();
+      int bottom = 0;
+      rooms.element(bottom_of(el, bottom) ? std::optional<int>(bottom) : std::nullopt);
       if (auto pic = element_as<Picture>(el)) {
         if (!keep_picture(ex, *pic, page)) {
         } else if (out) {
@@ -206,7 +171,6 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
         // A table in a column of tables side by side takes its column's width.
         _emit_table(ex, doc, *t, page, out ? width_cm : text_w_cm, out);
       }
-      has_ref = bottom_of(el, ref_bottom);
     }
   };
 
@@ -220,30 +184,14 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
     bands.push_back(std::move(b));
   }
 
-  std::optional<int> flow_bottom;  // of the last band the flow holds, in page pixels
-  // The last ink of the table, grid or columns band written right above, in
-  // page pixels: the text under it keeps its distance from there.
-  std::optional<int> band_ink;
   for (size_t bi = 0; bi < bands.size(); ++bi) {
     const pagemind::Band& band = bands[bi];
-    const std::optional<int> ink_above = std::exchange(band_ink, std::nullopt);
-    std::vector<Element> els;
-    int band_bottom = 0;
-    for (const auto& row : band.rows)
-      for (const auto& it : row) {
-        els.push_back(it.element);
-        band_bottom = std::max(band_bottom, static_cast<int>(it.box[3]));
-      }
-    const std::optional<int> above = flow_bottom;
-    std::optional<int> floated;
-    if (band.mode != "picture") {
-      flow_bottom = band_bottom;
-      floated = std::exchange(floated_bottom, std::nullopt);
-    }
+    walk.enter(band);
+    const std::vector<Element>& els = walk.elements;
 
     if (band.mode == "grid") {
       _emit_grid_band(ex, doc, page, band.rows, dpi, text_w_cm);
-      band_ink = band_bottom;
+      walk.written_as_block();
       continue;
     }
     if (band.mode == "table") {
@@ -257,7 +205,7 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
         } else if (auto p = element_as<Paragraph>(el); p && !caption_lines.count(p.get()))
           doc.add_paragraph(p->text, _para_kwargs(*p, dpi));
       }
-      band_ink = band_bottom;
+      walk.written_as_block();
       continue;
     }
     if (band.mode == "picture") {
@@ -285,20 +233,13 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
                              write_flow(col_els, &frags, width_cm, merge_lines);
                            },
                            placed_cm, cm_per_px);
-        band_ink = band_bottom;
+        walk.written_as_block();
         continue;
       }
     }
     // Text standing under pictures floated since the flow's last band starts
     // as far below that band as on the page.
-    double lead_pt = 0.0;
-    const auto first =
-        std::find_if(els.begin(), els.end(), [](const Element& e) { return element_as<Paragraph>(e) != nullptr; });
-    if (floated && first != els.end() && sheet) {
-      const int top = element_as<Paragraph>(*first)->top;
-      if (top >= *floated) lead_pt = sheet->h_in(top - above.value_or(static_cast<int>(sheet->content_top_px))) * 72.0;
-    }
-    write_flow(els, nullptr, text_w_cm, true, lead_pt, ink_above,
+    write_flow(els, nullptr, text_w_cm, true, sheet ? walk.lead_pt(*sheet) : 0.0, walk.ink_above,
                bi + 1 < bands.size() ? pagemind::band_top_ink(bands[bi + 1]) : std::nullopt);
   }
 }

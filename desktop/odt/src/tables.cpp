@@ -364,13 +364,8 @@ namespace {
 // Column widths (cm) over the text width, each column reaching to the next
 // one's left edge, so that it starts where it starts on the scan.
 std::vector<double> scan_widths(const std::vector<std::pair<int, int>>& cols, double text_width_cm) {
-  std::vector<double> widths;
-  if (cols.empty()) return widths;
-  const double span = std::max(1, cols.back().second - cols.front().first);
-  for (size_t k = 0; k < cols.size(); ++k) {
-    const int right = k + 1 < cols.size() ? cols[k + 1].first : cols[k].second;
-    widths.push_back(std::max(0.5, (right - cols[k].first) / span * text_width_cm));
-  }
+  std::vector<double> widths = pagemind::band_col_widths(cols, text_width_cm);
+  for (double& w : widths) w = std::max(0.5, w);
   return widths;
 }
 
@@ -379,41 +374,14 @@ std::vector<double> scan_widths(const std::vector<std::pair<int, int>>& cols, do
 void _emit_grid_band(const OdtExport& ex, detail::OdtDoc& doc, const LayoutPage& page,
                      const std::vector<pagemind::BandItemRow>& rows, double dpi, double text_width_cm) {
   const int page_w = page.width_px ? page.width_px : 2000;
-  std::vector<std::pair<int, int>> cols;
-  if (ex.api && ex.api->_band_columns) cols = ex.api->_band_columns(rows, page_w);
-  if (cols.size() < 2) {
-    int lo = 0, hi = 0;
-    bool any = false;
-    for (const auto& row : rows)
-      for (const auto& it : row) {
-        lo = any ? std::min(lo, it.box[0]) : it.box[0];
-        hi = any ? std::max(hi, it.box[2]) : it.box[2];
-        any = true;
-      }
-    cols = {{lo, hi}};
-  }
+  const auto cols = pagemind::grid_band_columns(
+      ex.api && ex.api->_band_columns ? ex.api->_band_columns(rows, page_w) : std::vector<std::pair<int, int>>{}, rows);
   const std::vector<double> widths = scan_widths(cols, text_width_cm);
 
   std::vector<std::vector<CellContent>> grid(rows.size(), std::vector<CellContent>(cols.size(), Fragments{}));
   for (size_t ri = 0; ri < rows.size(); ++ri) {
     for (const auto& it : rows[ri]) {
-      const double cx = (it.box[0] + it.box[2]) / 2.0;
-      size_t ci = cols.size();
-      for (size_t k = 0; k < cols.size(); ++k)
-        if (cols[k].first <= cx && cx <= cols[k].second) {
-          ci = k;
-          break;
-        }
-      if (ci == cols.size()) {
-        double best = 0.0;
-        for (size_t k = 0; k < cols.size(); ++k) {
-          const double d = std::min(std::abs(cx - cols[k].first), std::abs(cx - cols[k].second));
-          if (ci == cols.size() || d < best) {
-            best = d;
-            ci = k;
-          }
-        }
-      }
+      const size_t ci = pagemind::grid_column_of(cols, it.box[0], it.box[2]);
       auto& frags = std::get<Fragments>(grid[ri][ci]);
       if (auto pic = element_as<Picture>(it.element)) {
         const bool keep = ex.api && ex.api->_band_keep_picture ? ex.api->_band_keep_picture(*pic, page) : true;
@@ -434,14 +402,7 @@ void _emit_columns_band(detail::OdtDoc& doc, const std::vector<std::pair<int, in
                         const std::vector<pagemind::BandItemRow>& rows, double text_width_cm,
                         const std::function<void(const std::vector<Element>&, Fragments&, double)>& write_flow,
                         const std::vector<double>& placed_cm, double cm_per_px) {
-  std::vector<std::vector<Element>> per_col(cols.size());
-  for (const auto& row : rows)
-    for (const auto& it : row) {
-      const double cx = (it.box[0] + it.box[2]) / 2.0;
-      size_t k = 0;
-      while (k + 1 < cols.size() && cx > cols[k].second) ++k;
-      per_col[k].push_back(it.element);
-    }
+  const auto per_col = pagemind::column_elements(rows, cols);
   // The gutter is each cell's right padding, scaled like the columns.
   const bool placed = placed_cm.size() == cols.size() && cm_per_px > 0;
   const double scale = placed ? cm_per_px : text_width_cm / std::max(1, cols.back().second - cols.front().first);

@@ -20,12 +20,7 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
   _attach_pictures_to_tables(page);
   const int dpi = page.dpi > 0 ? page.dpi : PDF_RENDER_DPI;
   const int page_w = page.width_px > 0 ? page.width_px : detail::UNKNOWN_PAGE_W;
-  std::vector<double> hs;
-  for (const auto& e : page.elements)
-    if (kind_of(e) == "paragraph")
-      if (auto p = element_as<Paragraph>(e)) hs.push_back(std::max(1, p->bottom - p->top));
-  if (hs.empty()) hs.push_back(10);
-  const double med_h = detail::median_of(hs);
+  const double med_h = median_line_h(page.elements);
   // The page's line pitch as written: the lines of its flowing text follow
   // it, each paragraph's its own where it has several.
   const PageSheet sheet = _page_sheet(page);
@@ -70,20 +65,19 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
   };
   // A floating picture takes no room in the flow: the text under it on the
   // page must be held down to its place or it is written above the picture.
-  std::optional<int> floated_bottom;
+  BandWalk walk;
   auto place_picture = [&](const Picture& pic) {
     if (!_band_keep_picture(pic, page)) return;
     auto a = pic_anchor();
     if (_float_picture(doc, pic, page, dpi, a)) {
       if (const auto* c = caption_of(pic)) _float_caption(doc, *c, page, a);
-      floated_bottom = std::max(floated_bottom.value_or(pic.bottom()), pic.bottom());
+      walk.floated(pic.bottom());
     } else {
       _render_picture(body, pic);
       inline_caption(body, pic);
     }
   };
 
-  constexpr int NO_BOTTOM = std::numeric_limits<int>::min();
   // One flowing stretch into `box`: lines merged into paragraphs, styled,
   // a blank paragraph for each large gap; pictures go to `picture`.
   auto write_flow = [&](docx::Container box, const std::vector<Element>& all,
@@ -120,17 +114,14 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
     // A table cell starts with an empty paragraph of its own: the first
     // paragraph written goes there.
     bool reuse = box.element() != body.element();
-    int bottom = NO_BOTTOM;
-    // The paragraph written last and its last line, while it is the element
-    // written last: the room the page leaves under it is measured from there.
-    const Paragraph* above = nullptr;
-    ParagraphLines above_lines;
+    FlowRooms rooms(&sheet, room_owed, med_h, ctx.body_pt_for_styles, after_band, lead_pt);
     auto size_of = [&](const Paragraph& q) { return q.font_pt > 0 ? q.font_pt : ctx.body_pt_for_styles; };
     const auto seq = _merge_heading_runs(flow);
     for (size_t i = 0; i < seq.size(); ++i) {
       const Element& el = seq[i];
       const auto& k = kind_of(el);
       if (k != "paragraph") {
+        std::optional<int> bottom;  // a table has no bottom of its own
         if (k == "picture") {
           picture(box, *element_as<Picture>(el));
           bottom = element_as<Picture>(el)->bottom();
@@ -138,86 +129,44 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
           _render_form_table(box, *element_as<FormTable>(el));
           bottom = element_as<FormTable>(el)->bottom();
         } else if (k == "table") {
-          {
-            // A table in a column of tables side by side takes its column's width.
-            const auto t = element_as<Table>(el);
-            _render_table(ctx, box, *t, box.element() != body.element() ? width_in : _band_table_width_in(page, *t));
-          }
-          bottom = NO_BOTTOM;  // a table has no bottom of its own
+          // A table in a column of tables side by side takes its column's width.
+          const auto t = element_as<Table>(el);
+          _render_table(ctx, box, *t, box.element() != body.element() ? width_in : _band_table_width_in(page, *t));
         }
         reuse = false;
-        above = nullptr;
-        after_band.reset();
+        rooms.element(bottom);
         continue;
       }
       auto p = element_as<Paragraph>(el);
       const ParagraphLines lines = paragraph_lines(*p, all);
-      // The page's room between this paragraph and the one above, over what
-      // their lines take: a blank paragraph that stands for a large gap is
-      // as high as the room, a smaller room is space before the paragraph.
-      double space = above ? sheet.room_pt(above_lines, size_of(*above), lines, size_of(*p), room_owed) : 0.0;
-      // The text's first paragraph under a table or columns band stands as
-      // far below the band's last ink as on the page; the empty paragraph
-      // written after the band takes its share.
-      if (after_band && bottom == NO_BOTTOM && !above && lead_pt <= 0)
-        space = sheet.room_below_pt(*after_band, lines, size_of(*p),
-                                    PageSheet::LINE_HEIGHT_EM * ctx.body_pt_for_styles, room_owed);
-      after_band.reset();
-      if (bottom != NO_BOTTOM) {
-        const int n = static_cast<int>((p->top - bottom) / std::max(1.0, 1.5 * med_h));
-        if (n > 0) {
-          auto blank = box.add_paragraph();
-          if (space > 0) detail::blank_room(blank, space);
-          space = 0.0;
-        }
+      // A paragraph over a table (of its stretch, or the band under it)
+      // stands as far above the table's first ink as on the page.
+      const auto room =
+          rooms.paragraph(*p, lines, size_of(*p), i + 1 < seq.size() ? table_top_ink(seq[i + 1]) : before_band);
+      if (room.blank) {
+        auto blank = box.add_paragraph();
+        if (room.blank_pt > 0) detail::blank_room(blank, room.blank_pt);
       }
       auto written = _render_paragraph(box, *p, reuse);
       reuse = false;
       detail::flow_paragraph_format(written, *p, indent_dpi, width_in);
-      if (lead_pt > 0)
-        written.set_spacing(lead_pt, 0.0);
-      else if (space > 0)
-        written.set_spacing(space, 0.0);
-      lead_pt = 0.0;
+      if (room.before_pt > 0) written.set_spacing(room.before_pt, 0.0);
       detail::page_line_pitch(written, sheet.pitch_pt(lines));
-      // A paragraph over a table (of its stretch, or the band under it)
-      // stands as far above the table's first ink as on the page.
-      if (const auto ink = i + 1 < seq.size() ? table_top_ink(seq[i + 1]) : before_band)
-        if (const double after = sheet.room_above_pt(lines, size_of(*p), *ink, room_owed); after > 0)
-          written.set_spacing(std::nullopt, after);
-      bottom = p->bottom;
-      above = p.get();
-      above_lines = lines;
+      if (room.after_pt > 0) written.set_spacing(std::nullopt, room.after_pt);
     }
   };
 
   // Every band starts a new gap measure: the gap rule works inside one flow.
   std::vector<ColumnInterval> cols;
-  std::optional<int> flow_bottom;  // of the last band the flow holds, in page pixels
-  // The last ink of the table, grid or columns band written right above, in
-  // page pixels: the text under it keeps its distance from there.
-  std::optional<int> band_ink;
   const auto bands = _page_bands(page);
   for (size_t bi = 0; bi < bands.size(); ++bi) {
     const PageBand& band = bands[bi];
-    const std::optional<int> ink_above = std::exchange(band_ink, std::nullopt);
-    std::vector<Element> els;
-    int band_bottom = 0;
-    for (const auto& row : band.rows)
-      for (const auto& en : row) {
-        els.push_back(en.element);
-        band_bottom = std::max(band_bottom, static_cast<int>(en.box[3]));
-      }
-    const std::optional<int> above = flow_bottom;
-    std::optional<int> floated;
-    if (band.mode != "picture") {
-      flow_bottom = band_bottom;
-      floated = std::exchange(floated_bottom, std::nullopt);
-    }
+    walk.enter(band);
+    const std::vector<Element>& els = walk.elements;
     if (band.mode == "grid") {
       _render_grid_band(ctx, doc, page, band.rows, dpi);
       doc.add_paragraph();
-      band_ink = band_bottom;
+      walk.written_as_block();
     } else if (band.mode == "table") {
       for (const auto& el : els) {
         const auto& k = kind_of(el);
@@ -239,20 +188,13 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
         }
       }
       doc.add_paragraph();
-      band_ink = band_bottom;
+      walk.written_as_block();
     } else if (band.mode == "picture") {
       for (const auto& el : els)
         if (auto pic = element_as<Picture>(el)) place_picture(*pic);
     } else if (band.mode == "columns" && !(cols = _band_text_columns(band.rows, page_w)).empty()) {
       // One borderless row, a cell per column, each column its own flow.
-      std::vector<std::vector<Element>> per_col(cols.size());
-      for (const auto& row : band.rows)
-        for (const auto& en : row) {
-          const double cx = (en.box[0] + en.box[2]) / 2.0;
-          size_t k = 0;
-          while (k + 1 < cols.size() && cx > cols[k].second) ++k;
-          per_col[k].push_back(en.element);
-        }
+      const auto per_col = column_elements(band.rows, cols);
       auto table = doc.add_table(1, static_cast<int>(cols.size()));
       _set_table_borderless(table);
       _set_form_cell_margins(table, 0, 0);
@@ -272,7 +214,7 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
         gutter_in = BLOCK_GUTTER_IN;
         widths = std::move(placed);
       } else {
-        widths = _band_col_widths(cols, _band_text_width_in(page));
+        widths = band_col_widths(cols, _band_text_width_in(page));
       }
       for (double& w : widths) w = std::max(w, 0.2);
       _apply_fixed_col_widths(table, widths);
@@ -295,18 +237,12 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
         }, limit, merge_lines);
       }
       doc.add_paragraph();
-      band_ink = band_bottom;
+      walk.written_as_block();
     } else {
       // Text standing under pictures floated since the flow's last band
       // starts as far below that band as on the page.
-      double lead_pt = 0.0;
-      const auto first = std::find_if(els.begin(), els.end(), [](const Element& e) { return kind_of(e) == "paragraph"; });
-      if (floated && first != els.end()) {
-        const int top = element_as<Paragraph>(*first)->top;
-        if (top >= *floated) lead_pt = sheet.h_in(top - above.value_or(static_cast<int>(sheet.content_top_px))) * 72.0;
-      }
       write_flow(body, els, [&](docx::Container, const Picture& pic) { place_picture(pic); },
-                 _band_text_width_in(page), true, lead_pt, ink_above,
+                 _band_text_width_in(page), true, walk.lead_pt(sheet), walk.ink_above,
                  bi + 1 < bands.size() ? band_top_ink(bands[bi + 1]) : std::nullopt);
     }
   }

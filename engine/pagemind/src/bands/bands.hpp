@@ -162,10 +162,6 @@ void write_caption(docx::Container box, const PictureCaption& c, int dpi);
 
 void _render_grid_band(const ExportContext& ctx, docx::Document& doc, const LayoutPage& page,
                        const std::vector<BandRow>& rows, int dpi);
-// Widths of the columns of a band laid across `text_w`, each column reaching
-// to the next one's left edge, so that every column starts at its place on
-// the scan (the band's left to right edge spread over the width).
-std::vector<double> _band_col_widths(const std::vector<ColumnInterval>& cols, double text_w);
 
 // Each emitter appends one page at the end of the document body and writes no
 // page or section break. They change the page's records (font sizes, pictures

@@ -36,12 +36,7 @@ void _emit_page_flow(ExportContext& ctx, docx::Document& doc, LayoutPage& page) 
   const int page_w = page.width_px > 0 ? page.width_px : detail::UNKNOWN_PAGE_W;
   // A blank line stays where it is and parts the lines around it.
   const auto flow = detail::merge_paragraph_runs(ordered, page_w, /*blank_ends_run=*/true, page.elements);
-  std::vector<double> hs;
-  for (const auto& e : flow)
-    if (kind_of(e) == "paragraph")
-      if (auto p = element_as<Paragraph>(e)) hs.push_back(std::max(1, p->bottom - p->top));
-  if (hs.empty()) hs.push_back(10);
-  const double med_h = detail::median_of(hs);
+  const double med_h = median_line_h(flow);
   // A page without a resolution is at the render resolution, as everywhere
   // else in the writers; dividing by 1 would give indents of inches per pixel.
   const int dpi = page.dpi > 0 ? page.dpi : PDF_RENDER_DPI;

@@ -27,53 +27,21 @@ double _band_table_width_in(const LayoutPage& page, const Table& table) {
   return share > 0 && share < detail::NARROW_TABLE_SHARE ? share * text_w : text_w;
 }
 
-std::vector<double> _band_col_widths(const std::vector<ColumnInterval>& cols, double text_w) {
-  std::vector<double> widths;
-  if (cols.empty()) return widths;
-  const double span = std::max(1, cols.back().second - cols.front().first);
-  for (size_t k = 0; k < cols.size(); ++k) {
-    const int right = k + 1 < cols.size() ? cols[k + 1].first : cols[k].second;
-    widths.push_back((right - cols[k].first) / span * text_w);
-  }
-  return widths;
-}
-
 void _render_grid_band(const ExportContext&, docx::Document& doc, const LayoutPage& page,
                        const std::vector<BandRow>& rows, int) {
   const int page_w = page.width_px > 0 ? page.width_px : detail::UNKNOWN_PAGE_W;
-  auto cols = _band_columns(rows, page_w);
-  if (cols.size() < 2) {
-    int lo = 0, hi = 0;
-    bool first = true;
-    for (const auto& r : rows)
-      for (const auto& e : r) {
-        lo = first ? e.box[0] : std::min(lo, e.box[0]);
-        hi = first ? e.box[2] : std::max(hi, e.box[2]);
-        first = false;
-      }
-    cols = {{lo, hi}};
-  }
+  const auto cols = grid_band_columns(_band_columns(rows, page_w), rows);
   auto table = doc.add_table(static_cast<int>(rows.size()), static_cast<int>(cols.size()));
   _set_table_borderless(table);
   _set_form_cell_margins(table, 0, 0);
   const double text_w = _band_text_width_in(page);
   std::vector<double> widths;
-  for (double w : _band_col_widths(cols, text_w)) widths.push_back(std::max(w, 0.2));
+  for (double w : band_col_widths(cols, text_w)) widths.push_back(std::max(w, 0.2));
   _apply_fixed_col_widths(table, widths);
   auto grid = table.cell_grid();
   for (size_t ri = 0; ri < rows.size(); ++ri)
     for (const auto& en : rows[ri]) {
-      const double cx = (en.box[0] + en.box[2]) / 2.0;
-      size_t best = 0;
-      double best_d = 0;
-      for (size_t k = 0; k < cols.size(); ++k) {
-        const double l = cols[k].first, r = cols[k].second;
-        const double d = (l <= cx && cx <= r) ? 0.0 : std::min(std::abs(cx - r), std::abs(cx - l));
-        if (k == 0 || d < best_d) {
-          best = k;
-          best_d = d;
-        }
-      }
+      const size_t best = grid_column_of(cols, en.box[0], en.box[2]);
       auto cell = grid[ri][best];
       const auto paras = cell.paragraphs();
       const bool fresh = !paras.empty() && !paras.front().has_runs() && paras.front().text().empty();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -252,6 +253,224 @@ inline std::vector<double> sheet_block_widths(const PageSheet& s, const std::vec
   widths.push_back(last);
   return widths;
 }
+
+// The median height of the text lines among `els`, in page pixels (each
+// taken as at least 1); 10 where there is none. A gap of one and a half of
+// it between two lines of a flow is a large one.
+inline double median_line_h(const std::vector<Element>& els) {
+  std::vector<double> hs;
+  for (const auto& el : els)
+    if (const auto p = element_as<Paragraph>(el)) hs.push_back(std::max(1, p->bottom - p->top));
+  if (hs.empty()) return 10.0;
+  std::sort(hs.begin(), hs.end());
+  const size_t n = hs.size();
+  return n % 2 ? hs[n / 2] : (hs[n / 2 - 1] + hs[n / 2]) / 2.0;
+}
+
+// The widths of a band's columns (each `cols` entry a column's left and
+// right edge in page pixels, left to right) laid across `text_w` (in any
+// unit): each column reaches to the next one's left edge, so that every
+// column starts at its place on the scan, the band's left to right edge
+// spread over the width.
+inline std::vector<double> band_col_widths(const std::vector<std::pair<int, int>>& cols, double text_w) {
+  std::vector<double> widths;
+  if (cols.empty()) return widths;
+  const double span = std::max(1, cols.back().second - cols.front().first);
+  for (size_t k = 0; k < cols.size(); ++k) {
+    const int right = k + 1 < cols.size() ? cols[k + 1].first : cols[k].second;
+    widths.push_back((right - cols[k].first) / span * text_w);
+  }
+  return widths;
+}
+
+// The columns of a grid band: those found (`cols`), or, with fewer than
+// two, one column from the leftmost to the rightmost edge of its items.
+template <class RowT>
+std::vector<std::pair<int, int>> grid_band_columns(std::vector<std::pair<int, int>> cols,
+                                                   const std::vector<RowT>& rows) {
+  if (cols.size() >= 2) return cols;
+  int lo = 0, hi = 0;
+  bool first = true;
+  for (const auto& row : rows)
+    for (const auto& item : row) {
+      lo = first ? item.box[0] : std::min(lo, item.box[0]);
+      hi = first ? item.box[2] : std::max(hi, item.box[2]);
+      first = false;
+    }
+  return {{lo, hi}};
+}
+
+// The grid column an item whose box runs from `left` to `right` goes into:
+// the first that holds its middle, else the one whose edge is nearest to it.
+inline size_t grid_column_of(const std::vector<std::pair<int, int>>& cols, int left, int right) {
+  const double cx = (left + right) / 2.0;
+  size_t best = 0;
+  double best_d = 0;
+  for (size_t k = 0; k < cols.size(); ++k) {
+    const double l = cols[k].first, r = cols[k].second;
+    const double d = (l <= cx && cx <= r) ? 0.0 : std::min(std::abs(cx - r), std::abs(cx - l));
+    if (k == 0 || d < best_d) {
+      best = k;
+      best_d = d;
+    }
+  }
+  return best;
+}
+
+// The elements of a columns band's rows, column by column (`cols` left to
+// right): an item goes to the first column whose right edge its middle
+// does not pass, the last column takes the rest.
+template <class RowT>
+std::vector<std::vector<Element>> column_elements(const std::vector<RowT>& rows,
+                                                  const std::vector<std::pair<int, int>>& cols) {
+  std::vector<std::vector<Element>> per_col(cols.size());
+  for (const auto& row : rows)
+    for (const auto& item : row) {
+      const double cx = (item.box[0] + item.box[2]) / 2.0;
+      size_t k = 0;
+      while (k + 1 < cols.size() && cx > cols[k].second) ++k;
+      per_col[k].push_back(item.element);
+    }
+  return per_col;
+}
+
+// A writer's walk down a page's bands, top to bottom: each band's elements
+// and bottom, and what the text of a flowing band keeps its distance from:
+// the last ink of a table, grid or columns band written right above it, and
+// the pictures floated out of the flow since the flow's last band.
+class BandWalk {
+ public:
+  // The band's elements, row by row and left to right.
+  std::vector<Element> elements;
+  // The lowest bottom of the band's items, in page pixels (0 for none).
+  int bottom = 0;
+  // The last ink of the table, grid or columns band written right above
+  // this one, in page pixels.
+  std::optional<int> ink_above;
+
+  // Steps on to `band` (mode and rows of items with a box and an element).
+  // A picture band takes no part in the flow: the text under it measures
+  // from the flow's band above.
+  template <class BandT>
+  void enter(const BandT& band) {
+    elements.clear();
+    bottom = 0;
+    for (const auto& row : band.rows)
+      for (const auto& item : row) {
+        elements.push_back(item.element);
+        bottom = std::max(bottom, static_cast<int>(item.box[3]));
+      }
+    ink_above = std::exchange(ink_, std::nullopt);
+    flow_above_ = flow_bottom_;
+    floated_above_.reset();
+    if (band.mode != "picture") {
+      flow_bottom_ = bottom;
+      floated_above_ = std::exchange(floated_, std::nullopt);
+    }
+  }
+  // The band entered last was written as a block (a table, grid or columns
+  // band): the text under it keeps its distance from its last ink.
+  void written_as_block() { ink_ = bottom; }
+  // A picture was floated out of the flow; its bottom stands at `bottom_px`.
+  void floated(int bottom_px) { floated_ = std::max(floated_.value_or(bottom_px), bottom_px); }
+  // The space before the band's first paragraph, in points: text standing
+  // under pictures floated since the flow's last band starts as far below
+  // that band (or the page's content top) as on the page; 0 otherwise.
+  double lead_pt(const PageSheet& sheet) const {
+    if (!floated_above_) return 0.0;
+    for (const auto& el : elements)
+      if (const auto p = element_as<Paragraph>(el)) {
+        if (p->top < *floated_above_) return 0.0;
+        return sheet.h_in(p->top - flow_above_.value_or(static_cast<int>(sheet.content_top_px))) * 72.0;
+      }
+    return 0.0;
+  }
+
+ private:
+  std::optional<int> flow_bottom_, flow_above_;  // of the last band the flow holds, and of the one before this
+  std::optional<int> floated_, floated_above_;   // of the pictures floated since, and of those over this band
+  std::optional<int> ink_;
+};
+
+// The room a writer sets around the paragraphs of one flowing stretch, from
+// the top of the stretch down: the page's room between two paragraphs over
+// what their lines take, a blank paragraph for a large gap, the distance of
+// the stretch's first paragraph from the band of ink right above it, and of
+// a paragraph from a table right under it.
+class FlowRooms {
+ public:
+  // What goes with one paragraph, in points.
+  struct Room {
+    bool blank = false;      // a blank paragraph before it stands for a large gap
+    double blank_pt = 0.0;   // that blank paragraph's height (0: its empty line's own)
+    double before_pt = 0.0;  // space before the paragraph
+    double after_pt = 0.0;   // space after it
+  };
+
+  // `sheet`: the page's sheet, or none where rooms are not measured (then
+  // only the blank paragraphs stand for gaps); `owed`: what the page's lines
+  // still take written over the page, shared by all stretches of the page
+  // (PageSheet::room_pt); `line_h_px`: the page's usual line height, a gap
+  // of one and a half of it is a large one; `body_pt`: the export's body
+  // size, the empty paragraph a writer sets after a band is a line of it;
+  // `after_band`: the last ink of a table, grid or columns band right above
+  // the stretch; `lead_pt`: the space before the stretch's first paragraph
+  // where it stands under floated pictures (0: none).
+  FlowRooms(const PageSheet* sheet, double& owed, double line_h_px, double body_pt,
+            std::optional<int> after_band = std::nullopt, double lead_pt = 0.0)
+      : sheet_(sheet), owed_(owed), line_h_(line_h_px), body_pt_(body_pt), after_band_(after_band), lead_pt_(lead_pt) {}
+
+  // The room of the next paragraph down the stretch, `p` with its lines as
+  // the page shows them and `size_pt` its type as written; `ink_below` the
+  // first ink of a table right under it, if any.
+  Room paragraph(const Paragraph& p, const ParagraphLines& lines, double size_pt, std::optional<int> ink_below) {
+    Room r;
+    double space = above_ && sheet_ ? sheet_->room_pt(above_lines_, above_pt_, lines, size_pt, owed_) : 0.0;
+    // The text's first paragraph under a table or columns band stands as far
+    // below the band's last ink as on the page; the empty paragraph written
+    // after the band takes its share.
+    if (after_band_ && sheet_ && !bottom_ && !above_ && lead_pt_ <= 0)
+      space = sheet_->room_below_pt(*after_band_, lines, size_pt, PageSheet::LINE_HEIGHT_EM * body_pt_, owed_);
+    after_band_.reset();
+    if (bottom_ && static_cast<int>((p.top - *bottom_) / std::max(1.0, 1.5 * line_h_)) > 0) {
+      r.blank = true;
+      r.blank_pt = space;
+      space = 0.0;
+    }
+    r.before_pt = lead_pt_ > 0 ? lead_pt_ : space;
+    lead_pt_ = 0.0;
+    // A paragraph over a table stands as far above the table's first ink as
+    // on the page.
+    if (ink_below && sheet_) r.after_pt = sheet_->room_above_pt(lines, size_pt, *ink_below, owed_);
+    bottom_ = p.bottom;
+    above_ = true;
+    above_lines_ = lines;
+    above_pt_ = size_pt;
+    return r;
+  }
+  // Another element was written: a picture or a form grid, whose bottom is
+  // `bottom`, or a table record, which has none of its own. The room under
+  // it is not measured.
+  void element(std::optional<int> bottom) {
+    bottom_ = bottom;
+    above_ = false;
+    after_band_.reset();
+  }
+
+ private:
+  const PageSheet* sheet_;
+  double& owed_;
+  double line_h_, body_pt_;
+  std::optional<int> after_band_;
+  double lead_pt_;
+  // The bottom the next paragraph's gap is measured from, while known.
+  std::optional<int> bottom_;
+  // The paragraph written last, while it is the element written last: its
+  // last line and its type as written.
+  bool above_ = false;
+  ParagraphLines above_lines_;
+  double above_pt_ = 0.0;
+};
 
 // A picture of a page and its caption: the caption's lines, top to bottom,
 // and the caption as the one paragraph a writer writes (its lines joined,
