@@ -286,7 +286,16 @@ struct PagePictures {
 
 inline std::vector<LostToken> lost_tokens(const std::vector<TessWord>& words, const LayoutPage& p) {
   std::map<std::string, int> have;
-  for (const auto& t : element_tokens(p)) ++have[t];
+  // Two words side by side in a line of the page, by the word they make run
+  // together.
+  std::multimap<std::string, std::pair<std::string, std::string>> pairs;
+  for (const auto& r : result_lines(p)) {
+    const auto t = tokens(r.text);
+    for (size_t k = 0; k < t.size(); ++k) {
+      ++have[t[k]];
+      if (k + 1 < t.size()) pairs.emplace(t[k] + t[k + 1], std::make_pair(t[k], t[k + 1]));
+    }
+  }
   const PagePictures pictures(p);
   std::vector<std::vector<std::string>> toks;
   for (const auto& w : words) toks.push_back(tokens(w.text));
@@ -308,6 +317,16 @@ inline std::vector<LostToken> lost_tokens(const std::vector<TessWord>& words, co
         next_taken = true;
         continue;
       }
+      // Two words the pass ran together where their blank is narrow ("втом"
+      // for "В том") and the page gives back apart.
+      if (auto [b, e] = pairs.equal_range(t);
+          std::any_of(b, e, [&](const auto& pr) {
+            const auto& [first, second] = pr.second;
+            if (have[first] <= 0 || have[second] <= 0 || (first == second && have[first] < 2)) return false;
+            --have[first], --have[second];
+            return true;
+          }))
+        continue;
       lost.push_back({t, words[i], pictures.hold(words[i].box)});
     }
   return lost;
