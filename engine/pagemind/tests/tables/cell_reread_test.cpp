@@ -217,7 +217,8 @@ TEST(CellReread, TheCaseOfAWordIsReadFromItsInkAgainstTheCellsCapitals) {
 // fresh one that caught the rule, unless the page read letters where the
 // column holds numbers and the fresh reading is a number beside the rule.
 // A fresh reading that only turns the page's Cyrillic letters into Latin ones
-// does not stand, however sure.
+// does not stand, however sure; one that gives back a blank the page ran
+// together stands when it is as sure.
 TEST(CellReread, TheBetterOfTwoReadings) {
   const ColumnKind words{}, numbers{true, false, U","}, decimals{true, false, U",", U','};
   struct Case {
@@ -243,6 +244,9 @@ TEST(CellReread, TheBetterOfTwoReadings) {
       {"a header word read alone in Latin capitals", {"Товар код", 0.66}, {"Товар KOA", 0.78}, words, false},
       {"a header read alone in Latin letters", {"№ п/п", 0.54}, {"№ n/n", 0.95}, words, false},
       {"a header the page read in Latin letters", {"|HAC |ставка, %", 0.47}, {"НДС ставка, %", 0.93}, words, true},
+      {"a header the page ran two words of together", {"|Суммабез учета НДС", 0.91}, {"Сумма без учета НДС", 0.96}, words, true},
+      {"the same, the crop less sure", {"Суммабез учета НДС", 0.91}, {"Сумма без учета НДС", 0.85}, words, false},
+      {"the crop runs them together", {"Сумма без учета", 0.90}, {"Суммабез учета", 0.96}, words, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
