@@ -41,6 +41,11 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
   const double text_w_cm =
       (api._band_text_width_in ? api._band_text_width_in(page) : (8.27 - 2 * 0.79)) * 2.54;
   const double med_h = pagemind::median_line_h(page.elements);
+  // A table written in the body: a small box of the page (a form's number and
+  // date) takes its share of the text width, as in the Word writer.
+  auto table_w_cm = [&](const Table& t) {
+    return api.abi_version >= 15 && api._band_table_width_in ? api._band_table_width_in(page, t) * 2.54 : text_w_cm;
+  };
   // The page's sheet, measured once with its fonts prepared.
   std::optional<pagemind::PageSheet> sheet;
   if (api.abi_version >= 6 && api._page_sheet) sheet = api._page_sheet(page);
@@ -169,7 +174,7 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
         _emit_form_table(doc, *ft, text_w_cm);
       } else if (auto t = element_as<Table>(el)) {
         // A table in a column of tables side by side takes its column's width.
-        _emit_table(ex, doc, *t, page, out ? width_cm : text_w_cm, out);
+        _emit_table(ex, doc, *t, page, out ? width_cm : table_w_cm(*t), out);
       }
     }
   };
@@ -199,7 +204,7 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
         if (auto ft = element_as<FormTable>(el))
           _emit_form_table(doc, *ft, text_w_cm);
         else if (auto t = element_as<Table>(el))
-          _emit_table(ex, doc, *t, page, text_w_cm);
+          _emit_table(ex, doc, *t, page, table_w_cm(*t));
         else if (auto pic = element_as<Picture>(el)) {
           if (keep_picture(ex, *pic, page)) write_picture(*pic, false);
         } else if (auto p = element_as<Paragraph>(el); p && !caption_lines.count(p.get()))

@@ -407,6 +407,56 @@ TEST(OdtEntry, ATablesCellsKeepTheTypeTheyWereMeasuredIn) {
   }
 }
 
+// A waybill's number-and-date box, a fifth of the page across above the
+// goods table: both writers keep it at its share of the text width, the goods
+// table across the whole of it.
+TEST(OdtEntry, ASmallBoxOfThePageKeepsItsShareOfTheWidth) {
+  const auto& api = real_api();
+  ASSERT_TRUE(api.layout_to_docx);
+  ASSERT_TRUE(api._band_table_width_in);
+  auto box = std::make_shared<Table>();
+  box->rows = {{"Номер документа", "Дата составления"}, {"0457", "12.03.2024"}};
+  box->bbox = BoxI{123, 850, 733, 950};
+  box->col_edges = std::vector<double>{123, 400, 733};
+  box->top = 850;
+  auto goods = std::make_shared<Table>();
+  goods->rows = {{"№", "Товар", "Кол-во", "Цена", "Сумма"}, {"1", "Бумага офисная А4", "5", "300,00", "1500,00"}};
+  goods->bbox = BoxI{115, 1000, 3395, 1200};
+  goods->top = 1000;
+  std::vector<LayoutPage> pages{
+      page_of(3508, 2480, {para("Грузоотправитель ООО «Альфа», 123456, г. Москва, ул. Ленина, д. 1", 330, 365, 120, 1200, 8.0),
+                           para("ТОВАРНАЯ НАКЛАДНАЯ", 800, 835, 125, 530, 8.0), box, goods,
+                           para("Товарная накладная имеет приложение на 1 листе", 1300, 1335, 120, 1650, 8.0)})};
+  const auto odt = (out_dir() / "number_box.odt").string();
+  const auto docx = (out_dir() / "number_box.docx").string();
+  layout_to_odt(pages, odt, api);
+  api.layout_to_docx(pages, docx);
+  // Each table's width (cm) as the ODT and the DOCX write it, in page order.
+  const std::string c = content_of(odt);
+  std::vector<double> odt_w;
+  for (size_t at = c.find("<table:table ", c.find("<office:text")); at != std::string::npos;
+       at = c.find("<table:table ", at + 1)) {
+    double sum = 0;
+    for (double w : column_widths_cm(c, c.substr(at))) sum += w;
+    odt_w.push_back(sum);
+  }
+  pugi::xml_document d;
+  ASSERT_TRUE(d.load_string(odt_test::read_member(docx, "word/document.xml").c_str()));
+  std::vector<double> docx_w;
+  for (const auto& t : d.select_nodes("//w:body/w:tbl")) {
+    double sum = 0;
+    for (const auto& g : t.node().select_nodes("w:tblGrid/w:gridCol")) sum += g.node().attribute("w:w").as_double();
+    docx_w.push_back(sum / 1440 * 2.54);
+  }
+  ASSERT_EQ(odt_w.size(), 2u);
+  ASSERT_EQ(docx_w.size(), 2u);
+  const double text_w = api._band_text_width_in(pages[0]) * 2.54;
+  EXPECT_LT(docx_w[0], 0.3 * text_w);
+  EXPECT_NEAR(odt_w[0], docx_w[0], 0.1);
+  EXPECT_NEAR(odt_w[1], docx_w[1], 0.1);
+  EXPECT_GT(odt_w[1], 0.9 * text_w);
+}
+
 TEST(OdtEntry, SwitchesForFontsAndFlowParagraphs) {
   const auto& api = real_api();
   auto scanned = [] {

@@ -156,6 +156,7 @@ extern "C" const orvanta::pagemind::PagemindApi* orvanta_pagemind_api() {
       &_picture_text,
       &band_table_fit_entry,
       &_table_cell_pt,
+      &_band_table_width_in,
   };
   return &api;
 }

@@ -81,8 +81,9 @@ struct XlsxReport {
 // line pitch of a sheet; 10: its type scale; 11: what its lines take over
 // the page's; 12: the page record's photographed sheet corners; 13: a
 // table's measured type and the size of its cells; 14: the alignment of a
-// table's cells); a program refuses a pagemind of another version.
-inline constexpr int PAGEMIND_ABI_VERSION = 14;
+// table's cells; 15: the width a table takes of its sheet); a program
+// refuses a pagemind of another version.
+inline constexpr int PAGEMIND_ABI_VERSION = 15;
 
 // A table from a scan written into the flow at one type size for its cells
 // (points), with the column widths (inches, cell margins included) for it.
@@ -175,6 +176,11 @@ struct PagemindApi {
   // From ABI version 13 on: the size a table's cells are written at, the type
   // measured on them (Table::font_pt) or else the export's body size.
   double (*_table_cell_pt)(const ExportContext& ctx, const Table& el);
+
+  // From ABI version 15 on: the text width (inches) a table of the page is
+  // written in, its share of the page's content across when it is a small
+  // box (a form's number and date), else the sheet's text width.
+  double (*_band_table_width_in)(const LayoutPage& page, const Table& table);
 };
 
 }  // namespace orvanta::pagemind
