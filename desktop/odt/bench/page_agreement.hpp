@@ -3,7 +3,9 @@
 //   - pages written against the one page scanned;
 //   - alignment of every scanned line: a line centred or set to the right
 //     edge of its column is so in the PDF, a line of a justified paragraph
-//     stands in justified lines, a line of a ragged paragraph in none;
+//     stands in justified lines, a line of a ragged paragraph in none (a
+//     line of a block parted into halves, such as a form's signatures, is
+//     set against its half);
 //   - heads: the written type size against the printed one;
 //   - paragraphs split mid-sentence: two scanned lines of one sentence whose
 //     words the document puts into two paragraphs;
@@ -47,7 +49,16 @@ struct ScanLine {
   // edges (page pixels) it is set against rather than the page's.
   bool across_rule = false;
   std::optional<std::array<double, 2>> ruled_cell;
+  // A line in one of two halves side by side that a rule parts (a signature
+  // block): 1 left, 2 right. It is set against its half, not the page.
+  int pane = 0;
 };
+
+// The lines judged together: a column, or one half of a parted block. The
+// page's own edges, those of its lines across, take the halves' lines too.
+constexpr int PANE_GROUP = 100;
+inline int group_of(const ScanLine& l) { return l.pane ? PANE_GROUP + l.pane : l.column; }
+inline bool is_pane(int group) { return group >= PANE_GROUP; }
 
 // How a line stands against its column's text edges.
 enum class Place { left, centre, right, full };
@@ -166,20 +177,23 @@ inline ScanLayout read_scan(const std::vector<ScanLine>& lines) {
   s.next.assign(n, -1);
   s.para.assign(n, -1);
   std::map<int, std::vector<size_t>> cols;
-  for (size_t i = 0; i < n; ++i) cols[lines[i].column].push_back(i);
+  for (size_t i = 0; i < n; ++i) cols[group_of(lines[i])].push_back(i);
   // Lines across a page set in columns stand against the columns' outer
   // edges.
   std::map<int, Edges> col_edges;
   for (auto& [c, idx] : cols) {
     std::vector<ScanLine> cl;
     std::vector<double> hs;
-    for (size_t i : idx) cl.push_back(lines[i]), hs.push_back(lines[i].y1 - lines[i].y0);
+    for (size_t i = 0; i < n; ++i)
+      if (group_of(lines[i]) == c || (c == 0 && lines[i].pane))
+        cl.push_back(lines[i]), hs.push_back(lines[i].y1 - lines[i].y0);
     std::sort(hs.begin(), hs.end());
     col_edges[c] = text_edges(cl, [](const ScanLine& l) { return l; }, 0.4 * (hs.empty() ? 10 : hs[hs.size() / 2]));
   }
-  if (cols.size() > 1 && cols.count(0))
+  if (cols.count(0))
     for (const auto& [c, e] : col_edges)
-      if (c != 0) col_edges[0].left = std::min(col_edges[0].left, e.left), col_edges[0].right = std::max(col_edges[0].right, e.right);
+      if (c != 0 && !is_pane(c))
+        col_edges[0].left = std::min(col_edges[0].left, e.left), col_edges[0].right = std::max(col_edges[0].right, e.right);
   for (auto& [c, idx] : cols) {
     std::stable_sort(idx.begin(), idx.end(), [&](size_t a, size_t b) { return lines[a].y0 < lines[b].y0; });
     std::vector<double> hs, steps;
@@ -289,17 +303,24 @@ inline PdfLayout read_pdf(const PdfText& pdf, const std::vector<int>& column_of)
   }
   std::sort(min_gaps.begin(), min_gaps.end());
   const double plain = min_gaps.empty() ? 0.2 : min_gaps[min_gaps.size() / 4];
-  // Text edges per page and column; lines across the columns (column 0) of
-  // a page that has columns stand against the columns' outer edges.
+  // Text edges per page and column (or half of a parted block); lines across
+  // the columns (column 0) of a page that has columns stand against the
+  // columns' outer edges, and the halves' lines count among them.
   std::map<std::pair<int, int>, std::vector<const PdfLayout::Line*>> groups;
   for (const auto& l : L.lines)
     if (!l.words.empty()) groups[{l.page, l.column}].push_back(&l);
-  for (const auto& [key, ls] : groups)
-    L.edges[key] = text_edges(ls, [](const PdfLayout::Line* l) { return *l; }, 2.0);
+  for (const auto& [key, ls] : groups) {
+    std::vector<const PdfLayout::Line*> with = ls;
+    if (key.second == 0)
+      for (const auto& [k2, ls2] : groups)
+        if (k2.first == key.first && is_pane(k2.second)) with.insert(with.end(), ls2.begin(), ls2.end());
+    L.edges[key] = text_edges(with, [](const PdfLayout::Line* l) { return *l; }, 2.0);
+  }
   for (auto& [key, e] : L.edges) {
     if (key.second != 0) continue;
     for (const auto& [k2, e2] : L.edges)
-      if (k2.first == key.first && k2.second != 0) e.left = std::min(e.left, e2.left), e.right = std::max(e.right, e2.right);
+      if (k2.first == key.first && k2.second != 0 && !is_pane(k2.second))
+        e.left = std::min(e.left, e2.left), e.right = std::max(e.right, e2.right);
   }
   for (auto& l : L.lines) {
     if (l.words.empty()) continue;
@@ -358,7 +379,7 @@ inline Agreement agree(const std::vector<ScanLine>& lines, const std::vector<std
   const ScanLayout s = read_scan(lines);
   std::vector<int> column_of(pdf.words.size(), -1);
   for (size_t i = 0; i < lines.size(); ++i)
-    for (size_t w : match[i]) column_of[w] = lines[i].column;
+    for (size_t w : match[i]) column_of[w] = group_of(lines[i]);
   const PdfLayout L = read_pdf(pdf, column_of);
   const bool debug = std::getenv("WRITERS_BENCH_DEBUG") != nullptr;
   auto lines_of = [&](size_t i) {

@@ -146,12 +146,28 @@ std::vector<PageRow> g_page_rows;
 
 // The scanned lines' words against the PDF's: per line, the PDF words its
 // words were matched to. A word broken at a line's end is one word, of the
-// line it starts on.
+// line it starts on. A block parted into halves side by side is read half
+// after half, as it is written: its rows run across both halves, and the
+// same words in them (a "кладовщик ____" in each) would match across.
 std::vector<std::vector<size_t>> match_lines(const std::vector<bench::ScanLine>& lines, const PdfText& pdf) {
+  std::vector<size_t> order;
+  for (size_t i = 0; i < lines.size();) {
+    size_t j = i;
+    while (j < lines.size() && lines[j].pane) ++j;
+    if (j == i) {
+      order.push_back(i++);
+      continue;
+    }
+    for (int half : {1, 2})
+      for (size_t k = i; k < j; ++k)
+        if (lines[k].pane == half) order.push_back(k);
+    i = j;
+  }
   std::vector<std::string> want;
-  std::vector<std::pair<size_t, size_t>> range;
+  std::vector<std::pair<size_t, size_t>> range(lines.size());
   bool join_next = false;
-  for (const auto& l : lines) {
+  for (size_t i : order) {
+    const auto& l = lines[i];
     auto ws = norm_words(l.text);
     if (join_next && !ws.empty() && !want.empty() && text::is_lower(text::to_u32(ws.front()).front())) {
       auto& last = want.back();
@@ -160,7 +176,7 @@ std::vector<std::vector<size_t>> match_lines(const std::vector<bench::ScanLine>&
     }
     const size_t start = want.size();
     for (auto& w : ws) want.push_back(std::move(w));
-    range.emplace_back(start, want.size());
+    range[i] = {start, want.size()};
     join_next = ends_with_hyphen(l.text);
   }
   std::vector<std::string> got;
@@ -305,6 +321,7 @@ std::vector<bench::ScanLine> corpus_lines(const CorpusPage& cp) {
     s.printed_pt = l.font_pt;
     s.across_rule = l.across_rule;
     if (l.cell) s.ruled_cell = std::array<double, 2>{double((*l.cell)[0]), double((*l.cell)[1])};
+    s.pane = l.pane;
     out.push_back(std::move(s));
   }
   return out;

@@ -54,7 +54,7 @@ using corpus::Spoil;
 namespace {
 
 // Raise it whenever the documents, the spoiling or the expected text change.
-constexpr int CORPUS_VERSION = 7;
+constexpr int CORPUS_VERSION = 8;
 constexpr int DPI = 300;
 constexpr const char* MAN_PAGE = "/usr/share/man/ru/man1/man.1.gz";     // package man-db
 constexpr const char* GPG_HELP = "/usr/share/gnupg/help.ru.txt";       // package gnupg-l10n
@@ -493,6 +493,9 @@ struct TruthLine {
   // rule, pixels) where rules stand on both sides.
   bool across_rule = false;
   std::optional<std::array<double, 2>> cell;
+  // A line in one of two halves side by side that a rule parts (a signature
+  // block): 1 left of the rule, 2 right of it; 0 elsewhere.
+  int pane = 0;
 };
 
 double px(double pt) { return pt * DPI / 72.0; }
@@ -574,12 +577,32 @@ PageTruth page_truth(docbase::Page& page, const std::string& doc, const ExtraDoc
     across.push_back(make_line(ws, 0));
   }
   const std::vector<pagemind::testing::VerticalRule> rules = pagemind::testing::vertical_rules(page);
-  for (auto& l : across) {
+  // The lines with a rule on one side only: the rule (points) and the side
+  // it leaves them on (1 left of it, 2 right of it).
+  std::vector<std::pair<double, int>> beside(across.size(), {0.0, 0});
+  for (size_t i = 0; i < across.size(); ++i) {
+    TruthLine& l = across[i];
     const double to_pt = 72.0 / DPI;
     const auto place = pagemind::testing::ruled_place(rules, l.box[0] * to_pt, l.box[2] * to_pt,
                                                       (l.box[1] + l.box[3]) / 2 * to_pt);
     l.across_rule = place.across;
     if (place.cell) l.cell = std::array<double, 2>{px(place.cell->first), px(place.cell->second)};
+    if (!place.across && place.right && !place.left) beside[i] = {*place.right, 1};
+    if (!place.across && place.left && !place.right) beside[i] = {*place.left, 2};
+  }
+  // A rule with such lines on both of its sides, side by side, parts a block
+  // into halves; a rule with cells on one side (a box of codes beside its
+  // captions) does not.
+  std::vector<double> parting;
+  for (size_t i = 0; i < across.size(); ++i)
+    for (size_t j = 0; j < across.size(); ++j)
+      if (beside[i].second == 1 && beside[j].second == 2 && std::abs(beside[i].first - beside[j].first) < 1.0 &&
+          std::min(across[i].box[3], across[j].box[3]) > std::max(across[i].box[1], across[j].box[1]))
+        parting.push_back(beside[i].first);
+  for (size_t i = 0; i < across.size(); ++i)
+    for (double x : parting)
+      if (beside[i].second && std::abs(beside[i].first - x) < 1.0) across[i].pane = beside[i].second;
+  for (auto& l : across) {
     if (table_box && l.box[1] >= px((*table_box)[1]) - 2 && l.box[3] <= px((*table_box)[3]) + 2) l.kind = "cell";
     if (l.text.find("__") != std::string::npos) l.kind = "form";
     if (doc == "contract" && std::find(contract_heads().begin(), contract_heads().end(), l.text) !=
@@ -717,6 +740,7 @@ json lines_json(const std::vector<TruthLine>& lines) {
                {"font_pt", l.font_pt}};
     if (l.across_rule) lj["across_rule"] = true;
     if (l.cell) lj["cell"] = {std::lround((*l.cell)[0]), std::lround((*l.cell)[1])};
+    if (l.pane) lj["pane"] = l.pane;
     a.push_back(std::move(lj));
   }
   return a;

@@ -31,11 +31,12 @@ inline std::vector<VerticalRule> vertical_rules(docbase::Page& page) {
 
 // Where text from `x0` to `x1` on the height `y` stands among the rules:
 // `across` where a rule runs through it (text over two cells), else the
-// nearest rules left and right of it that reach across `y` (their x), when
-// both sides have one.
+// nearest rules left and right of it that reach across `y` (their x): the
+// cell, when both sides have one, and each of them as found.
 struct RuledPlace {
   bool across = false;
   std::optional<std::pair<double, double>> cell;
+  std::optional<double> left, right;
 };
 
 inline RuledPlace ruled_place(const std::vector<VerticalRule>& rules, double x0, double x1, double y) {
@@ -47,11 +48,16 @@ inline RuledPlace ruled_place(const std::vector<VerticalRule>& rules, double x0,
       left = std::max(left.value_or(r.x), r.x);
     else if (r.x >= x1 - SLACK)
       right = std::min(right.value_or(r.x), r.x);
-    else
-      return {true, std::nullopt};
+    else {
+      RuledPlace across;
+      across.across = true;
+      return across;
+    }
   }
   RuledPlace out;
   if (left && right) out.cell = std::make_pair(*left, *right);
+  out.left = left;
+  out.right = right;
   return out;
 }
 

@@ -25,6 +25,7 @@ struct CorpusLine {
   int font_pt = 12;
   bool across_rule = false;                // a printed rule runs through it (a row cut across cells)
   std::optional<std::array<int, 2>> cell;  // the ruled cell it stands in: its left and right rule
+  int pane = 0;  // in halves side by side that a rule parts (a signature block): 1 left, 2 right
 };
 
 struct CorpusSpan {
@@ -111,6 +112,7 @@ inline const ScanCorpus& scan_corpus() {
         l.font_pt = lj.at("font_pt");
         l.across_rule = lj.value("across_rule", false);
         if (lj.contains("cell")) l.cell = lj.at("cell").get<std::array<int, 2>>();
+        l.pane = lj.value("pane", 0);
         p.lines.push_back(std::move(l));
       }
       if (pj.contains("reading")) p.reading = pj.at("reading");
