@@ -116,7 +116,7 @@ void flow_test(PageState& s) {
   const std::vector<TessWord>* words = s.hybrid_tess_words && !s.hybrid_tess_words->empty() ? &*s.hybrid_tess_words
                                        : s.tess_word_tuples                                  ? &*s.tess_word_tuples
                                                                                              : nullptr;
-  if (words) _measure_cell_aligns(s.elements, *words);
+  if (words) _measure_cell_aligns(s.elements, *words, s.mask);
   // Flow or not, the elements stand on the page turned by `angle`.
   if (s.meta) s.meta->skew_deg = s.angle;
 }

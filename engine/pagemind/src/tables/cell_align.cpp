@@ -5,7 +5,11 @@
 #include <map>
 #include <set>
 
+#include <opencv2/imgproc.hpp>
+
+#include "grids/page_image.hpp"
 #include "lines/stats.hpp"
+#include "tables/cell_reread.hpp"
 #include "orvanta/layout/text.hpp"
 
 namespace orvanta::pagemind {
@@ -18,6 +22,12 @@ constexpr double FILLS_CELL_HEIGHTS = 1.5;
 // How unevenly, in its heights, a centred line may stand, or how near an
 // edge a line set against it (the cell's padding and a scan's unevenness).
 constexpr double PLACE_TOL_HEIGHTS = 0.75;
+// A word more than this many times as tall as the table's words may stand
+// over more than one line; a band of its ink between these shares of their
+// height is one line.
+constexpr double TALL_WORD_LINES = 1.75;
+constexpr double INK_LINE_MIN = 0.4;
+constexpr double INK_LINE_MAX = 1.5;
 
 struct CellBox {
   int row = 0, col = 0;
@@ -50,30 +60,85 @@ std::vector<CellBox> cell_boxes(const Table& t) {
   return out;
 }
 
+// One piece of a line of a cell's text: a word, or a line of ink.
+struct Piece {
+  double y0, y1, x0, x1;
+};
+
+// The lines of ink in `box` of `ink` (255 = ink), rules that reach into it
+// left out: bands of rows with ink as tall as a line of `line_h` type can
+// be (a shorter band is the dots of a "ё" or a speck and is passed over),
+// each with how far its ink runs across. Nothing where a band is taller
+// (lines touching, a rule read as a letter).
+std::vector<Piece> ink_lines(const cv::Mat& ink, const BoxI& box, double line_h) {
+  std::vector<Piece> out;
+  if (ink.empty() || ink.type() != CV_8UC1) return out;
+  const cv::Rect r = detail::box_inside(box, ink);
+  if (r.width < 2 || r.height < 2) return out;
+  const cv::Mat crop = _ink_without_rules(ink(r));
+  cv::Mat rows;
+  cv::reduce(crop, rows, 1, cv::REDUCE_MAX);
+  for (int y = 0; y < rows.rows;) {
+    if (!rows.at<uchar>(y)) {
+      ++y;
+      continue;
+    }
+    int e = y;
+    while (e < rows.rows && rows.at<uchar>(e)) ++e;
+    if (e - y > INK_LINE_MAX * line_h) return {};
+    if (e - y >= INK_LINE_MIN * line_h) {
+      cv::Mat cols;
+      cv::reduce(crop.rowRange(y, e), cols, 0, cv::REDUCE_MAX);
+      int x0 = 0, x1 = cols.cols;
+      while (x0 < x1 && !cols.at<uchar>(x0)) ++x0;
+      while (x1 > x0 && !cols.at<uchar>(x1 - 1)) --x1;
+      out.push_back({double(r.y + y), double(r.y + e), double(r.x + x0), double(r.x + x1)});
+    }
+    y = e;
+  }
+  return out;
+}
+
 // The alignment the lines of words in one cell agree on; empty where they
-// disagree, nothing where none shows one.
-std::optional<std::string> cell_place(std::vector<const TessWord*> ws, const CellBox& cell) {
+// disagree, nothing where none shows one. `line_h` is the height of the
+// table's words. The page's pass may read a cell's two short lines (a head's
+// "Дата" over "поставки") as one word as tall as both: a word much taller
+// than the table's whose ink shows two lines or more is those lines, each
+// judged on its own, and its height is no measure of the type's.
+std::optional<std::string> cell_place(std::vector<const TessWord*> ws, const CellBox& cell, double line_h,
+                                      const cv::Mat& ink) {
   // A rule's remnant read as "|" beside the text is none of it: where the
   // cell holds letters or digits, only words with them count.
   if (std::any_of(ws.begin(), ws.end(), [](const TessWord* w) { return text::count_alnum(w->text) > 0; }))
     std::erase_if(ws, [](const TessWord* w) { return text::count_alnum(w->text) == 0; });
   if (ws.empty()) return std::nullopt;
-  std::sort(ws.begin(), ws.end(), [](const TessWord* a, const TessWord* b) { return a->box[1] < b->box[1]; });
+  std::vector<Piece> pieces;
   std::vector<double> hs;
-  for (const TessWord* w : ws) hs.push_back(std::max(1, w->box[3] - w->box[1]));
-  const double h = detail::median(hs);
-  // Words whose middles stand within half a height of a line's are on it.
+  for (const TessWord* w : ws) {
+    if (line_h > 0 && w->box[3] - w->box[1] > TALL_WORD_LINES * line_h) {
+      const std::vector<Piece> lines = ink_lines(ink, w->box, line_h);
+      if (lines.size() >= 2) {
+        pieces.insert(pieces.end(), lines.begin(), lines.end());
+        continue;
+      }
+    }
+    pieces.push_back({double(w->box[1]), double(w->box[3]), double(w->box[0]), double(w->box[2])});
+    hs.push_back(std::max(1, w->box[3] - w->box[1]));
+  }
+  const double h = hs.empty() ? line_h : detail::median(hs);
+  std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.y0 < b.y0; });
+  // Pieces whose middles stand within half a height of a line's are on it.
   struct Run {
     double cy, x0, x1;
   };
   std::vector<Run> runs;
-  for (const TessWord* w : ws) {
-    const double cy = (w->box[1] + w->box[3]) / 2.0;
+  for (const Piece& p : pieces) {
+    const double cy = (p.y0 + p.y1) / 2.0;
     auto it = std::find_if(runs.begin(), runs.end(), [&](const Run& r) { return std::fabs(r.cy - cy) <= 0.5 * h; });
     if (it == runs.end())
-      runs.push_back({cy, double(w->box[0]), double(w->box[2])});
+      runs.push_back({cy, p.x0, p.x1});
     else
-      it->x0 = std::min(it->x0, double(w->box[0])), it->x1 = std::max(it->x1, double(w->box[2]));
+      it->x0 = std::min(it->x0, p.x0), it->x1 = std::max(it->x1, p.x1);
   }
   std::optional<std::string> agreed;
   for (const Run& r : runs) {
@@ -97,7 +162,8 @@ std::optional<std::string> _line_place_in_cell(double x0, double x1, double cell
   return std::nullopt;
 }
 
-void _measure_cell_aligns(const std::vector<Element>& elements, const std::vector<TessWord>& words) {
+void _measure_cell_aligns(const std::vector<Element>& elements, const std::vector<TessWord>& words,
+                          const cv::Mat& ink) {
   for (const Element& e : elements) {
     auto t = element_as<Table>(e);
     if (!t || t->cell_align || !t->col_edges || !t->row_edges || t->n_rows() == 0 ||
@@ -115,8 +181,13 @@ void _measure_cell_aligns(const std::vector<Element>& elements, const std::vecto
           break;
         }
     }
+    std::vector<double> hs;
+    for (const auto& ws : in)
+      for (const TessWord* w : ws)
+        if (text::count_alnum(w->text) > 0) hs.push_back(std::max(1, w->box[3] - w->box[1]));
+    const double line_h = hs.empty() ? 0.0 : detail::median(hs);
     std::vector<std::optional<std::string>> placed(cells.size());
-    for (size_t k = 0; k < cells.size(); ++k) placed[k] = cell_place(in[k], cells[k]);
+    for (size_t k = 0; k < cells.size(); ++k) placed[k] = cell_place(in[k], cells[k], line_h, ink);
     // A word filling its cell (a code in a narrow column) shows nothing of
     // its own; below the head row it stands as the column's other cells do
     // where all of them that show anything agree on the middle or the right.

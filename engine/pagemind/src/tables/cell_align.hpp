@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <opencv2/core/mat.hpp>
+
 #include "orvanta/layout/records.hpp"
 
 namespace orvanta::pagemind {
@@ -21,10 +23,14 @@ std::optional<std::string> _line_place_in_cell(double x0, double x1, double cell
 // of each cell whose lines, as the page's `words` show them, all stand
 // centred or all to the right (at least one saying so, none otherwise). A
 // merged cell is measured between the edges of its span and keyed by its
-// first cell. Below the head row, a cell whose lines show nothing (a word
-// filling a narrow cell) takes its column's alignment where the column's
-// other single cells that show one all agree. A table none of whose cells
-// says so keeps none.
-void _measure_cell_aligns(const std::vector<Element>& elements, const std::vector<TessWord>& words);
+// first cell. A word much taller than the table's others holds several
+// lines read as one: its lines are told apart in `ink` (255 on ink, in the
+// page's pixels; empty: the word counts as one line of the table's height).
+// Below the head row, a cell whose lines show nothing (a word filling a
+// narrow cell) takes its column's alignment where the column's other single
+// cells that show one all agree. A table none of whose cells says so keeps
+// none.
+void _measure_cell_aligns(const std::vector<Element>& elements, const std::vector<TessWord>& words,
+                          const cv::Mat& ink = cv::Mat());
 
 }  // namespace orvanta::pagemind

@@ -1,10 +1,15 @@
 // Where the text of a recognised table's cells stands in them.
 #include <gtest/gtest.h>
 
+#include <opencv2/imgproc.hpp>
+
+#include "../tesseract/render_text.hpp"
 #include "tables/cell_align.hpp"
 
 namespace orvanta::pagemind {
 namespace {
+
+constexpr const char* SERIF_BOLD = "/usr/share/fonts/truetype/liberation/LiberationSerif-Bold.ttf";
 
 TessWord word(const std::string& text, int x0, int y0, int x1, int y1) {
   TessWord w;
@@ -80,6 +85,69 @@ TEST(CellAlign, AFormsGoodsTableGetsItsCellsAlignments) {
   loose->row_edges = std::vector<double>{100, 400};
   _measure_cell_aligns({loose}, words);
   EXPECT_FALSE(loose->cell_align);
+}
+
+// An invoice's head row printed at 300 dpi in bold 10 pt, every head
+// centred in its cell, two of them over two lines ("Дата" over "поставки"),
+// and one head whose first line stands at the left and whose second is
+// centred. The page's pass reads each two-line head as one word as tall as
+// both lines; such a word is no measure of the type's height, and its lines
+// are judged one by one from the ink in it. The head whose lines disagree
+// gets no alignment.
+TEST(CellAlign, AHeadOverTwoLinesReadAsOneTallWordIsJudgedLineByLine) {
+  constexpr int PX = 42;  // 10 pt at 300 dpi
+  const std::vector<double> xs = {100, 240, 800, 1080, 1430, 1940};
+  const std::vector<double> ys = {100, 240, 320};
+  struct Head {
+    std::vector<std::string> lines;
+    bool first_at_left = false;
+  };
+  const std::vector<Head> heads = {{{"№"}},
+                                   {{"Наименование товара"}},
+                                   {{"Дата", "поставки"}},
+                                   {{"ИНН", "поставщика"}},
+                                   {{"Код", "товара по каталогу"}, true}};
+  testing::TextCanvas page(2000, 400, SERIF_BOLD);
+  std::vector<TessWord> words;
+  for (size_t c = 0; c < heads.size(); ++c) {
+    const Head& hd = heads[c];
+    const int cell_l = static_cast<int>(xs[c]), cell_r = static_cast<int>(xs[c + 1]);
+    const int first_base = hd.lines.size() == 1 ? 185 : 160;
+    BoxI all{cell_r, 1000, cell_l, 0};
+    for (size_t k = 0; k < hd.lines.size(); ++k) {
+      const int w = page.measure(hd.lines[k], PX);
+      const int x = k == 0 && hd.first_at_left ? cell_l + 12 : (cell_l + cell_r - w) / 2;
+      const int base = first_base + static_cast<int>(k) * 50;
+      page.draw(hd.lines[k], x, base, PX);
+      all = {std::min(all[0], x), std::min(all[1], base - 30), std::max(all[2], x + w), std::max(all[3], base + 9)};
+    }
+    // One word per head: what the page's pass made of it.
+    words.push_back(word(hd.lines.size() == 1 ? hd.lines[0] : "plore", all[0], all[1], all[2], all[3]));
+  }
+  // The row under the heads, one line per cell, each centred.
+  const std::vector<std::string> row = {"1", "Бумага офисная", "28.08.2026", "7893287921", "00101"};
+  for (size_t c = 0; c < row.size(); ++c) {
+    const int w = page.measure(row[c], PX);
+    const int x = static_cast<int>((xs[c] + xs[c + 1] - w) / 2);
+    page.draw(row[c], x, 295, PX);
+    words.push_back(word(row[c], x, 265, x + w, 304));
+  }
+  cv::Mat grey, ink;
+  cv::cvtColor(page.image(), grey, cv::COLOR_BGR2GRAY);
+  for (double x : xs) cv::line(grey, {int(x), 100}, {int(x), 320}, cv::Scalar(0), 3);
+  for (double y : ys) cv::line(grey, {100, int(y)}, {1940, int(y)}, cv::Scalar(0), 3);
+  cv::threshold(grey, ink, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
+
+  auto t = std::make_shared<Table>();
+  t->rows = {{"№", "Наименование товара", "Дата поставки", "ИНН поставщика", "Код товара по каталогу"}, row};
+  t->col_edges = xs;
+  t->row_edges = ys;
+  _measure_cell_aligns({t}, words, ink);
+  ASSERT_TRUE(t->cell_align);
+  std::map<int, std::string> heads_placed;
+  for (const auto& [key, align] : *t->cell_align)
+    if (key.first == 0) heads_placed[key.second] = align;
+  EXPECT_EQ(heads_placed, (std::map<int, std::string>{{0, "center"}, {1, "center"}, {2, "center"}, {3, "center"}}));
 }
 
 }  // namespace
