@@ -128,10 +128,26 @@ TEST(PageSheet, TheRoomBetweenParagraphsIsThePagesOverTheirLines) {
        s.down_pt(150) - (PageSheet::LINE_HEIGHT_EM * 24 + pitch) / 2},
   };
   for (const auto& c : cases) EXPECT_NEAR(s.space_pt(c.above, c.above_pt, c.below, 12), c.expected, 1e-9) << c.name;
-  // A page of too few lines to tell its pitch gets no room and no pitch.
+  // A page of too few lines to tell its pitch (an invoice's title and two
+  // parties over its goods) has no pitch, but its rooms are kept: each line
+  // takes a line of its type, and the room between two parties a line apart
+  // is written. A room of a line box's slack is still none, and neither
+  // side's room is written under or over a table without the text's scale.
   const PageSheet few = _page_sheet(text_page(2480, 3508, 236, 2244, 300, 500, 66));
-  EXPECT_EQ(few.space_pt(lines(300, 1, 0), 12, lines(600, 1, 0), 12), 0.0);
+  ASSERT_GT(few.text_scale, 0);
   EXPECT_EQ(few.pitch_pt(lines(300, 3, 57)), 0.0);
+  const double line12 = PageSheet::LINE_HEIGHT_EM * 12;
+  EXPECT_NEAR(few.space_pt(lines(300, 1, 0), 12, lines(420, 1, 0), 12), few.down_pt(120) - line12, 1e-9);
+  EXPECT_NEAR(few.space_pt(lines(300, 1, 0), 14, lines(420, 1, 0), 12),
+              few.down_pt(120) - (PageSheet::LINE_HEIGHT_EM * 14 + line12) / 2, 1e-9);
+  const double slack = (line12 / few.down_pt(1)) * 1.05;  // a line of type and a few pixels
+  EXPECT_EQ(few.space_pt(lines(300, 1, 0), 12, lines(300 + static_cast<int>(slack), 1, 0), 12), 0.0);
+  double owed = 0;
+  EXPECT_NEAR(few.room_below_pt(250, lines(400, 1, 0), 12, 0, owed), few.down_pt(423 - 250) - line12 / 2, 1e-9);
+  PageSheet unscaled = few;
+  unscaled.text_scale = 0;
+  EXPECT_EQ(unscaled.space_pt(lines(300, 1, 0), 12, lines(420, 1, 0), 12), 0.0);
+  EXPECT_EQ(unscaled.room_below_pt(250, lines(400, 1, 0), 12, 0, owed), 0.0);
 }
 
 // An A4 scan photographed at a slant, its far end narrower (the corners a

@@ -105,17 +105,18 @@ struct PageSheet {
   // their type sizes as written. The middles of the upper one's last line
   // and the lower one's first stand as far apart on the sheet as on the
   // page; each line takes its paragraph's pitch, or a larger type its own
-  // height. 0 where the pitch is not known, and where the room is no more
-  // than letters with and without ascenders and descenders make of a line's
-  // box.
+  // height. A page of too few lines to tell a pitch (an invoice's title and
+  // parties over its goods) has each line take a line of its type. 0 where
+  // the text's scale is not known, and where the room is no more than
+  // letters with and without ascenders and descenders make of a line's box.
   double space_pt(const ParagraphLines& above, double above_pt, const ParagraphLines& below,
                   double below_pt) const {
-    const double pitch = line_pitch_pt();
-    if (pitch <= 0) return 0.0;
+    if (text_scale <= 0) return 0.0;
     const double taken =
         (std::max(pitch_pt(above), LINE_HEIGHT_EM * above_pt) + std::max(pitch_pt(below), LINE_HEIGHT_EM * below_pt)) / 2.0;
+    const double pitch = line_pitch_pt();
     const double room = down_pt(centre(below.first) - centre(above.last)) - taken;
-    return room > SPACE_NOISE * pitch ? room : 0.0;
+    return room > SPACE_NOISE * (pitch > 0 ? pitch : taken) ? room : 0.0;
   }
   // The space written between two paragraphs: their room, less what the
   // page's lines still take written over what they take on the page
@@ -135,15 +136,16 @@ struct PageSheet {
   // the page leaves between them over what the paragraph's first line takes
   // and what the writer sets between them (`between_pt`, the empty
   // paragraph after a table), less what the page's lines still take over
-  // (`owed`, as room_pt). 0 where the pitch is not known or the room is no
-  // more than a line box's slack.
+  // (`owed`, as room_pt); without a pitch, the line takes a line of its
+  // type. 0 where the text's scale is not known or the room is no more than
+  // a line box's slack.
   double room_below_pt(double ink_px, const ParagraphLines& below, double below_pt, double between_pt,
                        double& owed) const {
+    if (text_scale <= 0) return 0.0;
     const double pitch = line_pitch_pt();
-    if (pitch <= 0) return 0.0;
-    const double room = down_pt(centre(below.first) - ink_px) -
-                        std::max(pitch_pt(below), LINE_HEIGHT_EM * below_pt) / 2.0 - between_pt;
-    return give_up(room > SPACE_NOISE * pitch ? room : 0.0, owed);
+    const double line = std::max(pitch_pt(below), LINE_HEIGHT_EM * below_pt);
+    const double room = down_pt(centre(below.first) - ink_px) - line / 2.0 - between_pt;
+    return give_up(room > SPACE_NOISE * (pitch > 0 ? pitch : line) ? room : 0.0, owed);
   }
   // The space written between the last paragraph of a stretch of text (its
   // lines `above`, its type `above_pt` as written) and a table or columns
