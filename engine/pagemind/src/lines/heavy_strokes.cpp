@@ -40,22 +40,57 @@ std::optional<double> _stroke_half_width(const cv::Mat& ink, const BoxI& box, in
   return cv::mean(dist, crop)[0] / UPSCALE;
 }
 
-void _mark_heavy_strokes(const std::vector<ParagraphPtr>& paras, const cv::Mat& ink, int dpi) {
+std::vector<InkSample> _table_ink_samples(const std::vector<Element>& elements, double body_pt, int dpi) {
+  std::vector<InkSample> out;
+  for (const Element& e : elements) {
+    const auto t = element_as<Table>(e);
+    if (!t || !t->col_edges || !t->row_edges) continue;
+    const auto &xs = *t->col_edges, &ys = *t->row_edges;
+    const double pt = t->font_pt.value_or(body_pt);
+    if (pt <= 0) continue;
+    // (inside the cell's rules: a rule no longer than the cell is tall is
+    // no rule to the stroke measure)
+    const int inset = std::max(3, static_cast<int>(HEAVY_CELL_INSET * pt * dpi / 72.0));
+    for (size_t r = 0; r < t->rows.size() && r + 1 < ys.size(); ++r)
+      for (size_t c = 0; c < t->rows[r].size() && c + 1 < xs.size(); ++c) {
+        const BoxI box{static_cast<int>(xs[c]) + inset, static_cast<int>(ys[r]) + inset,
+                       static_cast<int>(xs[c + 1]) - inset, static_cast<int>(ys[r + 1]) - inset};
+        if (box[2] > box[0] && box[3] > box[1]) out.push_back({box, pt, t->rows[r][c]});
+      }
+  }
+  return out;
+}
+
+void _mark_heavy_strokes(const std::vector<ParagraphPtr>& paras, const cv::Mat& ink, int dpi,
+                         const std::vector<InkSample>& others) {
   if (ink.empty() || dpi <= 0) return;
   struct Weighed {
     Paragraph* p;
     double width, share;
   };
+  auto weigh = [&](const BoxI& box, double font_pt, const std::string& text,
+                   int min_letters = HEAVY_MIN_LETTERS) -> std::optional<Weighed> {
+    if (font_pt <= 0 || text::count_letters(text) < static_cast<size_t>(min_letters)) return std::nullopt;
+    const double size_px = font_pt * dpi / 72.0;
+    const auto w = _stroke_half_width(ink, box, static_cast<int>(2 * size_px));
+    if (!w) return std::nullopt;
+    return Weighed{nullptr, *w, *w / size_px};
+  };
   std::vector<Weighed> weighed;
   for (const ParagraphPtr& p : paras) {
-    if (!p || p->font_pt <= 0 || text::count_letters(p->text) < static_cast<size_t>(HEAVY_MIN_LETTERS)) continue;
-    const double size_px = p->font_pt * dpi / 72.0;
-    const auto w = _stroke_half_width(ink, {p->left, p->top, p->right, p->bottom}, static_cast<int>(2 * size_px));
-    if (w) weighed.push_back({p.get(), *w, *w / size_px});
+    if (!p) continue;
+    if (auto w = weigh({p->left, p->top, p->right, p->bottom}, p->font_pt, p->text)) {
+      w->p = p.get();
+      weighed.push_back(*w);
+    }
   }
-  if (weighed.size() < static_cast<size_t>(HEAVY_MIN_PARAGRAPHS)) return;
   std::vector<double> widths, shares;
   for (const Weighed& w : weighed) widths.push_back(w.width), shares.push_back(w.share);
+  if (weighed.size() < static_cast<size_t>(HEAVY_OWN_PARAGRAPHS))
+    for (const InkSample& o : others)
+      if (const auto w = weigh(o.box, o.font_pt, o.text, HEAVY_CELL_LETTERS))
+        widths.push_back(w->width), shares.push_back(w->share);
+  if (widths.size() < static_cast<size_t>(HEAVY_MIN_PARAGRAPHS)) return;
   const double usual_width = median_of(widths), usual_share = median_of(shares);
   auto heavy = [&](double width, double size_px) {
     return width >= HEAVY_WIDTH_RATIO * usual_width && width / size_px >= HEAVY_SHARE_RATIO * usual_share;

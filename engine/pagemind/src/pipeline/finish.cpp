@@ -99,11 +99,6 @@ void flow_test(PageState& s) {
       }
     }
   }
-  // Bold from the ink's weight, on the paragraphs as they are written.
-  std::vector<ParagraphPtr> paras;
-  for (const Element& e : s.elements)
-    if (auto p = element_as<Paragraph>(e)) paras.push_back(p);
-  _mark_heavy_strokes(paras, s.mask, s.dpi);
   // The type its tables' cells are printed in (an invoice's or a form's
   // tables are often set smaller than its body), from its letters as read.
   const std::vector<TessLine>* lines = s.tess_lines         ? &*s.tess_lines
@@ -111,6 +106,15 @@ void flow_test(PageState& s) {
                                        : s.tess_res          ? &s.tess_res->first
                                                              : nullptr;
   if (lines) _measure_table_types(s.elements, *lines, s.dpi);
+  // Bold from the ink's weight, on the paragraphs as they are written; the
+  // text of the tables shows the page's usual strokes where its paragraphs
+  // are few (a title and the tables' heads, all bold).
+  std::vector<ParagraphPtr> paras;
+  std::vector<double> sizes;
+  for (const Element& e : s.elements)
+    if (auto p = element_as<Paragraph>(e)) paras.push_back(p), sizes.push_back(p->font_pt);
+  _mark_heavy_strokes(paras, s.mask, s.dpi,
+                      _table_ink_samples(s.elements, sizes.empty() ? 0.0 : median_of(sizes), s.dpi));
   // Where the page sets its cells' text (a form's figures centred, its
   // totals to the right), from where its words stand in them.
   const std::vector<TessWord>* words = s.hybrid_tess_words && !s.hybrid_tess_words->empty() ? &*s.hybrid_tess_words

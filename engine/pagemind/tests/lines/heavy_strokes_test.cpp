@@ -71,5 +71,71 @@ TEST(HeavyStrokes, ABoldLineOfBodySizeIsBoldAndLargeRegularTypeIsNot) {
   for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(paras[i]->bold, rows[i].bold) << rows[i].text;
 }
 
+
+// Two tables under bold titles: of the page's four paragraphs three are
+// bold, so they alone show bold as the usual stroke and mark nothing. The
+// cells of the ruled table (a bold head row over regular rows) show the
+// page's usual stroke: the title and the tables' titles are bold, the
+// closing line is not. The cells are weighed in the table's type size, or
+// the body's where the table's is not known.
+TEST(HeavyStrokes, AFewBoldTitlesOverTablesAreJudgedByTheTablesCells) {
+  constexpr int DPI = 300;
+  constexpr double PT = 10;
+  const int px = static_cast<int>(PT * DPI / 72.0);
+  testing::TextCanvas regular(2400, 1400), bold(2400, 1400, SERIF_BOLD);
+  std::vector<ParagraphPtr> paras;
+  auto paragraph = [&](const std::string& t, bool heavy, int x, int baseline) {
+    (heavy ? bold : regular).draw(t, x, baseline, px);
+    auto p = std::make_shared<Paragraph>();
+    p->text = t;
+    p->font_pt = PT;
+    p->left = x - 10;
+    p->right = x + (heavy ? bold : regular).measure(t, px) + 10;
+    p->top = baseline - px;
+    p->bottom = baseline + px / 3;
+    paras.push_back(p);
+  };
+  paragraph("Склад: остатки и поступления", true, 700, 120);
+  paragraph("Остатки товаров", true, 200, 260);
+  paragraph("Поступления за неделю", true, 1300, 260);
+  auto table = std::make_shared<Table>();
+  table->rows = {{"Наименование", "Ед.", "Кол-во"}, {"Бумага офисная", "пачка", "40"},
+                 {"Ручка синяя", "шт", "150"},     {"Папка-скоросшиватель", "шт", "60"},
+                 {"Маркер черный", "шт", "24"},    {"Скрепки канцелярские", "упак", "35"}};
+  const std::vector<double> xs = {190, 800, 1000, 1200};
+  std::vector<double> ys = {300};
+  for (size_t r = 0; r < table->rows.size(); ++r) {
+    const int baseline = static_cast<int>(ys.back()) + px + 12;
+    for (size_t c = 0; c < 3; ++c) (r == 0 ? bold : regular).draw(table->rows[r][c], static_cast<int>(xs[c]) + 15, baseline, px);
+    ys.push_back(baseline + px / 2 + 12);
+  }
+  table->col_edges = xs;
+  table->row_edges = ys;
+  table->bbox = BoxI{190, 300, 1200, static_cast<int>(ys.back())};
+  paragraph("Остатки сверены с карточками учета", false, 200, static_cast<int>(ys.back()) + 100);
+  cv::Mat page, grey, ink;
+  cv::min(regular.image(), bold.image(), page);
+  for (const double x : xs) cv::line(page, {int(x), 300}, {int(x), int(ys.back())}, cv::Scalar(0, 0, 0), 3);
+  for (const double y : ys) cv::line(page, {190, int(y)}, {1200, int(y)}, cv::Scalar(0, 0, 0), 3);
+  cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
+  cv::GaussianBlur(grey, grey, cv::Size(3, 3), 0.8);
+  cv::threshold(grey, ink, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
+  const std::vector<Element> elements{table};
+  auto marked = [&](const std::vector<InkSample>& others) {
+    for (const auto& p : paras) p->bold = false;
+    _mark_heavy_strokes(paras, ink, DPI, others);
+    std::vector<bool> b;
+    for (const auto& p : paras) b.push_back(p->bold);
+    return b;
+  };
+  EXPECT_EQ(marked({}), (std::vector<bool>{false, false, false, false}));
+  EXPECT_EQ(marked(_table_ink_samples(elements, PT, DPI)), (std::vector<bool>{true, true, true, false}));
+  table->font_pt = PT;
+  EXPECT_EQ(marked(_table_ink_samples(elements, 0, DPI)), (std::vector<bool>{true, true, true, false}));
+  // A table without its edges gives nothing to weigh.
+  table->row_edges.reset();
+  EXPECT_TRUE(_table_ink_samples(elements, PT, DPI).empty());
+}
+
 }  // namespace
 }  // namespace orvanta::pagemind
