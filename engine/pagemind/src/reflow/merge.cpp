@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <optional>
 
 #include "lines/column_align.hpp"
 #include "orvanta/layout/text.hpp"
@@ -57,6 +58,25 @@ bool set_off(const Paragraph& p) { return p.align == "center" || p.align == "rig
 bool starts_lower_case(const std::string& t) {
   const std::u32string u = text::to_u32(detail::strip_white(t));
   return !u.empty() && text::is_letter(u[0]) && text::is_lower(u[0]);
+}
+
+// The number or letter that opens a clause ("1.1.", "IV.", "б)"), its
+// length in letters; nothing for a bullet or dash, or a line opening no item.
+std::optional<size_t> clause_number(const std::string& t) {
+  const std::string s = detail::lstrip_flow(t);
+  if (!_starts_new_item(s)) return std::nullopt;
+  const std::u32string u = text::to_u32(s);
+  size_t n = 0;
+  while (n < u.size() && !text::is_space(u[n])) ++n;
+  const std::string first = text::to_utf8(u.substr(0, n));
+  if (!_is_item_marker(first) || !(text::is_letter(u[0]) || text::is_digit(u[0]))) return std::nullopt;
+  return n;
+}
+
+// The clause's text after its number parted from it by a tab.
+std::string tab_after_number(const std::string& t, size_t number_len) {
+  const std::u32string u = text::to_u32(detail::lstrip_flow(t));
+  return text::to_utf8(u.substr(0, number_len)) + "\t" + detail::lstrip_flow(text::to_utf8(u.substr(number_len)));
 }
 
 // A bullet read as another sign, then a word with a capital.
@@ -303,6 +323,27 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
     }
   const bool ragged_text = short_of_edge >= 2 && 3 * short_of_edge >= going_on;
 
+  // A numbered clause whose next lines hang under its text has its text
+  // after a tab, where they stand: the number is followed by a tab to the
+  // hanging indent, as typed. Where a line's letters, at its own advance,
+  // leave the number and a space no room before that indent, it is a space.
+  auto number_fits = [&](const FlowLine& l, size_t number_len, int hang) {
+    const size_t chars = std::max<size_t>(text::length(l.text), 1);
+    const double advance = std::min(std::max(l.right - l.left, 1) / static_cast<double>(chars), med_h);
+    return advance * static_cast<double>(number_len + 1) < hang;
+  };
+  auto hangs = [&](int hang) { return hang > indent_tol && hang <= detail::FLOW_HANG_MAX * med_h; };
+  // The hanging indents of the stretch's clauses of several lines, by
+  // where their numbers stand: a clause of one line among them keeps its
+  // text where theirs stands.
+  std::vector<std::pair<int, int>> clause_hangs;  // (number's left, hang)
+  for (const auto& g : groups) {
+    if (g.size() < 2 || set_off(*g.front()->src) || !clause_number(g.front()->text)) continue;
+    int hang = g[1]->left - g.front()->left;
+    for (size_t k = 2; k < g.size(); ++k) hang = std::min(hang, g[k]->left - g.front()->left);
+    if (hangs(hang)) clause_hangs.emplace_back(g.front()->left, hang);
+  }
+
   std::vector<ParagraphPtr> out;
   out.reserve(groups.size());
   for (const auto& g : groups) {
@@ -350,14 +391,22 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
     // that was not read stand with it: no marker, no hanging line.)
     const int first_in = std::max(g.front()->left - margin_near(*g.front()), 0);
     int hang = 0;
+    const auto number = clause_number(g.front()->text);
     if (multi && (_starts_new_item(g.front()->text) || _after_misread_bullet(g.front()->text))) {
       hang = g[1]->left - g.front()->left;
       for (size_t k = 2; k < g.size(); ++k) hang = std::min(hang, g[k]->left - g.front()->left);
+    } else if (!multi && number && !set_off(*src)) {
+      for (const auto& [left, h] : clause_hangs)
+        if (std::abs(left - g.front()->left) <= indent_tol && number_fits(*g.front(), *number, h)) {
+          hang = h;
+          break;
+        }
     }
-    if (para->align != "center" && hang > indent_tol && hang <= detail::FLOW_HANG_MAX * med_h) {
+    if (para->align != "center" && hangs(hang)) {
       // (the marker where the line's own indent or the run's margin has it)
       para->indent_px = std::max(first_in, g.front()->items.front()->indent_px) + hang;
       para->first_indent_px = -hang;
+      if (number && number_fits(*g.front(), *number, hang)) para->text = tab_after_number(para->text, *number);
       out.push_back(std::move(para));
       continue;
     }

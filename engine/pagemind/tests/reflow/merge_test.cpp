@@ -268,6 +268,46 @@ TEST(FlowMerge, NumberedClausesKeepTheirHangingIndent) {
   for (size_t k = 1; k < 4; ++k) EXPECT_GE(out[k]->first_indent_px, 0) << out[k]->text;
 }
 
+// A clause whose next lines hang under its text, the number typed with a tab
+// before it: the text follows a tab, to the hanging indent, and so does a
+// clause of one line whose number stands where theirs do. A bullet keeps its
+// space (the list style writes it), and so does a number too wide for the
+// hang (see above) or one set elsewhere than the clauses' numbers.
+TEST(FlowMerge, AClauseNumberHangingOverItsTextIsFollowedByATab) {
+  const auto out = _flow_merge_paragraphs(
+      {row_line(0, "Общество с ограниченной ответственностью, именуемое в дальнейшем"),
+       row_line(1, "«Заказчик», в лице директора, заключили настоящий договор.", 100, 1500),
+       row_line(2, "1.1. Исполнитель обязуется по заданию Заказчика оказать услуги по охране"),
+       row_line(3, "складского помещения, расположенного по адресу: г. Тверь, ул.", 250, 1890),
+       row_line(4, "Заводская, д. 8.", 250, 700), row_line(5, "2.1. Исполнитель обязан:", 100, 700),
+       row_line(6, "• Посещать объект не реже двух раз в сутки и вести журнал обходов", 250, 1900),
+       row_line(7, "и сообщать о происшествиях.", 300, 1000),
+       row_line(8, "2.2. Заказчик обязан:", 400, 900)},
+      2480);
+  struct Case {
+    std::string text;
+    int marker_at, first_indent;
+  };
+  const std::vector<Case> expected = {
+      {"Общество с ограниченной ответственностью, именуемое в дальнейшем «Заказчик», в лице директора, "
+       "заключили настоящий договор.",
+       0, 0},
+      {"1.1.\tИсполнитель обязуется по заданию Заказчика оказать услуги по охране складского помещения, "
+       "расположенного по адресу: г. Тверь, ул. Заводская, д. 8.",
+       0, -150},
+      {"2.1.\tИсполнитель обязан:", 0, -150},
+      {"• Посещать объект не реже двух раз в сутки и вести журнал обходов и сообщать о происшествиях.", 150, -50},
+      {"2.2. Заказчик обязан:", 0, 0},
+  };
+  ASSERT_EQ(out.size(), expected.size()) << ::testing::PrintToString(texts(out));
+  for (size_t k = 0; k < expected.size(); ++k) {
+    EXPECT_EQ(out[k]->text, expected[k].text);
+    if (expected[k].first_indent >= 0) continue;
+    EXPECT_EQ(out[k]->indent_px + out[k]->first_indent_px, expected[k].marker_at) << out[k]->text;
+    EXPECT_EQ(out[k]->first_indent_px, expected[k].first_indent) << out[k]->text;
+  }
+}
+
 // A list set in under its clause on a page whose lines carry no indent of
 // their own (a photo's band): the items of one line and of two, misread
 // marks and all, stand at one indent, their markers'.
