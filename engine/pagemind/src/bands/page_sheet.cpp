@@ -47,6 +47,9 @@ constexpr double HEIGHT_FILL = 0.95;
 // How far a photographed sheet's outline may stray from the shape of the
 // common sheet it is taken for.
 constexpr double SHEET_SHAPE_TOL = 0.05;
+// How far a corner of a photographed sheet's outline may stand from its
+// box's corner, as a share of the box's width, for the box to be the sheet.
+constexpr double SHEET_BOX_STRAY = 0.02;
 // How much wider than the narrower steps between lines a step of the page's
 // line pitch may be.
 constexpr double PITCH_SPREAD = 1.25;
@@ -252,17 +255,34 @@ PageSheet _page_sheet(const LayoutPage& page) {
   if (sb[2] > sb[0] && sb[3] > sb[1] && page.width_px > 0 && page.height_px > 0) {
     const double sw = (sb[2] - sb[0]) / double(dpi), sh_in = (sb[3] - sb[1]) / double(dpi);
     const Sheet sh = shape_off(LETTER, sw, sh_in) < shape_off(A4, sw, sh_in) ? LETTER : A4;
-    if (scan_of(sh, sw, sh_in) && shape_off(sh, sw, sh_in) <= SHEET_SHAPE_TOL) {
+    const bool box_is_sheet = scan_of(sh, sw, sh_in) && shape_off(sh, sw, sh_in) <= SHEET_SHAPE_TOL;
+    auto take_box = [&] {
       photographed = sh;
       ox = sb[0];
       oy = sb[1];
       pw = sb[2] - sb[0];
       ph = sb[3] - sb[1];
-    } else if (const auto seen = slanted_sheet(page.sheet_corners)) {
-      // A sheet seen at a slant: its outline's box is of no sheet's shape,
-      // its sides are. Each pair of opposite sides spans the lengths the
-      // sheet may have; the sheet is a common one whose shape falls within
-      // them, and whose size is as near as a scan's to its near sides.
+    };
+    // A box of a sheet's shape is the sheet only where its corners are the
+    // outline's: a sheet seen at a slant may have a box of a sheet's shape
+    // that cuts through its outline, and its lines, drifting with the
+    // outline, would be measured against the box's edge.
+    const QuadI& corners = page.sheet_corners;
+    const auto seen = slanted_sheet(corners);
+    double stray = 0;
+    if (seen) {
+      const QuadI box_corners{{{sb[0], sb[1]}, {sb[2], sb[1]}, {sb[2], sb[3]}, {sb[0], sb[3]}}};
+      for (int i = 0; i < 4; ++i)
+        stray = std::max(stray, std::hypot(double(corners[i][0] - box_corners[i][0]),
+                                           double(corners[i][1] - box_corners[i][1])));
+    }
+    if (box_is_sheet && stray <= SHEET_BOX_STRAY * (sb[2] - sb[0])) {
+      take_box();
+    } else if (seen) {
+      // A sheet seen at a slant: its outline's box need be of no sheet's
+      // shape, its sides are. Each pair of opposite sides spans the lengths
+      // the sheet may have; the sheet is a common one whose shape falls
+      // within them, and whose size is as near as a scan's to its near sides.
       auto slant_off = [&](const Sheet& s0) {
         const double r = oriented(s0).w / oriented(s0).h;
         return std::max({0.0, seen->narrowest() / r - 1.0, r / seen->widest() - 1.0});
@@ -270,9 +290,11 @@ PageSheet _page_sheet(const LayoutPage& page) {
       const Sheet q = slant_off(LETTER) < slant_off(A4) ? LETTER : A4;
       if (scan_of(q, seen->near_w / dpi, seen->near_h / dpi) && slant_off(q) <= SHEET_SHAPE_TOL) {
         photographed = q;
-        onto_sheet = sheet_mapping(page.sheet_corners, oriented(q));
+        onto_sheet = sheet_mapping(corners, oriented(q));
         pw = seen->w;
         ph = seen->h;
+      } else if (box_is_sheet) {
+        take_box();
       }
     }
   }

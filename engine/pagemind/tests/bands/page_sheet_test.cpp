@@ -196,6 +196,23 @@ TEST(PageSheet, ASheetSeenAtASlantIsMeasuredOnItsCorners) {
   EXPECT_NEAR(s.right_in, printed.right_in, 1e-9);
   EXPECT_NEAR(s.top_in, printed.top_in, 1e-9);
   EXPECT_NEAR(written_tall(s, slanted) / written_tall(printed, scan), 1.0, 0.02);
+  // Its outline's box may happen to be of A4's shape and size while it cuts
+  // through the outline (a corner of it 140 px off the outline's): the
+  // corners measure the sheet still, and the lines drifting right down the
+  // slanted sheet keep the printed right margin.
+  LayoutPage boxed = slanted;
+  boxed.sheet = {190, 140, 2400, 3265};
+  const PageSheet b = _page_sheet(boxed);
+  EXPECT_NEAR(b.left_in, printed.left_in, 1e-9);
+  EXPECT_NEAR(b.right_in, printed.right_in, 1e-9);
+  // Where the box keeps to the outline, it is the sheet as before.
+  LayoutPage square = scan;
+  square.sheet = {100, 100, 2380, 3320};
+  square.sheet_corners = {{{110, 105}, {2370, 100}, {2380, 3310}, {100, 3320}}};
+  LayoutPage square_box = square;
+  square_box.sheet_corners = {};
+  EXPECT_DOUBLE_EQ(_page_sheet(square).right_in, _page_sheet(square_box).right_in);
+  EXPECT_DOUBLE_EQ(_page_sheet(square).text_scale, _page_sheet(square_box).text_scale);
 
   LayoutPage folded = photo;
   folded.sheet_corners = {{corners[0], corners[2], corners[1], corners[3]}};
