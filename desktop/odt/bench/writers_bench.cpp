@@ -298,7 +298,9 @@ std::vector<bench::ScanLine> record_lines(const LayoutPage& page) {
   const Truth t = truth_of(api(), page);
   std::map<const Paragraph*, int> column;
   for (const auto& cl : t.column_lines) column[cl.line.get()] = cl.column + 1;
-  for (const auto& el : page.elements)
+  // Lines read within a kept picture are the picture's, no line of the text.
+  const auto written = band_written_pages(api(), {page});
+  for (const auto& el : written.front().elements)
     if (auto p = element_as<Paragraph>(el); p && !text::strip(p->text).empty()) {
       bench::ScanLine l{p->text, double(p->left), double(p->top), double(p->right), double(p->bottom)};
       if (auto it = column.find(p.get()); it != column.end()) l.column = it->second;

@@ -86,6 +86,8 @@ std::vector<BandRow> _page_rows(const std::vector<Element>& els, int page_w);
 std::vector<std::pair<int, int>> _row_gaps(const BandRow& row, int page_w);
 std::string _row_kind(const BandRow& row, int page_w);
 bool _stable_column(const std::vector<BandRow>& rows, int page_w);
+// The page's elements in bands, but for the lines that stand wholly within a
+// kept picture: the picture shows them.
 std::vector<PageBand> _page_bands(const LayoutPage& page);
 std::vector<ColumnInterval> _band_columns(const std::vector<BandRow>& rows, int page_w);
 // The text columns of a band, left to right, split at the gutters that no box

@@ -11,6 +11,27 @@ namespace {
 
 double centre(const BoxI& b) { return (b[1] + b[3]) / 2.0; }
 
+// Text read wholly within a kept picture is the picture's own ink: the
+// specks read on a photograph, the letters of a drawing. The picture shows
+// it; written again as text it would stand beside the picture, where the
+// page has none.
+std::vector<Element> written_elements(const LayoutPage& page) {
+  std::vector<PicturePtr> kept;
+  for (const auto& e : page.elements)
+    if (auto pic = kind_of(e) == "picture" ? element_as<Picture>(e) : nullptr; pic && _band_keep_picture(*pic, page))
+      kept.push_back(pic);
+  if (kept.empty()) return page.elements;
+  std::vector<Element> out;
+  for (const auto& e : page.elements) {
+    auto p = kind_of(e) == "paragraph" ? element_as<Paragraph>(e) : nullptr;
+    const bool on_picture = p && std::any_of(kept.begin(), kept.end(), [&](const PicturePtr& pic) {
+      return pic->left <= p->left && p->right <= pic->right() && pic->top <= p->top && p->bottom <= pic->bottom();
+    });
+    if (!on_picture) out.push_back(e);
+  }
+  return out;
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   const size_t n = v.size();
@@ -112,7 +133,7 @@ bool _stable_column(const std::vector<BandRow>& rows, int page_w) {
 
 std::vector<PageBand> _page_bands(const LayoutPage& page) {
   const int page_w = page.width_px > 0 ? page.width_px : detail::UNKNOWN_PAGE_W;
-  const auto rows = _page_rows(page.elements, page_w);
+  const auto rows = _page_rows(written_elements(page), page_w);
   std::vector<std::string> modes;
   for (const auto& r : rows) modes.push_back(_row_kind(r, page_w));
   for (size_t i = 0; i < rows.size();) {

@@ -1,6 +1,8 @@
 // The band, flow and positioned page emitters on small pages.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "../docx/test_support.hpp"
 #include "bands/bands.hpp"
 #include "docx/blocks.hpp"
@@ -480,7 +482,8 @@ TEST(BandEmitter, ACaptionStaysWithItsPictureAndTextOnAPictureIsNoHead) {
   ExportContext ctx;
   docx::Document doc;
   std::vector<Element> els{pic_at(100, 200, 700, 1300)};
-  els.push_back(para_at(150, 230, 700, 330, "CHAPTER II", 24));
+  // The title starts on the picture and runs on past its edge.
+  els.push_back(para_at(150, 230, 1000, 330, "CHAPTER II", 24));
   const char* beside[] = {"We went tip-toeing along a path amongst the trees back towards",
                           "the end of the widow's garden, stooping down so as the branches",
                           "wouldn't scrape our heads. There was a place on my"};
@@ -502,6 +505,26 @@ TEST(BandEmitter, ACaptionStaysWithItsPictureAndTextOnAPictureIsNoHead) {
     EXPECT_EQ(p.style_id(), "");
     EXPECT_FALSE(p.runs()[0].rPr().child("w:b").attribute("w:val").as_bool(true)) << "written bold";
   }
+}
+
+// A page of photographs: what OCR reads within a kept picture (specks of
+// the photograph, a word on a sign in it) is the picture's ink and is not
+// written as text beside it; a line that only starts on a picture is.
+TEST(BandEmitter, TextReadWithinAPictureIsNotWritten) {
+  ExportContext ctx;
+  docx::Document doc;
+  std::vector<Element> els{pic_at(0, 0, 738, 1400), pic_at(794, 34, 743, 1366)};
+  for (const auto& [x, y, t] : std::vector<std::tuple<int, int, const char*>>{
+           {116, 508, "a"}, {505, 545, "- a"}, {973, 535, "тч *"}, {175, 849, "i 1"}, {821, 1263, "Hotel"}})
+    els.push_back(para_at(x, y, x + 90, y + 80, t, 6));
+  els.push_back(para_at(600, 1420, 1400, 1460, "Burg Lichtenstein, Baden-Württemberg"));
+  auto page = page_of(1600, 1600, els);
+  _emit_page_bands(ctx, doc, page);
+  std::string text;
+  for (const auto& p : doc.body().paragraphs()) text += p.text() + "|";
+  for (const char* speck : {"- a", "тч", "i 1", "Hotel"}) EXPECT_EQ(text.find(speck), std::string::npos) << text;
+  EXPECT_NE(text.find("Burg Lichtenstein"), std::string::npos) << text;
+  EXPECT_EQ(doc.body_element().select_nodes(".//pic:pic").size(), 2u) << "the photographs are written";
 }
 
 // A chart's legend read beside the chart is the chart's text; running text

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,24 @@ inline Expected expected_words(const std::vector<LayoutPage>& pages) {
     }
   }
   return ex;
+}
+
+// The pages as the band layout writes them: without the lines it leaves out
+// (those read within a kept picture, which the picture shows).
+inline std::vector<LayoutPage> band_written_pages(const PagemindApi& api, const std::vector<LayoutPage>& pages) {
+  if (!api._page_bands) return pages;
+  std::vector<LayoutPage> out = pages;
+  for (auto& page : out) {
+    std::set<const void*> banded;
+    for (const auto& band : api._page_bands(page))
+      for (const auto& row : band.rows)
+        for (const auto& it : row) banded.insert(element_as<Paragraph>(it.element).get());
+    std::erase_if(page.elements, [&](const Element& e) {
+      auto p = element_as<Paragraph>(e);
+      return p && !banded.count(p.get());
+    });
+  }
+  return out;
 }
 
 // What a reader of the scan knows about a page besides its text.
@@ -317,7 +336,7 @@ inline Truth truth_of(const WritersDocument& doc) {
 inline LayoutFigures measure_pdf(const PagemindApi& api, const std::vector<LayoutPage>& pages, const Truth& truth,
                        const std::filesystem::path& pdf, const std::filesystem::path& work, bool positioned = false) {
   LayoutFigures row;
-  const Expected ex = expected_words(pages);
+  const Expected ex = expected_words(positioned ? pages : band_written_pages(api, pages));
   row.words = ex.words.size();
   if (!std::filesystem::exists(pdf)) {
     row.cer = 1.0;
