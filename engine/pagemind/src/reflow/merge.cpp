@@ -336,12 +336,17 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
   // The hanging indents of the stretch's clauses of several lines, by
   // where their numbers stand: a clause of one line among them keeps its
   // text where theirs stands.
+  // How far a paragraph's lines after its first (two or more lines) stand
+  // in from the first's left, the least of them.
+  auto group_hang = [](const std::vector<const FlowLine*>& g) {
+    int hang = g[1]->left - g.front()->left;
+    for (size_t k = 2; k < g.size(); ++k) hang = std::min(hang, g[k]->left - g.front()->left);
+    return hang;
+  };
   std::vector<std::pair<int, int>> clause_hangs;  // (number's left, hang)
   for (const auto& g : groups) {
     if (g.size() < 2 || set_off(*g.front()->src) || !clause_number(g.front()->text)) continue;
-    int hang = g[1]->left - g.front()->left;
-    for (size_t k = 2; k < g.size(); ++k) hang = std::min(hang, g[k]->left - g.front()->left);
-    if (hangs(hang)) clause_hangs.emplace_back(g.front()->left, hang);
+    if (const int hang = group_hang(g); hangs(hang)) clause_hangs.emplace_back(g.front()->left, hang);
   }
 
   std::vector<ParagraphPtr> out;
@@ -393,8 +398,7 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
     int hang = 0;
     const auto number = clause_number(g.front()->text);
     if (multi && (_starts_new_item(g.front()->text) || _after_misread_bullet(g.front()->text))) {
-      hang = g[1]->left - g.front()->left;
-      for (size_t k = 2; k < g.size(); ++k) hang = std::min(hang, g[k]->left - g.front()->left);
+      hang = group_hang(g);
     } else if (!multi && number && !set_off(*src)) {
       for (const auto& [left, h] : clause_hangs)
         if (std::abs(left - g.front()->left) <= indent_tol && number_fits(*g.front(), *number, h)) {

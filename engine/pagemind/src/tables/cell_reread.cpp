@@ -516,8 +516,8 @@ bool _better_reading(const GridCell& page, const GridCell& fresh, const ColumnKi
   // The page's words with a narrow blank run together ("Суммабез учета"),
   // read apart on the crop and at least as surely: the letters are the
   // same, only the blank comes back.
-  if (fc >= pc && !_rule_marked(f) && text::split_ws(f).size() > text::split_ws(p).size() &&
-      text::join(text::split_ws(f), "") == text::join(text::split_ws(p), ""))
+  if (const auto fw = text::split_ws(f), pw = text::split_ws(p);
+      fc >= pc && !_rule_marked(f) && fw.size() > pw.size() && text::join(fw, "") == text::join(pw, ""))
     return true;
   // The same words with Latin letters for Cyrillic ones: the crop shows the
   // same ink without the line around it, and the page's pass weighs a word's
