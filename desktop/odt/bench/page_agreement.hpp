@@ -359,9 +359,14 @@ struct Agreement {
 // its words (none: a line at the left of its cell must stand so in its
 // column, any other is not as on the page); a line across rules is not
 // judged.
+// `cell_inset` is the side margin, in PDF points, that the writer leaves in
+// a table's cells: a line set at the left of a written cell starts that far
+// in from its rule, and a short word in a narrow cell would otherwise pass
+// for centred.
 inline Agreement agree(const std::vector<ScanLine>& lines, const std::vector<std::vector<size_t>>& match,
                        const PdfText& pdf, double sheet_top = 0, double sheet_h = 0,
-                       const std::vector<std::vector<pagemind::testing::VerticalRule>>& rules = {}) {
+                       const std::vector<std::vector<pagemind::testing::VerticalRule>>& rules = {},
+                       double cell_inset = 0) {
   Agreement a;
   a.pages = static_cast<int>(pdf.pages.size());
   if (sheet_h > 0 && !lines.empty() && !pdf.words.empty()) {
@@ -428,7 +433,8 @@ inline Agreement agree(const std::vector<ScanLine>& lines, const std::vector<std
       for (size_t w : L.lines[static_cast<size_t>(k)].words)
         if (pdf.words[w].x0 >= placed.cell->first && pdf.words[w].x1 <= placed.cell->second)
           x0 = std::min(x0, pdf.words[w].x0), x1 = std::max(x1, pdf.words[w].x1);
-      const std::optional<Place> p = place_in_cell(x0, x1, b[3] - b[2], placed.cell->first, placed.cell->second);
+      const std::optional<Place> p =
+          place_in_cell(x0, x1, b[3] - b[2], placed.cell->first + cell_inset, placed.cell->second - cell_inset);
       got += std::string(" ") + (p ? place_name(*p) : "between");
       if (want && *want != Place::full && p && *p != Place::full && *p != *want) ok = false;
     }

@@ -277,7 +277,10 @@ std::vector<LayoutFigures> check_document(const std::string& name, const std::ve
         std::vector<std::vector<VerticalRule>> rules;
         auto doc = docbase::open_pdf(pdf.string());
         for (int k = 0; k < doc->page_count(); ++k) rules.push_back(vertical_rules((*doc)[k]));
-        pr.a = bench::agree(*scan, match_lines(*scan, text), text, sheet_top, sheet_h, rules);
+        // The cells' side margins: Word's table style's 108 twips, the ODT
+        // writer's 0.08 cm.
+        const double inset = f.fmt == "ODT" ? 0.08 / 2.54 * 72 : 108.0 / 20;
+        pr.a = bench::agree(*scan, match_lines(*scan, text), text, sheet_top, sheet_h, rules, inset);
       }
       g_page_rows.push_back(pr);
     }

@@ -95,22 +95,31 @@ void _apply_fixed_col_widths(docx::Table table, const std::vector<double>& width
 void _set_col_widths(docx::Table table, const std::vector<double>& widths_in);
 void _apply_table_widths(docx::Table table, const Table& el, int dpi);
 
-std::vector<double> _table_col_mins_in(const Table& el, double body_pt, double cap_in);
+// Each column's least width: its longest word at `body_pt`, the cell's side
+// margins of `pad_in` each and, in a ruled table, its rules; within
+// TABLE_MIN_COL_ABS_IN..`cap_in`.
+std::vector<double> _table_col_mins_in(const Table& el, double body_pt, double cap_in,
+                                       double pad_in = detail::TABLE_CELL_PAD_IN);
 std::vector<double> _table_col_volume_in(const Table& el, double body_pt);
 // The size a table's cells are written at: the type measured on its cells,
 // else the export's body size.
 double _table_cell_pt(const ExportContext& ctx, const Table& el);
-// One width per column filling `text_width_in` less the cell margins; words
-// are measured at the table's cell size (_table_cell_pt).
+// One width per column, the cells' margins and rules included, together
+// filling `text_width_in`; words are measured at the table's cell size
+// (_table_cell_pt).
 std::vector<double> _table_widths_in(const ExportContext& ctx, const Table& el,
                                      double text_width_in);
-// The same with words measured at `measure_pt`.
-std::vector<double> _table_widths_at(const Table& el, double text_width_in, double measure_pt);
+// The same with words measured at `measure_pt`, in cells of side margins
+// `pad_in`.
+std::vector<double> _table_widths_at(const Table& el, double text_width_in, double measure_pt,
+                                     double pad_in = detail::TABLE_CELL_PAD_IN);
 
 // The cell size at which a table that would come out much taller than it
-// stood on the scan takes about the room it took there (never above
-// `body_pt`, never below MIN_FONT_PT), or nothing when the table fits at
-// `body_pt` (its cell size) or its scan geometry is not known.
+// stood on the scan, or whose longest words would not fit its columns with
+// the usual cell margins, takes about the room it took there in cells of
+// narrow margins (never above `body_pt`, never below MIN_FONT_PT); nothing
+// when the table fits at `body_pt` (its cell size) or its scan geometry is
+// not known.
 std::optional<TableFit> _band_table_fit(const Table& el, double text_width_in, double body_pt);
 
 // --- Tables ---------------------------------------------------------------

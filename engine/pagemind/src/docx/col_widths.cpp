@@ -18,38 +18,53 @@ void fixed_layout(docx::Table& table) {
   docx::add_property(pr, "w:tblLayout").append_attribute("w:type") = "fixed";
 }
 
+// The columns in whole twips, rounded where their running sum falls, so that
+// together they come to the rounded total: a table made to fill a cell or
+// the text width must not come out a twip wider than it.
+std::vector<long> column_twips(const std::vector<double>& widths_in) {
+  std::vector<long> out;
+  double sum = 0.0;
+  long before = 0;
+  for (double w : widths_in) {
+    sum += usable(w);
+    const long at = docx::in_to_twips(sum);
+    out.push_back(at - before);
+    before = at;
+  }
+  return out;
+}
+
 // In fixed layout the word processors size the columns from the grid, not
 // from the cells: the grid must carry the widths.
-void grid_widths(docx::Table& table, const std::vector<double>& widths_in) {
+void grid_widths(docx::Table& table, const std::vector<long>& twips) {
   auto grid = table.tblGrid();
   docx::remove_children(grid, "w:gridCol");
-  for (double w : widths_in) {
-    const long tw = static_cast<long>(std::nearbyint(usable(w) * 1440.0));
-    grid.append_child("w:gridCol").append_attribute("w:w") = std::to_string(tw).c_str();
-  }
+  for (long tw : twips) grid.append_child("w:gridCol").append_attribute("w:w") = std::to_string(tw).c_str();
 }
 
 }  // namespace
 
 void _apply_fixed_col_widths(docx::Table table, const std::vector<double>& widths_in) {
   fixed_layout(table);
-  grid_widths(table, widths_in);
+  const auto twips = column_twips(widths_in);
+  grid_widths(table, twips);
   auto cells = table.cell_grid();
-  for (size_t i = 0; i < widths_in.size(); ++i) {
+  for (size_t i = 0; i < twips.size(); ++i) {
     for (auto& row : cells) {
       if (i >= row.size()) throw docx::DocxError("the table has no column " + std::to_string(i));
-      row[i].set_width_in(usable(widths_in[i]));
+      row[i].set_width_twips(twips[i]);
     }
   }
 }
 
 void _set_col_widths(docx::Table table, const std::vector<double>& widths_in) {
   fixed_layout(table);
-  if (static_cast<int>(widths_in.size()) == table.column_count()) grid_widths(table, widths_in);
-  for (size_t i = 0; i < widths_in.size(); ++i) {
+  const auto twips = column_twips(widths_in);
+  if (static_cast<int>(twips.size()) == table.column_count()) grid_widths(table, twips);
+  for (size_t i = 0; i < twips.size(); ++i) {
     auto cells = table.column_cells(static_cast<int>(i));
     if (cells.empty()) throw docx::DocxError("the table has no column " + std::to_string(i));
-    for (auto& cell : cells) cell.set_width_in(usable(widths_in[i]));
+    for (auto& cell : cells) cell.set_width_twips(twips[i]);
   }
 }
 

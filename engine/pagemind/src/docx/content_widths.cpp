@@ -2,6 +2,7 @@
 // word (a number with its digit groups) at the body size, the rest shared by the scan's column edges or by the
 // amount of text in each column.
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <stdexcept>
 
@@ -65,14 +66,20 @@ std::vector<std::u32string> cell_words(const std::u32string& t) {
 }
 
 std::optional<double> measure_in(const std::u32string& t, double body_pt) {
-  const auto w = _measure_text_px(text::to_utf8(t), body_pt, false, false);
+  // Measured at body_pt pixels, the width is in points. The face is loaded
+  // at whole pixels, so a size between them (9.5 pt) would be measured a
+  // pixel small and the word set at its real size would not fit the column
+  // made for it: it is measured at the whole size and grown, as the
+  // unhinted advances grow with the size.
+  const double whole = body_pt >= 1.0 ? std::floor(body_pt) : body_pt;
+  const auto w = _measure_text_px(text::to_utf8(t), whole, false, false);
   if (!w || *w == 0.0) return std::nullopt;
-  return *w / 72.0;  // measured at body_pt pixels: the width is in points
+  return *w / 72.0 * (body_pt / whole);
 }
 
 }  // namespace
 
-std::vector<double> _table_col_mins_in(const Table& el, double body_pt, double cap_in) {
+std::vector<double> _table_col_mins_in(const Table& el, double body_pt, double cap_in, double pad_in) {
   const int n = el.n_cols();
   std::vector<double> mins;
   for (int c = 0; c < n; ++c) {
@@ -83,7 +90,7 @@ std::vector<double> _table_col_mins_in(const Table& el, double body_pt, double c
     }
     // The longest word, the cell's margins and, in a ruled table, its rules:
     // a column any narrower breaks that word.
-    double m = need + 2 * detail::TABLE_CELL_PAD_IN + (el.borderless ? 0.0 : detail::TABLE_RULES_IN);
+    double m = need + 2 * pad_in + (el.borderless ? 0.0 : detail::TABLE_RULES_IN);
     m = std::max(m, detail::TABLE_MIN_COL_ABS_IN);
     m = std::min(m, cap_in);
     mins.push_back(m);
@@ -118,11 +125,15 @@ std::vector<double> _table_widths_in(const ExportContext& ctx, const Table& el,
   return _table_widths_at(el, text_width_in, _table_cell_pt(ctx, el));
 }
 
-std::vector<double> _table_widths_at(const Table& el, double text_width_in, double measure_pt) {
+std::vector<double> _table_widths_at(const Table& el, double text_width_in, double measure_pt, double pad_in) {
   const int n = el.n_cols();
   if (n < 1) throw std::invalid_argument("a table without columns has no column widths");
-  const double avail = std::max(text_width_in - n * 2 * detail::TABLE_CELL_PAD_IN, 1.0);
-  auto mins = _table_col_mins_in(el, measure_pt, 0.6 * avail);
+  // The widths are whole cells, their margins and rules in them (a column's
+  // least width holds its longest word and both), so together they fill the
+  // text width: taking the margins off it as well left every table short of
+  // the right margin by two margins a column, and its long cells wrapped.
+  const double avail = std::max(text_width_in, 1.0);
+  auto mins = _table_col_mins_in(el, measure_pt, 0.6 * avail, pad_in);
   const double sum_mins = std::accumulate(mins.begin(), mins.end(), 0.0);
   if (sum_mins > avail)
     for (auto& m : mins) m = m * avail / sum_mins;

@@ -25,13 +25,6 @@ constexpr double LINE_PER_PT = 1.15;
 constexpr double ROW_EXTRA_PT = 2.0;
 constexpr double FIT_STEP_PT = 0.5;
 
-// The widths of a fitted table: its cells keep narrow side margins (as the
-// printed form's cells do), and the room the wider margins took goes to the
-// columns.
-std::vector<double> fitted_widths(const Table& el, double text_width_in, double pt) {
-  const double freed = el.n_cols() * 2 * (detail::TABLE_CELL_PAD_IN - detail::TABLE_FIT_PAD_IN);
-  return _table_widths_at(el, text_width_in + freed, pt);
-}
 
 // The extent in scan pixels of the table's columns and rows, or nothing.
 std::optional<std::pair<double, double>> scan_extent(const Table& el) {
@@ -84,13 +77,26 @@ std::optional<TableFit> _band_table_fit(const Table& el, double text_width_in, d
     return extent->second * wide * 72.0 / extent->first;
   };
   const std::vector<double> plain = _table_widths_at(el, text_width_in, body_pt);
-  if (natural_pt(el, body_pt, plain, detail::TABLE_CELL_PAD_IN) <= FIT_SLACK * room_pt(plain)) return std::nullopt;
+  // With the usual margins its longest words may not fit their columns at
+  // all (a form of fifteen narrow columns): they would break inside, as a
+  // printed form's narrow margins do not make them.
+  const double avail = std::max(text_width_in, 1.0);
+  auto words_fit = [&](double pt, double pad_in) {
+    double least = 0;
+    for (double m : _table_col_mins_in(el, pt, 0.6 * avail, pad_in)) least += m;
+    return least <= avail;
+  };
+  if (words_fit(body_pt, detail::TABLE_CELL_PAD_IN) &&
+      natural_pt(el, body_pt, plain, detail::TABLE_CELL_PAD_IN) <= FIT_SLACK * room_pt(plain))
+    return std::nullopt;
   double pt = body_pt;
-  std::vector<double> widths = fitted_widths(el, text_width_in, pt);
-  while (natural_pt(el, pt, widths, detail::TABLE_FIT_PAD_IN) > FIT_AIM * room_pt(widths) &&
+  auto fitted = [&] { return _table_widths_at(el, text_width_in, pt, detail::TABLE_FIT_PAD_IN); };
+  std::vector<double> widths = fitted();
+  while ((natural_pt(el, pt, widths, detail::TABLE_FIT_PAD_IN) > FIT_AIM * room_pt(widths) ||
+          !words_fit(pt, detail::TABLE_FIT_PAD_IN)) &&
          pt - FIT_STEP_PT >= MIN_FONT_PT) {
     pt -= FIT_STEP_PT;
-    widths = fitted_widths(el, text_width_in, pt);
+    widths = fitted();
   }
   return TableFit{pt, widths};
 }

@@ -1,9 +1,11 @@
 // Ordinary tables and compact positioned tables.
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
 
 #include "docx/blocks.hpp"
+#include "metrics/text_metrics.hpp"
 #include "orvanta/layout/constants.hpp"
 #include "test_support.hpp"
 
@@ -92,7 +94,7 @@ TEST(DocxOrdinaryTable, GeometryWidthsFromTheScan) {
   } cases[] = {
       {2, {0, 100, 1000}, {1152, 8021}},           // 0.8 and 5.57 in
       {3, {0, 50, 100, 1000}, {1152, 1152, 6638}},  // 0.8, 0.8, 4.61 in
-      {3, {0, 100, 200, 300}, {2981, 2981, 2981}},  // 2.07 in each
+      {3, {0, 100, 200, 300}, {2981, 2981, 2980}},  // 2.07 in each, rounded as they add up to 6.21 in
       {3, {0, 100, 200}, {}},                       // one edge too few
       {3, {0, 100, 200, 300, 400}, {}},             // one too many
       {3, {300, 200, 100, 0}, {}},                  // last edge not beyond the first
@@ -125,7 +127,7 @@ TEST(DocxOrdinaryTable, TextWidthGivesFixedGridFromContent) {
   auto tbl = *_render_table(ctx, doc.body(), t, 6.0);
   std::vector<long> grid;
   for (auto g : tbl.tblGrid().children("w:gridCol")) grid.push_back(g.attribute("w:w").as_llong());
-  EXPECT_EQ(grid, (std::vector<long>{2787, 317, 4845}));
+  EXPECT_EQ(grid, (std::vector<long>{3038, 317, 5285}));
   EXPECT_EQ(tbl.cell(0, 1).width_twips(), 317);
 }
 
@@ -233,7 +235,8 @@ std::vector<std::string> run_sizes(const docx::Table& t) {
 // lines, printed in 7-pt type across a landscape page) written at the body
 // size would be several times taller than on the scan and break its rows
 // across pages: its cells are set smaller, with narrow margins, it fills the
-// text width, and no row breaks. A roomy table of a few columns keeps the
+// text width, and no row breaks. A table whose longest words would not fit
+// its columns with the usual margins takes the narrow ones too. A roomy table of a few columns keeps the
 // body size and the usual margins (its cells written at a body size under
 // the template's 12 pt the columns were measured at); its header row still
 // never breaks and stays with the row under it.
@@ -270,6 +273,11 @@ TEST(DocxOrdinaryTable, ADenseTableTakesTheRoomItTookOnTheScan) {
             if (auto sz = r.node().child("w:rPr").child("w:sz")) out.push_back(sz.attribute("w:val").as_double() / 2);
     return out;
   };
+  auto grid_in = [](docx::Table& t) {
+    double grid = 0;
+    for (auto g : t.tblGrid().children("w:gridCol")) grid += g.attribute("w:w").as_double() / 1440;
+    return grid;
+  };
   auto unbroken_rows = [](docx::Table& t) {
     int n = 0;
     for (auto& row : t.rows()) n += bool(row.trPr().child("w:cantSplit"));
@@ -287,15 +295,35 @@ TEST(DocxOrdinaryTable, ADenseTableTakesTheRoomItTookOnTheScan) {
     EXPECT_LT(pts.front(), 10.0);
     EXPECT_GE(pts.front(), MIN_FONT_PT);
     EXPECT_EQ(unbroken_rows(t), t.row_count());
-    double grid = 0;
-    for (auto g : t.tblGrid().children("w:gridCol")) grid += g.attribute("w:w").as_double() / 1440;
-    EXPECT_GT(grid, text_w - 15 * 2 * 0.05);
-    EXPECT_LE(grid, text_w + 0.01);
+    EXPECT_NEAR(grid_in(t), text_w, 1.0 / 1440);
+  }
+  {
+    // Ten columns of long words in a table as roomy on the scan as it can
+    // be: at the body size with the usual margins the words would break
+    // inside, so the cells take the narrow margins, and every column holds
+    // its word at the size written.
+    Table wide;
+    wide.rows = {std::vector<std::string>(10, "Наименование"), std::vector<std::string>(10, "1")};
+    wide.col_edges = std::vector<double>{0, 300, 600, 900, 1200, 1500, 1800, 2100, 2400, 2700, 3000};
+    wide.row_edges = std::vector<double>{0, 600, 1200};
+    wide.bbox = BoxI{0, 0, 3000, 1200};
+    docx::Document doc;
+    auto t = *_render_table(ctx, doc.body(), wide, text_w);
+    EXPECT_EQ(t.tblPr().child("w:tblCellMar").child("w:left").attribute("w:w").as_int(), 43);
+    const auto pts = sizes(t);
+    ASSERT_FALSE(pts.empty());
+    const double word_in = *_measure_text_px("Наименование", std::floor(pts.front()), false, false) / 72.0 *
+                           pts.front() / std::floor(pts.front());
+    for (auto g : t.tblGrid().children("w:gridCol"))
+      EXPECT_GE(g.attribute("w:w").as_double() / 1440, word_in + 2 * 43.0 / 1440);
+    EXPECT_NEAR(grid_in(t), text_w, 1.0 / 1440);
   }
   {
     docx::Document doc;
     auto t = *_render_table(ctx, doc.body(), roomy(), text_w);
     EXPECT_EQ(sizes(t), std::vector<double>(9, 10.5));
+    // Whole cells, their margins in them, fill the text width.
+    EXPECT_NEAR(grid_in(t), text_w, 1.0 / 1440);
     // A body above the template's size reaches the cells as well, as in the
     // ODT; at the template's own size the runs set none.
     ExportContext large;

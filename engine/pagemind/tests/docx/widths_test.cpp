@@ -111,10 +111,11 @@ TEST(DocxContentWidths, WorkedCases) {
     EXPECT_NEAR(mins[2], 0.8544, 1e-4);
     const auto w = _table_widths_in(ctx, t, 6.0);
     ASSERT_EQ(w.size(), 3u);
-    EXPECT_NEAR(w[0], 1.3685, 1e-4);
+    EXPECT_NEAR(w[0], 1.5216, 1e-4);
     EXPECT_NEAR(w[1], 1.5489, 1e-4);
-    EXPECT_NEAR(w[2], 2.6026, 1e-4);
-    EXPECT_NEAR(w[0] + w[1] + w[2], 5.52, 1e-9);
+    EXPECT_NEAR(w[2], 2.9295, 1e-4);
+    // Whole cells, margins in them: the columns fill the text width.
+    EXPECT_NEAR(w[0] + w[1] + w[2], 6.0, 1e-9);
   }
   struct Case {
     std::vector<std::vector<std::string>> rows;
@@ -122,17 +123,17 @@ TEST(DocxContentWidths, WorkedCases) {
     double text_width;
     std::vector<double> want;
   } cases[] = {
-      {{{"any text at all"}}, std::nullopt, 6.0, {5.84}},
-      {{{"", "", ""}}, std::nullopt, 6.0, {1.84, 1.84, 1.84}},
+      {{{"any text at all"}}, std::nullopt, 6.0, {6.0}},
+      {{{"", "", ""}}, std::nullopt, 6.0, {2.0, 2.0, 2.0}},
       {{{"", "", ""}}, std::nullopt, 0.5, {1.0 / 3, 1.0 / 3, 1.0 / 3}},
-      // Words of 300 points: minimums capped at 3.216, scaled down to 1.34.
+      // Words of 300 points: minimums capped at 3.6, scaled down to 1.5.
       {{{std::string(150, 'x'), std::string(150, 'x'), std::string(150, 'x'), std::string(150, 'x')}},
-       std::nullopt, 6.0, {1.34, 1.34, 1.34, 1.34}},
+       std::nullopt, 6.0, {1.5, 1.5, 1.5, 1.5}},
       // Edges out of order inside.
-      {{{"", "", ""}}, std::vector<double>{0, 400, 300, 1000}, 6.0, {1.9355, 0.22, 3.3645}},
+      {{{"", "", ""}}, std::vector<double>{0, 400, 300, 1000}, 6.0, {2.1098, 0.22, 3.6702}},
       // Edges with a count that does not fit, or not increasing: text decides.
-      {{{"aa", "aaaaaa"}}, std::vector<double>{0, 10}, 2.32, {0.5, 1.5}},
-      {{{"aa", "aaaaaa"}}, std::vector<double>{10, 5, 0}, 2.32, {0.5, 1.5}},
+      {{{"aa", "aaaaaa"}}, std::vector<double>{0, 10}, 2.0, {0.5, 1.5}},
+      {{{"aa", "aaaaaa"}}, std::vector<double>{10, 5, 0}, 2.0, {0.5, 1.5}},
   };
   for (const auto& c : cases) {
     Table t;
@@ -204,8 +205,10 @@ TEST(DocxContentWidths, BodySizeComesFromTheExport) {
   const double m_small = _table_col_mins_in(t, small.body_pt_for_styles, 10)[0];
   const double m_large = _table_col_mins_in(t, large.body_pt_for_styles, 10)[0];
   EXPECT_GT(m_large, m_small * 1.5);
-  // 10.5 points measure with the 10-pixel face.
-  EXPECT_DOUBLE_EQ(m_small, _table_col_mins_in(t, 10.0, 10)[0]);
+  // 10.5 points measure with the 10-pixel face, its widths grown to 10.5:
+  // the word set at 10.5 points must fit its column.
+  const double pads = 2 * detail::TABLE_CELL_PAD_IN + detail::TABLE_RULES_IN;
+  EXPECT_NEAR(m_small - pads, (_table_col_mins_in(t, 10.0, 10)[0] - pads) * 1.05, 1e-9);
 }
 
 }  // namespace
