@@ -80,6 +80,11 @@ struct ExtraDocument {
   // The printed lines are cut wherever their words stand apart (the cells of
   // a ruled form, the halves of a signature block) into one expected line each.
   bool cut_lines = false;
+  // A block in two halves side by side that no rule parts (a signature
+  // block typed in a table without borders): the left edge of its right
+  // half, in points from the sheet's left. A printed row with a word
+  // standing there after a wide white is one line for each half.
+  std::optional<double> halves_at_pt;
   // Further entries of every page entry of the document: what a reader must
   // read back beyond the lines.
   nlohmann::json page_extra = nlohmann::json::object();
@@ -99,6 +104,12 @@ std::vector<ExtraDocument> number_documents();
 // scanned and photographed twice) and a photo of two tables printed side by
 // side (office_forms.cpp).
 std::vector<ExtraDocument> form_documents();
+
+// Papers sent every day: an act of services with a ruled table and a
+// signature block in two columns, an order with numbered items under a
+// hanging indent, a power of attorney in a sans serif face with typed blanks,
+// and a business letter on a letterhead (office_papers.cpp).
+std::vector<ExtraDocument> paper_documents();
 
 // Every document of the source files above.
 std::vector<ExtraDocument> more_documents();

@@ -54,7 +54,7 @@ using corpus::Spoil;
 namespace {
 
 // Raise it whenever the documents, the spoiling or the expected text change.
-constexpr int CORPUS_VERSION = 8;
+constexpr int CORPUS_VERSION = 9;
 constexpr int DPI = 300;
 constexpr const char* MAN_PAGE = "/usr/share/man/ru/man1/man.1.gz";     // package man-db
 constexpr const char* GPG_HELP = "/usr/share/gnupg/help.ru.txt";       // package gnupg-l10n
@@ -574,6 +574,22 @@ PageTruth page_truth(docbase::Page& page, const std::string& doc, const ExtraDoc
       across.push_back(make_line(piece, 0));
       continue;
     }
+    if (extra && extra->halves_at_pt) {
+      // A row of a block in two halves without a rule between them: its
+      // words from the right half's edge on are a line of that half.
+      size_t k = 1;
+      while (k < ws.size() && !(std::abs(ws[k].x0 - *extra->halves_at_pt) <= 1.5 && ws[k].x0 - ws[k - 1].x1 > 7.0))
+        ++k;
+      if (k < ws.size()) {
+        const std::vector<PageWord> left_half(ws.begin(), ws.begin() + static_cast<long>(k));
+        const std::vector<PageWord> right_half(ws.begin() + static_cast<long>(k), ws.end());
+        across.push_back(make_line(left_half, 0));
+        across.back().pane = 1;
+        across.push_back(make_line(right_half, 0));
+        across.back().pane = 2;
+        continue;
+      }
+    }
     across.push_back(make_line(ws, 0));
   }
   const std::vector<pagemind::testing::VerticalRule> rules = pagemind::testing::vertical_rules(page);
@@ -877,6 +893,7 @@ std::vector<ExtraDocument> corpus::more_documents() {
   for (auto& d : office_documents()) out.push_back(std::move(d));
   for (auto& d : number_documents()) out.push_back(std::move(d));
   for (auto& d : form_documents()) out.push_back(std::move(d));
+  for (auto& d : paper_documents()) out.push_back(std::move(d));
   return out;
 }
 

@@ -1,6 +1,7 @@
 // Office pages of the scan-like corpus recognised through the real entry with
 // the Tesseract engine: ruled tables of numbers and a leave request
-// photographed on unevenly lit paper.
+// photographed on unevenly lit paper; and the expected lines of a signature
+// block typed in two halves.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -70,6 +71,36 @@ TEST(OfficeScans, SignatureHalvesOfAPhotographedFormReadAsPrinted) {
       double best = 1.0;
       for (const auto& g : got) best = std::min(best, cer(bare(l->text), g));
       EXPECT_LE(best, 0.05) << l->text << "\n" << result_text(p);
+    }
+  }
+}
+
+// The act of services signs in two halves typed in a table without borders:
+// its expected lines are a line for each half, so that the benches hold
+// each half to its own edges, while the place and date row across the page
+// stays one line. (The right half is found at its column's edge within a
+// point and a half: a print that set it further in would leave the rows
+// whole, and the benches would judge each row across both halves.)
+TEST(OfficeScans, SignatureBlockWithoutRulesIsExpectedHalfByHalf) {
+  const struct {
+    const char* text;
+    int pane;
+  } expected[] = {{"Исполнитель:", 1},
+                  {"Заказчик:", 2},
+                  {"ООО «ТехноСервис»", 1},
+                  {"ООО «Волжская логистика»", 2},
+                  {"Генеральный директор", 1},
+                  {"Директор", 2},
+                  {"______________ Р. И. Гарипов", 1},
+                  {"______________ Н. А. Кравец", 2},
+                  {"г. Казань 31 марта 2026 г.", 0}};
+  for (const char* name : {"services-act", "services-act-photo-1"}) {
+    SCOPED_TRACE(name);
+    const CorpusPage& cp = scan_corpus().page(name);
+    for (const auto& e : expected) {
+      const auto l = std::find_if(cp.lines.begin(), cp.lines.end(), [&](const CorpusLine& c) { return c.text == e.text; });
+      ASSERT_NE(l, cp.lines.end()) << e.text;
+      EXPECT_EQ(l->pane, e.pane) << e.text;
     }
   }
 }
