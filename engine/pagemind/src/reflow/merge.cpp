@@ -423,7 +423,34 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
     const bool lone_item =
         !multi && !set_off(*src) && (_starts_new_item(src->text) || _after_misread_bullet(src->text));
     para->first_indent_px = multi || lone_item ? std::max(first_in - para->indent_px, 0) : 0;
+    // A line of its own set in far from the margin beside it, its element
+    // carrying no indent (lines of a page of tables or columns are measured
+    // for alignment only), keeps where it stands: a block set in at the
+    // middle (an address under a logo, an addressee) was written at the
+    // margin.
+    if (!multi && !lone_item && para->align == "left" && para->indent_px == 0 &&
+        first_in > detail::FLOW_SET_IN * width)
+      para->indent_px = std::min(first_in, static_cast<int>(0.5 * width));
     out.push_back(std::move(para));
+  }
+  // A line of its own set at the right edge that starts where the set-in
+  // line next to it does is a line of that block (its longest): written at
+  // the edge, it alone would leave the block.
+  const double block_tol = std::max(0.5 * med_h, 10.0);
+  auto in_block = [&](const Paragraph& p, const Paragraph& q) {
+    const int gap = std::max(q.top - p.bottom, p.top - q.bottom);
+    return q.align == "left" && q.indent_px > 0 && q.first_indent_px == 0 && gap < med_h &&
+           std::abs(q.left - p.left) <= block_tol;
+  };
+  for (size_t i = 0; i < out.size(); ++i) {
+    Paragraph& p = *out[i];
+    if (p.align != "right" || p.text.find('\t') != std::string::npos) continue;
+    const Paragraph* q = i > 0 && in_block(p, *out[i - 1]) ? out[i - 1].get()
+                         : i + 1 < out.size() && in_block(p, *out[i + 1]) ? out[i + 1].get()
+                                                                          : nullptr;
+    if (!q) continue;
+    p.align = "left";
+    p.indent_px = q->indent_px + (p.left - q->left);
   }
   return out;
 }

@@ -12,6 +12,9 @@ namespace detail {
 // How far right of a list item's first line (in median line heights) its
 // next lines may start and still continue it: the widest item marker.
 inline constexpr double FLOW_HANG_MAX = 4.0;
+// A line of its own standing this share of the stretch's width or more in
+// from the margin is set in there.
+inline constexpr double FLOW_SET_IN = 0.06;
 }  // namespace detail
 
 // One non-blank visual line of a stretch.

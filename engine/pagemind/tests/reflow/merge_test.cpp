@@ -653,5 +653,39 @@ TEST(FlowMerge, LinesSetToTheRightEdgeStandAsPrinted) {
   EXPECT_EQ(out.size(), 1u) << texts(out).front();
 }
 
+// Lines measured for alignment only (a page of tables or columns: no
+// indent of their own). A block set in at the middle under a list (an
+// address under a logo) stays where it stands, its lines that reach the
+// right edge with it; a line set in by a little stays at the margin, and a
+// date standing alone at the right edge stays there.
+TEST(FlowMerge, ALineOfItsOwnSetInStandsWhereItStands) {
+  auto at = [](int row, const std::string& t, int left, int end, const char* align = "left") {
+    auto p = row_line(row, t, left, end);
+    p->align = align;
+    return p;
+  };
+  const auto out = _flow_merge_paragraphs(
+      {at(0, "• Will sync to standard LinnDrum or Linn 9000 sync tone.", 100, 1300),
+       at(1, "• Utilizes ultra high-speed, 8 MHz 80186 16 bit computer.", 100, 1600),
+       at(2, "• TEMPO CHANGES may be programmed into a sequence.", 100, 1700),
+       at(3, "• Two TRIGGER OUTPUTS may be programmed to output pulses.", 100, 1500),
+       at(4, "• Any TIME SIGNATURE may be used, and may be changed.", 100, 1400),
+       at(5, "Linn Electronics, Inc.", 800, 1124), at(6, "18720 Oxnard Street, Tarzana, CA 91356", 803, 1900, "right"),
+       at(7, "(818) 708-8131 TELEX #298949 LINN UR", 800, 1895, "right"), at(8, "Отпечатано в типографии", 160, 700),
+       at(10, "«12» марта 2024 года", 1500, 1900, "right")},
+      2000);
+  struct Want {
+    std::string align;
+    int indent;
+  };
+  const std::vector<Want> want = {{"left", 0},   {"left", 0},   {"left", 0},   {"left", 0}, {"left", 0},
+                                  {"left", 700}, {"left", 703}, {"left", 700}, {"left", 0}, {"right", 0}};
+  ASSERT_EQ(out.size(), want.size()) << ::testing::PrintToString(texts(out));
+  for (size_t k = 0; k < want.size(); ++k) {
+    EXPECT_EQ(out[k]->align, want[k].align) << out[k]->text;
+    EXPECT_EQ(out[k]->indent_px, want[k].indent) << out[k]->text;
+  }
+}
+
 }  // namespace
 }  // namespace orvanta::pagemind
