@@ -235,9 +235,13 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
         }
         _emit_columns_band(doc, cols, band.rows, text_w_cm,
                            [&](const std::vector<Element>& col_els, Fragments& frags, double width_cm) {
-                             write_flow(col_els, &frags, width_cm, merge_lines);
+                             // Lines beside a table start as far below its top as on the page.
+                             const double lead = sheet && api.abi_version >= 11
+                                                     ? pagemind::beside_table_lead_pt(*sheet, band.rows, col_els)
+                                                     : 0.0;
+                             write_flow(col_els, &frags, width_cm, merge_lines, lead);
                            },
-                           placed_cm, cm_per_px);
+                           placed_cm, cm_per_px, !merge_lines);
         walk.written_as_block();
         continue;
       }

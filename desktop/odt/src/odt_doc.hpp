@@ -168,12 +168,16 @@ class OdtDoc {
   // is given (the type its cells were measured in); else they take the body's.
   // `cell_aligns`, when given, sets the text cells it names ((row, column),
   // a merged cell by its first) centred or to the right, as the page does.
+  // `unruled_cols`, when given, names the columns of a ruled table drawn
+  // without rules (a form's labels beside its box of codes): their cells
+  // keep only the rule they share with a ruled neighbour.
   void add_table(const std::vector<std::vector<CellContent>>& rows,
                  const std::optional<std::vector<double>>& col_widths_cm, bool borderless = false,
                  const std::optional<std::vector<Span>>& h_spans = std::nullopt,
                  const std::optional<std::vector<Span>>& v_spans = std::nullopt,
                  const std::vector<double>& gutters_cm = {}, double fit_pt = 0.0, Fragments* out = nullptr,
-                 double text_pt = 0.0, const std::map<std::pair<int, int>, std::string>* cell_aligns = nullptr);
+                 double text_pt = 0.0, const std::map<std::pair<int, int>, std::string>* cell_aligns = nullptr,
+                 const std::vector<int>* unruled_cols = nullptr);
   int table_count() const { return table_no_; }
 
   // --- Parts and package ---
@@ -232,10 +236,12 @@ void _emit_grid_band(const OdtExport& ex, detail::OdtDoc& doc, const LayoutPage&
 // which gets the column's width in cm for its pictures and tables. The
 // columns are spread over the text width, or, with `placed_cm` (a width per
 // column) and `cm_per_px`, set at those widths where they stand on the page.
+// Columns of `blocks` (lines kept as they stand) keep no more of the gutter
+// than a placed block does: their lines run on into it rather than wrap.
 void _emit_columns_band(detail::OdtDoc& doc, const std::vector<std::pair<int, int>>& cols,
                         const std::vector<pagemind::BandItemRow>& rows, double text_width_cm,
                         const std::function<void(const std::vector<Element>&, Fragments&, double)>& write_flow,
-                        const std::vector<double>& placed_cm = {}, double cm_per_px = 0.0);
+                        const std::vector<double>& placed_cm = {}, double cm_per_px = 0.0, bool blocks = false);
 
 // --- Page emission ----------------------------------------------------------------
 

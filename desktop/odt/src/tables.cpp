@@ -25,7 +25,8 @@ void OdtDoc::add_table(const std::vector<std::vector<CellContent>>& rows,
                        const std::optional<std::vector<Span>>& h_spans,
                        const std::optional<std::vector<Span>>& v_spans, const std::vector<double>& gutters_cm,
                        double fit_pt, Fragments* out, double text_pt,
-                       const std::map<std::pair<int, int>, std::string>* cell_aligns) {
+                       const std::map<std::pair<int, int>, std::string>* cell_aligns,
+                       const std::vector<int>* unruled_cols) {
   ++table_no_;
   size_t ncols = 0;
   for (const auto& r : rows) ncols = std::max(ncols, r.size());
@@ -65,6 +66,24 @@ void OdtDoc::add_table(const std::vector<std::vector<CellContent>>& rows,
                           (borderless ? "none" : "0.05pt solid #000000") +
                           "\" fo:padding=\"0cm\" fo:padding-right=\"" + _num(gutters_cm[c]) +
                           "cm\" style:vertical-align=\"top\"/>");
+  // A column drawn without rules keeps only the rule it shares with a ruled
+  // column beside it.
+  if (unruled_cols && !borderless) {
+    auto unruled = [&](long c) {
+      return std::find(unruled_cols->begin(), unruled_cols->end(), c) != unruled_cols->end();
+    };
+    const std::string rule = "0.05pt solid #000000";
+    for (size_t c = 0; c < ncols; ++c) {
+      if (!unruled(static_cast<long>(c))) continue;
+      auto side = [&](long n) {
+        return n >= 0 && n < static_cast<long>(ncols) && !unruled(n) ? rule : std::string("none");
+      };
+      col_cell_styles[c] = table_styles.get(
+          "table-cell", "<style:table-cell-properties fo:border-top=\"none\" fo:border-bottom=\"none\" "
+                        "fo:border-left=\"" + side(static_cast<long>(c) - 1) + "\" fo:border-right=\"" +
+                            side(static_cast<long>(c) + 1) + "\" " + padding + " style:vertical-align=\"top\"/>");
+    }
+  }
 
   // Merged cells as the Word writer makes them: spans in range only, the
   // horizontal ones first; a span whose block would cut through a block
@@ -301,7 +320,7 @@ void _emit_table(const OdtExport& ex, detail::OdtDoc& doc, const Table& el, cons
   if (ex.api && ex.api->abi_version >= 13 && ex.api->_table_cell_pt && ex.ctx)
     text_pt = ex.api->_table_cell_pt(*ex.ctx, el);
   doc.add_table(cells, widths, el.borderless, el.h_spans, el.v_spans, {}, fit_pt, out, text_pt,
-                el.cell_align ? &*el.cell_align : nullptr);
+                el.cell_align ? &*el.cell_align : nullptr, el.unruled_cols ? &*el.unruled_cols : nullptr);
 }
 
 void _emit_form_table(detail::OdtDoc& doc, const FormTable& ft, double text_width_cm) {
@@ -401,17 +420,16 @@ namespace orvanta::odt {
 void _emit_columns_band(detail::OdtDoc& doc, const std::vector<std::pair<int, int>>& cols,
                         const std::vector<pagemind::BandItemRow>& rows, double text_width_cm,
                         const std::function<void(const std::vector<Element>&, Fragments&, double)>& write_flow,
-                        const std::vector<double>& placed_cm, double cm_per_px) {
+                        const std::vector<double>& placed_cm, double cm_per_px, bool blocks) {
   const auto per_col = pagemind::column_elements(rows, cols);
   // The gutter is each cell's right padding, scaled like the columns.
   const bool placed = placed_cm.size() == cols.size() && cm_per_px > 0;
   const double scale = placed ? cm_per_px : text_width_cm / std::max(1, cols.back().second - cols.front().first);
   const std::vector<double> widths = placed ? placed_cm : scan_widths(cols, text_width_cm);
   std::vector<double> gutters;
+  const double gutter_max = placed || blocks ? pagemind::BLOCK_GUTTER_IN * 2.54 : std::numeric_limits<double>::max();
   for (size_t k = 0; k < cols.size(); ++k)
-    gutters.push_back(k + 1 == cols.size() ? 0.0
-                      : std::min(placed ? pagemind::BLOCK_GUTTER_IN * 2.54 : std::numeric_limits<double>::max(),
-                                 (cols[k + 1].first - cols[k].second) * scale));
+    gutters.push_back(k + 1 == cols.size() ? 0.0 : std::min(gutter_max, (cols[k + 1].first - cols[k].second) * scale));
   std::vector<CellContent> cells;
   for (size_t k = 0; k < cols.size(); ++k) {
     Fragments frags;

@@ -1,7 +1,7 @@
 // What LibreOffice shows of the OpenDocument text written from a document of
 // line records (two text columns, a label/value grid, first-line indents, a
-// list, merged cells with spans out of range, a table among many lines),
-// measured on the PDF it makes, as the Word writer's tests measure theirs.
+// list, merged cells with spans out of range, a table among many lines, a
+// form's box of codes), measured on the PDF it makes, as the Word writer's tests measure theirs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,8 +13,10 @@
 #include "../../../engine/pagemind/tests/positioned/page_fixtures.hpp"
 #include "../../../engine/pagemind/tests/support/dense_page.hpp"
 #include "../../../engine/pagemind/tests/support/office_pdf.hpp"
+#include "../../../engine/pagemind/tests/support/pdf_rules.hpp"
 #include "../../../engine/pagemind/tests/support/writers_check.hpp"
 #include "odt_test_util.hpp"
+#include "orvanta/docbase/pdf.hpp"
 #include "orvanta/docbase/process.hpp"
 #include "orvanta/layout/library_loader.hpp"
 #include "orvanta/odt/odt.hpp"
@@ -240,5 +242,94 @@ TEST(OdtOffice, ATablesCellsStandWhereThePageSetsThem) {
     EXPECT_GT(total.x0, word("00102").x0) << name;
     EXPECT_LT(total.x1, head.x0) << name;
     EXPECT_GT(total.x1, head.x0 - 20.0) << name;
+  }
+}
+
+// A form's box of codes as recognised (a table of the labels and their
+// codes, the labels' column unruled) at the right of its parties' lines
+// stands so in LibreOffice, written by either writer: each code centred in
+// a ruled cell, the cells stacked down the right of the page in the page's
+// order, each label on its code's line, ending at the box's left rule and
+// with no rule of its own; the parties' lines at the left, level with it.
+TEST(OdtOffice, AFormsBoxOfCodesStandsAsPrinted) {
+  using namespace pagemind::testing;
+  LayoutPage p = scan_page(3508, 2481);
+  const char* parties[] = {"Грузоотправитель ООО «Альфа», 123456, г. Москва, ул. Ленина, д. 1",
+                           "Грузополучатель АО «Бета», 190000, г. Санкт-Петербург, Невский пр., д. 2",
+                           "Поставщик ООО «Альфа», 123456, г. Москва, ул. Ленина, д. 1",
+                           "Плательщик АО «Бета», 190000, г. Санкт-Петербург, Невский пр., д. 2"};
+  for (int i = 0; i < 4; ++i) add_line(p, parties[i], 127, 1200, 333 + 52 * i, 31, 8.0);
+  const std::vector<std::string> codes{"0330212", "12345678", "87654321", "11223344", "55667788"};
+  auto t = std::make_shared<Table>();
+  t->rows = {{"Форма по ОКУД", codes[0]}, {"по ОКПО", codes[1]}, {"по ОКПО", codes[2]},
+             {"по ОКПО", codes[3]},       {"по ОКПО", codes[4]}, {"", ""}};
+  t->col_edges = std::vector<double>{2766, 3063, 3389};
+  t->row_edges = std::vector<double>{265, 318, 371, 424, 477, 530, 583};
+  t->bbox = BoxI{2766, 265, 3389, 583};
+  t->top = 265;
+  t->font_pt = 8.0;
+  t->unruled_cols = std::vector<int>{0};
+  t->cell_align = std::map<CellKey, std::string>{};
+  for (int r = 0; r < 5; ++r) (*t->cell_align)[{r, 0}] = "right", (*t->cell_align)[{r, 1}] = "center";
+  p.elements.push_back(t);
+  add_line(p, "ИНН/КПП грузополучателя 7802345678/780201001", 121, 907, 664, 31, 8.0);
+
+  docbase::TempDir tmp("odt-codes");
+  odt::layout_to_odt({p}, (tmp.path() / "codes-odt.odt").string(), real_api());
+  real_api().layout_to_docx({p}, (tmp.path() / "codes-docx.docx").string());
+  ASSERT_FALSE(office_to_pdf_in(tmp.path(), {}, {"codes-odt.odt", "codes-docx.docx"}));
+  for (const char* name : {"codes-odt", "codes-docx"}) {
+    SCOPED_TRACE(name);
+    const fs::path pdf = tmp.path() / (std::string(name) + ".pdf");
+    ASSERT_TRUE(fs::exists(pdf));
+    const auto words = read_pdf_words(pdf, tmp.path()).words;
+    auto doc = docbase::open_pdf(pdf);
+    ASSERT_EQ(doc->page_count(), 1);
+    docbase::Page& page = (*doc)[0];
+    const double page_w = page.rect().width();
+    const auto rules = vertical_rules(page);
+    const auto drawings = page.get_drawings();
+    auto all = [&](const std::string& text) {
+      std::vector<PdfWord> out;
+      for (const PdfWord& w : words)
+        if (w.text == text) out.push_back(w);
+      std::sort(out.begin(), out.end(), [](const PdfWord& a, const PdfWord& b) { return a.y0 < b.y0; });
+      return out;
+    };
+    // The last word of each row's label.
+    std::vector<PdfWord> labels = all("ОКУД");
+    for (const PdfWord& w : all("ОКПО")) labels.push_back(w);
+    ASSERT_EQ(labels.size(), codes.size());
+    double last_y = -1;
+    for (size_t r = 0; r < codes.size(); ++r) {
+      const auto found = all(codes[r]);
+      ASSERT_EQ(found.size(), 1u) << codes[r];
+      const PdfWord& code = found[0];
+      EXPECT_GT(code.y0, last_y) << codes[r];
+      last_y = code.y0;
+      const auto place = ruled_place(rules, code.x0, code.x1, (code.y0 + code.y1) / 2);
+      ASSERT_TRUE(place.cell) << codes[r];
+      const auto [left_rule, right_rule] = *place.cell;
+      EXPECT_NEAR((code.x0 + code.x1) / 2, (left_rule + right_rule) / 2, 2.0) << codes[r];
+      EXPECT_GT(right_rule, 0.8 * page_w) << codes[r];
+      const PdfWord& label = labels[r];
+      EXPECT_NEAR(label.y0, code.y0, 2.0) << codes[r];
+      EXPECT_LE(label.x1, left_rule) << codes[r];
+      EXPECT_GT(label.x1, left_rule - 8.0) << codes[r];
+      const auto beside = ruled_place(rules, label.x0, label.x1, (label.y0 + label.y1) / 2);
+      EXPECT_FALSE(beside.left) << codes[r];
+      // Nothing drawn across the labels' column: no rule over or under a label.
+      for (const auto& d : drawings) {
+        const auto& b = d.rect;
+        const double x0 = std::min(b.x0, b.x1), x1 = std::max(b.x0, b.x1);
+        EXPECT_FALSE(x1 < left_rule - 1.0 && x1 > label.x0 && std::max(b.y0, b.y1) - std::min(b.y0, b.y1) <= 2.0)
+            << codes[r] << ": a rule at x " << x0 << ".." << x1;
+      }
+    }
+    const auto shipper = all("Грузоотправитель");
+    ASSERT_EQ(shipper.size(), 1u);
+    EXPECT_LT(shipper[0].x1, 0.5 * page_w);
+    EXPECT_GT(shipper[0].y0, labels.front().y0 - 30.0);
+    EXPECT_LT(shipper[0].y0, labels.back().y1);
   }
 }

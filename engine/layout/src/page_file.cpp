@@ -61,6 +61,7 @@ json table_json(const Table& t) {
     for (const auto& [key, align] : *t.cell_align) a.push_back({{"row", key.first}, {"col", key.second}, {"align", align}});
     j["cell_align"] = a;
   }
+  if (t.unruled_cols) j["unruled_cols"] = *t.unruled_cols;
   if (t.cell_pics) {
     json a = json::array();
     for (const auto& cp : *t.cell_pics) {
@@ -205,6 +206,7 @@ TablePtr read_table(const json& j) {
       aligns[{get<int>(a, "row", 0), get<int>(a, "col", 0)}] = get<std::string>(a, "align", "left");
     t->cell_align = std::move(aligns);
   }
+  t->unruled_cols = get_opt<std::vector<int>>(j, "unruled_cols");
   if (auto it = j.find("cell_pics"); it != j.end() && !it->is_null()) {
     std::vector<CellPicture> pics;
     for (const auto& cp : *it) {

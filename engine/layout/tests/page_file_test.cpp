@@ -84,6 +84,7 @@ LayoutPage full_page() {
   t->h_spans = std::vector<Span>{{0, 0, 1}};
   t->v_spans = std::vector<Span>{{2, 0, 1}};
   t->cell_align = std::map<CellKey, std::string>{{{0, 0}, "center"}, {{1, 0}, "right"}};
+  t->unruled_cols = std::vector<int>{0};
   page.elements.push_back(t);
 
   auto pic = std::make_shared<Picture>();
@@ -177,6 +178,7 @@ TEST(PageFile, EveryFieldSurvivesTheRoundTrip) {
   EXPECT_EQ(t->h_spans, (std::vector<Span>{{0, 0, 1}}));
   EXPECT_EQ(t->v_spans, (std::vector<Span>{{2, 0, 1}}));
   EXPECT_EQ(t->cell_align, (std::map<CellKey, std::string>{{{0, 0}, "center"}, {{1, 0}, "right"}}));
+  EXPECT_EQ(t->unruled_cols, (std::vector<int>{0}));
 
   auto pic = element_as<Picture>(page.elements[2]);
   ASSERT_TRUE(pic);
@@ -241,7 +243,7 @@ TEST(PageFile, OlderAndNewerRecordsRead) {
   EXPECT_FALSE(p->font_unified);
   auto t = element_as<Table>(page.elements[1]);
   EXPECT_FALSE(t->bbox || t->col_edges || t->row_edges || t->cell_pics || t->cell_paras ||
-               t->merge_col || t->h_spans || t->v_spans || t->cell_align);
+               t->merge_col || t->h_spans || t->v_spans || t->cell_align || t->unruled_cols);
   auto f = element_as<FormTable>(page.elements[2]);
   EXPECT_EQ(f->cells[0].lines[0].space_before_pt, 0.0);
   EXPECT_EQ(f->cells[0].lines[0].font_pt, 10.0);

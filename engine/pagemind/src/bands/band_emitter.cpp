@@ -131,7 +131,13 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
         } else if (k == "table") {
           // A table in a column of tables side by side takes its column's width.
           const auto t = element_as<Table>(el);
-          _render_table(ctx, box, *t, box.element() != body.element() ? width_in : _band_table_width_in(page, *t));
+          const auto written =
+              _render_table(ctx, box, *t, box.element() != body.element() ? width_in : _band_table_width_in(page, *t));
+          // A table that opens a cell stands at its top: the cell's own
+          // empty paragraph goes after it, where a cell must end with one.
+          if (written && reuse)
+            if (auto first = box.element().child("w:p"); first && !docx::Paragraph(nullptr, first).has_runs())
+              box.element().insert_move_before(written->node(), first);
         }
         reuse = false;
         rooms.element(bottom);
@@ -205,9 +211,11 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
       // right margin, scaled like the columns. Running text fills the text
       // width; blocks stand where they stand on the page, the way the page's
       // text is written (a signature block's half reaching only half across
-      // stays there, not pushed to the right edge).
+      // stays there, not pushed to the right edge). A block's lines, kept as
+      // they stand, run on into the gutter rather than wrap, wherever the
+      // blocks are written.
       double scale = _band_text_width_in(page) / std::max(1, cols.back().second - cols.front().first);
-      double gutter_in = std::numeric_limits<double>::max();
+      double gutter_in = merge_lines ? std::numeric_limits<double>::max() : BLOCK_GUTTER_IN;
       std::vector<double> widths;
       if (auto placed = merge_lines ? std::vector<double>{} : sheet_block_widths(sheet, cols); !placed.empty()) {
         scale = sheet.text_scale;
@@ -234,7 +242,7 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
           const bool fresh = paras.size() == 1 && !paras.front().has_runs() && paras.front().text().empty();
           _render_picture(box, pic, fresh, limit);
           inline_caption(box, pic);
-        }, limit, merge_lines);
+        }, limit, merge_lines, beside_table_lead_pt(sheet, band.rows, per_col[k]));
       }
       doc.add_paragraph();
       walk.written_as_block();

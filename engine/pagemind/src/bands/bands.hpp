@@ -93,7 +93,8 @@ std::vector<ColumnInterval> _band_columns(const std::vector<BandRow>& rows, int 
 // The text columns of a band, left to right, split at the gutters that no box
 // crosses; empty unless every column holds running text, or each holds a
 // block of lines of its own (not labels beside their values), or each holds
-// one of the tables side by side that end the band (_band_table_columns).
+// one of the tables side by side that end the band (_band_table_columns),
+// or the band is a table with lines beside it (_band_beside_table_columns).
 std::vector<ColumnInterval> _band_text_columns(const std::vector<BandRow>& rows, int page_w);
 // Tables side by side (side_tables.cpp): the columns of a band whose last
 // row holds two or more tables, one to a column, and whose rows above hold
@@ -104,6 +105,17 @@ std::vector<ColumnInterval> _band_table_columns(const std::vector<BandRow>& rows
 // and "grid").
 std::vector<std::pair<size_t, size_t>> _side_table_runs(const std::vector<BandRow>& rows,
                                                         const std::vector<std::string>& modes, int page_w);
+// A table with lines of text beside it (side_tables.cpp; a form's box of
+// codes right of its parties' lines): the columns of a band whose rows hold
+// one table and lines each clear of it by a gutter, the lines left of it
+// in one column, those right of it in another; empty for any other band.
+std::vector<ColumnInterval> _band_beside_table_columns(const std::vector<BandRow>& rows, int page_w);
+// Runs [first, last) of rows that are such a band: a row of "table" mode
+// with the rows (of modes "flow" and "grid") whose middles stand level with
+// its table, above and below it, and under it the lines that go on at the
+// pitch of those beside it (a column longer than the table).
+std::vector<std::pair<size_t, size_t>> _beside_table_runs(const std::vector<BandRow>& rows,
+                                                          const std::vector<std::string>& modes, int page_w);
 // Whether the band's text columns are blocks of lines side by side (or
 // tables side by side) rather than running text: their lines are written as
 // they stand, never joined, and each column at its place on the page.

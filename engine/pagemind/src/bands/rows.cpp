@@ -166,6 +166,14 @@ std::vector<PageBand> _page_bands(const LayoutPage& page) {
     }
     ++run_no;
   }
+  // A table with lines beside it: the lines one column, the table another.
+  for (const auto& [a, b] : _beside_table_runs(rows, modes, page_w)) {
+    for (size_t k = a; k < b; ++k) {
+      modes[k] = "columns";
+      run_of[k] = run_no;
+    }
+    ++run_no;
+  }
   for (const auto& [a, b] : _text_column_runs(rows, modes, page_w)) {
     for (size_t k = a; k < b; ++k) {
       modes[k] = "columns";

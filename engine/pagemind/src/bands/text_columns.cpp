@@ -152,16 +152,31 @@ bool side_blocks(const std::vector<BandRow>& rows, const std::vector<ColumnInter
 }  // namespace
 
 bool _band_side_blocks(const std::vector<BandRow>& rows, int page_w) {
-  const auto cols = _band_text_columns(rows, page_w);
-  return !cols.empty() && !running_text(rows, cols, page_w);
+  auto cols = _band_text_columns(rows, page_w);
+  if (cols.empty()) return false;
+  // Beside a table, its lines alone tell running text from blocks of lines.
+  if (!_band_beside_table_columns(rows, page_w).empty()) {
+    std::vector<bool> lines(cols.size(), false);
+    for (const auto& r : rows)
+      for (const auto& e : r)
+        if (kind_of(e.element) == "paragraph") lines[column_of(cols, e.box)] = true;
+    std::vector<ColumnInterval> text;
+    for (size_t k = 0; k < cols.size(); ++k)
+      if (lines[k]) text.push_back(cols[k]);
+    cols = std::move(text);
+  }
+  return !running_text(rows, cols, page_w);
 }
 
 std::vector<ColumnInterval> _band_text_columns(const std::vector<BandRow>& rows, int page_w) {
   if (rows.empty()) return {};
   for (const auto& r : rows)
     for (const auto& e : r)
-      if (!text_kind(e.element)) return kind_of(e.element) == "table" ? _band_table_columns(rows, page_w)
-                                                                       : std::vector<ColumnInterval>{};
+      if (!text_kind(e.element)) {
+        if (kind_of(e.element) != "table") return {};
+        auto side = _band_table_columns(rows, page_w);
+        return side.empty() ? _band_beside_table_columns(rows, page_w) : side;
+      }
   const auto cols = covered_runs(rows, min_gutter(rows, page_w));
   if (cols.size() < 2 || cols.size() > static_cast<size_t>(detail::BAND_MAX_COLS)) return {};
   if (running_text(rows, cols, page_w) || side_blocks(rows, cols, page_w)) return cols;

@@ -83,9 +83,14 @@ std::vector<double> _table_col_mins_in(const Table& el, double body_pt, double c
   const int n = el.n_cols();
   std::vector<double> mins;
   for (int c = 0; c < n; ++c) {
+    // A column of labels printed beside a ruled box holds each on one line,
+    // as the page does: its least width is its longest label's.
+    const bool labels =
+        el.unruled_cols && std::find(el.unruled_cols->begin(), el.unruled_cols->end(), c) != el.unruled_cols->end();
     double need = 0.0;
     for (int r = 0; r < el.n_rows(); ++r) {
-      for (const auto& word : cell_words(cell_text(el, r, c)))
+      const std::u32string t = cell_text(el, r, c);
+      for (const auto& word : labels ? std::vector<std::u32string>{t} : cell_words(t))
         if (auto w = measure_in(word, body_pt)) need = std::max(need, *w);
     }
     // The longest word, the cell's margins and, in a ruled table, its rules:

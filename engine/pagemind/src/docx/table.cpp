@@ -105,6 +105,17 @@ std::optional<docx::Table> _render_table(const ExportContext& ctx, docx::Contain
     _set_table_borderless(table);
   else
     table.set_style("Table Grid");
+  // A column drawn without rules keeps only the rule it shares with a ruled
+  // column beside it, on both cells, so that neither word processor takes
+  // the missing side for the rule.
+  if (el.unruled_cols && !el.borderless) {
+    const auto& open = *el.unruled_cols;
+    auto ruled = [&](int c) { return 0 <= c && c < n_cols && std::find(open.begin(), open.end(), c) == open.end(); };
+    for (int c : open) {
+      if (c < 0 || c >= n_cols) continue;
+      for (int r = 0; r < n_rows; ++r) _set_cell_borders(table.cell(r, c), false, ruled(c + 1), false, ruled(c - 1));
+    }
+  }
 
   {
     auto cells = table.cell_grid();

@@ -55,6 +55,8 @@ struct PageState {
   std::vector<TablePtr> tables;
   std::vector<BoxI> tboxes;
   std::vector<std::optional<GridEdges>> grids;
+  // The page's boxes of one ruled column, no tables by themselves.
+  std::vector<GridEdges> ruled_columns;
   cv::Mat mask;
   double char_h = 0.0;
   int page_width = 0;

@@ -40,6 +40,7 @@ void take(PageState& s, DetectedTables d) {
   s.tables = std::move(d.tables);
   s.tboxes = std::move(d.boxes);
   s.grids = std::move(d.grids);
+  s.ruled_columns = std::move(d.ruled_columns);
 }
 
 }  // namespace
@@ -96,7 +97,7 @@ void search_tables_and_text(PageState& s) {
   if (s.ex && !s.probe_fut) start_graphics_probe(s);
 
   {
-    DetectedTables d{std::move(s.tables), std::move(s.tboxes), std::move(s.grids)};
+    DetectedTables d{std::move(s.tables), std::move(s.tboxes), std::move(s.grids), std::move(s.ruled_columns)};
     _reconcile_with_grids(d, s.strong_grids);
     take(s, std::move(d));
   }

@@ -1,6 +1,7 @@
 // Stage 4, tables: the detected tables filled with the page's own text, kept,
 // flattened into phantom paragraphs or dropped; then tables from the page's
-// own fallback grids, unclaimed bordered grids and ruled rows.
+// own fallback grids, unclaimed bordered grids, a form's boxes of codes with
+// their labels, and ruled rows.
 #include <opencv2/imgproc.hpp>
 
 #include "orvanta/layout/env.hpp"
@@ -12,6 +13,7 @@
 #include "tables/cell_reread.hpp"
 #include "tables/lone_letter_case.hpp"
 #include "tables/cell_spans.hpp"
+#include "tables/labelled_column.hpp"
 #include "tables/table_fill.hpp"
 #include "tables/table_vetoes.hpp"
 #include "tesseract/word_rows.hpp"
@@ -153,14 +155,15 @@ bool divided_by_rule(const cv::Mat& page_color, const BoxI& box) {
 }
 
 // The fill of a grid. A grid drawn on the page gets its empty-but-inked and
-// unsure cells read again from their own crops first.
+// unsure cells read again from their own crops first, those of `open_cols`
+// (no rules around them) as well.
 std::optional<GridFill> fill_grid(const PageState& s, const GridEdges& grid, const std::vector<FillItem>& items,
-                                  bool drawn, bool keep_empty_rows = false) {
+                                  bool drawn, bool keep_empty_rows = false, const std::vector<int>& open_cols = {}) {
   std::optional<GridCells> cells = fill_grid_cells(grid, items);
   if (drawn && grid.row_edges.size() >= 2 && grid.col_edges.size() >= 2) {
     if (!cells)
       cells = GridCells(grid.row_edges.size() - 1, std::vector<GridCell>(grid.col_edges.size() - 1));
-    reread_unsure_cells(*cells, grid, s.image, s.mask, s.char_h, s.lang, s.dpi);
+    reread_unsure_cells(*cells, grid, s.image, s.mask, s.char_h, s.lang, s.dpi, open_cols);
     settle_lone_letter_case(*cells, grid, s.mask, s.dpi);
   }
   if (!cells) return std::nullopt;
@@ -288,6 +291,8 @@ void add_grid_tables(PageState& s) {
     GridEdges grid;
     BoxI box;
     bool bord, wavy, drawn;
+    // The first column holds labels printed beside a ruled box, unruled.
+    bool labels = false;
   };
   // Grids that no drawn rule makes meet the running-text veto too.
   const auto [page_words, text_gutter] = words_and_gutter(s);
@@ -300,7 +305,8 @@ void add_grid_tables(PageState& s) {
     return std::any_of(accepted.begin(), accepted.end(), [&](const BoxI& a) { return _same_region(a, b); });
   };
   auto offer = [&](const Candidate& c) {
-    auto filled = fill_grid(s, c.grid, *fb_lines, c.drawn, c.drawn);
+    const std::vector<int> open_cols = c.labels ? std::vector<int>{0} : std::vector<int>{};
+    auto filled = fill_grid(s, c.grid, *fb_lines, c.drawn, c.drawn, open_cols);
     if (!filled || filled->rows.empty()) return;
     std::optional<TableRows> rows = std::move(filled->rows);
     if (c.drawn)
@@ -315,6 +321,13 @@ void add_grid_tables(PageState& s) {
         _is_running_text_table(*tbl, c.box, text_gutter, *page_words))
       return;
     set_grid(*tbl, c.grid, filled->row_map, s.page_color);
+    if (c.labels) {
+      // No rule parts the labels from one another: their column merges no
+      // cells, and none with the box beside it.
+      tbl->unruled_cols = std::vector<int>{0};
+      if (tbl->h_spans) std::erase_if(*tbl->h_spans, [](const Span& sp) { return sp[1] == 0; });
+      if (tbl->v_spans) std::erase_if(*tbl->v_spans, [](const Span& sp) { return sp[0] == 0; });
+    }
     s.elements.emplace_back(tbl);
     s.table_regions.push_back(c.box);
     s.fb_boxes.push_back(c.box);
@@ -342,6 +355,14 @@ void add_grid_tables(PageState& s) {
   }
   for (const RuledGrid& g : s.strong_grids)
     if (!claimed(g.box)) offer({g.edges, g.box, true, g.wavy, true});
+  // A form's box of codes, one ruled column, with each code's label printed
+  // left of it on its row: the labels make the table's first column.
+  for (const GridEdges& col : s.ruled_columns)
+    if (auto grid = _labelled_column_grid(col, *fb_lines)) {
+      const BoxI box{grid->col_edges.front(), grid->row_edges.front(), grid->col_edges.back(),
+                     grid->row_edges.back()};
+      if (!claimed(box)) offer({*grid, box, true, false, true, true});
+    }
   {
     std::vector<TessWord> words;
     if (s.hybrid_tess_words && !s.hybrid_tess_words->empty()) words = *s.hybrid_tess_words;

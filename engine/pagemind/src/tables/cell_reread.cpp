@@ -345,6 +345,17 @@ bool _cell_is_ruled(const cv::Mat& ink_mask, const GridEdges& grid, int row, int
          ruled(ink_mask, {x0 + w / 4, y1 - lean_h, w / 2, 2 * lean_h + 1}, false);
 }
 
+namespace {
+
+// A cell of its own: ruled on all four sides, or one of a column whose
+// cells stand on their own without rules.
+bool own_cell(const cv::Mat& ink_mask, const GridEdges& grid, int row, int col, const std::vector<int>& open_cols) {
+  return std::find(open_cols.begin(), open_cols.end(), col) != open_cols.end() ||
+         _cell_is_ruled(ink_mask, grid, row, col);
+}
+
+}  // namespace
+
 cv::Rect _cell_inside(const GridEdges& grid, int row, int col, const cv::Size& page, int dpi) {
   const int in = std::max(2, static_cast<int>(std::lround(RULE_CLEARANCE_PX_300 * std::max(dpi, 1) / 300.0)));
   const int x0 = grid.col_edges[static_cast<size_t>(col)] + in, x1 = grid.col_edges[static_cast<size_t>(col) + 1] - in;
@@ -354,7 +365,8 @@ cv::Rect _cell_inside(const GridEdges& grid, int row, int col, const cv::Size& p
 }
 
 std::vector<std::pair<int, int>> _cells_to_reread(const GridCells& cells, const GridEdges& grid,
-                                                  const cv::Mat& ink_mask, double char_h, int dpi) {
+                                                  const cv::Mat& ink_mask, double char_h, int dpi,
+                                                  const std::vector<int>& open_cols) {
   std::vector<std::pair<int, int>> out;
   const std::vector<ColumnKind> kinds = _column_kinds(cells);
   const double ch = usable_char_h(char_h);
@@ -365,7 +377,7 @@ std::vector<std::pair<int, int>> _cells_to_reread(const GridCells& cells, const 
       const std::string t = text::strip(cell.text);
       // A cell merged with its neighbour (no rule between) holds text that
       // runs on past its edge: a crop of it would cut that text.
-      if (!_cell_is_ruled(ink_mask, grid, r, c)) continue;
+      if (!own_cell(ink_mask, grid, r, c, open_cols)) continue;
       bool again = false;
       if (t.empty()) {
         // Ink of at least a small character's strokes, not a speck of dust.
@@ -650,7 +662,7 @@ bool _lone_dash(const cv::Mat& ink, double char_h) {
 }
 
 void reread_unsure_cells(GridCells& cells, const GridEdges& grid, const cv::Mat& page_image, const cv::Mat& ink_mask,
-                         double char_h, const std::string& lang, int dpi) {
+                         double char_h, const std::string& lang, int dpi, const std::vector<int>& open_cols) {
   if (page_image.empty() || ink_mask.empty() || grid.row_edges.size() < 2 || grid.col_edges.size() < 2) return;
   // A lone dash, the "none" of a form's cell, is too small a mark for
   // Tesseract to read steadily: a photo's page pass drops it as an unsure
@@ -659,11 +671,11 @@ void reread_unsure_cells(GridCells& cells, const GridEdges& grid, const cv::Mat&
   for (int r = 0; r < nrow && r < static_cast<int>(cells.size()); ++r)
     for (int c = 0; c < ncol && c < static_cast<int>(cells[static_cast<size_t>(r)].size()); ++c) {
       GridCell& cell = cells[static_cast<size_t>(r)][static_cast<size_t>(c)];
-      if (!text::strip(cell.text).empty() || !_cell_is_ruled(ink_mask, grid, r, c)) continue;
+      if (!text::strip(cell.text).empty() || !own_cell(ink_mask, grid, r, c, open_cols)) continue;
       const cv::Rect in = _cell_inside(grid, r, c, ink_mask.size(), dpi);
       if (!in.empty() && _lone_dash(_ink_without_rules(ink_mask(in)), char_h)) cell = {"-", 1.0, {}};
     }
-  const auto chosen = _cells_to_reread(cells, grid, ink_mask, char_h, dpi);
+  const auto chosen = _cells_to_reread(cells, grid, ink_mask, char_h, dpi, open_cols);
   if (chosen.empty()) return;
   const cv::Mat grey = detail::to_gray8(page_image);
   const std::vector<ColumnKind> kinds = _column_kinds(cells);

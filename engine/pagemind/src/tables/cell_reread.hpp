@@ -140,8 +140,10 @@ bool _lone_dash(const cv::Mat& ink, double char_h);
 // `page_image` is the OCR image the grid was found on (same geometry), its ink
 // mask beside it. Nothing changes when no cell needs it; a failed run leaves
 // the page's readings as they are. An empty cell whose ink is a lone dash
-// reads "-" without a run.
+// reads "-" without a run. The cells of `open_cols` stand each on its own
+// though no rules are drawn around them (the labels beside a form's box of
+// codes, one to a row): they are read again as ruled cells are.
 void reread_unsure_cells(GridCells& cells, const GridEdges& grid, const cv::Mat& page_image, const cv::Mat& ink_mask,
-                         double char_h, const std::string& lang, int dpi);
+                         double char_h, const std::string& lang, int dpi, const std::vector<int>& open_cols = {});
 
 }  // namespace orvanta::pagemind

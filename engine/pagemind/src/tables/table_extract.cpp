@@ -47,6 +47,13 @@ std::optional<GridEdges> grid_from_cells(const tabdet::DetTable& t) {
   return g;
 }
 
+// The boxes of one ruled column among the page's rules, as grids.
+std::vector<GridEdges> ruled_columns(const tabdet::PageScan& scan) {
+  std::vector<GridEdges> out;
+  for (const auto& t : tabdet::find_ruled_columns(scan.masks)) out.push_back({t.ys, t.xs});
+  return out;
+}
+
 tabdet::DetectorSettings detector_settings() {
   tabdet::DetectorSettings s;
   s.min_confidence = DETECT_MIN_CONFIDENCE;
@@ -104,6 +111,7 @@ DetectedTables geometry_pass(const cv::Mat& image, std::optional<tabdet::PageSca
     out.boxes.push_back(box);
     out.grids.push_back(_grid_of_internal_table(t));
   }
+  out.ruled_columns = ruled_columns(*scan);
   return out;
 }
 
@@ -184,6 +192,7 @@ DetectedTables extract(const cv::Mat& image, bool geo_first, TableOcrSource* ocr
     out.boxes.push_back(box);
     out.grids.push_back(_table_grid(t));
   }
+  out.ruled_columns = ruled_columns(*scan);
   return out;
 }
 

@@ -20,10 +20,13 @@ inline constexpr int SPAN_DUP_MIN = 20;  // shortest text treated as a spanned c
 }
 
 // Three lists of equal length; entry i of each describes the same table.
+// Beside them, the page's boxes of one ruled column (a form's box of codes),
+// each as its grid: no tables by themselves (tabdet::find_ruled_columns).
 struct DetectedTables {
   std::vector<TablePtr> tables;
   std::vector<BoxI> boxes;
   std::vector<std::optional<GridEdges>> grids;
+  std::vector<GridEdges> ruled_columns;
 };
 
 // Empties a long text (20 characters or more) that repeats the cell to its left.

@@ -239,5 +239,58 @@ TEST(PageBands, TablesSideBySideAreColumns) {
   }
 }
 
+// A form's box of codes at the right of its parties' lines (the table from
+// above the first line to below the last, the lines level with it) makes
+// one band of columns: the lines in one, the table in the other, the lines
+// kept as they stand. Under the table a line at the lines' pitch goes on
+// with their column; one set off farther, or one running in under the
+// table, is no part of such a band. Running text beside a table makes such
+// a band too, its lines joined as running text.
+TEST(PageBands, ATableWithLinesBesideItIsColumns) {
+  const auto box = table_at(2766, 265, 3389, 582, 6, 2);
+  const auto head = para_at(2320, 199, 3389, 230, "Утверждена постановлением Госкомстата России", 8);
+  // `n` lines 52 px apart from y 333, the last one `last_right` long, and
+  // a line set off under them.
+  auto page = [&](int n, int last_right) {
+    std::vector<Element> els{head, box};
+    for (int i = 0; i < n; ++i) {
+      const int y = 333 + 52 * i;
+      els.push_back(para_at(127, y, i + 1 == n ? last_right : 1200, y + 31, "Грузополучатель АО «Бета», г. Москва", 8));
+    }
+    els.push_back(para_at(121, 333 + 52 * n + 40, 907, 333 + 52 * n + 71, "ИНН/КПП грузополучателя 7802345678", 8));
+    return els;
+  };
+  std::vector<Element> prose{head, box};
+  const char* sentence[] = {"Поставка товара производится партиями в сроки, указанные в",
+                            "спецификации к настоящему договору, по заявке покупателя и",
+                            "за счёт поставщика, если стороны не договорились иначе, а",
+                            "приёмка товара по количеству и качеству производится на складе",
+                            "покупателя."};
+  for (int i = 0; i < 5; ++i) {
+    const int y = 290 + 52 * i;
+    prose.push_back(para_at(127, y, i == 4 ? 400 : 2000, y + 31, sentence[i], 8));
+  }
+  struct Case {
+    const char* name;
+    std::vector<Element> els;
+    std::string modes;
+    ColumnInterval lines;
+    bool blocks;
+  };
+  const std::vector<Case> cases = {{"beside", page(4, 1214), "flow:1 columns:5 flow:1", {127, 1214}, true},
+                                   {"going on under it", page(6, 1214), "flow:1 columns:7 flow:1", {127, 1214}, true},
+                                   {"running in under it", page(4, 3000), "flow:3 table:1 flow:3", {}, true},
+                                   {"prose beside it", prose, "flow:1 columns:5", {127, 2000}, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto bands = _page_bands(page_of(3508, 2481, c.els));
+    EXPECT_EQ(modes(bands), c.modes);
+    for (const auto& b : bands)
+      if (b.mode == "columns") {
+        EXPECT_EQ(_band_text_columns(b.rows, 3508), (std::vector<ColumnInterval>{c.lines, {2766, 3389}}));
+        EXPECT_EQ(_band_side_blocks(b.rows, 3508), c.blocks);
+      }
+  }
+}
 }  // namespace
 }  // namespace orvanta::pagemind

@@ -93,6 +93,12 @@ struct Table {
   // than at the left ("center", "right"), by the cell's (row, column) as in
   // `rows` (a merged cell by its first); none when nothing was measured.
   std::optional<std::map<CellKey, std::string>> cell_align;
+  // The columns the page draws no rules around, by index, in a table that
+  // is ruled otherwise (the labels a form prints beside its box of codes,
+  // each on the row of its code); the rule between such a column and a
+  // ruled one is the ruled one's. None when every column is ruled as
+  // `borderless` says.
+  std::optional<std::vector<int>> unruled_cols;
 
   int n_rows() const { return static_cast<int>(rows.size()); }
   int n_cols() const {

@@ -336,6 +336,27 @@ std::vector<std::vector<Element>> column_elements(const std::vector<RowT>& rows,
   return per_col;
 }
 
+// The room over the first line of a column of a band that holds one table
+// with lines beside it (a form's box of codes right of its parties' lines),
+// in points as the sheet `s` writes it: the column's lines start as far
+// below the band's top (the table's) as on the page, where both start at
+// the top of their cells. 0 for a column that starts with the table, for
+// any other band, and where the text's scale is not known.
+template <class RowT>
+double beside_table_lead_pt(const PageSheet& s, const std::vector<RowT>& rows, const std::vector<Element>& column) {
+  int tables = 0, top = 0;
+  bool any = false;
+  for (const auto& row : rows)
+    for (const auto& item : row) {
+      if (kind_of(item.element) == "table") ++tables;
+      top = any ? std::min(top, item.box[1]) : item.box[1];
+      any = true;
+    }
+  const auto first = column.empty() ? nullptr : element_as<Paragraph>(column.front());
+  if (tables != 1 || !first || s.text_scale <= 0) return 0.0;
+  return std::max(0.0, s.down_pt(first->top - top));
+}
+
 // A writer's walk down a page's bands, top to bottom: each band's elements
 // and bottom, and what the text of a flowing band keeps its distance from:
 // the last ink of a table, grid or columns band written right above it, and

@@ -235,11 +235,11 @@ PageMasks page_masks(const cv::Mat& grey) {
   return m;
 }
 
-std::vector<DetTable> find_ruled_tables(const PageMasks& m) {
-  const int hk = std::max(30, m.ink.cols / 40), vk = std::max(30, m.ink.rows / 60);
-  const auto h_pieces = rule_pieces(m.h_rules, true, hk);
-  const auto v_pieces = rule_pieces(m.v_rules, false, vk);
-  if (h_pieces.size() < 2 || v_pieces.size() < 2) return {};
+namespace {
+
+// The parts of the page where rules touch, as boxes at least `hk` wide and
+// `vk` tall, in the order of the parts on the page.
+std::vector<cv::Rect> rule_regions(const PageMasks& m, int hk, int vk) {
   cv::Mat grid;
   cv::bitwise_or(m.h_rules, m.v_rules, grid);
   cv::dilate(grid, grid, cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
@@ -251,6 +251,21 @@ std::vector<DetTable> find_ruled_tables(const PageMasks& m) {
                           stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
     if (region.width >= hk && region.height >= vk) regions.push_back(region);
   }
+  return regions;
+}
+
+// How far (pixels) the end of a rule may stand from the rule across it that
+// it ends at: the thickness of that rule, and the lean a photo gives it.
+constexpr int COLUMN_END_TOL = 12;
+
+}  // namespace
+
+std::vector<DetTable> find_ruled_tables(const PageMasks& m) {
+  const int hk = std::max(30, m.ink.cols / 40), vk = std::max(30, m.ink.rows / 60);
+  const auto h_pieces = rule_pieces(m.h_rules, true, hk);
+  const auto v_pieces = rule_pieces(m.v_rules, false, vk);
+  if (h_pieces.size() < 2 || v_pieces.size() < 2) return {};
+  const std::vector<cv::Rect> regions = rule_regions(m, hk, vk);
   std::vector<size_t> order(regions.size());
   std::iota(order.begin(), order.end(), size_t{0});
   // A region takes the rules inside its box, so one whose box encloses a
@@ -274,6 +289,51 @@ std::vector<DetTable> find_ruled_tables(const PageMasks& m) {
   std::vector<DetTable> out;  // in the order of the regions on the page
   for (auto& t : found)
     if (t) out.push_back(std::move(*t));
+  return out;
+}
+
+std::vector<DetTable> find_ruled_columns(const PageMasks& m) {
+  const int hk = std::max(30, m.ink.cols / 40), vk = std::max(30, m.ink.rows / 60);
+  const auto h_pieces = rule_pieces(m.h_rules, true, hk);
+  const auto v_pieces = rule_pieces(m.v_rules, false, vk);
+  std::vector<DetTable> out;
+  if (h_pieces.size() < 3 || v_pieces.size() < 2) return out;
+  auto near = [](int a, int b) { return std::abs(a - b) <= COLUMN_END_TOL; };
+  for (const cv::Rect& region : rule_regions(m, hk, vk)) {
+    std::vector<Rule> hp, vp;
+    for (const auto& r : h_pieces) if (centre_inside(r, true, region)) hp.push_back(r);
+    for (const auto& r : v_pieces) if (centre_inside(r, false, region)) vp.push_back(r);
+    auto hs = join_rules(hp);
+    const auto vs = join_rules(vp);
+    if (vs.size() != 2) continue;
+    const Rule& l = vs[0].pos < vs[1].pos ? vs[0] : vs[1];
+    const Rule& r = vs[0].pos < vs[1].pos ? vs[1] : vs[0];
+    // Both sides drawn the box's whole height, every rule across from side
+    // to side: a rule across that runs on past a side, or stops short of
+    // one, belongs to something else. A stroke between the sides touching
+    // neither is a code's digits run together by the blur of a photo.
+    if (!near(l.a, r.a) || !near(l.b, r.b)) continue;
+    std::erase_if(hs, [&](const Rule& h) {
+      return !near(h.a, l.pos) && !near(h.b, r.pos) && h.a > l.pos && h.b < r.pos;
+    });
+    if (hs.size() < 3) continue;
+    const int top = std::min(l.a, r.a), bottom = std::max(l.b, r.b);
+    const bool across = std::all_of(hs.begin(), hs.end(), [&](const Rule& h) {
+      return near(h.a, l.pos) && near(h.b, r.pos) && h.pos >= top - COLUMN_END_TOL && h.pos <= bottom + COLUMN_END_TOL;
+    });
+    if (!across) continue;
+    DetTable t;
+    t.ruled = true;
+    t.ys = rule_positions(hs);
+    if (t.ys.size() < 3 || !near(t.ys.front(), top) || !near(t.ys.back(), bottom)) continue;
+    t.xs = {l.pos, r.pos};
+    for (size_t k = 0; k + 1 < t.ys.size(); ++k) {
+      const int row = static_cast<int>(k);
+      t.rows.push_back({DetCell{{double(l.pos), double(t.ys[k]), double(r.pos), double(t.ys[k + 1])}, row, 0, row, 0}});
+    }
+    t.box = {double(l.pos), double(t.ys.front()), double(r.pos), double(t.ys.back())};
+    out.push_back(std::move(t));
+  }
   return out;
 }
 

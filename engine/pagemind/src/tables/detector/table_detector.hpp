@@ -78,6 +78,11 @@ std::vector<DetTable> detect_tables(PageScan& scan, const DetectorSettings& sett
 PageMasks page_masks(const cv::Mat& grey);
 
 std::vector<DetTable> find_ruled_tables(const PageMasks& masks);
+// Boxes of one ruled column: two vertical rules and three or more horizontal
+// ones, each running from one of the others to the opposite one and none on
+// beyond them, no other rule touching (a form's box of codes, one cell to a
+// row). find_ruled_tables leaves them out: one column alone is no table.
+std::vector<DetTable> find_ruled_columns(const PageMasks& masks);
 // Word boxes cut from the ink (rules and the given regions left out).
 std::vector<PageWordBox> ink_words(const PageMasks& masks, const std::vector<BoxF>& skip);
 
