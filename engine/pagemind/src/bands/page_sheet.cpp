@@ -1,9 +1,10 @@
 // The sheet of a flowing page, taken from the page: a scan of a sheet of a
 // common size is written on that sheet with its own margins; any other
 // picture (a photo, a crop) on A4 with the usual margins; a photo of a sheet
-// within its surround is measured as a scan of that sheet. Either way the
-// page's text is scaled to the written text width, so that its lines, and
-// with them the page, hold as much as on the scan.
+// within its surround, of a common sheet's shape however near or far the
+// phone stood, is measured as a scan of that sheet. Either way the page's
+// text is scaled to the written text width, so that its lines, and with them
+// the page, hold as much as on the scan.
 #include <algorithm>
 #include <cmath>
 #include <deque>
@@ -181,10 +182,10 @@ double line_pitch(const LayoutPage& page) {
 
 // A photographed sheet's outline by its corners (LayoutPage::sheet_corners):
 // the lengths of its sides, across (top and foot) and down (the two sides),
-// the nearer (longer) of each pair, and their means.
+// and their means.
 struct SlantedSheet {
   double top_w, foot_w, left_h, right_h;
-  double near_w, near_h, w, h;
+  double w, h;
   // The narrowest and the widest shape the sides allow (width over height).
   double narrowest() const { return std::min(top_w, foot_w) / std::max(left_h, right_h); }
   double widest() const { return std::max(top_w, foot_w) / std::min(left_h, right_h); }
@@ -200,9 +201,7 @@ std::optional<SlantedSheet> slanted_sheet(const QuadI& q) {
     if (turn <= 0) return std::nullopt;  // clockwise on the page, y down
   }
   auto len = [&](int a, int b) { return std::hypot(double(q[a][0] - q[b][0]), double(q[a][1] - q[b][1])); };
-  SlantedSheet s{len(0, 1), len(3, 2), len(0, 3), len(1, 2), 0, 0, 0, 0};
-  s.near_w = std::max(s.top_w, s.foot_w);
-  s.near_h = std::max(s.left_h, s.right_h);
+  SlantedSheet s{len(0, 1), len(3, 2), len(0, 3), len(1, 2), 0, 0};
   s.w = (s.top_w + s.foot_w) / 2.0;
   s.h = (s.left_h + s.right_h) / 2.0;
   return s;
@@ -254,8 +253,11 @@ PageSheet _page_sheet(const LayoutPage& page) {
   const BoxI& sb = page.sheet;
   if (sb[2] > sb[0] && sb[3] > sb[1] && page.width_px > 0 && page.height_px > 0) {
     const double sw = (sb[2] - sb[0]) / double(dpi), sh_in = (sb[3] - sb[1]) / double(dpi);
+    // A photo's scale is its own (the phone stands at any distance from the
+    // sheet): the sheet is told by its outline's shape, not by its size at
+    // the picture's resolution.
     const Sheet sh = shape_off(LETTER, sw, sh_in) < shape_off(A4, sw, sh_in) ? LETTER : A4;
-    const bool box_is_sheet = scan_of(sh, sw, sh_in) && shape_off(sh, sw, sh_in) <= SHEET_SHAPE_TOL;
+    const bool box_is_sheet = shape_off(sh, sw, sh_in) <= SHEET_SHAPE_TOL;
     auto take_box = [&] {
       photographed = sh;
       ox = sb[0];
@@ -282,13 +284,13 @@ PageSheet _page_sheet(const LayoutPage& page) {
       // A sheet seen at a slant: its outline's box need be of no sheet's
       // shape, its sides are. Each pair of opposite sides spans the lengths
       // the sheet may have; the sheet is a common one whose shape falls
-      // within them, and whose size is as near as a scan's to its near sides.
+      // within them.
       auto slant_off = [&](const Sheet& s0) {
         const double r = oriented(s0).w / oriented(s0).h;
         return std::max({0.0, seen->narrowest() / r - 1.0, r / seen->widest() - 1.0});
       };
       const Sheet q = slant_off(LETTER) < slant_off(A4) ? LETTER : A4;
-      if (scan_of(q, seen->near_w / dpi, seen->near_h / dpi) && slant_off(q) <= SHEET_SHAPE_TOL) {
+      if (slant_off(q) <= SHEET_SHAPE_TOL) {
         photographed = q;
         onto_sheet = sheet_mapping(corners, oriented(q));
         pw = seen->w;
@@ -302,7 +304,7 @@ PageSheet _page_sheet(const LayoutPage& page) {
   const double page_h = page.height_px > 0 ? ph / double(dpi) : 0.0;
   // A scan of a sheet of a common size (A4, or Letter when nearer to it) is
   // written on that sheet; any other picture on A4. A photographed sheet is
-  // told by its shape: a sheet seen smaller is as near to a larger one's size.
+  // told by its shape, and measured as a scan of it whatever its size.
   auto nearest = [&] {
     return scan_of(LETTER, page_w, page_h) &&
                    (!scan_of(A4, page_w, page_h) || off(LETTER, page_w, page_h) < off(A4, page_w, page_h))
@@ -310,7 +312,7 @@ PageSheet _page_sheet(const LayoutPage& page) {
                : A4;
   };
   const Sheet sheet = photographed.value_or(nearest());
-  const bool scan_of_sheet = onto_sheet || scan_of(sheet, page_w, page_h);
+  const bool scan_of_sheet = photographed || scan_of(sheet, page_w, page_h);
   s.width_in = s.landscape ? sheet.h : sheet.w;
   s.height_in = s.landscape ? sheet.w : sheet.h;
   s.page_w_px = page.width_px > 0 ? page.width_px : detail::UNKNOWN_PAGE_W;

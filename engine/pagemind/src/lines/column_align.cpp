@@ -9,6 +9,7 @@
 #include "lines/stats.hpp"
 #include "orvanta/layout/helpers.hpp"
 #include "orvanta/layout/text.hpp"
+#include "reflow/merge.hpp"
 
 namespace orvanta::pagemind {
 
@@ -116,6 +117,12 @@ double _common_left_edge(const std::vector<LineSpan>& lines) {
   std::vector<double> hs;
   for (const auto& l : lines) hs.push_back(std::max(1.0, l.height));
   const double tol = std::max(0.6 * detail::median(hs), 20.0);
+  // Of two edges equally many lines start at, one a first-line indent or a
+  // list's marker apart, the nearer the left is the margin: paragraphs'
+  // lines after their first start there, their first lines set in from it
+  // (and longer, as the lines before a paragraph's end are). Farther apart,
+  // the wider lines together are the text.
+  const double reach = detail::FLOW_HANG_MAX * detail::median(hs);
   int best_n = -1;
   double best_w = -1, anchor = lines.front().left;
   for (const auto& a : lines) {
@@ -123,7 +130,8 @@ double _common_left_edge(const std::vector<LineSpan>& lines) {
     double w = 0;
     for (const auto& b : lines)
       if (std::abs(b.left - a.left) <= tol) ++n, w += std::max(0.0, b.right - b.left);
-    if (n > best_n || (n == best_n && w > best_w)) best_n = n, best_w = w, anchor = a.left;
+    const bool tie_left = n == best_n && std::abs(a.left - anchor) > tol && std::abs(a.left - anchor) <= reach;
+    if (n > best_n || (tie_left ? a.left < anchor : n == best_n && w > best_w)) best_n = n, best_w = w, anchor = a.left;
   }
   double left = anchor;
   for (const auto& l : lines)

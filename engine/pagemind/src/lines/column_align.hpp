@@ -26,9 +26,11 @@ struct LineSpan {
 };
 TextEdges _text_edges(const std::vector<LineSpan>& lines);
 // The left edge most lines start at: of the lines starting within 0.6 line
-// heights (at least 20 px) of one line's edge, the most (the widest together
-// of those equally many); their smallest left edge. Unlike 20-pixel bins, a
-// margin that drifts over a photo is not split in two.
+// heights (at least 20 px) of one line's edge, the most (of those equally
+// many, the ones farther left where the others start within a first-line
+// indent of them, FLOW_HANG_MAX line heights, else the widest together);
+// their smallest left edge. Unlike 20-pixel bins, a margin that drifts over
+// a photo is not split in two.
 double _common_left_edge(const std::vector<LineSpan>& lines);
 TextEdges _text_edges(const std::vector<const Paragraph*>& lines);
 

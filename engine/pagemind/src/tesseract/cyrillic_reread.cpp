@@ -86,7 +86,26 @@ bool stem_after_t(const std::u32string& w, size_t i) {
   return i > 0 && w[i - 1] == U'T' && (w[i] == U'I' || w[i] == U'l');
 }
 
+// The Cyrillic capital drawn as a Latin one is; 0 for any other character.
+char32_t cyrillic_capital_twin(char32_t c) {
+  static constexpr std::u32string_view latin_capitals = U"ABEKMHOPCTX", cyrillic_capitals = U"АВЕКМНОРСТХ";
+  const size_t at = latin_capitals.find(c);
+  return at == std::u32string_view::npos ? 0 : cyrillic_capitals[at];
+}
+
 }  // namespace
+
+std::optional<std::string> _cyrillic_acronym(std::string_view word) {
+  const Script s = script_of(word);
+  if (s.other > 0 || s.cyrillic > 0 || s.latin < 3 || s.latin_capitals != s.latin) return std::nullopt;
+  std::u32string w = text::to_u32(word);
+  for (char32_t& c : w) {
+    if (!latin(c)) continue;
+    c = cyrillic_capital_twin(c);
+    if (c == 0) return std::nullopt;
+  }
+  return text::to_utf8(w);
+}
 
 bool _latin_lookalike_word(std::string_view word) {
   const Script s = script_of(word);
@@ -179,12 +198,33 @@ void _reread_latin_on_cyrillic_page(std::vector<TessLine>& lines, std::vector<Te
     if (s.cyrillic > 0) ++cyr;
     if (_latin_lookalike_word(words[i].text)) suspects.push_back(i);
   }
-  if (suspects.empty() || lettered < CYRILLIC_PAGE_MIN_WORDS || cyr < CYRILLIC_PAGE_MIN_SHARE * lettered) return;
+  if (lettered < CYRILLIC_PAGE_MIN_WORDS || cyr < CYRILLIC_PAGE_MIN_SHARE * lettered) return;
 
+  const LineTexts line_texts(lines, words);
+  bool changed = false;
+  // An acronym of capitals drawn alike in both scripts, beside a Cyrillic
+  // word on its line ("директор OOO «ТехноСервис»"), is Cyrillic: its ink is
+  // the Cyrillic letters' glyph for glyph, and read alone in Russian letters
+  // the same ink comes back as digits ("000"). Beside Latin words only (an
+  // English phrase quoted on the page) it keeps its letters.
+  auto cyrillic_beside = [&](size_t i) {
+    for (const size_t k : {i - 1, i + 1})
+      if (k < words.size() && words[k].key == words[i].key && script_of(words[k].text).cyrillic > 0) return true;
+    return false;
+  };
+  for (size_t i = 0; i < words.size(); ++i)
+    if (const auto acronym = _cyrillic_acronym(words[i].text); acronym && cyrillic_beside(i)) {
+      words[i].text = *acronym;
+      changed = true;
+    }
   std::vector<BoxI> boxes;
   for (size_t i : suspects) boxes.push_back(words[i].box);
-  const auto read_again = read_word_strip(image, boxes, char_h, "rus", dpi, STEP_CYRILLIC_REREAD);
-  if (!read_again) return;
+  const auto read_again =
+      boxes.empty() ? std::nullopt : read_word_strip(image, boxes, char_h, "rus", dpi, STEP_CYRILLIC_REREAD);
+  if (!read_again) {
+    if (changed) line_texts.retext(lines);
+    return;
+  }
   // Each crop's reading when it is one word.
   std::vector<int> count(suspects.size(), 0);
   std::vector<const TsvRow*> one(suspects.size(), nullptr);
@@ -195,8 +235,6 @@ void _reread_latin_on_cyrillic_page(std::vector<TessLine>& lines, std::vector<Te
     }
   }
 
-  const LineTexts line_texts(lines, words);
-  bool changed = false;
   for (size_t k = 0; k < suspects.size(); ++k) {
     if (count[k] != 1) continue;
     TessWord& w = words[suspects[k]];

@@ -7,6 +7,7 @@
 // back as another shape, and stays as it is.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,12 @@ inline constexpr int LONG_WORD_LETTERS = 8;
 // holds no letter of a third script, and it is no acronym of three or more
 // capitals all in Latin ("USD", "PDF" stay).
 bool _latin_lookalike_word(std::string_view word);
+
+// An acronym of three or more Latin capitals each drawn as a Cyrillic capital
+// is (A B E K M H O P C T X: "OOO", "OAO", "TOO"), spelt in those Cyrillic
+// capitals ("ООО"); nothing for any other word ("USB", "PDF", "CMYK", "HTML"
+// hold letters no Cyrillic one looks like).
+std::optional<std::string> _cyrillic_acronym(std::string_view word);
 
 // Whether `cyrillic`, a reading in Russian letters alone, is the same ink as
 // `latin`: as many characters, each the same or a look-alike of the other
@@ -71,12 +78,14 @@ std::string _pe_read_as_two(std::string_view latin, std::string_view cyrillic);
 // or more; CYRILLIC_REREAD_MIN_SCORE for any other.
 double _cyrillic_reading_least_score(std::string_view latin, std::string_view cyrillic);
 
-// On a page written in Cyrillic letters, reads every word for which
+// On a page written in Cyrillic letters, spells in Cyrillic capitals every
+// acronym `_cyrillic_acronym` gives that stands beside a word holding a
+// Cyrillic letter on its line, and reads every word for which
 // `_latin_lookalike_word` holds again in Russian letters alone: all their
 // crops of the OCR image in one strip and one Tesseract run. A word whose new
 // reading is one word without Latin letters, of the same shapes and read with
-// at least `_cyrillic_reading_least_score`, takes it, and the line
-// holding it its new text. Only where the page's languages `lang` hold
+// at least `_cyrillic_reading_least_score`, takes it; the lines holding the
+// words changed take their new texts. Only where the page's languages `lang` hold
 // Russian; a page mostly in Latin letters, a page without such words and a
 // failed run change nothing.
 void _reread_latin_on_cyrillic_page(std::vector<TessLine>& lines, std::vector<TessWord>& words,

@@ -228,6 +228,74 @@ TEST(PageSheet, ASheetSeenAtASlantIsMeasuredOnItsCorners) {
   EXPECT_GT(std::abs(plain.left_in - printed.left_in), 0.2);
 }
 
+// A phone stands at any distance from the sheet: an A4 or a Letter scan
+// photographed from near or far, straight or at a slant, its sheet filling
+// anything from its own size at 300 dpi to three quarters of it, is
+// measured as the scan of that sheet: the same sheet and margins, its text
+// written as tall as the scan's. (A sheet seen as small as that fails a
+// scan's size at the picture's nominal 300 dpi.)
+TEST(PageSheet, APhotographedSheetIsTheSameSheetFromAnyDistance) {
+  struct Case {
+    const char* name;
+    LayoutPage scan;
+    double scale;  // the sheet's size in the photo over the scan's
+    bool slanted;  // its far end narrower, seen through its corners
+  };
+  const Case cases[] = {
+      {"A4 straight, near", text_page(2480, 3508, 296, 2301, 300, 1800), 0.95, false},
+      {"A4 straight, farther", text_page(2480, 3508, 296, 2301, 300, 1800), 0.8, false},
+      {"A4 at a slant, near", text_page(2480, 3508, 296, 2301, 300, 1800), 0.95, true},
+      {"A4 at a slant, farther", text_page(2480, 3508, 296, 2301, 300, 1800), 0.85, true},
+      {"A4 at a slant, far", text_page(2480, 3508, 296, 2301, 300, 1800), 0.75, true},
+      {"Letter straight, farther", text_page(2550, 3300, 300, 2250, 300, 2800), 0.8, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PageSheet printed = _page_sheet(c.scan);
+    const float w = static_cast<float>(c.scan.width_px), h = static_cast<float>(c.scan.height_px);
+    // The sheet's corners in the photo: shrunk about the picture's middle,
+    // the far (top) end narrower by a twentieth when at a slant.
+    const float k = static_cast<float>(c.scale), in = c.slanted ? 0.025f * w * k : 0.f;
+    const float x0 = w * (1 - k) / 2, y0 = h * (1 - k) / 2;
+    const cv::Point2f from[] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+    const cv::Point2f to[] = {{x0 + in, y0}, {x0 + k * w - in, y0}, {x0 + k * w, y0 + k * h}, {x0, y0 + k * h}};
+    const cv::Matx33d shot = cv::getPerspectiveTransform(from, to);
+    auto seen = [&](double x, double y) {
+      const cv::Vec3d v = shot * cv::Vec3d(x, y, 1.0);
+      return cv::Point2d(v[0] / v[2], v[1] / v[2]);
+    };
+    LayoutPage photo = c.scan;
+    photo.elements.clear();
+    for (const auto& e : c.scan.elements) {
+      const auto p = element_as<Paragraph>(e);
+      const cv::Point2d a = seen(p->left, p->top), b = seen(p->right, p->top), d = seen(p->left, p->bottom),
+                        e2 = seen(p->right, p->bottom);
+      photo.elements.push_back(line(p->text, static_cast<int>(std::min(a.x, d.x)), static_cast<int>(std::min(a.y, b.y)),
+                                    static_cast<int>(std::max(b.x, e2.x)), static_cast<int>(std::max(d.y, e2.y))));
+    }
+    QuadI corners{};
+    for (int i = 0; i < 4; ++i) corners[i] = {static_cast<int>(std::lround(to[i].x)), static_cast<int>(std::lround(to[i].y))};
+    photo.sheet = {corners[3][0], corners[0][1], corners[2][0], corners[2][1]};
+    photo.sheet_corners = corners;
+    const PageSheet s = _page_sheet(photo);
+    EXPECT_DOUBLE_EQ(s.width_in, printed.width_in);
+    EXPECT_DOUBLE_EQ(s.height_in, printed.height_in);
+    EXPECT_NEAR(s.left_in, printed.left_in, 1e-9);
+    EXPECT_NEAR(s.right_in, printed.right_in, 1e-9);
+    EXPECT_NEAR(s.top_in, printed.top_in, 1e-9);
+    auto written_tall = [](const PageSheet& sh, const LayoutPage& p) {
+      double top = 1e9, bottom = 0;
+      for (const auto& e : p.elements) {
+        const auto q = element_as<Paragraph>(e);
+        top = std::min<double>(top, q->top);
+        bottom = std::max<double>(bottom, q->bottom);
+      }
+      return (bottom - top) * sh.text_scale;
+    };
+    EXPECT_NEAR(written_tall(s, photo) / written_tall(printed, c.scan), 1.0, 0.02);
+  }
+}
+
 TEST(PageSheet, FromThePage) {
   struct Case {
     const char* name;

@@ -528,6 +528,52 @@ TEST(FlowMerge, AFirstLineIsSetInFromTheMarginBesideIt) {
   EXPECT_EQ(out[5]->first_indent_px, 120);
 }
 
+// Under a table, paragraphs of two lines each, their first lines set in
+// (on a photo the margin drifts by a few pixels): as many lines start at the
+// indent as at the margin, and the first lines, running to the right edge,
+// are the longer. The margin is where the lines after the first start; each
+// paragraph keeps its first-line indent. Lines hanging under a clause's
+// number (the other way round) keep the number's edge as the margin.
+TEST(FlowMerge, TheMarginIsWhereTheLinesAfterTheFirstStart) {
+  struct Row {
+    int left, right;
+    const char* text;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Row> rows;
+    Texts out;
+    std::vector<int> first_indent;
+  };
+  const Case cases[] = {
+      {"first lines set in",
+       {{522, 2300, "Всего оказано услуг на сумму 45 000 рублей, в том числе"},
+        {388, 1100, "НДС 7 500 рублей."},
+        {526, 2300, "Вышеперечисленные услуги выполнены полностью и в срок."},
+        {392, 1500, "Заказчик претензий не имеет."}},
+       {"Всего оказано услуг на сумму 45 000 рублей, в том числе НДС 7 500 рублей.",
+        "Вышеперечисленные услуги выполнены полностью и в срок. Заказчик претензий не имеет."},
+       {134, 136}},
+      {"clauses hanging under their numbers",
+       {{388, 2300, "1. Исполнитель оказывает услуги по уборке помещений"},
+        {488, 1100, "в срок до конца месяца;"},
+        {390, 2300, "2. Заказчик принимает оказанные услуги и подписывает"},
+        {490, 1500, "акт в течение трёх дней."}},
+       {"1. Исполнитель оказывает услуги по уборке помещений в срок до конца месяца;",
+        "2. Заказчик принимает оказанные услуги и подписывает акт в течение трёх дней."},
+       {-100, -100}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ParagraphPtr> in;
+    for (size_t k = 0; k < c.rows.size(); ++k)
+      in.push_back(row_line(static_cast<int>(k), c.rows[k].text, c.rows[k].left, c.rows[k].right));
+    const auto out = _flow_merge_paragraphs(in, 2480);
+    ASSERT_EQ(texts(out), c.out);
+    for (size_t k = 0; k < out.size(); ++k) EXPECT_EQ(out[k]->first_indent_px, c.first_indent[k]) << k;
+  }
+}
+
 TEST(FlowMerge, LargerPitchCuts) {
   // Steps 60, 60, 100, 60: median 60, and 100 > 1.6 x 60 = 96.
   auto far = row_line(3, "После интервала", 100, 1900);

@@ -27,6 +27,20 @@ TEST(CyrillicReread, WhichWordsAreLookAlikesAndWhichReadingsMatchThem) {
                        Case{"Straße", false}}) {
     EXPECT_EQ(_latin_lookalike_word(c.word), c.suspect) << c.word;
   }
+  // An acronym of Latin capitals each drawn as a Cyrillic capital is, in
+  // Cyrillic capitals; a real Latin acronym, a word of small letters or of
+  // two capitals (read again as a look-alike instead), none.
+  struct Acronym {
+    const char* word;
+    const char* cyrillic;  // "" for none
+  };
+  for (const Acronym a : {Acronym{"OOO", "ООО"}, Acronym{"OAO", "ОАО"}, Acronym{"TOO", "ТОО"},
+                          Acronym{"«OOO»", "«ООО»"}, Acronym{"OOO,", "ООО,"}, Acronym{"USB", ""},
+                          Acronym{"PDF", ""}, Acronym{"CMYK", ""}, Acronym{"HTML", ""}, Acronym{"AO", ""},
+                          Acronym{"ooo", ""}, Acronym{"ООО", ""}, Acronym{"OOО", ""}}) {
+    const auto got = _cyrillic_acronym(a.word);
+    EXPECT_EQ(got.value_or(""), a.cyrillic) << a.word;
+  }
   struct Pair {
     const char* latin;
     const char* cyrillic;
@@ -161,6 +175,53 @@ TEST(CyrillicReread, ALatinReadingOnARussianPageIsReadAgainInRussianLetters) {
     for (size_t i = 1; i < page.words.size(); ++i)
       if (i != lone || std::string(c.first) != "Бумага") EXPECT_EQ(page.words[i].text, before.words[i].text) << i;
   }
+}
+
+// A Russian company's form "ООО" read in Latin capitals at a line's end,
+// beside Russian words, comes back Cyrillic (read alone in Russian letters,
+// its ink gives "000"); a Latin acronym ("USB"), and English words of
+// capitals drawn as Cyrillic ones ("TAKE THE BEST", a line of its own), keep
+// their letters.
+TEST(CyrillicReread, AnAcronymOfTwinCapitalsAmongRussianWordsIsCyrillic) {
+  struct Word {
+    const char* drawn;
+    const char* read;
+  };
+  const std::vector<std::vector<Word>> text = {
+      {{"Акт", "Акт"}, {"составлен", "составлен"}, {"между", "между"}, {"Заказчиком", "Заказчиком"}, {"и", "и"},
+       {"ООО", "OOO"}},
+      {{"«Вектор»", "«Вектор»"}, {"в", "в"}, {"лице", "лице"}, {"директора", "директора"}, {"Иванова", "Иванова"},
+       {"И.", "И."}, {"И.", "И."}},
+      {{"по", "по"}, {"договору", "договору"}, {"поставки", "поставки"}, {"USB", "USB"}, {"накопителей", "накопителей"},
+       {"с", "с"}},
+      {{"TAKE", "TAKE"}, {"THE", "THE"}, {"BEST", "BEST"}}};
+  testing::TextCanvas canvas(2200, 500);
+  const int px = 46;
+  PassPage page;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const int baseline = 80 + 100 * static_cast<int>(i);
+    int x = 60;
+    std::vector<std::string> read;
+    BoxI line{x, baseline - 40, x, baseline + 12};
+    for (const Word& w : text[i]) {
+      canvas.draw(w.drawn, x, baseline, px);
+      const int wd = canvas.measure(w.drawn, px);
+      page.words.push_back({{x, baseline - 40, x + wd, baseline + 12}, w.read, 0.9, {1, 1, static_cast<int>(i)}});
+      read.push_back(w.read);
+      line[2] = x + wd;
+      x += wd + canvas.measure(" ", px);
+    }
+    page.lines.push_back({line, text::join(read, " "), 90, 52, static_cast<int>(i), 52});
+  }
+  page.image = canvas.image();
+  _reread_latin_on_cyrillic_page(page.lines, page.words, page.image, 46, "rus+eng", 300);
+  size_t k = 0;
+  for (const auto& l : text)
+    for (const Word& w : l) {
+      const std::string want = std::string(w.read) == "OOO" ? "ООО" : w.read;
+      EXPECT_EQ(page.words[k++].text, want) << w.read;
+    }
+  EXPECT_EQ(page.lines[0].text, "Акт составлен между Заказчиком и ООО");
 }
 
 }  // namespace
