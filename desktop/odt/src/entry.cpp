@@ -154,9 +154,15 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
         kw.space_before = room.before_pt;
         kw.space_after = room.after_pt;
         // The two ends of a line a tab parts (a place and a date): the second
-        // ends at the text's right edge.
-        if (p->text.find('\t') != std::string::npos)
-          kw.tab_right_cm = std::max(0.0, (out ? width_cm : text_w_cm) - kw.margin_left_cm);
+        // ends at the text's right edge; the second of two fields of a row
+        // starts where it stands.
+        if (p->text.find('\t') != std::string::npos) {
+          const double right_cm = std::max(0.0, (out ? width_cm : text_w_cm) - kw.margin_left_cm);
+          if (api.abi_version >= 16 && p->tab_px > 0)
+            kw.tab_left_cm = std::min(std::max(0.0, p->tab_px / indent_dpi * 2.54 - kw.margin_left_cm), right_cm);
+          else
+            kw.tab_right_cm = right_cm;
+        }
         doc.add_paragraph(p->text, kw, out);
         continue;
       }

@@ -108,6 +108,7 @@ struct ParaKwargs {
   double space_before = 0.0;  // points
   double space_after = 0.0;   // points
   double tab_right_cm = 0.0;  // a right tab stop this far from the indent (0: none)
+  double tab_left_cm = 0.0;   // a left tab stop this far from the indent (0: none)
   double line_at_least_pt = 0.0;  // lines at least this far apart (0: the style's spacing)
   double line_exact_pt = 0.0;     // lines exactly this high (0: the style's spacing)
 };

@@ -35,9 +35,10 @@ void OdtDoc::add_paragraph(const std::string& text, const ParaKwargs& kw, Fragme
                   kw.line_exact_pt > 0 ? _num(kw.line_exact_pt) + "pt" : std::string(), kw.space_after);
   if (kw.line_at_least_pt > 0)
     props.insert(props.size() - 2, " style:line-height-at-least=\"" + _num(kw.line_at_least_pt) + "pt\"");
-  if (kw.tab_right_cm > 0)
+  if (kw.tab_right_cm > 0 || kw.tab_left_cm > 0)
     props = props.substr(0, props.size() - 2) + "><style:tab-stops><style:tab-stop style:position=\"" +
-            _num(kw.tab_right_cm) + "cm\" style:type=\"right\"/></style:tab-stops></style:paragraph-properties>";
+            _num(kw.tab_left_cm > 0 ? kw.tab_left_cm : kw.tab_right_cm) + "cm\" style:type=\"" +
+            (kw.tab_left_cm > 0 ? "left" : "right") + "\"/></style:tab-stops></style:paragraph-properties>";
   if (kw.style_name.empty())
     props += _text_props(kw.font_pt, kw.bold, kw.italic, kw.font_name);
   else if (kw.style_name.rfind("Heading", 0) == 0)

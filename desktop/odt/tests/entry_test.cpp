@@ -519,6 +519,33 @@ TEST(OdtEntry, APlaceAndADateOnOneRowAreTheEndsOfOneLine) {
             std::string::npos);
 }
 
+// Two labelled fields read as two lines of one row: one paragraph, the
+// second field after a tab that a left tab stop sets where it stands, not
+// at the text's right edge.
+TEST(OdtEntry, TwoFieldsOfARowAreOneLineTheSecondWhereItStands) {
+  const auto& api = real_api();
+  std::vector<LayoutPage> pages{page_of(2480, 3508, {})};
+  pages[0].dpi = 300;
+  auto& els = pages[0].elements;
+  els.emplace_back(para("Общество с ограниченной ответственностью, именуемое в дальнейшем", 300, 346, 236, 2244));
+  els.emplace_back(para("«Заказчик», в лице директора, действующей на основании устава.", 360, 406, 236, 2000));
+  els.emplace_back(para("Руководитель ____________ Петров А. В.", 480, 526, 236, 1200));
+  auto second = para("Главный бухгалтер ____________ Сидорова Е. Н.", 478, 524, 1300, 2100);
+  second->align = "center";
+  els.emplace_back(second);
+  for (int k = 0; k < 3; ++k)
+    els.emplace_back(para("Общество с ограниченной ответственностью, именуемое в дальнейшем", 600 + 60 * k,
+                          646 + 60 * k, 236, 2244));
+  const auto path = (out_dir() / "fields.odt").string();
+  layout_to_odt(pages, path, api);
+  const auto c = content_of(path);
+  EXPECT_NE(c.find("Петров А. В.<text:tab/>Главный бухгалтер"), std::string::npos) << c;
+  const std::string stop =
+      "<style:tab-stop style:position=\"" + _num((1300 - 236) / 300.0 * 2.54) + "cm\" style:type=\"left\"/>";
+  EXPECT_EQ(count(c, stop), 1u) << c;
+  EXPECT_EQ(c.find("style:type=\"right\""), std::string::npos) << c;
+}
+
 // An A4 page of `els` scanned at 300 dpi, written as `name`: the file, its
 // content and the sheet the page is written on.
 struct WrittenPage {

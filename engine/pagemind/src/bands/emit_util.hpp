@@ -61,16 +61,18 @@ inline constexpr long LIST_HANG_TW = 360;
 // reaching left of the text's edge. A list paragraph keeps its style's
 // hanging indent, moved right as a whole to where its marker stands. A line
 // whose two ends a tab parts (a place and a date) has a right tab stop at
-// the right edge of the `text_width_in` wide text.
+// the right edge of the `text_width_in` wide text; a row of two fields a
+// left one where its second field stands (`tab_px`).
 inline void flow_paragraph_format(docx::Paragraph p, const Paragraph& el, double dpi, double text_width_in = 0) {
   p.set_spacing(0.0, 0.0);
   p.set_line_spacing(1.0);
+  const double d = std::max(1.0, dpi);
   if (text_width_in > 0 && el.text.find('\t') != std::string::npos) {
     auto tab = docx::property(p.pPr(), "w:tabs").append_child("w:tab");
-    tab.append_attribute("w:val") = "right";
-    tab.append_attribute("w:pos") = std::to_string(docx::in_to_twips(text_width_in)).c_str();
+    tab.append_attribute("w:val") = el.tab_px > 0 ? "left" : "right";
+    const double at_in = el.tab_px > 0 ? std::min(el.tab_px / d, text_width_in) : text_width_in;
+    tab.append_attribute("w:pos") = std::to_string(docx::in_to_twips(at_in)).c_str();
   }
-  const double d = std::max(1.0, dpi);
   if (el.style == "List Bullet" || el.style == "List Dash" || el.style == "List Em Dash" ||
       el.style == "List Number") {
     const int shift = std::max(0, std::max(0, el.indent_px) + el.first_indent_px);

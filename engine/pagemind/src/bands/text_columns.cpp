@@ -239,6 +239,24 @@ std::vector<std::pair<size_t, size_t>> _text_column_runs(const std::vector<BandR
           for (const auto& e : r) v = std::max(v, e.box[3]);
           return v;
         };
+        // A row over the columns, set off from them by a blank line, with a
+        // piece standing off the left edges of its column's lines (two
+        // fields of a form's row over its signature block) is a row of its
+        // own: the run starts under it.
+        const double med_h = median_line_h(run);
+        if (!one_side(sides[0]) && row_top(run[1]) - row_bottom(run[0]) > med_h) {
+          const bool off = std::any_of(run[0].begin(), run[0].end(), [&](const RowEntry& e) {
+            const size_t k = column_of(cols, e.box);
+            for (size_t q = 1; q < run.size(); ++q)
+              for (const auto& f : run[q])
+                if (column_of(cols, f.box) == k && std::abs(f.box[0] - e.box[0]) <= 2 * med_h) return false;
+            return true;
+          });
+          if (off) {
+            ++i;
+            continue;
+          }
+        }
         // A line of one side standing wholly above the other columns (the
         // end of the text above them) is no part of the columns.
         size_t lo = 0, hi = run.size();
@@ -246,7 +264,6 @@ std::vector<std::pair<size_t, size_t>> _text_column_runs(const std::vector<BandR
         // Below the end of the other columns, a line of one side that keeps
         // the column's line pitch continues it (a longer column); one set off
         // by a blank line (a heading under the columns) ends the band.
-        const double med_h = median_line_h(run);
         for (size_t k = lo + 1; k < hi; ++k) {
           if (!one_side(sides[k]) || row_top(run[k]) < others(sides[k], false)) continue;
           int prev_bottom = SMALL;

@@ -1,6 +1,8 @@
-// A line read as one line with one space where the page shows
-// its two ends: a place at the left margin and a date ending at the right
-// edge ("г. Москва                    «01» апреля 2026 г.").
+// A line read as one line with one space where the page shows two parts
+// of one row: a place at the left margin and a date ending at the right
+// edge ("г. Москва                    «01» апреля 2026 г."), or two labelled
+// fields far apart ("Руководитель ________ Петров А. В.      Главный
+// бухгалтер ________ Сидорова Е. Н.").
 #pragma once
 
 #include <vector>
@@ -16,7 +18,13 @@ namespace orvanta::pagemind {
 // `lines` (three at least; fewer come back unchanged). The first part
 // keeps the line's `seq`, the second takes `next_seq`, which goes up by one
 // for each cut; `words` are the page's Tesseract words.
+// A line of two labelled fields is cut too: each part a label and a typed
+// blank (a word of underscores, or one of the page's fill-in strokes
+// `blanks`, boxes {x0, y, x1, y} at the stroke's row, standing on the line's
+// row clear of its words), the white between them the line's widest, wider
+// than one and a half of its word heights and than three times the median
+// of its other spaces (a justified line's stretched spaces are all alike).
 std::vector<TessLine> _split_row_ends(const std::vector<TessLine>& lines, const std::vector<TessWord>& words,
-                                      int& next_seq);
+                                      int& next_seq, const std::vector<BoxI>& blanks = {});
 
 }  // namespace orvanta::pagemind

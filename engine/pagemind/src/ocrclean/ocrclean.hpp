@@ -65,6 +65,12 @@ inline int short_blank_min(double char_h) { return std::max(40, static_cast<int>
 bool short_blank(const StrokeSegment& s, double char_h, const std::vector<TessWord>* words);
 }  // namespace detail
 
+// The strokes of the page that `detail::short_blank` takes for typed blanks
+// (long enough for one, and a short one with no word on it), before any of
+// them is placed in a line. `words` may be null.
+std::vector<StrokeSegment> _typed_blank_strokes(const cv::Mat& page_color, double char_h,
+                                                const std::vector<TessWord>* words);
+
 // Free-standing fill-in strokes after a label, outside the claimed boxes and
 // not part of a text line, as synthetic lines of underscores (score 0.99).
 // `words` (may be null) let short strokes count (see `detail::short_blank`).

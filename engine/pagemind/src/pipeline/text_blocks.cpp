@@ -345,7 +345,13 @@ void lay_out_text(PageState& s) {
       page_lines.push_back(ln);
   int next_seq = 0;
   for (const TessLine& ln : page_lines) next_seq = std::max(next_seq, ln.seq + 1);
-  page_lines = _split_row_ends(page_lines, page_words, next_seq);
+  // Two fields of a form on one row stand apart as the page has them: their
+  // blanks are the fill-in strokes the step below writes into the lines.
+  std::vector<BoxI> blanks;
+  if (underline_step_runs(s))
+    for (const StrokeSegment& b : _typed_blank_strokes(s.page_color, s.char_h, underline_words(s)))
+      blanks.push_back({b[1], b[0], b[2], b[0]});
+  page_lines = _split_row_ends(page_lines, page_words, next_seq, blanks);
   _level_page_types(page_lines);
   underline_fields(s, page_lines);
   _restore_list_dashes(page_lines, s.mask);

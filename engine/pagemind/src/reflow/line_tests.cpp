@@ -134,4 +134,9 @@ bool _is_item_marker(std::string_view text) {
   return detail::flow_pattern_matches(detail::ITEM_MARKER, detail::rstrip_flow(detail::lstrip_flow(text)), true);
 }
 
+bool _labelled_field(std::string_view text) {
+  return detail::flow_pattern_matches(detail::TYPED_BLANK, text, false) &&
+         detail::flow_pattern_matches(detail::LABEL_LETTER, text, false);
+}
+
 }  // namespace orvanta::pagemind

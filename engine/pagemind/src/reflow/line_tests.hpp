@@ -32,6 +32,10 @@ inline constexpr std::string_view BULLET_START = "^\\s*[-–—•*]\\s+\\S";
 // dash, bullet or asterisk (a bare number is a count, not a marker).
 inline constexpr std::string_view ITEM_MARKER =
     "^(?:\\d{1,2}(?:\\.\\d{1,2}){0,3}[.)]|\\d{1,2}(?:\\.\\d{1,2}){1,3}|[IVXLC]{1,5}\\.|[а-яa-z]\\)|[-–—•*])$";
+// A typed blank of a form: three underscores or more.
+inline constexpr std::string_view TYPED_BLANK = "_{3,}";
+// A letter of a label.
+inline constexpr std::string_view LABEL_LETTER = "[A-Za-zА-Яа-яЁё]";
 
 // True when `pattern` (in the notation above) matches at the start of `text`
 // (`anchored`) or anywhere in it.
@@ -62,5 +66,9 @@ std::optional<std::string> _after_misread_bullet(std::string_view text);
 
 // A text that is a list item's marker alone (white space around it aside).
 bool _is_item_marker(std::string_view text);
+
+// A labelled field of a form: a typed blank and a word of letters
+// ("Главный бухгалтер ________ Сидорова Е. Н.").
+bool _labelled_field(std::string_view text);
 
 }  // namespace orvanta::pagemind

@@ -213,7 +213,8 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
   // A row of two short pieces, the first at the left margin and the second
   // ending at the right edge (a place and a date), is one line: the two
   // ends of it, a tab between them. On a photo the row may lean, its ends
-  // standing up to most of a pitch apart.
+  // standing up to most of a pitch apart. Two labelled fields alone on their
+  // row are one line too, the second after a tab where it stands.
   for (size_t k = 0; k + 1 < lines.size(); ++k) {
     const bool flipped = lines[k + 1].left < lines[k].left;
     const FlowLine& a = lines[flipped ? k + 1 : k];
@@ -221,10 +222,15 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
     const bool one_row = b.row_y == a.row_y || std::abs(b.top - a.top) <= ROW_LEAN_PITCHES * med_step;
     const bool alone = one_row && (k == 0 || lines[k - 1].row_y != lines[k].row_y) &&
                        (k + 2 >= lines.size() || lines[k + 2].row_y != lines[k + 1].row_y);
-    if (!alone || std::abs(a.left - body_left) > indent_tol || a.right >= b.left) continue;
-    if (b.right < right_near(b) - justify_tol && b.src->align != "right") continue;
-    if (a.right - a.left > width / 2 || b.right - b.left > width / 2) continue;
+    if (!alone || a.right >= b.left) continue;
+    const bool ends = std::abs(a.left - body_left) <= indent_tol &&
+                      (b.right >= right_near(b) - justify_tol || b.src->align == "right") &&
+                      a.right - a.left <= width / 2 && b.right - b.left <= width / 2;
+    const bool fields = a.items.size() == 1 && b.items.size() == 1 && _labelled_field(a.text) &&
+                        _labelled_field(b.text);
+    if (!ends && !fields) continue;
     FlowLine joined = a;
+    if (!ends) joined.tab_px = b.left - body_left;
     joined.text += "\t" + b.text;
     joined.items.insert(joined.items.end(), b.items.begin(), b.items.end());
     joined.right = b.right;
@@ -377,6 +383,7 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
     para->bottom = g.back()->bottom;
     para->left = g.front()->left;
     para->right = body_right;
+    para->tab_px = g.front()->tab_px;
     para->bold = src->bold;
     para->italic = src->italic;
     para->font_name = src->font_name;

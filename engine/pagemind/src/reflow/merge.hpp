@@ -27,6 +27,7 @@ struct FlowLine {
   int bottom = 0;
   int row_y = 0;     // the top of its visual row, shared with pieces beside it
   bool tabbed = false;  // two ends of one row joined by a tab (a place and a date)
+  int tab_px = 0;       // where the second of two fields joined by a tab starts, right of the margin
   ParagraphPtr src;  // the item with the longest trimmed text
 };
 
@@ -36,7 +37,9 @@ struct FlowLine {
 // word would have fitted, at a larger pitch, around contents lines and
 // where size, weight or the heading mark change. Two short pieces of one
 // row, one at the left margin and one ending at the right edge (a place and
-// a date), are one line of their own, their texts joined by a tab. A line going on in lower
+// a date), are one line of their own, their texts joined by a tab; so are
+// two labelled fields alone on their row, the second keeping its place
+// (Paragraph::tab_px, from the stretch's left margin). A line going on in lower
 // case from a line that ran on to the right, at the left edge, at the left
 // edge of the line above or under the paragraph's text, continues its
 // paragraph whatever its indent, across a small step of read size (a

@@ -68,8 +68,11 @@ std::vector<FlowVisualLine> _flow_visual_lines(const std::vector<ParagraphPtr>& 
       const auto& e = ms[k];
       const auto& prev = piece.back();
       const int gap = e->left - prev->right;
-      const double limit =
-          detail::FLOW_GAP_K * std::max({e->bottom - e->top, prev->bottom - prev->top, 1});
+      const int taller = std::max({e->bottom - e->top, prev->bottom - prev->top, 1});
+      // Two labelled fields of a form's row stand where the page has them:
+      // read as two lines, they were parted by more than their height.
+      const double limit = _labelled_field(prev->text) && _labelled_field(e->text) ? taller
+                                                                                  : detail::FLOW_GAP_K * taller;
       if (gap > limit && !detail::flow_pattern_matches(detail::CONTINUES_LINE, e->text, true)) {
         out.push_back(piece_of(std::move(piece), row_y));
         piece = {e};

@@ -31,8 +31,9 @@ inline constexpr std::string_view CONTINUES_LINE =
 
 // Groups `paras` (any order) into visual lines by vertical overlap of at
 // least `tol` x the larger height and cuts each line at gaps wider than
-// FLOW_GAP_K x the taller neighbour, unless the far piece continues the
-// sentence. Records come ordered by (row_y, left); every element is in one.
+// FLOW_GAP_K x the taller neighbour (between two labelled fields, than the
+// taller one), unless the far piece continues the sentence. Records come
+// ordered by (row_y, left); every element is in one.
 std::vector<FlowVisualLine> _flow_visual_lines(const std::vector<ParagraphPtr>& paras,
                                                double tol = 0.45);
 

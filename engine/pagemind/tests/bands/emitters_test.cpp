@@ -276,6 +276,24 @@ TEST(BandEmitter, ALineWithATabHasARightTabStopAtTheTextEdge) {
   EXPECT_FALSE(paras[1].node().child("w:pPr").child("w:tabs"));
 }
 
+// A row of two fields a tab parts: a left tab stop where the second field
+// stands on the page (tab_px from the text's left edge), not at the edge.
+TEST(BandEmitter, TwoFieldsOfARowHaveALeftTabStopWhereTheSecondStands) {
+  ScopedEnv merge("ORVANTA_NOFLOWPARA", "1");
+  ExportContext ctx;
+  docx::Document doc;
+  auto fields = line(100, 40, "Руководитель ____________ Петров А. В.\tГлавный бухгалтер ____________ Сидорова Е. Н.");
+  fields->tab_px = 900;
+  auto page = page_of(2480, 3508, {fields, line(150)}, 300);
+  _emit_page_bands(ctx, doc, page);
+  auto paras = doc.body().paragraphs();
+  ASSERT_EQ(paras.size(), 2u);
+  auto tab = paras[0].node().child("w:pPr").child("w:tabs").child("w:tab");
+  EXPECT_STREQ(tab.attribute("w:val").value(), "left");
+  EXPECT_EQ(tab.attribute("w:pos").as_int(), docx::in_to_twips(900.0 / 300));
+  EXPECT_FALSE(tab.next_sibling("w:tab"));
+}
+
 TEST(BandEmitter, ListParagraphsKeepTheirHangingIndent) {
   ScopedEnv merge("ORVANTA_NOFLOWPARA", "1");
   ExportContext ctx;

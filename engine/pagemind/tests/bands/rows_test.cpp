@@ -211,6 +211,38 @@ TEST(PageBands, SideBySideBlocksAreColumns) {
   EXPECT_TRUE(_band_side_blocks(sig[0].rows, 3508));
 }
 
+// A row of two fields over a signature block, a blank line above it, its
+// second field far left of the right half's lines (the fields parted where
+// the row was read as one line), is a row of its own, not the block's: the
+// block's columns start under it. (The boxes are those of a form as read.)
+TEST(PageBands, ARowOfTwoFieldsOverASignatureBlockIsNoPartOfIt) {
+  std::vector<Element> els{table_at(115, 723, 3395, 1493, 8, 15),
+                           para_at(120, 1570, 972, 1601, "Руководитель организации ____________ Петров А. В.", 8),
+                           para_at(1024, 1569, 1796, 1601, "Главный бухгалтер ____________ Сидорова Е. Н.", 8)};
+  const char* left[] = {"Товар (груз) передал / услуги, результаты работ сдал",
+                        "Генеральный директор ____________ Петров А. В.",
+                        "Дата отгрузки, передачи (сдачи) «12» марта 2024 г.",
+                        "Иные сведения об отгрузке, передаче: без замечаний",
+                        "Ответственный за оформление: бухгалтер ____________ Сидорова Е. Н.",
+                        "Составитель документа: ООО «Альфа»"};
+  const char* right[] = {"Товар (груз) получил / услуги, результаты работ принял",
+                         "Директор ____________ Смирнов И. П.", "Дата получения (приемки) «12» марта 2024 г.",
+                         "Иные сведения о получении, приемке: претензий нет",
+                         "Ответственный за оформление: кладовщик ____________ Орлова М. С.",
+                         "Получатель документа: АО «Бета»"};
+  const int left_end[] = {965, 923, 931, 969, 1272, 749}, right_end[] = {2628, 2367, 2467, 2588, 2885, 2303};
+  for (int i = 0; i < 6; ++i) {
+    const int y = 1728 + 38 * i;
+    els.push_back(para_at(132, y, left_end[i], y + 33, left[i], 8));
+    els.push_back(para_at(1761, y, right_end[i], y + 33, right[i], 8));
+  }
+  const auto bands = _page_bands(page_of(3508, 2481, els));
+  EXPECT_EQ(modes(bands), "table:1 flow:1 columns:6");
+  ASSERT_EQ(bands.size(), 3u);
+  EXPECT_EQ(bands[1].rows[0].size(), 2u);
+  EXPECT_TRUE(_band_side_blocks(bands[2].rows, 3508));
+}
+
 // Tables side by side make one band of columns with the titles right over
 // them; a line across the gutter (the page's title) stays out of it, and
 // tables one under the other stay table bands.

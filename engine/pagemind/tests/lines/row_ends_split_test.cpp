@@ -57,5 +57,100 @@ TEST(RowEndsSplit, PlaceAndDateReadAsOneLineAreCutIntoTheirTwoEnds) {
   }
 }
 
+// Two labelled fields of a form's row read as one line ("Руководитель
+// организации ____ Петров А. В.     Главный бухгалтер ____ Сидорова Е. Н.")
+// are cut at the wide white between them, their blanks the page's fill-in
+// strokes on the row or underscores read as words. A justified line whose
+// blanks stand among stretched spaces, a line with one blank, fields parted
+// by an ordinary space and a line whose strokes lie on the row below stay
+// whole.
+TEST(RowEndsSplit, TwoLabelledFieldsFarApartAreCutAtTheWhiteBetweenThem) {
+  using W = testing::WordSpan;
+  const std::vector<W> body{{"Общество", 300, 520}, {"с", 540, 560}, {"ограниченной", 580, 2300}};
+  // Strokes at the words' foot, 540 (the line stands from 500, 40 high).
+  auto strokes_at = [](int y, const std::vector<std::pair<int, int>>& spans) {
+    std::vector<BoxI> out;
+    for (const auto& [x0, x1] : spans) out.push_back({x0, y, x1, y});
+    return out;
+  };
+  const std::vector<std::pair<int, int>> two_blanks{{730, 960}, {1590, 1820}};
+  // A white of 100 px (2.5 word heights, over six of its 15 px spaces)
+  // between "В." and "Главный".
+  const std::vector<W> two_fields{{"Руководитель", 300, 520}, {"организации", 535, 720}, {"Петров", 975, 1080},
+                                  {"А.", 1095, 1120},         {"В.", 1135, 1160},        {"Главный", 1260, 1400},
+                                  {"бухгалтер", 1415, 1580},   {"Сидорова", 1835, 1990},  {"Е.", 2005, 2030},
+                                  {"Н.", 2045, 2070}};
+  std::vector<W> typed = two_fields;
+  typed.insert(typed.begin() + 7, W{"____________", 1590, 1820});
+  typed.insert(typed.begin() + 2, W{"____________", 730, 960});
+  // The second field `by` px nearer, its blank too.
+  auto nearer = [&](int by) {
+    std::vector<W> ws = two_fields;
+    for (size_t i = 5; i < ws.size(); ++i) ws[i].x0 -= by, ws[i].x1 -= by;
+    return ws;
+  };
+  struct Case {
+    const char* what;
+    std::vector<W> ws;
+    std::vector<BoxI> blanks;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"two fields, blanks as strokes",
+       two_fields,
+       strokes_at(538, two_blanks),
+       {"Руководитель организации Петров А. В.", "Главный бухгалтер Сидорова Е. Н."}},
+      {"two fields, blanks read as underscores",
+       typed,
+       {},
+       {"Руководитель организации ____________ Петров А. В.", "Главный бухгалтер ____________ Сидорова Е. Н."}},
+      // Its widest space (88 px) parts two labelled blanks and is over two
+      // word heights, but no wider than its other stretched spaces.
+      {"justified line, blanks among stretched spaces",
+       {{"Я,", 300, 340}, {"паспорт", 780, 950}, {"выдан", 1380, 1500}, {"отделом", 1582, 1760},
+        {"УФМС", 1838, 2000}, {"России", 2082, 2300}},
+       strokes_at(538, {{420, 700}, {1038, 1300}}),
+       {"Я, паспорт выдан отделом УФМС России"}},
+      {"one blank",
+       {{"Руководитель", 300, 520}, {"организации", 535, 720}, {"Петров", 975, 1080}, {"А.", 1095, 1120},
+        {"В.", 1135, 1160}, {"(подпись)", 1260, 1450}},
+       strokes_at(538, {{730, 960}}),
+       {"Руководитель организации Петров А. В. (подпись)"}},
+      {"fields parted by an ordinary space",
+       nearer(82),
+       strokes_at(538, {{730, 960}, {1508, 1738}}),
+       {"Руководитель организации Петров А. В. Главный бухгалтер Сидорова Е. Н."}},
+      // 52 px: wider than three of its spaces, short of one and a half of its heights.
+      {"fields parted by a few spaces",
+       nearer(48),
+       strokes_at(538, {{730, 960}, {1542, 1772}}),
+       {"Руководитель организации Петров А. В. Главный бухгалтер Сидорова Е. Н."}},
+      {"strokes on the row below",
+       two_fields,
+       strokes_at(585, two_blanks),
+       {"Руководитель организации Петров А. В. Главный бухгалтер Сидорова Е. Н."}},
+  };
+  for (const Case& c : cases) {
+    std::vector<TessWord> words;
+    const std::vector<TessLine> lines{testing::word_line(0, 500, 40, c.ws, words),
+                                      testing::word_line(1, 600, 40, body, words),
+                                      testing::word_line(2, 660, 40, body, words)};
+    int next_seq = 3;
+    const std::vector<TessLine> out = _split_row_ends(lines, words, next_seq, c.blanks);
+    std::vector<std::string> texts;
+    for (const TessLine& l : out)
+      if (l.seq != 1 && l.seq != 2) texts.push_back(l.text);
+    EXPECT_EQ(texts, c.expected) << c.what;
+    if (texts.size() == 2) {
+      EXPECT_EQ(out[0].bbox, (BoxI{300, 500, 1160, 540})) << c.what;
+      EXPECT_EQ(out[1].bbox, (BoxI{1260, 500, 2070, 540})) << c.what;
+      EXPECT_EQ(out[1].seq, 3) << c.what;
+      EXPECT_EQ(next_seq, 4) << c.what;
+    } else {
+      EXPECT_EQ(next_seq, 3) << c.what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvanta::pagemind

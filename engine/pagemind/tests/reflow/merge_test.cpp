@@ -232,6 +232,42 @@ TEST(FlowMerge, APlaceAndADateOnOneRowAreOneLineWithATab) {
   }
 }
 
+// Two labelled fields alone on their row, read as two lines, are one line:
+// the second after a tab, kept where it stands (tab_px, from the text's
+// left edge), near or far; the second set in the middle is no centred line.
+// A field beside a line without a blank, and two fields an ordinary space
+// apart, are not joined by a tab.
+TEST(FlowMerge, TwoLabelledFieldsOnOneRowAreOneLineWithTheSecondAfterATab) {
+  const std::string first = "Руководитель организации ____________ Петров А. В.";
+  const std::string second = "Главный бухгалтер ____________ Сидорова Е. Н.";
+  struct Case {
+    const char* what;
+    std::string right_text;
+    int gap;  // from the first's right end, 900 (the lines are 40 px high)
+    Texts expected;
+    int tab_px;
+  };
+  const std::vector<Case> cases = {
+      {"far apart", second, 100, {first + "\t" + second}, 900},
+      {"nearer than a gap parting two lines", second, 50, {first + "\t" + second}, 850},
+      {"beside a line without a blank", "(подпись)", 100, {first, "(подпись)"}, 0},
+      {"an ordinary space apart", second, 30, {first + " " + second}, 0},
+  };
+  for (const Case& c : cases) {
+    auto right = row_line(3, c.right_text, 900 + c.gap, 1700 + c.gap);
+    right->align = "center";
+    const auto out = _flow_merge_paragraphs(
+        {row_line(0, "Общество с ограниченной ответственностью, именуемое в дальнейшем"),
+         row_line(1, "«Заказчик», в лице директора.", 100, 900), row_line(3, first, 100, 900), right},
+        2480);
+    Texts want{"Общество с ограниченной ответственностью, именуемое в дальнейшем «Заказчик», в лице директора."};
+    want.insert(want.end(), c.expected.begin(), c.expected.end());
+    ASSERT_EQ(texts(out), want) << c.what;
+    EXPECT_EQ(out[1]->tab_px, c.tab_px) << c.what;
+    if (c.expected.size() == 1) EXPECT_EQ(out[1]->align, "left") << c.what;
+  }
+}
+
 // On a photo the signature at the end of a date's row may stand beyond the
 // text's right edge. The row is no line of the text: a paragraph's line a
 // little short of the text's edge above it does not end its paragraph.

@@ -41,6 +41,10 @@ struct Paragraph {
   int bottom = 0;
   int indent_px = 0;
   int first_indent_px = 0;
+  // Where the text after a tab starts (a row's second field), in page pixels
+  // right of the left edge of the text it stands in; 0: the tab goes to the
+  // right edge (the date at the end of a place's row).
+  int tab_px = 0;
   std::string style;
   // Bookkeeping of the font passes of the writers.
   std::optional<double> font_pt0;   // size before the first standardisation

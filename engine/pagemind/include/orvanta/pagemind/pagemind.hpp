@@ -82,9 +82,9 @@ struct XlsxReport {
 // the page's; 12: the page record's photographed sheet corners; 13: a
 // table's measured type and the size of its cells; 14: the alignment of a
 // table's cells; 15: the width a table takes of its sheet; 16: a table's
-// columns drawn without rules); a program refuses a pagemind of another
-// version.
-inline constexpr int PAGEMIND_ABI_VERSION = 16;
+// columns drawn without rules; 17: where the second field of a row stands
+// after its tab); a program refuses a pagemind of another version.
+inline constexpr int PAGEMIND_ABI_VERSION = 17;
 
 // A table from a scan written into the flow at one type size for its cells
 // (points), with the column widths (inches, cell margins included) for it.
