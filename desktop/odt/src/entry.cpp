@@ -158,7 +158,7 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
         // starts where it stands.
         if (p->text.find('\t') != std::string::npos) {
           const double right_cm = std::max(0.0, (out ? width_cm : text_w_cm) - kw.margin_left_cm);
-          if (api.abi_version >= 16 && p->tab_px > 0)
+          if (api.abi_version >= 17 && p->tab_px > 0)
             kw.tab_left_cm = std::min(std::max(0.0, p->tab_px / indent_dpi * 2.54 - kw.margin_left_cm), right_cm);
           else
             kw.tab_right_cm = right_cm;
