@@ -244,7 +244,8 @@ void assemble_tables(PageState& s) {
     // (another table, or the edges of a photographed sheet) does not.
     const bool vetoable = !on_strong_grid(box) && !switch_set("ORVANTA_NOPROSEVETO");
     if (vetoable && _is_prose_split_table(*tbl)) continue;
-    if (vetoable && page_words && _is_running_text_table(*tbl, box, text_gutter, *page_words) &&
+    if (vetoable && page_words &&
+        _is_running_text_table(*tbl, box, text_gutter, *page_words, grid ? grid->col_edges : std::vector<int>{}) &&
         !_table_has_drawn_grid(s.page_color, to_boxf(box), tbl->n_cols(), tallest_word(*page_words, box)))
       continue;
     if (geo_tbl) {
@@ -312,7 +313,7 @@ void add_grid_tables(PageState& s) {
     tbl->bbox = c.box;
     if (_is_degenerate_table(*tbl, c.wavy || c.drawn, c.drawn, c.drawn && !c.bord)) return;
     if (!c.drawn && !c.bord && page_words && !switch_set("ORVANTA_NOPROSEVETO") &&
-        _is_running_text_table(*tbl, c.box, text_gutter, *page_words))
+        _is_running_text_table(*tbl, c.box, text_gutter, *page_words, c.grid.col_edges))
       return;
     set_grid(*tbl, c.grid, filled->row_map, s.page_color);
     s.elements.emplace_back(tbl);
