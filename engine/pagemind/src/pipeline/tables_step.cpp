@@ -217,7 +217,7 @@ void assemble_tables(PageState& s) {
   for (size_t i = 0; i < n; ++i) {
     TablePtr tbl = s.tables[i];
     const BoxI box = s.tboxes[i];
-    const std::optional<GridEdges>& grid = s.grids[i];
+    std::optional<GridEdges> grid = s.grids[i];
     const bool wide_grid = grid && static_cast<int>(grid->col_edges.size()) - 1 >= detail::WIDE_GRID_COLS &&
                            !switch_set("ORVANTA_NOWIDEGRID");
     if (!tbl->rows.empty() && !wide_grid && _is_degenerate_table(*tbl)) {
@@ -229,6 +229,8 @@ void assemble_tables(PageState& s) {
     std::optional<std::vector<int>> row_map;
     if (fill_lines && grid) {
       const bool drawn = on_strong_grid(box) || _grid_is_drawn(s.mask, *grid);
+      // A row edge that no rule draws may run through a photo's sloping line.
+      if (!drawn) _join_rows_through_lines(*grid, *fill_lines);
       auto filled = fill_grid(s, *grid, *fill_lines, drawn);
       if (filled && !filled->rows.empty()) {
         auto t = std::make_shared<Table>();
