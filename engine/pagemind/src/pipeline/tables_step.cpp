@@ -220,7 +220,7 @@ void assemble_tables(PageState& s) {
   for (size_t i = 0; i < n; ++i) {
     TablePtr tbl = s.tables[i];
     const BoxI box = s.tboxes[i];
-    const std::optional<GridEdges>& grid = s.grids[i];
+    std::optional<GridEdges> grid = s.grids[i];
     const bool wide_grid = grid && static_cast<int>(grid->col_edges.size()) - 1 >= detail::WIDE_GRID_COLS &&
                            !switch_set("ORVANTA_NOWIDEGRID");
     if (!tbl->rows.empty() && !wide_grid && _is_degenerate_table(*tbl)) {
@@ -232,6 +232,8 @@ void assemble_tables(PageState& s) {
     std::optional<std::vector<int>> row_map;
     if (fill_lines && grid) {
       const bool drawn = on_strong_grid(box) || _grid_is_drawn(s.mask, *grid);
+      // A row edge that no rule draws may run through a photo's sloping line.
+      if (!drawn) _join_rows_through_lines(*grid, *fill_lines);
       auto filled = fill_grid(s, *grid, *fill_lines, drawn);
       if (filled && !filled->rows.empty()) {
         auto t = std::make_shared<Table>();
@@ -247,7 +249,8 @@ void assemble_tables(PageState& s) {
     // (another table, or the edges of a photographed sheet) does not.
     const bool vetoable = !on_strong_grid(box) && !switch_set("ORVANTA_NOPROSEVETO");
     if (vetoable && _is_prose_split_table(*tbl)) continue;
-    if (vetoable && page_words && _is_running_text_table(*tbl, box, text_gutter, *page_words) &&
+    if (vetoable && page_words &&
+        _is_running_text_table(*tbl, box, text_gutter, *page_words, grid ? grid->col_edges : std::vector<int>{}) &&
         !_table_has_drawn_grid(s.page_color, to_boxf(box), tbl->n_cols(), tallest_word(*page_words, box)))
       continue;
     if (geo_tbl) {
@@ -318,7 +321,7 @@ void add_grid_tables(PageState& s) {
     tbl->bbox = c.box;
     if (_is_degenerate_table(*tbl, c.wavy || c.drawn, c.drawn, c.drawn && !c.bord)) return;
     if (!c.drawn && !c.bord && page_words && !switch_set("ORVANTA_NOPROSEVETO") &&
-        _is_running_text_table(*tbl, c.box, text_gutter, *page_words))
+        _is_running_text_table(*tbl, c.box, text_gutter, *page_words, c.grid.col_edges))
       return;
     set_grid(*tbl, c.grid, filled->row_map, s.page_color);
     if (c.labels) {

@@ -99,19 +99,28 @@ std::vector<Piece> ink_lines(const cv::Mat& ink, const BoxI& box, double line_h)
   return out;
 }
 
-// The alignment the lines of words in one cell agree on; empty where they
-// disagree, nothing where none shows one. `line_h` is the height of the
-// table's words. The page's pass may read a cell's two short lines (a head's
-// "Дата" over "поставки") as one word as tall as both: a word much taller
-// than the table's whose ink shows two lines or more is those lines, each
-// judged on its own, and its height is no measure of the type's.
-std::optional<std::string> cell_place(std::vector<const TessWord*> ws, const CellBox& cell, double line_h,
-                                      const cv::Mat& ink) {
+// One line of a cell's text: its middle and how far it runs across.
+struct Run {
+  double cy, x0, x1;
+};
+
+// The lines of words in one cell (none where it holds no word) and the
+// height of its words. `line_h` is the height of the table's words. The
+// page's pass may read a cell's two short lines (a head's "Дата" over
+// "поставки") as one word as tall as both: a word much taller than the
+// table's whose ink shows two lines or more is those lines, each a line of
+// its own, and its height is no measure of the type's.
+struct CellLines {
+  std::vector<Run> runs;
+  double h = 0;
+};
+
+CellLines cell_lines(std::vector<const TessWord*> ws, double line_h, const cv::Mat& ink) {
   // A rule's remnant read as "|" beside the text is none of it: where the
   // cell holds letters or digits, only words with them count.
   if (std::any_of(ws.begin(), ws.end(), [](const TessWord* w) { return text::count_alnum(w->text) > 0; }))
     std::erase_if(ws, [](const TessWord* w) { return text::count_alnum(w->text) == 0; });
-  if (ws.empty()) return std::nullopt;
+  if (ws.empty()) return {};
   std::vector<Piece> pieces;
   std::vector<double> hs;
   for (const TessWord* w : ws) {
@@ -125,24 +134,33 @@ std::optional<std::string> cell_place(std::vector<const TessWord*> ws, const Cel
     pieces.push_back({double(w->box[1]), double(w->box[3]), double(w->box[0]), double(w->box[2])});
     hs.push_back(std::max(1, w->box[3] - w->box[1]));
   }
-  const double h = hs.empty() ? line_h : detail::median(hs);
+  CellLines out;
+  out.h = hs.empty() ? line_h : detail::median(hs);
   std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.y0 < b.y0; });
   // Pieces whose middles stand within half a height of a line's are on it.
-  struct Run {
-    double cy, x0, x1;
-  };
-  std::vector<Run> runs;
   for (const Piece& p : pieces) {
     const double cy = (p.y0 + p.y1) / 2.0;
-    auto it = std::find_if(runs.begin(), runs.end(), [&](const Run& r) { return std::fabs(r.cy - cy) <= 0.5 * h; });
-    if (it == runs.end())
-      runs.push_back({cy, p.x0, p.x1});
+    auto it = std::find_if(out.runs.begin(), out.runs.end(),
+                           [&](const Run& r) { return std::fabs(r.cy - cy) <= 0.5 * out.h; });
+    if (it == out.runs.end())
+      out.runs.push_back({cy, p.x0, p.x1});
     else
       it->x0 = std::min(it->x0, p.x0), it->x1 = std::max(it->x1, p.x1);
   }
+  return out;
+}
+
+// The alignment the lines of one cell agree on; empty where they disagree,
+// nothing where none shows one (or the cell holds no line). The line
+// numbered `unmeasured` made the cell's right edge and is not measured
+// against it.
+std::optional<std::string> cell_place(const CellLines& lines, const CellBox& cell,
+                                      std::optional<size_t> unmeasured) {
   std::optional<std::string> agreed;
-  for (const Run& r : runs) {
-    const auto place = _line_place_in_cell(r.x0, r.x1, cell.x0, cell.x1, h);
+  for (size_t i = 0; i < lines.runs.size(); ++i) {
+    if (unmeasured == i) continue;
+    const Run& r = lines.runs[i];
+    const auto place = _line_place_in_cell(r.x0, r.x1, cell.x0, cell.x1, lines.h);
     if (!place) continue;
     if (agreed && *agreed != *place) return std::string();
     agreed = place;
@@ -186,8 +204,25 @@ void _measure_cell_aligns(const std::vector<Element>& elements, const std::vecto
       for (const TessWord* w : ws)
         if (text::count_alnum(w->text) > 0) hs.push_back(std::max(1, w->box[3] - w->box[1]));
     const double line_h = hs.empty() ? 0.0 : detail::median(hs);
+    std::vector<CellLines> lines(cells.size());
+    for (size_t k = 0; k < cells.size(); ++k) lines[k] = cell_lines(in[k], line_h, ink);
+    // No rule draws a borderless table's right edge: the table ends where
+    // the line reaching furthest right in its last cells ends. That line
+    // made the edge rather than being set against it, and shows nothing of
+    // its own; a column set to the right shows it by its other lines ending
+    // there too, a column of lines set at the left by nothing.
+    std::optional<std::pair<size_t, size_t>> edge_setter;  // (cell, line)
+    if (t->borderless) {
+      double furthest = 0;
+      for (size_t k = 0; k < cells.size(); ++k)
+        if (cells[k].x1 >= t->col_edges->back())
+          for (size_t i = 0; i < lines[k].runs.size(); ++i)
+            if (!edge_setter || lines[k].runs[i].x1 > furthest) edge_setter = {k, i}, furthest = lines[k].runs[i].x1;
+    }
     std::vector<std::optional<std::string>> placed(cells.size());
-    for (size_t k = 0; k < cells.size(); ++k) placed[k] = cell_place(in[k], cells[k], line_h, ink);
+    for (size_t k = 0; k < cells.size(); ++k)
+      placed[k] = cell_place(lines[k], cells[k],
+                             edge_setter && edge_setter->first == k ? std::optional(edge_setter->second) : std::nullopt);
     // A word filling its cell (a code in a narrow column) shows nothing of
     // its own; below the head row it stands as the column's other cells do
     // where all of them that show anything agree on the middle or the right.

@@ -28,8 +28,10 @@ std::optional<std::string> _line_place_in_cell(double x0, double x1, double cell
 // page's pixels; empty: the word counts as one line of the table's height).
 // Below the head row, a cell whose lines show nothing (a word filling a
 // narrow cell) takes its column's alignment where the column's other single
-// cells that show one all agree. A table none of whose cells says so keeps
-// none.
+// cells that show one all agree. A borderless table's right edge is where
+// the line reaching furthest right in its last cells ends, not a rule: that
+// line is not measured against it. A table none of whose cells says so
+// keeps none.
 void _measure_cell_aligns(const std::vector<Element>& elements, const std::vector<TessWord>& words,
                           const cv::Mat& ink = cv::Mat());
 

@@ -86,6 +86,17 @@ bool one_line_of_type(std::vector<BoxI> words, const BoxI& box) {
   return widest <= 0.8 * height;
 }
 
+// Whether a line's words stand on both sides of one of the inner edges of
+// the columns at `col_edges` (their outer edges first and last).
+bool runs_across_edge(const std::vector<BoxI>& words, const std::vector<int>& col_edges) {
+  for (size_t e = 1; e + 1 < col_edges.size(); ++e) {
+    bool left = false, right = false;
+    for (const BoxI& w : words) ((w[0] + w[2]) / 2.0 < col_edges[e] ? left : right) = true;
+    if (left && right) return true;
+  }
+  return false;
+}
+
 // A line of text beside a gutter: -1 left of it, 1 right of it, 0 across.
 struct ColumnRow {
   int side;
@@ -143,7 +154,7 @@ std::vector<ColumnRow> column_rows(const std::map<std::array<int, 3>, std::vecto
 }  // namespace
 
 bool _is_running_text_table(const Table& table, const BoxI& box, const std::optional<double>& gutter,
-                            const std::vector<TessWord>& words) {
+                            const std::vector<TessWord>& words, const std::vector<int>& col_edges) {
   if (table.n_cols() < 2 || table.n_rows() < 2) return false;
   std::map<std::array<int, 3>, std::vector<BoxI>> lines;
   bool ruled = false;  // a word holds "|": a rule crossing a line
@@ -180,7 +191,22 @@ bool _is_running_text_table(const Table& table, const BoxI& box, const std::opti
   size_t prose = 0;
   for (const auto& [key, ws] : lines)
     if (prose_line(ws, box)) ++prose;
-  return (prose >= 3 && prose >= 0.6 * double(lines.size())) || (prose >= 2 && prose == lines.size());
+  if ((prose >= 3 && prose >= 0.6 * double(lines.size())) || (prose >= 2 && prose == lines.size())) return true;
+  // Justified lines cut into cells at their rivers: the stretched spaces of
+  // a justified paragraph, wide on a photo, can line up down a few lines
+  // into what looks like gutters. The lines that run across the columns'
+  // inner edges are then lines of prose, their spaces even; a table's row
+  // runs across them with gaps wider than the spaces inside its cells. A
+  // line within one column (a paragraph's short last line beside the
+  // paragraph's lines) shows neither.
+  if (ruled) return false;
+  size_t across = 0, prose_across = 0;
+  for (const auto& [key, ws] : lines) {
+    if (!runs_across_edge(ws, col_edges)) continue;
+    ++across;
+    if (prose_line(ws, box)) ++prose_across;
+  }
+  return across >= 2 && prose_across == across;
 }
 
 }  // namespace orvanta::pagemind

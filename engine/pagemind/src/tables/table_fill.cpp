@@ -53,6 +53,33 @@ std::string _join_reading_order(std::vector<CellItem> items, double tol) {
   return text::strip(text::join(row_texts, " "));
 }
 
+void _join_rows_through_lines(GridEdges& grid, const std::vector<FillItem>& items) {
+  std::vector<int>& re = grid.row_edges;
+  const std::vector<int>& ce = grid.col_edges;
+  if (re.size() < 3 || ce.size() < 2) return;
+  auto mid = [](const BoxF& b) { return (b[1] + b[3]) / 2.0; };
+  std::vector<BoxF> inside;
+  for (const auto& it : items) {
+    const double cx = (it.box[0] + it.box[2]) / 2.0, cy = mid(it.box);
+    if (!it.text.empty() && ce.front() <= cx && cx <= ce.back() && re.front() <= cy && cy <= re.back())
+      inside.push_back(it.box);
+  }
+  auto one_line = [&](const BoxF& a, const BoxF& b) {
+    return b[1] <= mid(a) && mid(a) <= b[3] && a[1] <= mid(b) && mid(b) <= a[3];
+  };
+  std::vector<int> kept{re.front()};
+  for (size_t e = 1; e + 1 < re.size(); ++e) {
+    const bool through = std::any_of(inside.begin(), inside.end(), [&](const BoxF& above) {
+      return mid(above) < re[e] && std::any_of(inside.begin(), inside.end(), [&](const BoxF& below) {
+               return mid(below) >= re[e] && one_line(above, below);
+             });
+    });
+    if (!through) kept.push_back(re[e]);
+  }
+  kept.push_back(re.back());
+  re = std::move(kept);
+}
+
 std::optional<GridCells> fill_grid_cells(const GridEdges& grid, const std::vector<FillItem>& all_lines,
                                          bool clamp) {
   const auto& re = grid.row_edges;

@@ -53,6 +53,14 @@ int _band(const std::vector<int>& edges, double v);
 // item added, left to right), with single blanks.
 std::string _join_reading_order(std::vector<CellItem> items, double tol);
 
+// Drops from a grid that no rule draws the row edges running through a line
+// of text: an item above the edge and one below it, each with its middle
+// within the other's height, stand on one line. A photographed page's lines
+// slope, and the two ends of one line (the halves of a signature block) can
+// fall on either side of an edge laid level between the rows. Only items
+// whose centres lie within the grid count.
+void _join_rows_through_lines(GridEdges& grid, const std::vector<FillItem>& items);
+
 // Rows of cell texts (one per grid row, blank rows dropped unless kept), or
 // nothing for a degenerate grid or a fill that placed no item.
 std::optional<TableRows> _fill_table_from_lines(const GridEdges& grid,

@@ -26,9 +26,12 @@ bool _is_prose_split_table(const Table& table);
 // and most of them, or both of two; or the table, no taller than two of its
 // only line, holds one line that is prose or one line of type (three words or
 // more over most of its width, no gap wider than a space) and has no "|" read
-// from a rule in it.
+// from a rule in it; or, with the table's column edges given (`col_edges`,
+// page x, its outer edges first and last), the lines whose words stand on
+// both sides of an inner edge are two or more, all of them prose, and none
+// holds a "|" (justified lines cut at their rivers).
 bool _is_running_text_table(const Table& table, const BoxI& box, const std::optional<double>& gutter,
-                            const std::vector<TessWord>& words);
+                            const std::vector<TessWord>& words, const std::vector<int>& col_edges = {});
 
 // A block of text taken for a table: too small, text repeated across a row,
 // or too few columns that really hold text.

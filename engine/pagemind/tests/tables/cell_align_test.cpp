@@ -87,6 +87,51 @@ TEST(CellAlign, AFormsGoodsTableGetsItsCellsAlignments) {
   EXPECT_FALSE(loose->cell_align);
 }
 
+// A borderless table's right edge is no rule: the table ends a little past
+// the line reaching furthest right in its last column. That line is not set
+// against the edge it made. A signature block's right half, its lines set at
+// the left and ragged on the right, stays at the left; a column of figures
+// set to the right shows it by its other lines ending there too, the
+// furthest of them taking the column's alignment; in a ruled table the
+// same signature lines end against a drawn edge and the name is set right.
+TEST(CellAlign, TheLineThatMadeABorderlessTablesRightEdgeIsNotSetAgainstIt) {
+  struct Line {
+    double x0, x1;
+  };
+  struct Case {
+    const char* what;
+    bool borderless;
+    std::vector<Line> right_column;  // one line a row, the head row first
+    std::map<CellKey, std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"a signature block's right half", true,
+       {{860, 1060}, {860, 1440}, {860, 1040}, {1240, 1492}}, {}},
+      {"figures set to the right", true,
+       {{1050, 1150}, {1280, 1492}, {1330, 1492}, {1300, 1491}},
+       {{{0, 1}, "center"}, {{1, 1}, "right"}, {{2, 1}, "right"}, {{3, 1}, "right"}}},
+      {"the signature half in a ruled table", false,
+       {{860, 1060}, {860, 1440}, {860, 1040}, {1240, 1492}},
+       {{{1, 1}, "right"}, {{2, 1}, "right"}, {{3, 1}, "right"}}},
+  };
+  for (const auto& c : cases) {
+    auto t = std::make_shared<Table>();
+    t->rows = {{"Исполнитель:", "Заказчик:"}, {"ООО", "ООО"}, {"Директор", "Директор"}, {"Гарипов", "Кравец"}};
+    t->col_edges = std::vector<double>{100, 700, 1500};
+    t->row_edges = std::vector<double>{100, 160, 220, 280, 340};
+    t->borderless = c.borderless;
+    std::vector<TessWord> words;
+    for (int r = 0; r < 4; ++r) {
+      const int y = 115 + 60 * r;
+      words.push_back(word("слово", 108, y, 400, y + 30));
+      const Line& l = c.right_column[r];
+      words.push_back(word("слово", int(l.x0), y, int(l.x1), y + 30));
+    }
+    _measure_cell_aligns({t}, words);
+    EXPECT_EQ(t->cell_align.value_or(std::map<CellKey, std::string>{}), c.want) << c.what;
+  }
+}
+
 // An invoice's head row printed at 300 dpi in bold 10 pt, every head
 // centred in its cell, two of them over two lines ("Дата" over "поставки"),
 // and one head whose first line stands at the left and whose second is

@@ -72,5 +72,41 @@ TEST(FillTable, RowMapKeepsGridRows) {
   EXPECT_EQ(kept->row_map, (std::vector<int>{0, 1, 2}));
 }
 
+// The last line of a signature block on a photographed page slopes: its
+// left half ("Р. И. Гарипов") stands lower than its right ("Н. А. Кравец"),
+// and the row edge laid level between the lines above runs between them.
+// The halves share a line (each one's middle within the other's height), so
+// the edge goes; lines a line apart, a word as tall as two lines beside the
+// next row's word, or a word outside the grid keep it.
+TEST(FillTable, RowEdgesThroughASlopingLineGo) {
+  const std::vector<FillItem> rows_above{item(100, 10, 300, 48, "Исполнитель:"), item(600, 10, 800, 48, "Заказчик:"),
+                                         item(100, 70, 300, 108, "Директор"), item(600, 70, 800, 108, "Директор")};
+  auto with = [&](std::vector<FillItem> more) {
+    more.insert(more.begin(), rows_above.begin(), rows_above.end());
+    return more;
+  };
+  struct Case {
+    const char* name;
+    std::vector<FillItem> items;
+    std::vector<int> row_edges;
+  };
+  const std::vector<Case> cases = {
+      {"a line's halves on either side of an edge",
+       with({item(100, 137, 300, 175, "Гарипов"), item(600, 120, 800, 158, "Кравец")}), {0, 60, 120, 200}},
+      {"two lines a line apart",
+       with({item(100, 125, 300, 145, "Гарипов"), item(600, 160, 800, 195, "Кравец")}), {0, 60, 120, 150, 200}},
+      {"a word as tall as two lines beside the next row's",
+       with({item(100, 62, 300, 146, "plore"), item(600, 152, 800, 190, "Кравец")}), {0, 60, 120, 150, 200}},
+      {"a word outside the grid",
+       with({item(1100, 137, 1300, 175, "Гарипов"), item(600, 120, 800, 158, "Кравец")}), {0, 60, 120, 150, 200}},
+  };
+  for (const auto& c : cases) {
+    GridEdges grid{{0, 60, 120, 150, 200}, {0, 500, 1000}};
+    _join_rows_through_lines(grid, c.items);
+    EXPECT_EQ(grid.row_edges, c.row_edges) << c.name;
+    EXPECT_EQ(grid.col_edges, (std::vector<int>{0, 500, 1000})) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace orvanta::pagemind

@@ -138,6 +138,68 @@ TEST(RunningTextVeto, ColumnLinesReadInPieces) {
   EXPECT_FALSE(_is_running_text_table(t, box, gutter, table_rows));
 }
 
+// A justified clause on a photo, its spaces stretched until they line up
+// down a few lines: the table found there has its column edges in those
+// rivers. The lines running across the edges are evenly spaced prose; a
+// line within one column (the last word of the clause before, a clause
+// number of its own) shows nothing either way. A form's label and value
+// rows and a table row cross the edges with wide gaps, and lines that keep
+// within their columns (numbers beside their items) cross none.
+TEST(RunningTextVeto, JustifiedLinesCutAtTheirRivers) {
+  const BoxI box{100, 0, 2100, 1000};
+  int key = 0;
+  // One Tesseract line of words 150 px wide starting at the given x.
+  auto line = [&](int row, std::vector<int> xs) {
+    ++key;
+    std::vector<TessWord> ws;
+    for (int x : xs)
+      ws.push_back(TessWord{{x, 100 * row, x + 150, 100 * row + 40}, "слово", 0.9, {1, 1, key}});
+    return ws;
+  };
+  // `n` words `space` px apart from x0.
+  auto spaced = [](int n, int space, int x0) {
+    std::vector<int> xs;
+    for (int i = 0; i < n; ++i) xs.push_back(x0 + i * (150 + space));
+    return xs;
+  };
+  auto page = [](std::initializer_list<std::vector<TessWord>> ls) {
+    std::vector<TessWord> all;
+    for (const auto& l : ls) all.insert(all.end(), l.begin(), l.end());
+    return all;
+  };
+  const std::vector<int> rivers{100, 300, 700, 2100};
+  const auto clause_end = line(1, {400});
+  const auto clause_first = line(2, spaced(10, 40, 110));  // "2." at the left, then its words
+  const auto clause_next = line(3, spaced(8, 67, 400));    // stretched wider
+  auto barred = line(3, spaced(8, 67, 400));
+  barred[3].text = "|";
+  struct Case {
+    const char* name;
+    std::vector<TessWord> words;
+    std::vector<int> col_edges;
+    bool veto;
+  };
+  const Case cases[] = {
+      {"two justified lines across the rivers, the clause's end within one column",
+       page({clause_end, clause_first, clause_next}), rivers, true},
+      {"the same lines, no column edges told", page({clause_end, clause_first, clause_next}), {}, false},
+      {"one justified line across the rivers", page({clause_end, clause_first, line(3, {400})}), rivers, false},
+      {"a table row across the edges among them",
+       page({clause_end, clause_first, clause_next, line(4, {110, 800, 1800})}), rivers, false},
+      {"a line with a rule read as a bar", page({clause_end, clause_first, barred}), rivers, false},
+      {"labels and values across the edge",
+       page({line(1, {110, 800, 970, 1140}), line(2, {110, 800, 970, 1140, 1310}), line(3, {400})}),
+       {100, 700, 2100}, false},
+      {"numbers beside their items, each within its column",
+       page({line(1, {110}), line(1, spaced(8, 40, 400)), line(2, {110}), line(2, spaced(8, 40, 400)),
+             line(3, {110}), line(3, spaced(8, 40, 400))}),
+       {100, 300, 2100}, false},
+  };
+  const Table t = table({{"", "a", ""}, {"b", "c", "d"}, {"", "e", "f"}});
+  for (const auto& c : cases)
+    EXPECT_EQ(_is_running_text_table(t, box, std::nullopt, c.words, c.col_edges), c.veto) << c.name;
+}
+
 TEST(PhantomVeto, Cases) {
   struct Case {
     const char* name;
