@@ -197,13 +197,19 @@ inline ScanLayout read_scan(const std::vector<ScanLine>& lines) {
   for (auto& [c, idx] : cols) {
     std::stable_sort(idx.begin(), idx.end(), [&](size_t a, size_t b) { return lines[a].y0 < lines[b].y0; });
     std::vector<double> hs, steps;
-    for (size_t k = 0; k < idx.size(); ++k) {
-      hs.push_back(lines[idx[k]].y1 - lines[idx[k]].y0);
-      if (k) steps.push_back(lines[idx[k]].y0 - lines[idx[k - 1]].y0);
-    }
+    for (size_t k = 0; k < idx.size(); ++k) hs.push_back(lines[idx[k]].y1 - lines[idx[k]].y0);
     std::sort(hs.begin(), hs.end());
-    std::sort(steps.begin(), steps.end());
     const double h = hs.empty() ? 10 : hs[hs.size() / 2];
+    // The pitch of the text's lines: a table's cells, several to a row and
+    // rows set tighter than prose, are none of them, nor is a second line
+    // on one row (a place and a date).
+    const ScanLine* above = nullptr;
+    for (size_t i : idx) {
+      if (lines[i].cell) continue;
+      if (above && lines[i].y0 - above->y0 > 0.5 * h) steps.push_back(lines[i].y0 - above->y0);
+      above = &lines[i];
+    }
+    std::sort(steps.begin(), steps.end());
     const double pitch = steps.empty() ? 1.2 * h : steps[steps.size() / 2];
     const Edges e = col_edges[c];
     for (size_t i : idx) s.place[i] = place_of(lines[i].x0, lines[i].x1, lines[i].y1 - lines[i].y0, e);
@@ -215,7 +221,9 @@ inline ScanLayout read_scan(const std::vector<ScanLine>& lines) {
       const bool set_off = s.place[idx[k]] == Place::centre || s.place[idx[k]] == Place::right ||
                            s.place[idx[k + 1]] == Place::centre || s.place[idx[k + 1]] == Place::right ||
                            a.head || b.head;
-      if (set_off || opens_item(b.text) || b.y0 - a.y0 > 1.6 * pitch) continue;
+      // (lines more than two of their heights apart, one and a half spacing
+      // and all, stand a paragraph apart: a page of few lines tells no pitch)
+      if (set_off || opens_item(b.text) || b.y0 - a.y0 > 1.6 * pitch || b.y0 - a.y0 > 2.2 * h) continue;
       // At the left edge, or under the text of a list item.
       const bool under = b.x0 <= e.left + tol ||
                          (opens_item(lines[first].text) && b.x0 > lines[first].x0 && b.x0 <= lines[first].x0 + 4 * h);

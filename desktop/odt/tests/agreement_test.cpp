@@ -79,3 +79,28 @@ TEST(WritersBenchAgreement, SignatureHalvesStandAgainstTheirHalf) {
   EXPECT_EQ(a.align_ok, a.align_n);
   EXPECT_EQ(a.align_n, 6);
 }
+
+// The lines of a paragraph are read as one over a table's cells, which set
+// their rows tighter and several to a row: the pitch is the text's. Two
+// lines a blank line apart on a page of few lines (a supplier and a buyer)
+// are two paragraphs.
+TEST(WritersBenchAgreement, TheTextsPitchIsNoTablesCells) {
+  std::vector<ScanLine> scan = {
+      scanned("Мы, нижеподписавшиеся, представитель Исполнителя и представитель Заказчика, составили", 100, 2300, 100),
+      scanned("настоящий акт о том, что Исполнитель оказал, а Заказчик принял следующие услуги по", 100, 2300, 145),
+      scanned("договору.", 100, 400, 190)};
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) {
+      ScanLine cell = scanned("ячейка", 120 + 500 * c, 400 + 500 * c, 300 + 32 * r);
+      cell.cell = true;
+      scan.push_back(cell);
+    }
+  const bench::ScanLayout s = bench::read_scan(scan);
+  EXPECT_EQ(s.next[0], 1);
+  EXPECT_EQ(s.next[1], 2);
+
+  const std::vector<ScanLine> parties = {
+      scanned("Поставщик: ООО «Северный склад», г. Тверь, ул. Заводская, д. 8, ИНН 6950123456", 100, 2300, 100),
+      scanned("Покупатель: индивидуальный предприниматель Смирнов Иван Ильич", 100, 1700, 175)};
+  EXPECT_EQ(bench::read_scan(parties).next[0], -1);
+}
