@@ -138,6 +138,11 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
       const Element& el = els[i];
       if (auto p = element_as<Paragraph>(el)) {
         ParaKwargs kw = _para_kwargs(*p, indent_dpi);
+        // A list item set in a type of its own (an opening list larger than
+        // the text under it) is written at its size; the list style gives
+        // the body's.
+        kw.list_own_size = detail::list_style_of(kw.style_name) && p->font_pt > 0 &&
+                           std::fabs(p->font_pt - ex.body_pt_for_styles) >= 0.5;
         const pagemind::ParagraphLines own = pagemind::paragraph_lines(*p, lines);
         // The lines follow the page's pitch, a paragraph's own where it has
         // several lines.

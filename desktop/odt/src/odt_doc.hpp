@@ -111,6 +111,7 @@ struct ParaKwargs {
   double tab_left_cm = 0.0;   // a left tab stop this far from the indent (0: none)
   double line_at_least_pt = 0.0;  // lines at least this far apart (0: the style's spacing)
   double line_exact_pt = 0.0;     // lines exactly this high (0: the style's spacing)
+  bool list_own_size = false;     // a list item written at font_pt, not its style's size
 };
 
 using Fragments = std::vector<std::string>;

@@ -44,6 +44,9 @@ void OdtDoc::add_paragraph(const std::string& text, const ParaKwargs& kw, Fragme
   else if (kw.style_name.rfind("Heading", 0) == 0)
     // A head keeps its style but is as large as it was printed.
     props += _text_props(kw.font_pt, false, kw.italic);
+  else if (kw.list_own_size && list_style_of(kw.style_name))
+    // So does a list item set in a type of its own.
+    props += _text_props(kw.font_pt, false, kw.italic);
   else if (kw.italic)
     props += _text_props(0.0, false, true);
   const std::string name = para_styles.get("paragraph", props, parent, master_attr(master));

@@ -371,6 +371,51 @@ TEST(OdtEntry, ATablePagesTitleIsNotItsBody) {
   for (int v : pts) EXPECT_EQ(v, 22);
 }
 
+// An opening list set larger than the text under it (14-pt items over a
+// 12-pt body, the letters read 13 and 11) keeps its type through the font
+// passes, and both writers write its items at it, though the list style
+// gives the body's size.
+TEST(OdtEntry, AListInATypeOfItsOwnKeepsItInBothWriters) {
+  const auto& api = real_api();
+  ASSERT_TRUE(api.layout_to_docx);
+  std::vector<Element> els;
+  const std::vector<std::string> items{"Запись до тридцати двух дорожек", "Сто последовательностей в памяти",
+                                       "Быстрая перемотка к любому такту"};
+  for (size_t k = 0; k < items.size(); ++k)
+    els.emplace_back(para("• " + items[k], 300 + 62 * int(k), 352 + 62 * int(k), 236, 1600, 13.0));
+  for (int k = 0; k < 8; ++k)
+    els.emplace_back(para("Обычная строка основного текста страницы, набранная мелким шрифтом целиком", 520 + 58 * k,
+                          566 + 58 * k, 236, 2244, 11.0));
+  std::vector<LayoutPage> pages{page_of(2480, 3508, els)};
+  pages[0].dpi = 300;
+  const auto odt = (out_dir() / "own_list.odt").string();
+  const auto docx = (out_dir() / "own_list.docx").string();
+  layout_to_odt(pages, odt, api);
+  api.layout_to_docx(pages, docx);
+  // The ODT: each item's paragraph style sets the item's size.
+  const std::string c = content_of(odt);
+  for (const auto& item : items) {
+    const size_t def = para_style_def(c, item);
+    ASSERT_NE(def, std::string::npos) << item;
+    const std::string style = c.substr(def, c.find("</style:style>", def) - def);
+    EXPECT_NE(style.find("List_20_Bullet"), std::string::npos) << style;
+    const size_t at = style.find("fo:font-size=\"");
+    ASSERT_NE(at, std::string::npos) << style;
+    EXPECT_NEAR(std::stod(style.substr(at + 14)), 14.0, 0.5) << style;
+  }
+  // The DOCX: its list paragraphs' runs and marks.
+  pugi::xml_document d;
+  ASSERT_TRUE(d.load_string(odt_test::read_member(docx, "word/document.xml").c_str()));
+  int list_paras = 0;
+  for (const auto& x : d.select_nodes("//w:p[w:pPr/w:pStyle[@w:val='ListBullet']]")) {
+    ++list_paras;
+    const auto p = x.node();
+    EXPECT_EQ(p.child("w:r").child("w:rPr").child("w:sz").attribute("w:val").as_int(), 28);
+    EXPECT_EQ(p.child("w:pPr").child("w:rPr").child("w:sz").attribute("w:val").as_int(), 28);
+  }
+  EXPECT_EQ(list_paras, 3);
+}
+
 // A table whose cells were measured in a type of their own (an invoice's
 // 10-pt rows under 12-pt text, a plan's 14-pt rows) is written in that type
 // by both writers, its columns still inside the text width.

@@ -1,5 +1,6 @@
 // The default page emitter: the page band by band, from top to bottom.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -153,7 +154,13 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
         auto blank = box.add_paragraph();
         if (room.blank_pt > 0) detail::blank_room(blank, room.blank_pt);
       }
-      auto written = _render_paragraph(box, *p, reuse);
+      // A list item set in a type of its own (an opening list larger than
+      // the text under it) is written at its size; the list style gives the
+      // body's.
+      const bool list_own_size = p->style.rfind("List", 0) == 0 && p->font_pt > 0 &&
+                                 std::fabs(p->font_pt - ctx.body_pt_for_styles) >= 0.5;
+      auto written =
+          _render_paragraph(box, *p, reuse, list_own_size ? std::optional<double>(p->font_pt) : std::nullopt);
       reuse = false;
       detail::flow_paragraph_format(written, *p, indent_dpi, width_in);
       if (room.before_pt > 0) written.set_spacing(room.before_pt, 0.0);

@@ -65,6 +65,10 @@ std::string _xml_safe(std::string_view text);
 
 // --- Paragraphs and pictures ---------------------------------------------
 
+// A paragraph of one run. A style the document has gives size, face and
+// weight, but a head is written at its own size (`font_pt`, or its record's)
+// and a paragraph of any other style at `font_pt` when one is given;
+// without a style, `font_pt` or the record's size, face and weight.
 docx::Paragraph _render_paragraph(docx::Container container, const Paragraph& el,
                                   bool reuse_first = false,
                                   std::optional<double> font_pt = std::nullopt);

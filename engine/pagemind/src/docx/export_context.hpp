@@ -31,6 +31,11 @@ struct ExportContext {
   // Held, not borrowed, so that no freed record's address is mistaken for a
   // prepared one.
   std::set<ParagraphPtr> flow_prepared;
+  // The text lines the preparation found set in a type of their own (a
+  // letterhead in small type over a letter, an opening list larger than the
+  // columns under it): the body-size snap, band standardisation and flow
+  // unification leave them at the size their letters gave.
+  std::set<ParagraphPtr> own_size;
 };
 
 }  // namespace orvanta::pagemind

@@ -1,4 +1,7 @@
 // A recognised paragraph as one WordprocessingML paragraph with one run.
+#include <algorithm>
+#include <string>
+
 #include "docx/blocks.hpp"
 
 namespace orvanta::pagemind {
@@ -40,6 +43,14 @@ docx::Paragraph _render_paragraph(docx::Container container, const Paragraph& el
     // body's, which would set a bold line of body type large and a large
     // title small.
     r.set_size_pt(font_pt ? *font_pt : el.font_pt);
+  } else if (font_pt) {
+    // Any other style (a list's) keeps its mark and indent at the size the
+    // caller gives: a list set in a type of its own. The list's mark is as
+    // large as the paragraph's mark.
+    r.set_size_pt(*font_pt);
+    auto sz = docx::property(docx::property(p.pPr(), "w:rPr"), "w:sz");
+    sz.remove_attribute("w:val");
+    sz.append_attribute("w:val") = std::to_string(std::max(1L, docx::half_points(*font_pt))).c_str();
   }
   r.set_italic(el.italic);
   return p;

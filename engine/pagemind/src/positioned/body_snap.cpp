@@ -14,7 +14,7 @@ namespace {
 constexpr double LETTER_SIZE_ROUNDING = 0.5;
 }  // namespace
 
-void _normalize_paragraph_fonts(LayoutPage& page) {
+void _normalize_paragraph_fonts(LayoutPage& page, const std::set<ParagraphPtr>& own_size) {
   if (page.doc_normalized) return;
   const auto lines = detail::text_paragraphs(page);
   if (static_cast<int>(lines.size()) < detail::SNAP_MIN_LINES) return;
@@ -34,13 +34,14 @@ void _normalize_paragraph_fonts(LayoutPage& page) {
   // their rounding.
   std::vector<double> letters;
   for (const auto& p : lines)
-    if (!p->font_unified && !p->is_heading && height(*p) >= 0.7 * med && height(*p) <= 1.4 * med)
+    if (!p->font_unified && !p->is_heading && !own_size.count(p) && height(*p) >= 0.7 * med &&
+        height(*p) <= 1.4 * med)
       letters.push_back(p->font_pt);
   if (!letters.empty()) body = std::min(body, detail::median(letters) + LETTER_SIZE_ROUNDING);
   for (const auto& p : lines) {
     // A head keeps the size its own letters gave it: a head a size or two
     // larger than the body is still within the band of body line heights.
-    if (p->font_unified || p->is_heading) continue;
+    if (p->font_unified || p->is_heading || own_size.count(p)) continue;
     const double h = height(*p);
     if (h >= 0.7 * med && h <= 1.4 * med) p->font_pt = body;
   }

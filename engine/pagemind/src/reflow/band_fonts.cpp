@@ -66,10 +66,12 @@ void _bands_standardize_fonts(ExportContext& ctx, std::vector<LayoutPage>& pages
     const double target = page_body_pt(page, paras);
     // Short lines (heads, captions) from their own measured type, as the
     // sheet writes a pixel of the page: the body's rounding is none of theirs.
+    // So are lines set in a type of their own, however long: a letterhead's
+    // address over a letter is no line of its body.
     const double factor = scale > 0 ? dpi * scale / detail::BAND_LINE_EM : target / body;
     for (const auto& p : paras) {
       if (!p->font_pt0) p->font_pt0 = p->font_pt;
-      if (detail::word_count(p->text) >= 8) {
+      if (detail::word_count(p->text) >= 8 && !ctx.own_size.count(p)) {
         p->font_pt = target;
       } else {
         const double scaled = std::min(p->font_pt * factor, detail::BAND_BODY_PT * detail::BAND_HEAD_MAX_K);

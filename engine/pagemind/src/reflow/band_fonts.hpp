@@ -28,16 +28,17 @@ inline constexpr double BAND_HEAD_MAX_K = 3.0;
 
 // For every page not rebuilt from a text layer: the flow preparation, then,
 // with four or more text paragraphs (as many as the body-size snap sizes),
-// lines of eight or more words set to the
-// page's body size and shorter ones scaled as the sheet scales the page's
-// type (their size at the page's resolution, a full line being BAND_LINE_EM
-// of the type, in the inches the sheet writes a pixel of text; without a
-// sheet, by the body size / the page's dominant size weighted by text
-// length) within MIN_FONT_PT..BAND_HEAD_MAX_K x BAND_BODY_PT. The page's body size is its own type (the
-// median line height, a full line being BAND_LINE_EM of the type size) as
-// its sheet writes its text (_page_sheet), to the half point, within
-// BAND_BODY_MIN_PT..BAND_BODY_MAX_PT; BAND_BODY_PT for a page without text
-// to measure.
+// lines of eight or more words set to the page's body size and shorter ones,
+// as well as the lines the preparation found set in a type of their own
+// (`ctx.own_size`), scaled as the sheet scales the page's type (their size
+// at the page's resolution, a full line being BAND_LINE_EM of the type, in
+// the inches the sheet writes a pixel of text; without a sheet, by the body
+// size / the page's dominant size weighted by text length) within
+// MIN_FONT_PT..BAND_HEAD_MAX_K x BAND_BODY_PT. The page's body size is its
+// own type (the median line height, a full line being BAND_LINE_EM of the
+// type size) as its sheet writes its text (_page_sheet), to the half point,
+// within BAND_BODY_MIN_PT..BAND_BODY_MAX_PT; BAND_BODY_PT for a page without
+// text to measure.
 // Resized paragraphs keep their first size in `font_pt0` and are marked
 // `font_unified`. A table's measured type (Table::font_pt) is scaled as the
 // sheet scales the page's pixels (a photographed sheet's are not its

@@ -53,12 +53,21 @@ void _unify_flow_fonts(ExportContext& ctx, std::vector<LayoutPage>& pages) {
   const double dominant = weighted_dominant(work);
   const double lo = dominant * detail::UNIFY_FLOW_DOWN;
   const double hi = dominant + detail::UNIFY_FONT_SPAN;
-  std::set<const Paragraph*> in_band;
+  // `in_band`: set to the body's size; `kept`: left as they are.
+  std::set<const Paragraph*> in_band, kept;
   for (const auto& p : work) {
+    if (p->font_pt < lo || p->font_pt > hi) continue;
+    // Lines set in a type of their own (a letterhead in small type, an
+    // opening list set larger) are no lines of the body, though within its
+    // reach: they keep their size.
+    if (ctx.own_size.count(p)) {
+      kept.insert(p.get());
+      continue;
+    }
     // A head of another size than the body keeps its size, in a group of
     // its own kind below; only heads read at the body's size join it.
-    const bool own_size = own_type(*p) && std::fabs(p->font_pt - dominant) >= 0.5;
-    if (p->font_pt >= lo && p->font_pt <= hi && !own_size) {
+    const bool head_size = own_type(*p) && std::fabs(p->font_pt - dominant) >= 0.5;
+    if (!head_size) {
       set_size(*p, dominant);
       in_band.insert(p.get());
     }
@@ -66,7 +75,7 @@ void _unify_flow_fonts(ExportContext& ctx, std::vector<LayoutPage>& pages) {
 
   std::vector<ParagraphPtr> rest;
   for (const auto& p : work) {
-    if (!in_band.count(p.get())) rest.push_back(p);
+    if (!in_band.count(p.get()) && !kept.count(p.get())) rest.push_back(p);
   }
   std::stable_sort(rest.begin(), rest.end(), [](const ParagraphPtr& a, const ParagraphPtr& b) {
     return a->font_pt < b->font_pt;

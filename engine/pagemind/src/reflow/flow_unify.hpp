@@ -21,8 +21,10 @@ inline constexpr double UNIFY_FLOW_DOWN = 0.5;
 // in all, sets the sizes within 0.5 x .. +3 pt of the dominant size (weighted
 // by text length) to it (heads only when they are read at that size, within
 // half a point) and every other group of sizes within 3 pt to that group's
-// dominant size (heads only when it is within two points of their own). Switched
-// off by ORVANTA_NOFONTUNIFY.
+// dominant size (heads only when it is within two points of their own). The
+// lines the preparation found set in a type of their own (`ctx.own_size`)
+// keep their sizes within the body's band. Switched off by
+// ORVANTA_NOFONTUNIFY.
 void _unify_flow_fonts(ExportContext& ctx, std::vector<LayoutPage>& pages);
 
 }  // namespace orvanta::pagemind

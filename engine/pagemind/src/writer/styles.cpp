@@ -1,5 +1,7 @@
 // Heading and list styles of the paragraphs of one flowing band, and the
 // joining of a heading set over several lines.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string_view>
@@ -40,6 +42,14 @@ std::string tidy_spacing(const std::string& t) {
 }
 
 bool starts_with_heading(const std::string& s) { return s.rfind("Heading", 0) == 0; }
+
+// Two paragraphs of one heading style are the lines of one head only where
+// the page sets them so: one size (a title over two lines is read to a point
+// apart at most) and no more room between them than the taller line is high.
+// A title set lower under the company's name, or in larger type, is a head
+// of its own.
+constexpr double HEAD_LINES_SIZE_STEP_PT = 1.5;
+constexpr double HEAD_LINES_GAP_K = 1.0;
 
 // The marks of a list of dashes, and the long one of them.
 constexpr std::u32string_view DASH_MARKS = U"-–—";
@@ -126,22 +136,28 @@ void _apply_styles(const std::vector<ParagraphPtr>& paras, double body_pt) {
 
 std::vector<Element> _merge_heading_runs(const std::vector<Element>& els) {
   std::vector<Element> out;
+  auto height = [](const Paragraph& p) { return std::max(0, p.bottom - p.top); };
+  int last_h = 0;  // the height of the last line joined to the head being built
   for (const auto& e : els) {
     auto ep = element_as<Paragraph>(e);
     const std::string T = ep ? ep->style : std::string();
     if (!out.empty() && ep && ep->kind == "paragraph" && starts_with_heading(T)) {
       auto kp = element_as<Paragraph>(out.back());
-      if (kp && kp->kind == "paragraph" && kp->style == T) {
+      if (kp && kp->kind == "paragraph" && kp->style == T &&
+          std::fabs(kp->font_pt - ep->font_pt) < HEAD_LINES_SIZE_STEP_PT &&
+          ep->top - kp->bottom <= HEAD_LINES_GAP_K * std::max(last_h, height(*ep))) {
         // The first text without its trailing (Unicode) white space.
         const std::u32string h = text::to_u32(kp->text);
         size_t endp = h.size();
         while (endp > 0 && text::is_space(h[endp - 1])) --endp;
         kp->text = text::to_utf8(h.substr(0, endp)) + " " + text::strip(ep->text);
         kp->bottom = ep->bottom;
+        last_h = height(*ep);
         continue;
       }
     }
     out.push_back(e);
+    if (ep) last_h = height(*ep);
   }
   return out;
 }

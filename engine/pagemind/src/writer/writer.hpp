@@ -65,7 +65,10 @@ std::optional<std::pair<std::string, std::string>> _bullet_split(const std::stri
 // "List Dash", of long dashes as "List Em Dash") and headings as
 // "Heading 1".."Heading 3"; `body_pt` is the export's body size.
 void _apply_styles(const std::vector<ParagraphPtr>& paras, double body_pt = 12.0);
-// Joins consecutive paragraphs of one heading style into the first of them.
+// Joins consecutive paragraphs of one heading style into the first of them
+// where they are the lines of one head: sizes less than a point and a half
+// apart, and no more room between the two than the taller of the last line
+// joined and the next is high.
 std::vector<Element> _merge_heading_runs(const std::vector<Element>& els);
 
 // --- Body font and document styles ------------------------------------------

@@ -1,6 +1,7 @@
 // The band, flow and positioned page emitters on small pages.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <tuple>
 
 #include "../docx/test_support.hpp"
@@ -292,6 +293,33 @@ TEST(BandEmitter, TwoFieldsOfARowHaveALeftTabStopWhereTheSecondStands) {
   EXPECT_STREQ(tab.attribute("w:val").value(), "left");
   EXPECT_EQ(tab.attribute("w:pos").as_int(), docx::in_to_twips(900.0 / 300));
   EXPECT_FALSE(tab.next_sibling("w:tab"));
+}
+
+// A list set in a type of its own (an opening list larger than the text
+// under it) is written at its size, its marks too; a list of the body's
+// type, read within half a point of it, is as large as the list style.
+TEST(BandEmitter, AListInATypeOfItsOwnIsWrittenAtItsSize) {
+  ScopedEnv merge("ORVANTA_NOFLOWPARA", "1");
+  ExportContext ctx;
+  ctx.body_pt_for_styles = 12.0;
+  docx::Document doc;
+  auto a = line(100, 40, "• один"), b = line(150, 40, "• два"), c = line(300, 40, "• три"), d = line(350, 40, "• четыре");
+  a->font_pt = b->font_pt = 15;
+  c->font_pt = 12;
+  d->font_pt = 12.4;
+  auto page = page_of(2480, 3508, {a, b, c, d}, 300);
+  page.doc_normalized = true;  // the sizes as given
+  _emit_page_bands(ctx, doc, page);
+  std::map<std::string, docx::Paragraph> by_text;
+  for (const auto& p : doc.body().paragraphs()) by_text[p.text()] = p;
+  for (const auto& [text, half_points] :
+       std::vector<std::pair<std::string, int>>{{"один", 30}, {"два", 30}, {"три", 0}, {"четыре", 0}}) {
+    ASSERT_TRUE(by_text.count(text)) << text;
+    const auto& p = by_text[text];
+    EXPECT_EQ(p.style_id(), doc.style_id("List Bullet")) << text;
+    EXPECT_EQ(p.runs()[0].rPr().child("w:sz").attribute("w:val").as_int(), half_points) << text;
+    EXPECT_EQ(p.pPr().child("w:rPr").child("w:sz").attribute("w:val").as_int(), half_points) << text;
+  }
 }
 
 TEST(BandEmitter, ListParagraphsKeepTheirHangingIndent) {

@@ -2,6 +2,8 @@
 // and flow unification, and a page prepared only once per export.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "../positioned/page_fixtures.hpp"
 #include "reflow/band_fonts.hpp"
 #include "reflow/flow_unify.hpp"
@@ -293,6 +295,102 @@ TEST(BandStandardize, EarlierFontPt0Stays) {
   _bands_standardize_fonts(ctx, pages);
   EXPECT_EQ(para_at(pages[0], 0)->font_pt0, 17.0);
   EXPECT_EQ(para_at(pages[0], 1)->font_pt0, 14.0);
+}
+
+// --- Lines set in a type of their own ---------------------------------------
+
+// A page's lines one under another, 60 px apart (46 px boxes), of the given
+// sizes; a line marked with a head size is a head; `gap_after` moves the
+// lines after that index further down.
+struct RunLine {
+  double pt;
+  bool head = false;
+  int gap_after = 0;  // extra pixels below this line
+};
+
+std::vector<ParagraphPtr> run_lines(const std::vector<RunLine>& spec, double body_pt) {
+  std::vector<ParagraphPtr> out;
+  int top = 200;
+  for (const auto& l : spec) {
+    // The body's lines carry most of the text, as a page's body does.
+    auto p = line(l.pt == body_pt ? words(12) : words(4), 236, top, 2244, top + 46, l.pt);
+    p->is_heading = l.head;
+    out.push_back(p);
+    top += 60 + l.gap_after;
+  }
+  return out;
+}
+
+TEST(OwnSizeRuns, OnlyRunsOfLinesPlainlyOffTheBodyOneUnderAnother) {
+  const std::vector<RunLine> body6(6, {12});
+  auto with = [&](std::vector<RunLine> head, const std::vector<RunLine>& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  };
+  const struct {
+    const char* what;
+    std::vector<RunLine> lines;
+    std::vector<size_t> own;
+  } cases[] = {
+      {"a letterhead in smaller type over the letter", with({{10.5}, {10}, {10}, {10}}, body6), {0, 1, 2, 3}},
+      {"an opening list in larger type", with({{12}, {14}, {14}, {14}}, body6), {1, 2, 3}},
+      {"small print at the foot", with(body6, {{9}, {9}}), {6, 7}},
+      {"one line read smaller", with({{12}, {10}}, body6), {}},
+      {"a point smaller only: the reading's noise", with({{11}, {11}, {11}}, body6), {}},
+      {"two small lines far apart (a caption, a stray line)", with({{10, false, 100}, {10}}, body6), {}},
+      {"one smaller, one larger", with({{10}, {14}}, body6), {}},
+      {"a head between them", with({{10}, {10, true}, {10}}, body6), {}},
+      {"heads of their own size are no run", with({{16, true}, {16, true}}, body6), {}},
+      {"too few lines to tell a body", {{10}, {10}, {12}}, {}},
+  };
+  for (const auto& c : cases) {
+    const auto lines = run_lines(c.lines, 12);
+    std::vector<ParagraphPtr> want;
+    for (size_t k : c.own) want.push_back(lines[k]);
+    EXPECT_EQ(detail::own_size_runs(lines), want) << c.what;
+  }
+  // A line of no size is of none.
+  auto lines = run_lines(with({{0}, {0}}, body6), 12);
+  EXPECT_TRUE(detail::own_size_runs(lines).empty());
+}
+
+// A letter on a letterhead, scanned at 300 dpi on A4: the company's name
+// (12 pt, read 11) and three lines of address (11 pt, read 10) in boxes
+// nearly as tall as the letter's 14-pt lines (read 13, 53 px). The
+// letterhead keeps its type, its long address line too, whatever the body
+// snap and the passes after it do to the letter's lines; a short line of
+// the letter read a point smaller still joins its body.
+TEST(OwnSizeRuns, ALetterheadKeepsItsTypeThroughTheFontPasses) {
+  ScopedEnv unify("ORVANTA_NOFONTUNIFY", std::nullopt);
+  ScopedEnv bands("ORVANTA_NOBANDS", std::nullopt);
+  ExportContext ctx;
+  std::vector<Element> els;
+  auto add = [&](const std::string& text, int top, int h, double pt) {
+    auto p = line(text, 740, top, 1860, top + h, pt, "center");
+    els.push_back(p);
+    return p;
+  };
+  const auto name = add("ООО «УРАЛПРИБОРСЕРВИС»", 250, 34, 11);
+  const auto street = add("620014, г. Екатеринбург, ул. Малышева, д. 51, офис 304", 310, 43, 10);
+  const auto phone = add("тел.: +7 (343) 287-45-10, e-mail: info@uralpribor.ru", 362, 43, 10);
+  const auto codes = add("ИНН 6671234567, КПП 667101001, ОГРН 1176658012345", 417, 38, 10);
+  std::vector<ParagraphPtr> body;
+  for (int k = 0; k < 8; ++k)
+    body.push_back(line(words(11), 298, 1116 + 66 * k, 2264, 1169 + 66 * k, 13));
+  for (const auto& p : body) els.push_back(p);
+  const auto regards = line("С уважением,", 298, 2153, 633, 2205, 12);
+  els.push_back(regards);
+  auto page = page_of(els, 2481);
+  std::vector<LayoutPage> pages{page};
+  _bands_standardize_fonts(ctx, pages);
+  _unify_flow_fonts(ctx, pages);
+  // A full line's letters read 0.92 of the type, on a sheet that writes the
+  // page's pixels at 300 dpi.
+  EXPECT_NEAR(name->font_pt, 12.0, 0.25);
+  for (const auto& p : {street, phone, codes}) EXPECT_NEAR(p->font_pt, 11.0, 0.25) << p->text;
+  for (const auto& p : body) EXPECT_DOUBLE_EQ(p->font_pt, 14.0);
+  EXPECT_DOUBLE_EQ(regards->font_pt, 14.0);
+  EXPECT_EQ(ctx.own_size, (std::set<ParagraphPtr>{name, street, phone, codes}));
 }
 
 // --- Flow unification ------------------------------------------------------

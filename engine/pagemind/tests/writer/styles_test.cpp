@@ -155,5 +155,48 @@ TEST(MergeHeadingRuns, JoinsOneLevelOnly) {
   EXPECT_TRUE(_merge_heading_runs({}).empty());
 }
 
+// Two heads of one style one under the other are one head over two lines
+// only where the page sets them so: at one size, read up to a point apart,
+// and no further apart than a line is high. An order's company name over
+// two lines at 12 pt joins; its title "ПРИКАЗ" 0.9 cm lower at 14 pt does
+// not, nor does a head of the name's size set as far down.
+TEST(MergeHeadingRuns, OnlyTheLinesOfOneHeadJoin) {
+  const struct {
+    const char* what;
+    double upper_pt, lower_pt;
+    int lower_top;  // the upper line stands at 240..294 (54 px)
+    bool joined;
+  } cases[] = {
+      {"the next line of the name", 12, 12, 306, true},
+      {"a title's second line read a point smaller", 14, 13, 320, true},
+      {"a line right under, no further down than a line is high", 12, 12, 294 + 54, true},
+      {"the title 0.9 cm lower, in larger type", 12, 14, 473, false},
+      {"larger type right under", 12, 14, 306, false},
+      {"a head of the same size far lower", 12, 12, 294 + 55, false},
+  };
+  for (const auto& c : cases) {
+    auto upper = para("ОБЩЕСТВО С ОГРАНИЧЕННОЙ ОТВЕТСТВЕННОСТЬЮ", c.upper_pt, 240, 294);
+    auto lower = para("ПРИКАЗ", c.lower_pt, c.lower_top, c.lower_top + 40);
+    upper->style = lower->style = "Heading 2";
+    const auto out = _merge_heading_runs({upper, lower});
+    EXPECT_EQ(out.size(), c.joined ? 1u : 2u) << c.what;
+    EXPECT_EQ(upper->text, c.joined ? "ОБЩЕСТВО С ОГРАНИЧЕННОЙ ОТВЕТСТВЕННОСТЬЮ ПРИКАЗ"
+                                    : "ОБЩЕСТВО С ОГРАНИЧЕННОЙ ОТВЕТСТВЕННОСТЬЮ")
+        << c.what;
+  }
+  // The whole order's head: the name's two lines join, the title stands
+  // apart with its own size and place.
+  auto name1 = para("ОБЩЕСТВО С ОГРАНИЧЕННОЙ ОТВЕТСТВЕННОСТЬЮ", 12, 240, 294);
+  auto name2 = para("«УРАЛЬСКАЯ МЕБЕЛЬНАЯ ФАБРИКА»", 12, 306, 341);
+  auto title = para("ПРИКАЗ", 14.1, 473, 513);
+  name1->style = name2->style = title->style = "Heading 2";
+  const auto out = _merge_heading_runs({name1, name2, title});
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(name1->text, "ОБЩЕСТВО С ОГРАНИЧЕННОЙ ОТВЕТСТВЕННОСТЬЮ «УРАЛЬСКАЯ МЕБЕЛЬНАЯ ФАБРИКА»");
+  EXPECT_EQ(name1->bottom, 341);
+  EXPECT_EQ(element_as<Paragraph>(out[1]), title);
+  EXPECT_EQ(title->text, "ПРИКАЗ");
+}
+
 }  // namespace
 }  // namespace orvanta::pagemind
