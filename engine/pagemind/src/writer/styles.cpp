@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -137,7 +138,31 @@ void _apply_styles(const std::vector<ParagraphPtr>& paras, double body_pt) {
 std::vector<Element> _merge_heading_runs(const std::vector<Element>& els) {
   std::vector<Element> out;
   auto height = [](const Paragraph& p) { return std::max(0, p.bottom - p.top); };
+  // The band's text edges, from all its lines: a head's line ended by
+  // choice where the next line's first word would have fitted in the room
+  // they leave it.
+  int text_left = std::numeric_limits<int>::max(), text_right = std::numeric_limits<int>::min();
+  for (const auto& e : els)
+    if (auto p = element_as<Paragraph>(e); p && p->right > p->left) {
+      text_left = std::min(text_left, p->left);
+      text_right = std::max(text_right, p->right);
+    }
   int last_h = 0;  // the height of the last line joined to the head being built
+  const Paragraph* last_line = nullptr;  // that line itself, as read
+  auto ended_by_choice = [&](const Paragraph& upper, const Paragraph& lower) {
+    // Only a centred line tells its width here: merged lines end at the
+    // text's right edge, but a centred line stands as far in from it as
+    // from the left.
+    if (text_right <= text_left || upper.align != "center" || lower.align != "center") return false;
+    const int right = std::min(upper.right, text_left + text_right - upper.left);
+    const size_t chars = text::length(text::strip(upper.text));
+    const std::vector<std::string> words = text::split_ws(lower.text);
+    if (right <= upper.left || chars == 0 || words.empty()) return false;
+    // No letter is wider than its line is high.
+    const double advance = std::min(double(right - upper.left) / double(chars), double(std::max(height(upper), 1)));
+    const double room = double(text_right - text_left) - (right - upper.left);
+    return advance * double(text::length(words.front()) + 1) <= room;
+  };
   for (const auto& e : els) {
     auto ep = element_as<Paragraph>(e);
     const std::string T = ep ? ep->style : std::string();
@@ -150,14 +175,19 @@ std::vector<Element> _merge_heading_runs(const std::vector<Element>& els) {
         const std::u32string h = text::to_u32(kp->text);
         size_t endp = h.size();
         while (endp > 0 && text::is_space(h[endp - 1])) --endp;
-        kp->text = text::to_utf8(h.substr(0, endp)) + " " + text::strip(ep->text);
+        // A line the page broke by choice keeps its break: joined up, a
+        // centred company name over two lines wrapped at another word.
+        const bool keep_break = last_line && ended_by_choice(*last_line, *ep);
+        kp->text = text::to_utf8(h.substr(0, endp)) + (keep_break ? "\n" : " ") + text::strip(ep->text);
         kp->bottom = ep->bottom;
         last_h = height(*ep);
+        last_line = ep.get();
         continue;
       }
     }
     out.push_back(e);
     if (ep) last_h = height(*ep);
+    last_line = ep ? ep.get() : nullptr;
   }
   return out;
 }

@@ -198,5 +198,43 @@ TEST(MergeHeadingRuns, OnlyTheLinesOfOneHeadJoin) {
   EXPECT_EQ(title->text, "ПРИКАЗ");
 }
 
+// A centred head's line that stops where the next line's first word would
+// have fitted was broken by the page's setter: the head keeps the break.
+// The order's company name stands centred in a text 2080 px wide, its first
+// line 1390 px; wrapped by width, the first line fills the text and the word
+// goes on after a space. Lines merged by the flow end at the text's right
+// edge: a centred line's width is told by its left edge alone. A head at
+// the left tells no width and joins as before.
+TEST(MergeHeadingRuns, ACentredLineBrokenByChoiceKeepsItsBreak) {
+  const struct {
+    const char* what;
+    int upper_left, upper_right;
+    const char* align;
+    const char* joined;
+  } cases[] = {
+      {"centred, ended by choice", 581, 1971, "center",
+       "ОБЩЕСТВО С ОГРАНИЧЕННОЙ ОТВЕТСТВЕННОСТЬЮ\n«УРАЛЬСКАЯ МЕБЕЛЬНАЯ ФАБРИКА»"},
+      {"centred, merged by the flow (right at the text's edge)", 581, 2316, "center",
+       "ОБЩЕСТВО С ОГРАНИЧЕННОЙ ОТВЕТСТВЕННОСТЬЮ\n«УРАЛЬСКАЯ МЕБЕЛЬНАЯ ФАБРИКА»"},
+      {"centred, wrapped where the word did not fit", 300, 2252, "center",
+       "ОБЩЕСТВО С ОГРАНИЧЕННОЙ ОТВЕТСТВЕННОСТЬЮ «УРАЛЬСКАЯ МЕБЕЛЬНАЯ ФАБРИКА»"},
+      {"at the left", 236, 1626, "left",
+       "ОБЩЕСТВО С ОГРАНИЧЕННОЙ ОТВЕТСТВЕННОСТЬЮ «УРАЛЬСКАЯ МЕБЕЛЬНАЯ ФАБРИКА»"},
+  };
+  for (const auto& c : cases) {
+    auto name1 = para("ОБЩЕСТВО С ОГРАНИЧЕННОЙ ОТВЕТСТВЕННОСТЬЮ", 12, 240, 294);
+    auto name2 = para("«УРАЛЬСКАЯ МЕБЕЛЬНАЯ ФАБРИКА»", 12, 306, 350);
+    auto body = para("Текст приказа, набранный во всю ширину.", 12, 500, 544);
+    name1->left = c.upper_left, name1->right = c.upper_right;
+    name2->left = 700, name2->right = 1800;
+    body->left = 236, body->right = 2316;
+    name1->align = name2->align = c.align;
+    name1->style = name2->style = "Heading 2";
+    const auto out = _merge_heading_runs({name1, name2, body});
+    ASSERT_EQ(out.size(), 2u) << c.what;
+    EXPECT_EQ(name1->text, c.joined) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace orvanta::pagemind
