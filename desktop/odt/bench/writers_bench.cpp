@@ -126,13 +126,14 @@ struct PageRow {
 };
 
 // The longest run of empty paragraphs (no text, no picture) in the body of a
-// written document.
+// written document. A table's empty cells are no paragraphs piling up: in
+// the ODT, as in the DOCX, only the paragraphs outside tables count.
 int blank_run(const fs::path& file, bool odt) {
   const auto r = docbase::run_process({"unzip", "-p", file.string(), odt ? "content.xml" : "word/document.xml"});
   pugi::xml_document d;
   if (!d.load_string(r.out.c_str())) return -1;
   int best = 0, run = 0;
-  const char* query = odt ? "//office:text//text:p" : "//w:body/w:p";
+  const char* query = odt ? "//office:text//text:p[not(ancestor::table:table-cell)]" : "//w:body/w:p";
   for (const auto& n : d.select_nodes(query)) {
     const auto p = n.node();
     const bool empty = odt ? std::string(p.child_value()).empty() && !p.first_child()
