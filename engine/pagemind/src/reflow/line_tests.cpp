@@ -103,10 +103,26 @@ std::string _flow_join_text(std::string_view prev, std::string_view nxt) {
   const char32_t last = a.back();
   if ((last == U'-' || last == U'\u2010') &&
       u_hasBinaryProperty(static_cast<UChar32>(b.front()), UCHAR_LOWERCASE)) {
-    a.pop_back();
+    // The letters on both sides of the break.
+    auto letter = [](char32_t c) { return u_isalpha(static_cast<UChar32>(c)) != 0; };
+    size_t h = a.size() - 1;
+    while (h > 0 && letter(a[h - 1])) --h;
+    size_t t = 0;
+    while (t < b.size() && letter(b[t])) ++t;
+    const std::u32string_view head = std::u32string_view(a).substr(h, a.size() - 1 - h);
+    const std::u32string_view tail = std::u32string_view(b).substr(0, t);
+    if (!_keeps_line_end_hyphen(head, tail, tesseract_word_list())) a.pop_back();
     return text::to_utf8(a + b);
   }
   return text::to_utf8(a + U' ' + b);
+}
+
+bool _keeps_line_end_hyphen(std::u32string_view head, std::u32string_view tail, const WordList& words) {
+  // A letter or two on either side is a syllable, not a word.
+  if (words.empty() || head.size() < 3 || tail.size() < 3) return false;
+  const std::string h = text::to_utf8(head), t = text::to_utf8(tail);
+  if (words.contains(h + t)) return false;
+  return words.contains(h + "-" + t) || (words.contains(h) && words.contains(t));
 }
 
 bool _is_toc_line(std::string_view text) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "tesseract/word_list.hpp"
+
 namespace orvanta::pagemind {
 
 namespace detail {
@@ -50,8 +52,17 @@ std::string rstrip_flow(std::string_view text);
 
 // `prev` and `nxt` trimmed where they meet and joined with one space; a word
 // broken at the end of `prev` by "-" or U+2010 before a lower-case start of
-// `nxt` is joined without the hyphen and without a space.
+// `nxt` is joined without the hyphen and without a space, unless the
+// hyphen is a compound word's own (see `_keeps_line_end_hyphen`): then the
+// hyphen stays, with no space after it.
 std::string _flow_join_text(std::string_view prev, std::string_view nxt);
+
+// Whether a hyphen at a line end between `head` (the letters before it) and
+// `tail` (the letters after the break) belongs to a compound word
+// ("контрольно-" "измерительных"): the words know no word of the two joined,
+// but know the compound, or each of its parts. With an empty list no hyphen
+// is a compound's.
+bool _keeps_line_end_hyphen(std::u32string_view head, std::u32string_view tail, const WordList& words);
 
 // A line of a table of contents: it holds a dotted or ellipsis leader.
 bool _is_toc_line(std::string_view text);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "orvanta/layout/text.hpp"
+
 #include <string>
 #include <vector>
 
@@ -36,6 +38,45 @@ TEST(FlowJoinText, HyphenAndSpaceRules) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(_flow_join_text(c.prev, c.nxt), c.want) << "'" << c.prev << "' + '" << c.nxt << "'";
+}
+
+// A hyphen at a line end is a compound word's own where the dictionary
+// knows no word of the two halves joined, but knows the compound or both of
+// its halves; a word merely broken there loses it.
+TEST(KeepsLineEndHyphen, CompoundsKeepTheirHyphen) {
+  const WordList words("контрольно\nизмерительных\nрасположен\nЮго-Западный\nприёма\nпередачи\n"
+                       "приемопередатчик\nпо\nставок\nпоставок\n");
+  const struct {
+    std::u32string head, tail;
+    bool kept;
+  } cases[] = {
+      {U"контрольно", U"измерительных", true},  // both halves are words
+      {U"юго", U"западный", true},              // the compound itself, in another case
+      {U"приема", U"передачи", true},           // "ё" read as "е"
+      {U"приёмо", U"передатчик", false},        // the joined word is known
+      {U"распо", U"ложен", false},              // a broken word
+      {U"по", U"ставок", false},                // too short a half to tell
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(_keeps_line_end_hyphen(c.head, c.tail, words), c.kept) << text::to_utf8(c.head);
+  EXPECT_FALSE(_keeps_line_end_hyphen(U"контрольно", U"измерительных", WordList()));
+}
+
+// With the installed language data: the compounds of an office letter keep
+// their hyphens, broken words lose theirs.
+TEST(FlowJoinText, CompoundWordsKeepTheirHyphenAtALineEnd) {
+  ASSERT_FALSE(tesseract_word_list().empty());
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"заявок на поставку контрольно-|измерительных приборов", "заявок на поставку контрольно-измерительных приборов"},
+      {"подписывать акты приёма-|передачи, а также", "подписывать акты приёма-передачи, а также"},
+      {"товарно-|материальные ценности", "товарно-материальные ценности"},
+      {"предприятие перехо-|дит на новую систему", "предприятие переходит на новую систему"},
+      {"своевременную оп-|лату поставок", "своевременную оплату поставок"},
+  };
+  for (const auto& [lines, want] : cases) {
+    const size_t bar = lines.find('|');
+    EXPECT_EQ(_flow_join_text(lines.substr(0, bar), lines.substr(bar + 1)), want);
+  }
 }
 
 TEST(IsTocLine, DottedOrEllipsisLeaders) {

@@ -89,7 +89,15 @@ inline PdfText read_pdf_words(const std::filesystem::path& pdf, const std::files
 // draws), typographic dashes and quotes left as they are.
 inline std::string norm_word(const std::string& w) {
   std::string s;
-  for (char32_t c : text::to_u32(w)) {
+  const std::u32string u = text::to_u32(w);
+  for (size_t i = 0; i < u.size(); ++i) {
+    const char32_t c = u[i];
+    // A hyphen between letters counts for nothing: whether one at a line
+    // end was a compound word's own or the break's is a judgement of the
+    // language, and the records' text is joined without it.
+    if ((c == U'-' || c == U'\u2010') && i > 0 && i + 1 < u.size() && text::is_letter(u[i - 1]) &&
+        text::is_letter(u[i + 1]))
+      continue;
     switch (c) {
       case U'\uFB00': s += "ff"; break;
       case U'\uFB01': s += "fi"; break;
