@@ -110,12 +110,38 @@ bool running_text(const std::vector<BandRow>& rows, const std::vector<ColumnInte
   return true;
 }
 
+// Whether the text holds a typed blank: a run of three underscores or more.
+bool has_blank(const std::string& text) { return text.find("___") != std::string::npos; }
+
+// Every column ends in a signature of its own: its last line holds a typed
+// blank and none of its lines above does (an act's halves: a party, its
+// company, a position, the blank with the name). A grid of fields has a
+// blank in every line.
+bool signed_halves(const std::vector<BandRow>& rows, const std::vector<ColumnInterval>& cols) {
+  std::vector<std::vector<bool>> blanks(cols.size());
+  for (const auto& r : rows) {
+    std::vector<int> line(cols.size(), -1);
+    for (const auto& e : r)
+      if (auto p = element_as<Paragraph>(e.element)) {
+        int& b = line[column_of(cols, e.box)];
+        b = std::max(b, int(has_blank(p->text)));
+      }
+    for (size_t k = 0; k < cols.size(); ++k)
+      if (line[k] >= 0) blanks[k].push_back(line[k] > 0);
+  }
+  return std::all_of(blanks.begin(), blanks.end(), [](const std::vector<bool>& b) {
+    return b.size() >= 2 && b.back() && std::none_of(b.begin(), b.end() - 1, [](bool x) { return x; });
+  });
+}
+
 // Blocks of lines side by side: the halves of a signature block, the status
 // box of a form beside its header lines, a sender's block beside the
 // addressee's. Every column holds lines of its own (BLOCK_MIN_LINES or
 // more). Labels beside their values are no blocks: there nearly every row
 // has a text in each column, and the labels are a word or two; where rows
-// pair up so, every column must be as wide as a text column.
+// pair up so, every column must be as wide as a text column. Short lines
+// that pair up are blocks still where each column ends in a signature of
+// its own.
 bool side_blocks(const std::vector<BandRow>& rows, const std::vector<ColumnInterval>& cols, int page_w) {
   std::vector<std::vector<double>> words(cols.size());
   size_t paired = 0, text_rows = 0;
@@ -144,6 +170,7 @@ bool side_blocks(const std::vector<BandRow>& rows, const std::vector<ColumnInter
   const double least_w = rows_pair ? detail::TEXT_COL_MIN_W : detail::BLOCK_COL_MIN_W;
   for (const auto& [l, r] : cols)
     if (r - l < least_w * page_w) return false;
+  if (rows_pair && signed_halves(rows, cols)) return true;
   for (size_t k = 0; k + 1 < cols.size(); ++k)
     if (rows_pair && detail::median_of(words[k]) <= detail::BLOCK_LABEL_WORDS) return false;
   return true;

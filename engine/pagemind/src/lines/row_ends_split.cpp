@@ -1,6 +1,7 @@
 #include "lines/row_ends_split.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "lines/stats.hpp"
 #include "orvanta/layout/text.hpp"
@@ -16,6 +17,11 @@ constexpr double ENDS_GAP_MIN = 0.25;
 // How far from the text's edge (in the line's heights) an end may stand: a
 // photographed page's margins drift.
 constexpr double EDGE_TOL_H = 1.0;
+// How far in from the page's outermost edge, as a share of the text's
+// width, the lines giving the margin near a row may stand: a photographed
+// sheet's margin drifts by a letter or two down the page, less than a
+// paragraph's first-line indent.
+constexpr double MARGIN_DRIFT = 0.05;
 // The least white between two fields of a row, in the line's word heights
 // and in its other spaces (their median): a justified line stretches all
 // its spaces alike, so none of them stands out of the others by this much.
@@ -86,13 +92,40 @@ std::vector<TessLine> _split_row_ends(const std::vector<TessLine>& lines, const 
     text_right = std::max(text_right, ln.bbox[2]);
   }
   const double width = std::max(1, text_right - text_left);
+  // The margin near a row, on one side: the outer of the edges of the
+  // nearest lines above and below it that stand at that margin (within the
+  // drift of the page's outermost edge). A photographed sheet is no
+  // rectangle: high on it the lines may end short of the outermost right,
+  // low on it they may start in from the outermost left.
+  auto margin_near = [&](const TessLine& row, bool left) {
+    const TessLine *above = nullptr, *below = nullptr;
+    for (const TessLine& l : lines) {
+      if (&l == &row) continue;
+      const int off = left ? l.bbox[0] - text_left : text_right - l.bbox[2];
+      if (off > MARGIN_DRIFT * width) continue;
+      if (l.bbox[1] < row.bbox[1] && (!above || l.bbox[1] > above->bbox[1])) above = &l;
+      if (l.bbox[1] > row.bbox[1] && (!below || l.bbox[1] < below->bbox[1])) below = &l;
+    }
+    std::optional<int> edge;
+    for (const TessLine* l : {above, below})
+      if (l) edge = !edge ? l->bbox[left ? 0 : 2] : left ? std::min(*edge, l->bbox[0]) : std::max(*edge, l->bbox[2]);
+    return edge;
+  };
+  // Whether the row's end stands at the margin: the page's outermost edge
+  // or the margin near it.
+  auto at_margin = [&](const TessLine& row, bool left, double tol) {
+    const int end = row.bbox[left ? 0 : 2];
+    if ((left ? end - text_left : text_right - end) <= tol) return true;
+    const std::optional<int> near = margin_near(row, left);
+    return near && std::abs(end - *near) <= tol;
+  };
   const LineWords line_words(words);
   std::vector<TessLine> out;
   for (const TessLine& ln : lines) {
     const auto own = line_words.of(ln);
     const double tol = EDGE_TOL_H * std::max(1, ln.bbox[3] - ln.bbox[1]);
     size_t cut = 0;
-    if (own && own->size() >= 2 && ln.bbox[0] - text_left <= tol && text_right - ln.bbox[2] <= tol) {
+    if (own && own->size() >= 2 && at_margin(ln, true, tol) && at_margin(ln, false, tol)) {
       double widest = 0;
       for (size_t i = 1; i < own->size(); ++i) {
         const double gap = (*own)[i]->box[0] - (*own)[i - 1]->box[2];

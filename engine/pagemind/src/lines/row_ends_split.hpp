@@ -15,7 +15,9 @@ namespace orvanta::pagemind {
 // the first starting at the text's left edge and the second ending at its
 // right one, and a white between them of a quarter of the text's width or
 // more, cut in two at that white. The text's edges are the outermost ones of
-// `lines` (three at least; fewer come back unchanged). The first part
+// `lines` (three at least; fewer come back unchanged), or, where a
+// photographed sheet's margins drift, the edges of the nearest lines above
+// and below the row that stand at the margin. The first part
 // keeps the line's `seq`, the second takes `next_seq`, which goes up by one
 // for each cut; `words` are the page's Tesseract words.
 // A line of two labelled fields is cut too: each part a label and a typed

@@ -12,6 +12,10 @@ namespace {
 
 bool no_box(const BoxI& b) { return b[0] == 0 && b[1] == 0 && b[2] == 0 && b[3] == 0; }
 
+// The most white, in character heights, between a blank and the name typed
+// after it: a word space, stretched a little.
+constexpr double NAME_GAP_H = 1.0;
+
 std::vector<TextLine> underline_lines(const cv::Mat& page_color, const std::vector<BoxF>& claimed_boxes,
                                       double char_h, const std::vector<BoxI>& tboxes,
                                       const std::vector<TessWord>* words) {
@@ -46,19 +50,25 @@ std::vector<TextLine> underline_lines(const cv::Mat& page_color, const std::vect
     }
     if (dropped) continue;
 
-    bool has_label = false;
+    // A field has its label ending a little before it, or (a signature's
+    // blank typed before the name, the position far off at the margin) the
+    // name starting a word space after it. A rule with text only well clear
+    // of its ends is no field.
+    bool field = false;
     for (const BoxI& t : tboxes) {
-      const double gap = double(x0) - t[2];
-      // Beside the label: a typed blank ("____") runs below the baseline, so
-      // it is near the label's bottom even when a tight box puts the label's
-      // middle higher than 0.9 x the character height above it.
+      // Beside the text: a typed blank ("____") runs below the baseline, so
+      // it is near the text's bottom even when a tight box puts its middle
+      // higher than 0.9 x the character height above it.
       const bool beside = std::abs((t[1] + t[3]) / 2.0 - y) <= 0.9 * char_h || std::abs(t[3] - y) <= 0.9 * char_h;
-      if (-0.8 * char_h <= gap && gap <= 3 * char_h && beside) {
-        has_label = true;
+      if (!beside) continue;
+      const double label_gap = double(x0) - t[2], name_gap = double(t[0]) - x1;
+      if ((-0.8 * char_h <= label_gap && label_gap <= 3 * char_h) ||
+          (-0.8 * char_h <= name_gap && name_gap <= NAME_GAP_H * char_h)) {
+        field = true;
         break;
       }
     }
-    if (!has_label) continue;
+    if (!field) continue;
 
     const double N = std::nearbyint(L / und_w);
     const int n = static_cast<int>(std::max(3.0, std::min(120.0, N)));

@@ -125,10 +125,22 @@ void underline_fields(PageState& s, std::vector<TessLine>& page_lines) {
       if (l.bbox[2] > u.box[0] + s.char_h || std::abs(ly - uy) > 1.2 * s.char_h) continue;
       if (!label || l.bbox[2] > label->bbox[2]) label = &l;
     }
-    if (label && u.box[0] - label->bbox[2] <= 3 * s.char_h) {
-      label->text = join_pieces(label->text, u.text);
-      label->bbox = {std::min(label->bbox[0], u.box[0]), std::min(label->bbox[1], u.box[1]),
-                     std::max(label->bbox[2], u.box[2]), std::max(label->bbox[3], u.box[3])};
+    // Else a blank typed before a name joins the name's line: the nearest
+    // line starting right of it on its row, a word space or so after it.
+    TessLine* name = nullptr;
+    if (!label || u.box[0] - label->bbox[2] > 3 * s.char_h)
+      for (TessLine& l : page_lines) {
+        const double ly = (l.bbox[1] + l.bbox[3]) / 2.0;
+        if (l.bbox[0] < u.box[2] - s.char_h || std::abs(ly - uy) > 1.2 * s.char_h) continue;
+        if (!name || l.bbox[0] < name->bbox[0]) name = &l;
+      }
+    TessLine* host = label && u.box[0] - label->bbox[2] <= 3 * s.char_h ? label
+                     : name && name->bbox[0] - u.box[2] <= s.char_h    ? name
+                                                                       : nullptr;
+    if (host) {
+      host->text = host == label ? join_pieces(host->text, u.text) : join_pieces(u.text, host->text);
+      host->bbox = {std::min(host->bbox[0], u.box[0]), std::min(host->bbox[1], u.box[1]),
+                    std::max(host->bbox[2], u.box[2]), std::max(host->bbox[3], u.box[3])};
       continue;
     }
     page_lines.push_back(TessLine{u.box, u.text, u.score * 100.0, double(u.box[3] - u.box[1]), seq++});

@@ -210,38 +210,6 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
     return advance * static_cast<double>(text::length(words.front()) + 1) <= edge_near(p) - p.right;
   };
 
-  // A row of two short pieces, the first at the left margin and the second
-  // ending at the right edge (a place and a date), is one line: the two
-  // ends of it, a tab between them. On a photo the row may lean, its ends
-  // standing up to most of a pitch apart. Two labelled fields alone on their
-  // row are one line too, the second after a tab where it stands.
-  for (size_t k = 0; k + 1 < lines.size(); ++k) {
-    const bool flipped = lines[k + 1].left < lines[k].left;
-    const FlowLine& a = lines[flipped ? k + 1 : k];
-    const FlowLine& b = lines[flipped ? k : k + 1];
-    const bool one_row = b.row_y == a.row_y || std::abs(b.top - a.top) <= ROW_LEAN_PITCHES * med_step;
-    const bool alone = one_row && (k == 0 || lines[k - 1].row_y != lines[k].row_y) &&
-                       (k + 2 >= lines.size() || lines[k + 2].row_y != lines[k + 1].row_y);
-    if (!alone || a.right >= b.left) continue;
-    const bool ends = std::abs(a.left - body_left) <= indent_tol &&
-                      (b.right >= right_near(b) - justify_tol || b.src->align == "right") &&
-                      a.right - a.left <= width / 2 && b.right - b.left <= width / 2;
-    const bool fields = a.items.size() == 1 && b.items.size() == 1 && _labelled_field(a.text) &&
-                        _labelled_field(b.text);
-    if (!ends && !fields) continue;
-    FlowLine joined = a;
-    if (!ends) joined.tab_px = b.left - body_left;
-    joined.text += "\t" + b.text;
-    joined.items.insert(joined.items.end(), b.items.begin(), b.items.end());
-    joined.right = b.right;
-    joined.top = std::min(a.top, b.top);
-    joined.bottom = std::max(a.bottom, b.bottom);
-    joined.src = longest(joined.items);
-    joined.tabbed = true;
-    lines[k] = std::move(joined);
-    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(k) + 1);
-  }
-
   // The left margin near a line: where the lines at the margin nearest above
   // and below it put it at its height. A photographed sheet's margin drifts down
   // the page by a letter or more; measured from the stretch's one margin, a
@@ -259,6 +227,39 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
     const double t = double(at.top - above->top) / double(below->top - above->top);
     return static_cast<int>(std::lround(above->left + t * (below->left - above->left)));
   };
+
+  // A row of two short pieces, the first at the left margin and the second
+  // ending at the right edge (a place and a date), is one line: the two
+  // ends of it, a tab between them. On a photo the row may lean, its ends
+  // standing up to most of a pitch apart. Two labelled fields alone on their
+  // row are one line too, the second after a tab where it stands.
+  for (size_t k = 0; k + 1 < lines.size(); ++k) {
+    const bool flipped = lines[k + 1].left < lines[k].left;
+    const FlowLine& a = lines[flipped ? k + 1 : k];
+    const FlowLine& b = lines[flipped ? k : k + 1];
+    const bool one_row = b.row_y == a.row_y || std::abs(b.top - a.top) <= ROW_LEAN_PITCHES * med_step;
+    const bool alone = one_row && (k == 0 || lines[k - 1].row_y != lines[k].row_y) &&
+                       (k + 2 >= lines.size() || lines[k + 2].row_y != lines[k + 1].row_y);
+    if (!alone || a.right >= b.left) continue;
+    // (the first at the margin near its row: a photo's margin drifts)
+    const bool ends = (std::abs(a.left - body_left) <= indent_tol || std::abs(a.left - margin_near(a)) <= indent_tol) &&
+                      (b.right >= right_near(b) - justify_tol || b.src->align == "right") &&
+                      a.right - a.left <= width / 2 && b.right - b.left <= width / 2;
+    const bool fields = a.items.size() == 1 && b.items.size() == 1 && _labelled_field(a.text) &&
+                        _labelled_field(b.text);
+    if (!ends && !fields) continue;
+    FlowLine joined = a;
+    if (!ends) joined.tab_px = b.left - body_left;
+    joined.text += "\t" + b.text;
+    joined.items.insert(joined.items.end(), b.items.begin(), b.items.end());
+    joined.right = b.right;
+    joined.top = std::min(a.top, b.top);
+    joined.bottom = std::max(a.bottom, b.bottom);
+    joined.src = longest(joined.items);
+    joined.tabbed = true;
+    lines[k] = std::move(joined);
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+  }
 
   // The first line of the paragraph being built, and whether it opens a
   // list item.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "grids/page_image.hpp"
 #include "lines/alnum.hpp"
@@ -28,19 +29,32 @@ int paper_around(const cv::Mat& gray, const cv::Rect& box) {
   return detail::grey_at_share(gray(around), 0.8);
 }
 
-// The first and one past the last row of `box` that hold ink.
+// The first and one past the last row of `box` that hold ink. A speck above
+// or below the letters, set off from them by paper and too little ink to be
+// a mark (a scan's grain caught in the box), holds none.
 std::pair<int, int> ink_rows(const cv::Mat& gray, const cv::Rect& box, int ink) {
-  int first = -1, last = -1;
+  // Runs of rows with ink, and the ink each holds.
+  struct Run {
+    int first, last, dark;
+  };
+  std::vector<Run> runs;
   for (int y = box.y; y < box.y + box.height; ++y) {
     const uchar* row = gray.ptr<uchar>(y);
     int dark = 0;
     for (int x = box.x; x < box.x + box.width; ++x) dark += row[x] < ink;
-    if (dark >= 2) {
-      if (first < 0) first = y;
-      last = y;
+    if (dark < 2) continue;
+    if (!runs.empty() && runs.back().last == y - 1) {
+      runs.back().last = y;
+      runs.back().dark += dark;
+    } else {
+      runs.push_back({y, y, dark});
     }
   }
-  return {first, last + 1};
+  size_t a = 0, b = runs.size();
+  while (b - a > 1 && runs[a].dark < MIN_INK_PIXELS) ++a;
+  while (b - a > 1 && runs[b - 1].dark < MIN_INK_PIXELS) --b;
+  if (a == b) return {-1, 0};
+  return {runs[a].first, runs[b - 1].last + 1};
 }
 
 bool shows_ink(const cv::Mat& gray, const TsvRow& r) {

@@ -40,7 +40,8 @@ TessLine line_of_words(const TessLine& whole, const std::vector<const TessWord*>
     texts.push_back(w->text);
     confs.push_back(w->score * 100.0);
     heights.push_back(w->box[3] - w->box[1]);
-    sized.push_back({w->text, w->box[1], w->box[3] - w->box[1]});
+    sized.push_back(w->type_height > 0 ? LineWordBox{w->text, w->type_top, w->type_height}
+                                       : LineWordBox{w->text, w->box[1], w->box[3] - w->box[1]});
   }
   std::sort(confs.begin(), confs.end());
   std::sort(heights.begin(), heights.end());

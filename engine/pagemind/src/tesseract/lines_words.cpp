@@ -147,7 +147,12 @@ TessLinesWords lines_words_from_rows(const std::vector<TsvRow>& rows, bool with_
       else top = r.top;
     }
     int type_top = top, type_height = height;
-    if (inked && (*inked)[i].height < height) type_top = (*inked)[i].top, type_height = (*inked)[i].height;
+    if (inked && (*inked)[i].height < height) {
+      type_top = (*inked)[i].top, type_height = (*inked)[i].height;
+      // (the word keeps the rows too: a part of its line cut off later is
+      // measured by them)
+      if (word >= 0) words[static_cast<size_t>(word)].type_top = type_top, words[static_cast<size_t>(word)].type_height = type_height;
+    }
     g.words.push_back(LineWord{r.left, top, r.width, height, std::move(t), type_top, type_height, word});
     // The line's confidence stays that of its sure words, so the unsure ones
     // it carries never push a line under the floors of later steps.

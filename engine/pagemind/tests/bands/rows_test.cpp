@@ -211,6 +211,46 @@ TEST(PageBands, SideBySideBlocksAreColumns) {
   EXPECT_TRUE(_band_side_blocks(sig[0].rows, 3508));
 }
 
+// An act's signature block in two halves: a party, its company, a position
+// and the blank with the name, short lines that pair up row for row as
+// labels beside values do. Each half ends in a signature of its own, so the
+// halves are blocks written column by column. The same rows without their
+// blanks, and a form's grid of fields with a blank in every line, read
+// across as a grid.
+TEST(PageBands, SignatureHalvesOfShortLinesAreColumns) {
+  using Half = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    Half left, right;
+    std::string modes;
+  };
+  const std::vector<Case> cases = {
+      {"halves ending in a signature",
+       {"Исполнитель:", "ООО «ТехноСервис»", "Генеральный директор", "______________ Р. И. Гарипов"},
+       {"Заказчик:", "ООО «Волжская логистика»", "Директор", "______________ Н. А. Кравец"},
+       "columns:4"},
+      {"halves without their blanks",
+       {"Исполнитель:", "ООО «ТехноСервис»", "Генеральный директор", "Р. И. Гарипов"},
+       {"Заказчик:", "ООО «Волжская логистика»", "Директор", "Н. А. Кравец"},
+       "grid:4"},
+      {"a grid of fields",
+       {"Дата: ________", "Номер: ________", "Серия: ________", "Код: ________"},
+       {"Выдан: ______________", "Кем: ______________", "Место: ______________", "Срок: ______________"},
+       "grid:4"},
+  };
+  for (const Case& c : cases) {
+    std::vector<Element> els;
+    // The boxes of the act's scan.
+    const int tops[] = {2005, 2079, 2134, 2265}, left_end[] = {609, 744, 779, 941},
+              right_end[] = {1521, 1900, 1500, 1936};
+    for (int i = 0; i < 4; ++i) {
+      els.push_back(para_at(298, tops[i], left_end[i], tops[i] + 44, c.left[i], 11));
+      els.push_back(para_at(1300, tops[i], right_end[i], tops[i] + 44, c.right[i], 11));
+    }
+    EXPECT_EQ(modes(_page_bands(page_of(2481, 3508, els))), c.modes) << c.what;
+  }
+}
+
 // A row of two fields over a signature block, a blank line above it, its
 // second field far left of the right half's lines (the fields parted where
 // the row was read as one line), is a row of its own, not the block's: the

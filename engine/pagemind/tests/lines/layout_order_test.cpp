@@ -5,6 +5,7 @@
 #include "lines/reading_order.hpp"
 #include "lines/row_fragments.hpp"
 #include "orvanta/layout/text.hpp"
+#include "../support/word_line.hpp"
 
 namespace orvanta::pagemind {
 namespace {
@@ -134,6 +135,60 @@ TEST(SplitLinesAtLeaves, Cases) {
   auto odd = lines;
   odd[0].text = "Товар передал Товар";
   EXPECT_EQ(_split_lines_at_leaves(odd, words, halves)[0].text, odd[0].text);
+}
+
+// A signature block in two halves read by Tesseract a row across: its
+// parties' labels stand a little above the halves' lines and its blanks
+// with the names below them, each a leaf of one line (a leaf of its own for
+// each half). Such a leaf on the left edge of a half's block, a little room
+// from it, is of that half: the label row ("Исполнитель: Заказчик:", two
+// words with no other space to measure the gutter by) and the names' row
+// are cut. A row too far below the halves, or a place and a date over a
+// paragraph reaching across both leaves' sides, stays whole.
+TEST(SplitLinesAtLeaves, LinesAloneInTheirLeavesAreCutWhereTheyStandWithABlock) {
+  using W = testing::WordSpan;
+  const std::vector<BoxF> halves{{298, 2079, 779, 2174}, {1300, 2079, 1900, 2174}};
+  struct Case {
+    const char* what;
+    int top;  // of the row tried
+    std::vector<W> ws;
+    std::vector<BoxF> leaves;  // of the row tried, then the halves' blocks (or a paragraph across)
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"parties' labels over the halves", 2005, {{"Исполнитель:", 297, 609}, {"Заказчик:", 1302, 1521}},
+       {{297, 2005, 609, 2045}, {1302, 2005, 1521, 2045}, halves[0], halves[1]},
+       {"Исполнитель:", "Заказчик:"}},
+      {"names under the halves",
+       2265,
+       {{"Р.", 660, 689}, {"И.", 707, 750}, {"Гарипов", 769, 941}, {"Н.", 1664, 1707}, {"А.", 1724, 1768},
+        {"Кравец", 1786, 1936}},
+       {{296, 2265, 941, 2305}, {1299, 2265, 1936, 2305}, halves[0], halves[1]},
+       {"Р. И. Гарипов", "Н. А. Кравец"}},
+      {"names far below the halves",
+       2500,
+       {{"Р.", 660, 689}, {"И.", 707, 750}, {"Гарипов", 769, 941}, {"Н.", 1664, 1707}, {"А.", 1724, 1768},
+        {"Кравец", 1786, 1936}},
+       {{296, 2500, 941, 2540}, {1299, 2500, 1936, 2540}, halves[0], halves[1]},
+       {"Р. И. Гарипов Н. А. Кравец"}},
+      {"place and date over a paragraph", 1945, {{"г.", 298, 330}, {"Казань", 345, 480}, {"31", 1968, 2010},
+        {"марта", 2025, 2150}, {"2026", 2165, 2250}, {"г.", 2265, 2300}},
+       {{298, 1945, 480, 1985}, {1968, 1945, 2300, 1985}, {296, 2020, 2301, 2200}},
+       {"г. Казань 31 марта 2026 г."}},
+  };
+  for (const Case& c : cases) {
+    std::vector<TessWord> words;
+    std::vector<TessLine> lines{
+        testing::word_line(0, 2079, 40, {{"ООО", 298, 402}, {"«ТехноСервис»", 420, 744}, {"ООО", 1302, 1406},
+                                         {"«Волжская", 1423, 1650}, {"логистика»", 1665, 1900}}, words),
+        testing::word_line(1, 2134, 40, {{"Генеральный", 298, 573}, {"директор", 587, 779},
+                                         {"Директор", 1300, 1500}}, words),
+        testing::word_line(2, c.top, 40, c.ws, words)};
+    std::vector<std::string> got;
+    for (const TessLine& l : _split_lines_at_leaves(lines, words, c.leaves))
+      if (l.bbox[1] == c.top) got.push_back(l.text);
+    EXPECT_EQ(got, c.expected) << c.what;
+  }
 }
 
 ParagraphPtr para(int left, int top, int right, int bottom, std::string text = "p") {

@@ -152,5 +152,52 @@ TEST(RowEndsSplit, TwoLabelledFieldsFarApartAreCutAtTheWhiteBetweenThem) {
   }
 }
 
+// A photographed sheet's margins drift down the page: high on it the lines
+// reach 2201 on the right, low on it they start at 392..410 on the left,
+// while the page's outermost edges are 337 and 2244. A date's row high on
+// the sheet, its number ending 49 px short of the outermost right, and a
+// signature's row low on it, starting 66 px in from the outermost left, are
+// cut into their ends: each end stands at the edge of the lines near it. A
+// row set in from the lines near it, or ending short of them, stays whole.
+TEST(RowEndsSplit, EndsAreMeasuredFromTheMarginsNearTheirRow) {
+  using W = testing::WordSpan;
+  struct Case {
+    const char* what;
+    int top;
+    std::vector<W> ws;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"date's row high on the sheet", 500, {{"15.03.2026", 337, 542}, {"№", 2057, 2090}, {"45-к", 2105, 2195}},
+       {"15.03.2026", "№ 45-к"}},
+      {"signature's row low on the sheet",
+       1600,
+       {{"Генеральный", 403, 640}, {"директор", 655, 848}, {"С.", 1981, 2010}, {"В.", 2025, 2055},
+        {"Лебедев", 2070, 2244}},
+       {"Генеральный директор", "С. В. Лебедев"}},
+      {"row set in from the lines near it",
+       1600,
+       {{"Генеральный", 560, 800}, {"директор", 815, 1000}, {"С.", 1981, 2010}, {"В.", 2025, 2055},
+        {"Лебедев", 2070, 2244}},
+       {"Генеральный директор С. В. Лебедев"}},
+      {"row ending short of the lines near it", 500,
+       {{"15.03.2026", 337, 542}, {"№", 1962, 1995}, {"45-к", 2010, 2100}}, {"15.03.2026 № 45-к"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<TessWord> words;
+    const std::vector<TessLine> lines{
+        testing::word_line(0, 600, 40, {{"безопасности»,", 349, 700}, {"Правилами", 720, 2201}}, words),
+        testing::word_line(1, 660, 40, {{"утверждёнными", 351, 700}, {"постановлением", 720, 2206}}, words),
+        testing::word_line(2, 1500, 40, {{"4.", 392, 430}, {"Контроль", 450, 2230}}, words),
+        testing::word_line(3, 1700, 40, {{"С", 410, 430}, {"приказом", 450, 2244}}, words),
+        testing::word_line(4, c.top, 40, c.ws, words)};
+    int next_seq = 5;
+    std::vector<std::string> texts;
+    for (const TessLine& l : _split_row_ends(lines, words, next_seq))
+      if (l.seq >= 4) texts.push_back(l.text);
+    EXPECT_EQ(texts, c.expected) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace orvanta::pagemind

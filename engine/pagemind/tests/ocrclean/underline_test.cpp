@@ -97,6 +97,40 @@ TEST(UnderlineLines, StrikeThroughIsDropped) {
   EXPECT_TRUE(_detect_underline_lines(page, {}, 20.0, lines).empty());
 }
 
+// A signature's blank typed before the name, its label far off at the left
+// margin («Director          ______ A. N. Belyaev»): the name starting a
+// word space after the stroke makes it a field, as a label ending before it
+// does. A stroke with text starting well clear of its end, or standing on
+// the row below it, stays no field.
+TEST(UnderlineLines, ABlankTypedBeforeANameIsAField) {
+  struct Case {
+    const char* what;
+    int name_gap, name_base;  // the name's left edge after the stroke's end; its baseline
+    size_t fields;
+  };
+  const std::vector<Case> cases = {
+      {"a word space before the name", 14, 500, 1},
+      {"the name well clear of the stroke", 60, 500, 0},
+      {"the name on the row below", 14, 560, 0},
+  };
+  for (const Case& c : cases) {
+    cv::Mat page = testpages::blank(1700, 1000);
+    std::vector<TextLine> lines;
+    auto put = [&](const std::string& t, int x, int base) {
+      testpages::text(page, t, x, base);
+      lines.push_back(TextLine{text_box(t, x, base), t, 0.9});
+    };
+    put("Director", 200, 500);
+    testpages::hline(page, 500, 1000, 1330, 2);
+    put("A. N. Belyaev", 1330 + c.name_gap, c.name_base);
+    const auto got = _detect_underline_lines(page, {}, 22.0, lines);
+    ASSERT_EQ(got.size(), c.fields) << c.what;
+    if (c.fields) {
+      EXPECT_EQ(got[0].box[0], 1000) << c.what;
+    }
+  }
+}
+
 // Two lines of a filled form: «Passport issued ____, date» and «A ____ B C ____ D».
 struct InlinePage {
   cv::Mat page = testpages::blank(1700, 1000);

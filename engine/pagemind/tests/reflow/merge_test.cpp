@@ -284,6 +284,28 @@ TEST(FlowMerge, ARowOfTwoEndsSetsNoRightMarginForTheText) {
                                "«14» апреля 2026 г.\tА. С. Петрова"}));
 }
 
+// A sheet photographed askew: its left margin drifts in from 300 to 330 px
+// down the page, and further to 352 at a signature's row low on it, the
+// position at the margin there and the name at the right edge. The row is
+// one line, a tab between its ends, measured from the margin near it (the
+// page's common margin is 52 px off); a position set in from that margin
+// stays a line of its own.
+TEST(FlowMerge, ARowOfTwoEndsOnADriftingMarginIsOneLineWithATab) {
+  for (const auto& [left, expected] : std::vector<std::pair<int, Texts>>{
+           {352, {"Генеральный директор\tС. В. Лебедев"}},
+           {420, {"Генеральный директор", "С. В. Лебедев"}}}) {
+    std::vector<ParagraphPtr> lines;
+    for (int k = 0; k < 6; ++k) lines.push_back(row_line(k, "строка абзаца, набранного по ширине страницы", 300));
+    lines.push_back(row_line(6, "и его последняя строка.", 330, 1100));
+    lines.push_back(row_line(8, "Генеральный директор", left, left + 450));
+    lines.push_back(row_line(8, "С. В. Лебедев", 1640, 1900));
+    lines.push_back(row_line(10, "С приказом ознакомлен: ________________ Д. С. Ковалёв", 358, 1500));
+    const Texts all = texts(_flow_merge_paragraphs(lines, 2480));
+    ASSERT_GE(all.size(), expected.size() + 2) << left;
+    EXPECT_EQ(Texts(all.end() - static_cast<long>(expected.size()) - 1, all.end() - 1), expected) << left;
+  }
+}
+
 // Numbered clauses whose next lines stand under their text keep that hanging
 // indent; a clause whose lines all start at the margin and a paragraph with a
 // line a little off the margin get none.

@@ -4,6 +4,7 @@
 
 #include "support.hpp"
 #include "tesseract/blank_marks.hpp"
+#include "tesseract/line_parts.hpp"
 #include "tesseract/lines_words.hpp"
 
 namespace orvanta::pagemind {
@@ -92,6 +93,47 @@ TEST(BlankMarks, WordBoxesTallerThanTheirInkAreCutToIt) {
   EXPECT_EQ(inked.second[0].box, plain.second[0].box);
   EXPECT_NEAR(inked.first[0].type_h, 47.5, 4.0);
   EXPECT_GT(plain.first[0].type_h, 60.0);
+}
+
+// A bold label of an act's signature block, "Исполнитель:", beside the other
+// half's "Заказчик:": Tesseract drew its box 47 px tall over 31 px of
+// capitals, down to a grain of the scan two pixels large standing clear
+// below the letters (or up to one above them). The grain holds no ink a mark would, so the box is cut
+// to the letters; a full stop as far below keeps the box whole. Cut off
+// from its row (the label of one half), the label is measured by its ink
+// still: 11-pt type, not 15.
+TEST(BlankMarks, AGrainOfTheScanOffTheLettersIsNoInkOfTheWord) {
+  struct Case {
+    const char* what;
+    cv::Rect mark;
+    int top, height;  // of the fitted box
+  };
+  const std::vector<Case> cases = {
+      {"a grain below", {340, 94, 2, 1}, 53, 31},
+      {"a grain above", {340, 50, 2, 1}, 53, 31},
+      {"a full stop below", {340, 92, 4, 4}, 49, 47},
+  };
+  for (const Case& c : cases) {
+    cv::Mat page(200, 900, CV_8UC1, cv::Scalar(229));
+    cv::rectangle(page, cv::Rect(100, 53, 300, 31), cv::Scalar(40), cv::FILLED);  // the capitals
+    cv::rectangle(page, cv::Rect(600, 53, 200, 31), cv::Scalar(40), cv::FILLED);  // the other half's label
+    cv::rectangle(page, c.mark, cv::Scalar(40), cv::FILLED);
+    const std::vector<TsvRow> rows = {word_row(1, 1, 1, 98, 49, 312, 47, 96.0, "Исполнитель:"),
+                                      word_row(1, 1, 1, 598, 53, 210, 31, 96.0, "Заказчик:")};
+    const std::vector<TsvRow> out = fit_words_to_ink(rows, page);
+    ASSERT_EQ(out.size(), 2u) << c.what;
+    EXPECT_EQ(out[0].top, c.top) << c.what;
+    EXPECT_EQ(out[0].height, c.height) << c.what;
+    if (c.height == 47) continue;
+    const auto [lines, words] = lines_words_from_rows(rows, true, &out);
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(words.size(), 2u);
+    const TessLine label = line_of_words(lines[0], {&words[0]});
+    const TessLine other = line_of_words(lines[0], {&words[1]});
+    EXPECT_EQ(label.bbox, (BoxI{98, 49, 410, 96})) << c.what;
+    EXPECT_NEAR(label.type_h, other.type_h, 0.5) << c.what;
+    EXPECT_NEAR(label.type_h, lines[0].type_h, 0.5) << c.what;
+  }
 }
 
 }  // namespace

@@ -217,12 +217,17 @@ struct PageMeta {
 };
 
 // One Tesseract word: box, stripped text (never empty), confidence / 100, and
-// Tesseract's (block_num, par_num, line_num).
+// Tesseract's (block_num, par_num, line_num). type_top and type_height are
+// the rows its letters' type is measured by where its ink fills fewer rows
+// than its box (Tesseract drew the box taller than the letters); a
+// type_height of 0 means the box's own rows.
 struct TessWord {
   BoxI box{};
   std::string text;
   double score = 0.0;
   std::array<int, 3> key{};
+  int type_top = 0;
+  int type_height = 0;
 };
 
 // One Tesseract line; conf on Tesseract's 0..100 scale (median of its words),
