@@ -95,6 +95,16 @@ std::string rstrip_flow(std::string_view text) {
 
 }  // namespace detail
 
+namespace {
+
+// A letter or two on either side of a line-end hyphen is a syllable, not a
+// word: such a break tells no compound, and the word list is not read for it.
+bool halves_are_words(std::u32string_view head, std::u32string_view tail) {
+  return head.size() >= 3 && tail.size() >= 3;
+}
+
+}  // namespace
+
 std::string _flow_join_text(std::string_view prev, std::string_view nxt) {
   auto a = text::to_u32(detail::rstrip_flow(prev));
   const auto b = text::to_u32(detail::lstrip_flow(nxt));
@@ -111,15 +121,14 @@ std::string _flow_join_text(std::string_view prev, std::string_view nxt) {
     while (t < b.size() && letter(b[t])) ++t;
     const std::u32string_view head = std::u32string_view(a).substr(h, a.size() - 1 - h);
     const std::u32string_view tail = std::u32string_view(b).substr(0, t);
-    if (!_keeps_line_end_hyphen(head, tail, tesseract_word_list())) a.pop_back();
+    if (!halves_are_words(head, tail) || !_keeps_line_end_hyphen(head, tail, tesseract_word_list())) a.pop_back();
     return text::to_utf8(a + b);
   }
   return text::to_utf8(a + U' ' + b);
 }
 
 bool _keeps_line_end_hyphen(std::u32string_view head, std::u32string_view tail, const WordList& words) {
-  // A letter or two on either side is a syllable, not a word.
-  if (words.empty() || head.size() < 3 || tail.size() < 3) return false;
+  if (words.empty() || !halves_are_words(head, tail)) return false;
   const std::string h = text::to_utf8(head), t = text::to_utf8(tail);
   if (words.contains(h + t)) return false;
   return words.contains(h + "-" + t) || (words.contains(h) && words.contains(t));

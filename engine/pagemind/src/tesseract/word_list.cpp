@@ -22,6 +22,7 @@ namespace {
 // A child that takes longer than this is stuck: the list stays empty.
 constexpr std::chrono::seconds TOOL_TIMEOUT{60};
 
+// Lower case, "ё" as "е": how the list compares words.
 std::string folded(std::string_view word) {
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(word.data(), int32_t(word.size())));
   u.toLower();
@@ -122,8 +123,6 @@ bool WordList::contains(std::string_view word) const {
                                    [&](uint32_t a, const std::string& b) { return at_offset(a) < b; });
   return it != offsets_.end() && at_offset(*it) == w;
 }
-
-std::string WordList::fold(std::string_view word) { return folded(word); }
 
 const WordList& tesseract_word_list() {
   static std::once_flag once;

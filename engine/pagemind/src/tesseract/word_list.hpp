@@ -17,11 +17,8 @@ class WordList {
   // Words one per line, in any order and case.
   explicit WordList(std::string_view lines);
   bool empty() const { return offsets_.empty(); }
-  size_t size() const { return offsets_.size(); }
-  // Whether the list holds `word` (folded here).
+  // Whether the list holds `word`, folded as the list's words are.
   bool contains(std::string_view word) const;
-  // Lower case, "ё" as "е": how the list compares words.
-  static std::string fold(std::string_view word);
 
  private:
   std::string_view at_offset(uint32_t offset) const;
