@@ -32,12 +32,25 @@ std::vector<ParagraphPtr> own_size_runs(const std::vector<ParagraphPtr>& lines) 
   auto under = [&](const Paragraph& a, const Paragraph& b) {
     return b.top - a.bottom <= std::max(height(a), height(b));
   };
+  // A line next to a run that reads to its side by no more than the point
+  // the letters are read to is of the run's type all the same: a letterhead's
+  // name over its address, photographed, reads only a point under the body.
+  auto leans = [&](const Paragraph& p, int s) {
+    if (p.is_heading || !(p.font_pt > 0)) return false;
+    return s > 0 ? p.font_pt >= body + OWN_SIZE_LEAN_PT : p.font_pt <= body - OWN_SIZE_LEAN_PT;
+  };
+  size_t done = 0;  // lines before this one are in a run already or in none
   for (size_t i = 0; i < lines.size();) {
     const int s = side(*lines[i]);
     size_t j = i + 1;
     while (s != 0 && j < lines.size() && side(*lines[j]) == s && under(*lines[j - 1], *lines[j])) ++j;
-    if (s != 0 && static_cast<int>(j - i) >= OWN_SIZE_MIN_LINES)
-      out.insert(out.end(), lines.begin() + i, lines.begin() + j);
+    if (s != 0 && static_cast<int>(j - i) >= OWN_SIZE_MIN_LINES) {
+      size_t a = i;
+      while (a > done && leans(*lines[a - 1], s) && under(*lines[a - 1], *lines[a])) --a;
+      while (j < lines.size() && leans(*lines[j], s) && under(*lines[j - 1], *lines[j])) ++j;
+      out.insert(out.end(), lines.begin() + a, lines.begin() + j);
+      done = j;
+    }
     i = j;
   }
   return out;

@@ -17,6 +17,8 @@ inline constexpr double OWN_SIZE_STEP_PT = 1.5;
 // Fewest lines one after another set so for them to keep their size: one
 // line read that far off is the noise of its reading.
 inline constexpr int OWN_SIZE_MIN_LINES = 2;
+// How far to a run's side a line next to it may read and be of its type.
+inline constexpr double OWN_SIZE_LEAN_PT = 1.0;
 
 // The lines of `lines` (a page's text lines in their order) that stand in
 // runs of OWN_SIZE_MIN_LINES or more, one under the next, no head among
@@ -24,7 +26,9 @@ inline constexpr int OWN_SIZE_MIN_LINES = 2;
 // body's size (the whole point that sets the most text): a letterhead in
 // small type, an opening list set larger than the text under it, small
 // print at a paper's foot. A line is under the one before it where it
-// starts no lower below it than the taller of the two is high. None on a
+// starts no lower below it than the taller of the two is high. A run takes
+// in the lines next to it, one under the other, that read OWN_SIZE_LEAN_PT
+// or more to its side (a letterhead's name over its address). None on a
 // page of fewer than SNAP_MIN_LINES lines; a line of no size belongs to no
 // run.
 std::vector<ParagraphPtr> own_size_runs(const std::vector<ParagraphPtr>& lines);

@@ -1,6 +1,9 @@
 #include "tesseract/blank_marks.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -19,6 +22,12 @@ constexpr int INK_CONTRAST = 64;
 constexpr int MIN_INK_PIXELS = 4;
 // A word box whose ink fills less of its height than this is cut to its ink.
 constexpr double FIT_SHARE = 0.8;
+// A word is levelled when it is at least this many half-heights wide, and
+// only on a slope a straightened page can keep (some three degrees).
+constexpr int LEVEL_MIN_SLICES = 6;
+constexpr double LEVEL_MAX_SLOPE = 0.05;
+// Less than this is the rounding of a level word's slices.
+constexpr int LEVEL_MIN_GAIN_PX = 2;
 
 // The paper's grey around a box: a light percentile of the box grown by its
 // height on every side, so a box filled by its own stroke still sees paper.
@@ -70,6 +79,57 @@ bool shows_ink(const cv::Mat& gray, const TsvRow& r) {
   return dark >= MIN_INK_PIXELS;
 }
 
+// The top and one past the bottom of a word's ink with the slope of its line
+// taken out, at the word's middle. A photographed page is never quite level
+// after it is straightened: the ink of a long word of capitals on a line
+// sloping by half a degree stands a few pixels taller than its letters,
+// enough to make a letterhead a size smaller than the letter read as large
+// as it. The slope is the median of the slopes between the feet of the
+// word's slices (a descender or a comma is outvoted); none where the word is
+// too short to tell it or lies level.
+std::optional<std::pair<int, int>> level_ink_rows(const cv::Mat& gray, const cv::Rect& box, int ink) {
+  const int slice = std::max(4, box.height / 2);
+  if (box.width < LEVEL_MIN_SLICES * slice) return std::nullopt;
+  struct Slice {
+    double x;
+    int top, bottom;
+  };
+  std::vector<Slice> slices;
+  // (the last slice is what is left: a comma at the word's end is no less
+  // of its ink)
+  for (int x0 = box.x; x0 < box.x + box.width; x0 += slice) {
+    const int x1 = std::min(x0 + slice, box.x + box.width);
+    int top = -1, bottom = -1;
+    for (int y = box.y; y < box.y + box.height; ++y) {
+      const uchar* row = gray.ptr<uchar>(y);
+      int dark = 0;
+      for (int x = x0; x < x1; ++x) dark += row[x] < ink;
+      if (dark < 2) continue;
+      if (top < 0) top = y;
+      bottom = y + 1;
+    }
+    if (top >= 0) slices.push_back({(x0 + x1) / 2.0, top, bottom});
+  }
+  if (static_cast<int>(slices.size()) < LEVEL_MIN_SLICES) return std::nullopt;
+  std::vector<double> slopes;
+  for (size_t i = 0; i < slices.size(); ++i)
+    for (size_t j = i + 1; j < slices.size(); ++j)
+      if (slices[j].x - slices[i].x >= 2.0 * slice)
+        slopes.push_back((slices[j].bottom - slices[i].bottom) / (slices[j].x - slices[i].x));
+  if (slopes.empty()) return std::nullopt;
+  std::nth_element(slopes.begin(), slopes.begin() + static_cast<long>(slopes.size() / 2), slopes.end());
+  const double slope = slopes[slopes.size() / 2];
+  if (std::fabs(slope) > LEVEL_MAX_SLOPE) return std::nullopt;
+  const double mid = box.x + box.width / 2.0;
+  double top = 1e9, bottom = -1e9;
+  for (const Slice& sl : slices) {
+    const double shift = slope * (sl.x - mid);
+    top = std::min(top, sl.top - shift);
+    bottom = std::max(bottom, sl.bottom - shift);
+  }
+  return std::pair<int, int>{static_cast<int>(std::lround(top)), static_cast<int>(std::lround(bottom))};
+}
+
 }  // namespace
 
 std::vector<TsvRow> drop_marks_on_blank(std::vector<TsvRow> rows, const cv::Mat& image) {
@@ -92,8 +152,16 @@ std::vector<TsvRow> fit_words_to_ink(std::vector<TsvRow> rows, const cv::Mat& im
     if (box.height < 8 || box != cv::Rect(r.left, r.top, r.width, r.height)) continue;
     const int ink = paper_around(gray, box) - INK_CONTRAST;
     if (ink <= 0) continue;
-    const auto [first, end] = ink_rows(gray, box, ink);
-    if (first < 0 || end - first >= FIT_SHARE * box.height) continue;
+    auto [first, end] = ink_rows(gray, box, ink);
+    if (first < 0) continue;
+    // A word's ink taller than its letters by its line's slope is measured
+    // level, however nearly it fills its box.
+    if (const auto level = level_ink_rows(gray, box, ink);
+        level && level->second - level->first <= end - first - LEVEL_MIN_GAIN_PX) {
+      std::tie(first, end) = *level;
+    } else if (end - first >= FIT_SHARE * box.height) {
+      continue;
+    }
     r.top = first;
     r.height = end - first;
   }

@@ -337,6 +337,8 @@ TEST(OwnSizeRuns, OnlyRunsOfLinesPlainlyOffTheBodyOneUnderAnother) {
       {"small print at the foot", with(body6, {{9}, {9}}), {6, 7}},
       {"one line read smaller", with({{12}, {10}}, body6), {}},
       {"a point smaller only: the reading's noise", with({{11}, {11}, {11}}, body6), {}},
+      {"a letterhead's name read a point small over its address", with({{11}, {10}, {10}}, body6), {0, 1, 2}},
+      {"a line a point small set off from the run", with({{11, false, 100}, {10}, {10}}, body6), {1, 2}},
       {"two small lines far apart (a caption, a stray line)", with({{10, false, 100}, {10}}, body6), {}},
       {"one smaller, one larger", with({{10}, {14}}, body6), {}},
       {"a head between them", with({{10}, {10, true}, {10}}, body6), {}},

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <opencv2/imgproc.hpp>
 
 #include "support.hpp"
@@ -133,6 +135,52 @@ TEST(BlankMarks, AGrainOfTheScanOffTheLettersIsNoInkOfTheWord) {
     EXPECT_EQ(label.bbox, (BoxI{98, 49, 410, 96})) << c.what;
     EXPECT_NEAR(label.type_h, other.type_h, 0.5) << c.what;
     EXPECT_NEAR(label.type_h, lines[0].type_h, 0.5) << c.what;
+  }
+}
+
+// A letterhead's name photographed, "«УРАЛПРИБОРСЕРВИС»": the page was
+// straightened but its line still falls 6 px over the 510 px of the word,
+// so the word's ink stands 37 px over 31 px capitals, and the name read as
+// large as the letter under it. The word is measured level: as tall as its
+// letters, on the slope as on a level line. A comma at the end of a sloping
+// word is still its ink; a level word that fills its box, and a short word,
+// keep their boxes.
+TEST(BlankMarks, AWordOnASlopingLineIsMeasuredLevel) {
+  struct Case {
+    const char* what;
+    double slope;
+    int letters;
+    bool comma;
+    int height;  // of the fitted box; 0: the box as it was
+  };
+  const std::vector<Case> cases = {
+      {"capitals on a slope", 0.012, 21, false, 31},
+      {"capitals level", 0.0, 21, false, 0},
+      {"capitals on a slope, a comma at the end", 0.012, 21, true, 37},
+      {"a short word on a slope", 0.05, 3, false, 0},
+  };
+  for (const Case& c : cases) {
+    cv::Mat page(200, 900, CV_8UC1, cv::Scalar(229));
+    const int left = 100, top = 60;
+    int right = left;
+    for (int k = 0; k < c.letters; ++k) {
+      const int x = left + k * 24;
+      const int y = top + static_cast<int>(std::lround(c.slope * (x - left)));
+      cv::rectangle(page, cv::Rect(x, y, 18, 31), cv::Scalar(40), cv::FILLED);
+      right = x + 18;
+    }
+    if (c.comma) {
+      const int y = top + static_cast<int>(std::lround(c.slope * (right - left)));
+      cv::rectangle(page, cv::Rect(right + 3, y + 27, 5, 10), cv::Scalar(40), cv::FILLED);
+      right += 8;
+    }
+    const int bottom = top + 31 + static_cast<int>(std::lround(c.slope * (right - left))) + (c.comma ? 6 : 0);
+    const std::vector<TsvRow> rows = {
+        word_row(1, 1, 1, left - 2, top - 2, right - left + 4, bottom - top + 4, 91.0, "СЕРВИС")};
+    const std::vector<TsvRow> out = fit_words_to_ink(rows, page);
+    ASSERT_EQ(out.size(), 1u) << c.what;
+    EXPECT_NEAR(out[0].height, c.height ? c.height : rows[0].height, 1) << c.what;
+    EXPECT_EQ(out[0].left, left - 2) << c.what;
   }
 }
 
