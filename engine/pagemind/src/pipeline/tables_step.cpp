@@ -9,6 +9,7 @@
 #include "orvanta/layout/text.hpp"
 #include "grids/grids.hpp"
 #include "grids/page_image.hpp"
+#include "ocrclean/ocrclean.hpp"
 #include "pipeline/page_state.hpp"
 #include "tables/cell_reread.hpp"
 #include "tables/lone_letter_case.hpp"
@@ -69,6 +70,28 @@ std::optional<std::vector<FillItem>> fill_source(const PageState& s) {
 }
 
 std::vector<double> as_doubles(const std::vector<int>& v) { return {v.begin(), v.end()}; }
+
+// The fill items of the grids that no rule draws, with the page's typed
+// blanks; the page is searched for its blanks once, when first asked.
+class BlankFill {
+ public:
+  explicit BlankFill(const PageState& s) : s_(s) {}
+  std::vector<FillItem> operator()(std::vector<FillItem> items, const BoxI& box) {
+    if (!strokes_) {
+      const std::vector<TessWord>* words = s_.hybrid_tess_words && !s_.hybrid_tess_words->empty()
+                                               ? &*s_.hybrid_tess_words
+                                           : s_.tess_word_tuples ? &*s_.tess_word_tuples
+                                                                 : nullptr;
+      strokes_ = words && s_.char_h > 0 ? _typed_blank_strokes(s_.page_color, s_.char_h, words)
+                                        : std::vector<StrokeSegment>{};
+    }
+    return _with_typed_blanks(std::move(items), *strokes_, s_.char_h, box);
+  }
+
+ private:
+  const PageState& s_;
+  std::optional<std::vector<StrokeSegment>> strokes_;
+};
 
 // Gives a kept table its grid and merged cells. A fill drops blank grid rows,
 // so the spans are measured on the grid rows the kept rows stand for;
@@ -204,6 +227,7 @@ void assemble_tables(PageState& s) {
     s.phantoms.emplace_back(p, box);
   };
   const std::optional<std::vector<FillItem>> fill_lines = fill_source(s);
+  BlankFill blank_fill(s);
   // The page's Tesseract words and the gutter of two text columns they show,
   // for the running-text veto.
   const auto [page_words, text_gutter] = words_and_gutter(s);
@@ -230,11 +254,19 @@ void assemble_tables(PageState& s) {
     }
     const bool geo_tbl = tbl->rows.empty();
     std::optional<std::vector<int>> row_map;
+    std::optional<TableRows> with_blanks;
     if (fill_lines && grid) {
       const bool drawn = on_strong_grid(box) || _grid_is_drawn(s.mask, *grid);
       // A row edge that no rule draws may run through a photo's sloping line.
       if (!drawn) _join_rows_through_lines(*grid, *fill_lines);
       auto filled = fill_grid(s, *grid, *fill_lines, drawn);
+      // The cells with their blanks, where these fill the same rows: the
+      // table is judged by its words, as before its blanks were seen (a
+      // form's lines of labels and blanks are no table).
+      if (!drawn && filled && !filled->rows.empty())
+        if (auto blanked = fill_grid(s, *grid, blank_fill(*fill_lines, box), drawn);
+            blanked && blanked->row_map == filled->row_map)
+          with_blanks = std::move(blanked->rows);
       if (filled && !filled->rows.empty()) {
         auto t = std::make_shared<Table>();
         t->rows = std::move(filled->rows);
@@ -276,6 +308,7 @@ void assemble_tables(PageState& s) {
                         divided_by_rule(s.page_color, box));
     if (panes && !rows_ruled(s.page_color, box)) continue;
     const bool drawn = _table_has_drawn_grid(s.page_color, to_boxf(box), tbl->n_cols());
+    if (with_blanks) tbl->rows = std::move(*with_blanks);
     if (grid) set_grid(*tbl, *grid, row_map, s.page_color);
     if (tbl->n_rows() == 0) continue;
     tbl->borderless = !drawn;
@@ -289,6 +322,7 @@ void add_grid_tables(PageState& s) {
   s.fb_boxes.clear();
   const std::optional<std::vector<FillItem>> fb_lines = fill_source(s);
   if (!fb_lines || fb_lines->empty()) return;
+  BlankFill blank_fill(s);
 
   struct Candidate {
     GridEdges grid;
@@ -311,6 +345,11 @@ void add_grid_tables(PageState& s) {
     const std::vector<int> open_cols = c.labels ? std::vector<int>{0} : std::vector<int>{};
     auto filled = fill_grid(s, c.grid, *fb_lines, c.drawn, c.drawn, open_cols);
     if (!filled || filled->rows.empty()) return;
+    std::optional<TableRows> with_blanks;
+    if (!c.drawn && !c.bord)
+      if (auto blanked = fill_grid(s, c.grid, blank_fill(*fb_lines, c.box), c.drawn, c.drawn, open_cols);
+          blanked && blanked->row_map == filled->row_map)
+        with_blanks = std::move(blanked->rows);
     std::optional<TableRows> rows = std::move(filled->rows);
     if (c.drawn)
       for (auto& row : *rows)
@@ -323,6 +362,7 @@ void add_grid_tables(PageState& s) {
     if (!c.drawn && !c.bord && page_words && !switch_set("ORVANTA_NOPROSEVETO") &&
         _is_running_text_table(*tbl, c.box, text_gutter, *page_words, c.grid.col_edges))
       return;
+    if (with_blanks) tbl->rows = std::move(*with_blanks);
     set_grid(*tbl, c.grid, filled->row_map, s.page_color);
     if (c.labels) {
       // No rule parts the labels from one another: their column merges no

@@ -1,9 +1,11 @@
 #include "tables/table_fill.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "lines/stats.hpp"
+#include "ocrclean/ocrclean.hpp"
 #include "orvanta/layout/text.hpp"
 
 namespace orvanta::pagemind {
@@ -22,6 +24,18 @@ std::vector<FillItem> fill_items(const std::vector<TextLine>& lines) {
     out.push_back({{double(l.box[0]), double(l.box[1]), double(l.box[2]), double(l.box[3])}, l.text, l.score});
   }
   return out;
+}
+
+std::vector<FillItem> _with_typed_blanks(std::vector<FillItem> items, const std::vector<std::array<int, 3>>& strokes,
+                                         double char_h, const BoxI& box) {
+  const double und_w = detail::underscore_width(char_h);
+  for (const auto& [y, x0, x1] : strokes) {
+    const int mid = (x0 + x1) / 2;
+    if (mid < box[0] || mid > box[2] || y < box[1] || y > box[3]) continue;
+    const double n = std::clamp(std::nearbyint((x1 - x0) / und_w), 3.0, 60.0);
+    items.push_back({BoxF{double(x0), y - char_h, double(x1), double(y)}, std::string(static_cast<size_t>(n), '_'), 1.0});
+  }
+  return items;
 }
 
 int _band(const std::vector<int>& edges, double v) {

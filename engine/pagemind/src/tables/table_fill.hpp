@@ -23,6 +23,16 @@ struct FillItem {
 std::vector<FillItem> fill_items(const std::vector<TessWord>& words);
 std::vector<FillItem> fill_items(const std::vector<TextLine>& lines);
 
+// The items with the typed blanks among `strokes` (each its baseline y, left
+// and right x) whose middle lies in `box` added, each a run of underscores as
+// long as its stroke (one per underscore width of `char_h`, three to sixty)
+// standing on the stroke a small letter high. OCR reads no word over a
+// stroke, and a signature block read as a table without rules
+// ("______ Р. И. Гарипов") would lose its blanks. (In a ruled table such a
+// stroke is a cell's rule.)
+std::vector<FillItem> _with_typed_blanks(std::vector<FillItem> items, const std::vector<std::array<int, 3>>& strokes,
+                                         double char_h, const BoxI& box);
+
 // One cell of a filled grid: its items joined in reading order and the least
 // score among them (1 for a cell that received none), and the page rows its
 // items stand on (top, bottom).

@@ -4,6 +4,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "orvanta/layout/helpers.hpp"
+#include "ocrclean/ocrclean.hpp"
 #include "page_fixtures.hpp"
 #include "tables/cell_spans.hpp"
 #include "tables/table_extract.hpp"
@@ -163,6 +164,44 @@ TEST(TablePages, BorderlessTableFromOwnWords) {
   const auto det = _extract_tables_and_boxes(_pil_to_png_bytes(p.rgb), &ocr, p.words);
   ASSERT_EQ(det.tables.size(), 1u);
   EXPECT_EQ(det.tables[0]->rows, BORDERLESS_ROWS);
+}
+
+// An act's signature block read as a table without rules: each half's
+// party, company and position over a typed blank with the signer's name.
+// OCR reads no word over the blanks; the cells keep them all the same, in
+// front of the names as the page has them.
+TEST(TablePages, ASignatureBlockReadAsATableKeepsItsBlanks) {
+  Page p;
+  fixtures::prose(p, 200, 200, 2000, 5);
+  const int h = fixtures::text_height(), y0 = 900, step = 90;
+  fixtures::borderless_table(p, y0, {300, 1300}, step,
+                             {{"Contractor:", "Customer:"}, {"Alpha Ltd", "Beta Ltd"}, {"Director", "Manager"}});
+  const int base = y0 + 3 * step + h;
+  for (const int x : {300, 1300}) {
+    fixtures::rule(p, x, base, x + 300, base);
+    fixtures::put_text(p, x == 300 ? "J. Smith" : "K. Brown", x + 330, base);
+  }
+  fixtures::prose(p, 200, 1600, 2000, 4, 3);
+  NoOcr ocr;
+  const auto det = _extract_tables_and_boxes(_pil_to_png_bytes(p.rgb), &ocr, p.words);
+  ASSERT_EQ(det.tables.size(), 1u);
+  ASSERT_TRUE(det.grids[0]);
+  const BoxI box = det.boxes[0];
+  const double char_h = 0.6 * h;
+  const auto strokes = _typed_blank_strokes(p.rgb, char_h, &p.words);
+  const auto fill = fill_table_mapped(*det.grids[0], _with_typed_blanks(fill_items(p.words), strokes, char_h, box));
+  ASSERT_TRUE(fill);
+  ASSERT_FALSE(fill->rows.empty());
+  const auto& last = fill->rows.back();
+  ASSERT_EQ(last.size(), 2u);
+  const std::string blank(static_cast<size_t>(std::clamp(std::nearbyint(300 / char_h), 3.0, 60.0)), '_');
+  EXPECT_EQ(last[0], blank + " J. Smith");
+  EXPECT_EQ(last[1], blank + " K. Brown");
+  // A stroke outside the table's box is none of its blanks.
+  const BoxI above{box[0], box[1], box[2], base - h};
+  const auto plain = fill_table_mapped(*det.grids[0], _with_typed_blanks(fill_items(p.words), strokes, char_h, above));
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->rows.back()[0], "J. Smith");
 }
 
 Page prose_with_line_page(cv::Rect* block) {
