@@ -67,9 +67,10 @@ bool opens_as_bullet(const TsvRow& r, std::string_view t, int sure_left, std::pa
          gap >= 0 && gap <= 2 * row_h;
 }
 
-// Tesseract reads a short and a long dash that open a line (the marks of a
-// list) alike; their ink tells them apart: a long dash is about as wide as the
-// type is high, a short one half that. Any other first word stays.
+// Tesseract reads a short and a long dash alike, whether it opens a line (the
+// mark of a list) or stands between words ("Исполнителя – генеральный
+// директор"); their ink tells them apart: a long dash is about as wide as the
+// type is high, a short one half that. Any other word stays.
 constexpr double LONG_DASH_MIN_WIDTH = 0.7;  // of the type's full line height
 
 void dash_by_width(std::string& first, int width, double type_h) {
@@ -194,10 +195,12 @@ TessLinesWords lines_words_from_rows(const std::vector<TsvRow>& rows, bool with_
     line.conf = median_of(g.confs);
     line.h = median_of(std::move(heights));
     line.type_h = line_type_height(sized);
-    dash_by_width(texts.front(), g.words.front().width, line.type_h);
-    // The word says what its line says: later steps find a line's words by
-    // its text, and a line whose words read otherwise is left unsplit.
-    if (g.words.front().word >= 0) words[static_cast<size_t>(g.words.front().word)].text = texts.front();
+    for (size_t k = 0; k < g.words.size(); ++k) {
+      dash_by_width(texts[k], g.words[k].width, line.type_h);
+      // The word says what its line says: later steps find a line's words by
+      // its text, and a line whose words read otherwise is left unsplit.
+      if (g.words[k].word >= 0) words[static_cast<size_t>(g.words[k].word)].text = texts[k];
+    }
     line.text = text::join(texts, " ");
     line.seq = seq++;
     lines.push_back(std::move(line));

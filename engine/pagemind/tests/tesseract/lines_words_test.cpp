@@ -148,28 +148,30 @@ TEST(TessLinesWords, AnUnsureBulletOpeningASureLineIsKept) {
                   .first.empty());
 }
 
-// A photographed contract's lists of short and of long dashes: Tesseract
-// reads every mark "—"; the mark's width against the type tells which it is.
-// A dash within the line is left as read. The mark's word reads as its line
+// A photographed contract's lists of short and of long dashes, and its
+// dashes between words: Tesseract reads every dash "—"; the dash's width
+// against the type tells which it is. The mark's word reads as its line
 // does: steps that take a line apart by its words (a block read again and
 // spliced in) find the line whole.
-TEST(TessLinesWords, ADashOpeningALineIsAsLongAsItsInk) {
+TEST(TessLinesWords, ADashIsAsLongAsItsInk) {
   struct Case {
     const char* name;
     int width;
     const char* read;
+    int mid_width;  // of the dash between words, read "—"
     const char* line;
   };
-  for (const Case c : {Case{"short dash read long", 23, "—", "– Предоставить ключи — охране"},
-                       Case{"long dash", 46, "—", "— Предоставить ключи — охране"},
-                       Case{"long dash read short", 45, "–", "— Предоставить ключи — охране"},
-                       Case{"hyphen", 15, "-", "- Предоставить ключи — охране"}}) {
+  for (const Case c : {Case{"short dash read long", 23, "—", 45, "– Предоставить ключи — охране"},
+                       Case{"long dash", 46, "—", 45, "— Предоставить ключи — охране"},
+                       Case{"long dash read short", 45, "–", 45, "— Предоставить ключи — охране"},
+                       Case{"hyphen", 15, "-", 45, "- Предоставить ключи — охране"},
+                       Case{"a short dash between words", 46, "—", 23, "— Предоставить ключи – охране"}}) {
     SCOPED_TRACE(c.name);
     const auto [lines, words] =
         lines_words_from_rows({word_row(1, 1, 1, 508, 1826, c.width, 3, 90, c.read),
                                word_row(1, 1, 1, 576, 1808, 266, 40, 93, "Предоставить"),
                                word_row(1, 1, 1, 860, 1808, 110, 40, 95, "ключи"),
-                               word_row(1, 1, 1, 990, 1826, 45, 3, 90, "—"),
+                               word_row(1, 1, 1, 990, 1826, c.mid_width, 3, 90, "—"),
                                word_row(1, 1, 1, 1050, 1808, 150, 31, 96, "охране")});
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].text, c.line);
