@@ -21,8 +21,10 @@ std::vector<TsvRow> drop_marks_on_blank(std::vector<TsvRow> rows, const cv::Mat&
 // The word rows with the box of every word of letters or digits that stands
 // well taller than its ink (Tesseract at times gives a word of small letters
 // a box half as tall again, reaching down to the rule of a blank beside it)
-// cut to the rows that show ink, so that its height tells its type. Rows are
-// neither added nor taken out.
+// cut to the rows that show ink, so that its height tells its type. A word
+// wide enough to show the slope of its line (a photographed page is never
+// quite level) is measured with that slope taken out, where this makes it
+// lower. Rows are neither added nor taken out.
 std::vector<TsvRow> fit_words_to_ink(std::vector<TsvRow> rows, const cv::Mat& image);
 
 }  // namespace orvanta::pagemind
