@@ -10,6 +10,7 @@
 #include "orvanta/layout/text.hpp"
 #include "lines/alnum.hpp"
 #include "tesseract/blank_marks.hpp"
+#include "tesseract/digit_groups.hpp"
 #include "tesseract/runner.hpp"
 #include "tesseract/stats.hpp"
 #include "tesseract/stroke_rules.hpp"
@@ -215,7 +216,7 @@ namespace {
 std::vector<TsvRow> page_rows(const cv::Mat& image, const std::string& lang, int dpi) {
   std::vector<TsvRow> rows = tesseract_tsv(image, lang, tess_config_args(dpi), STEP_LINES_WORDS);
   _reread_lines_cut_by_rules(rows, image, lang, dpi);
-  return drop_marks_on_blank(std::move(rows), image);
+  return split_digit_groups(drop_marks_on_blank(std::move(rows), image), image);
 }
 
 }  // namespace
