@@ -120,6 +120,9 @@ void finish_page(PageState& s);
 void flow_test(PageState& s);
 
 // Small shared helpers.
+// The Tesseract words the page's typed blanks are told by: the hybrid pass's
+// where it read any, else the page's own; none without either.
+const std::vector<TessWord>* underline_words(const PageState& s);
 BoxF to_boxf(const BoxI& b);
 std::vector<BoxF> to_boxf(const std::vector<BoxI>& v);
 

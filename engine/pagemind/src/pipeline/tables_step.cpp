@@ -71,21 +71,25 @@ std::optional<std::vector<FillItem>> fill_source(const PageState& s) {
 
 std::vector<double> as_doubles(const std::vector<int>& v) { return {v.begin(), v.end()}; }
 
-// The fill items of the grids that no rule draws, with the page's typed
-// blanks; the page is searched for its blanks once, when first asked.
+// The rows of the grids that no rule draws, with the page's typed blanks in
+// their cells; the page is searched for its blanks once, when first asked.
 class BlankFill {
  public:
   explicit BlankFill(const PageState& s) : s_(s) {}
-  std::vector<FillItem> operator()(std::vector<FillItem> items, const BoxI& box) {
+  // The rows `refill` gives from `items` with the blanks inside `box` added,
+  // where these fill the same rows as `filled` (the fill of the words
+  // alone, which the table is judged by); nothing otherwise.
+  template <class Refill>
+  std::optional<TableRows> rows(const GridFill& filled, const std::vector<FillItem>& items, const BoxI& box,
+                                Refill refill) {
     if (!strokes_) {
-      const std::vector<TessWord>* words = s_.hybrid_tess_words && !s_.hybrid_tess_words->empty()
-                                               ? &*s_.hybrid_tess_words
-                                           : s_.tess_word_tuples ? &*s_.tess_word_tuples
-                                                                 : nullptr;
+      const std::vector<TessWord>* words = underline_words(s_);
       strokes_ = words && s_.char_h > 0 ? _typed_blank_strokes(s_.page_color, s_.char_h, words)
                                         : std::vector<StrokeSegment>{};
     }
-    return _with_typed_blanks(std::move(items), *strokes_, s_.char_h, box);
+    std::optional<GridFill> blanked = refill(_with_typed_blanks(items, *strokes_, s_.char_h, box));
+    if (!blanked || blanked->row_map != filled.row_map) return std::nullopt;
+    return std::move(blanked->rows);
   }
 
  private:
@@ -264,9 +268,9 @@ void assemble_tables(PageState& s) {
       // table is judged by its words, as before its blanks were seen (a
       // form's lines of labels and blanks are no table).
       if (!drawn && filled && !filled->rows.empty())
-        if (auto blanked = fill_grid(s, *grid, blank_fill(*fill_lines, box), drawn);
-            blanked && blanked->row_map == filled->row_map)
-          with_blanks = std::move(blanked->rows);
+        with_blanks = blank_fill.rows(*filled, *fill_lines, box, [&](const std::vector<FillItem>& items) {
+          return fill_grid(s, *grid, items, drawn);
+        });
       if (filled && !filled->rows.empty()) {
         auto t = std::make_shared<Table>();
         t->rows = std::move(filled->rows);
@@ -347,9 +351,9 @@ void add_grid_tables(PageState& s) {
     if (!filled || filled->rows.empty()) return;
     std::optional<TableRows> with_blanks;
     if (!c.drawn && !c.bord)
-      if (auto blanked = fill_grid(s, c.grid, blank_fill(*fb_lines, c.box), c.drawn, c.drawn, open_cols);
-          blanked && blanked->row_map == filled->row_map)
-        with_blanks = std::move(blanked->rows);
+      with_blanks = blank_fill.rows(*filled, *fb_lines, c.box, [&](const std::vector<FillItem>& items) {
+        return fill_grid(s, c.grid, items, c.drawn, c.drawn, open_cols);
+      });
     std::optional<TableRows> rows = std::move(filled->rows);
     if (c.drawn)
       for (auto& row : *rows)

@@ -76,11 +76,6 @@ bool underline_step_runs(const PageState& s) {
          (!switch_set("ORVANTA_UNDERLINES_STRICT") || tbl_area <= detail::UNDERLINE_MAX_TABLE_FRAC * page_area);
 }
 
-const std::vector<TessWord>* underline_words(const PageState& s) {
-  if (s.hybrid_tess_words && !s.hybrid_tess_words->empty()) return &*s.hybrid_tess_words;
-  if (s.tess_word_tuples) return &*s.tess_word_tuples;
-  return nullptr;
-}
 
 // Every field found counts, written into a line or standing alone: either
 // keeps the page positioned, as a form must be.
@@ -298,6 +293,12 @@ cv::Mat without_frame_rules(const cv::Mat& mask, const std::vector<BoxI>& frames
 }
 
 }  // namespace
+
+const std::vector<TessWord>* underline_words(const PageState& s) {
+  if (s.hybrid_tess_words && !s.hybrid_tess_words->empty()) return &*s.hybrid_tess_words;
+  if (s.tess_word_tuples) return &*s.tess_word_tuples;
+  return nullptr;
+}
 
 void lay_out_text(PageState& s) {
   const std::vector<BoxF> regions = to_boxf(s.table_regions);

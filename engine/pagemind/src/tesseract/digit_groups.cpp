@@ -57,6 +57,10 @@ std::vector<std::pair<int, int>> glyph_runs(const cv::Mat& gray, const cv::Rect&
 }  // namespace
 
 std::vector<TsvRow> split_digit_groups(std::vector<TsvRow> rows, const cv::Mat& image) {
+  // (most pages hold no amount of four digits: the grey page is made only
+  // for one that does)
+  if (std::none_of(rows.begin(), rows.end(), [](const TsvRow& r) { return r.level == 5 && whole_digits(r.text) >= 0; }))
+    return rows;
   const cv::Mat gray = detail::to_gray8(image);
   if (gray.empty()) return rows;
   std::vector<TsvRow> out;
@@ -77,10 +81,12 @@ std::vector<TsvRow> split_digit_groups(std::vector<TsvRow> rows, const cv::Mat& 
     // that leave groups of three up to the fraction.
     std::vector<bool> group(runs.size(), false);
     for (int p = whole - 3; p > 0; p -= 3) group[static_cast<size_t>(p - 1)] = true;
+    auto gap = [&](int k) {
+      return double(runs[static_cast<size_t>(k) + 1].first - runs[static_cast<size_t>(k)].second - 1);
+    };
     std::vector<double> plain;
     for (int k = 0; k + 1 < whole; ++k)
-      if (!group[static_cast<size_t>(k)])
-        plain.push_back(runs[static_cast<size_t>(k) + 1].first - runs[static_cast<size_t>(k)].second - 1);
+      if (!group[static_cast<size_t>(k)]) plain.push_back(gap(k));
     if (static_cast<int>(plain.size()) < MIN_PLAIN_GAPS) {
       out.push_back(std::move(r));
       continue;
@@ -89,8 +95,7 @@ std::vector<TsvRow> split_digit_groups(std::vector<TsvRow> rows, const cv::Mat& 
     bool parted = true;
     for (int k = 0; k + 1 < whole && parted; ++k) {
       if (!group[static_cast<size_t>(k)]) continue;
-      const double gap = runs[static_cast<size_t>(k) + 1].first - runs[static_cast<size_t>(k)].second - 1;
-      parted = gap >= GROUP_GAP_K * usual && gap >= GROUP_GAP_MIN_H * box.height;
+      parted = gap(k) >= GROUP_GAP_K * usual && gap(k) >= GROUP_GAP_MIN_H * box.height;
     }
     if (!parted) {
       out.push_back(std::move(r));

@@ -148,6 +148,8 @@ TEST(SplitLinesAtLeaves, Cases) {
 TEST(SplitLinesAtLeaves, LinesAloneInTheirLeavesAreCutWhereTheyStandWithABlock) {
   using W = testing::WordSpan;
   const std::vector<BoxF> halves{{298, 2079, 779, 2174}, {1300, 2079, 1900, 2174}};
+  const std::vector<W> names{{"Р.", 660, 689},   {"И.", 707, 750},   {"Гарипов", 769, 941},
+                             {"Н.", 1664, 1707}, {"А.", 1724, 1768}, {"Кравец", 1786, 1936}};
   struct Case {
     const char* what;
     int top;  // of the row tried
@@ -161,14 +163,12 @@ TEST(SplitLinesAtLeaves, LinesAloneInTheirLeavesAreCutWhereTheyStandWithABlock) 
        {"Исполнитель:", "Заказчик:"}},
       {"names under the halves",
        2265,
-       {{"Р.", 660, 689}, {"И.", 707, 750}, {"Гарипов", 769, 941}, {"Н.", 1664, 1707}, {"А.", 1724, 1768},
-        {"Кравец", 1786, 1936}},
+       names,
        {{296, 2265, 941, 2305}, {1299, 2265, 1936, 2305}, halves[0], halves[1]},
        {"Р. И. Гарипов", "Н. А. Кравец"}},
       {"names far below the halves",
        2500,
-       {{"Р.", 660, 689}, {"И.", 707, 750}, {"Гарипов", 769, 941}, {"Н.", 1664, 1707}, {"А.", 1724, 1768},
-        {"Кравец", 1786, 1936}},
+       names,
        {{296, 2500, 941, 2540}, {1299, 2500, 1936, 2540}, halves[0], halves[1]},
        {"Р. И. Гарипов Н. А. Кравец"}},
       {"place and date over a paragraph", 1945, {{"г.", 298, 330}, {"Казань", 345, 480}, {"31", 1968, 2010},
