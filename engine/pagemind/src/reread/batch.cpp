@@ -70,6 +70,8 @@ std::vector<std::optional<std::vector<TessWord>>> read_requests(const std::vecto
   if (requests.empty()) return out;
   std::vector<cv::Mat> pictures;
   std::vector<double> scales;
+  double largest = 1.0;
+  for (const RereadRequest& r : requests) largest = std::max(largest, std::clamp(r.scale, 1.0, 4.0));
   for (const RereadRequest& r : requests) {
     // Every picture on white paper: one run thresholds the whole stack at
     // once, and a photo's grey paper beside a cell made white would read as
@@ -77,7 +79,7 @@ std::vector<std::optional<std::vector<TessWord>>> read_requests(const std::vecto
     cv::Mat p;
     if (!r.picture.empty())
       r.picture.convertTo(p, CV_8U, 255.0 / std::max(1, detail::grey_at_share(r.picture, PAPER_SHARE)));
-    const double scale = std::clamp(r.scale, 1.0, 4.0);
+    const double scale = largest;
     scales.push_back(scale);
     if (!p.empty() && scale != 1.0) cv::resize(p, p, cv::Size(), scale, scale, cv::INTER_CUBIC);
     pictures.push_back(std::move(p));

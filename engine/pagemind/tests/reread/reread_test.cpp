@@ -186,5 +186,40 @@ TEST(RereadBatch, AllRegionsOfAPageAreReadInOneRun) {
   }
 }
 
+// Small type's crops enlarged (a form's cells) and words of the same type
+// asked at their own size share a run: the words are read all the same,
+// not taken for specks beside letters twice their size.
+TEST(RereadBatch, WordsBesideEnlargedCropsAreRead) {
+  const std::vector<std::string> cells{"3600,00", "796", "1680,00", "20%", "643", "2160,00"};
+  const std::vector<std::string> words{"Бумага", "офисная", "регистратор"};
+  testing::TextCanvas canvas(1400, 80 * static_cast<int>(cells.size() + words.size()) + 100);
+  std::vector<RereadRequest> requests;
+  cv::Mat grey;
+  std::vector<cv::Rect> regions;
+  int y = 60;
+  for (const auto& t : cells) canvas.draw(t, 100, y, 24), regions.emplace_back(94, y - 22, 140, 30), y += 80;
+  for (const auto& t : words) {
+    canvas.draw(t, 100, y, 24);
+    regions.emplace_back(99, y - 19, canvas.measure(t, 24) + 2, 25);
+    y += 80;
+  }
+  cv::cvtColor(canvas.image(), grey, cv::COLOR_RGB2GRAY);
+  for (size_t i = 0; i < regions.size(); ++i)
+    requests.push_back({i < cells.size() ? RereadKind::cell : RereadKind::lookalike, regions[i], grey(regions[i]),
+                        i < cells.size() ? 2.5 : 1.0});
+  std::vector<std::optional<std::vector<TessWord>>> read;
+  try {
+    read = read_requests(requests, "rus", 300);
+  } catch (const std::exception& e) {
+    GTEST_SKIP() << "no usable Tesseract: " << e.what();
+  }
+  ASSERT_EQ(read.size(), regions.size());
+  for (size_t i = 0; i < words.size(); ++i) {
+    const auto& got = read[cells.size() + i];
+    ASSERT_TRUE(got) << words[i];
+    EXPECT_EQ(joined(*got), words[i]);
+  }
+}
+
 }  // namespace
 }  // namespace orvanta::pagemind
