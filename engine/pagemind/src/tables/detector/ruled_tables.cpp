@@ -3,6 +3,7 @@
 // rules' positions and whose merged cells from rules missing between cells.
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 #include <opencv2/imgproc.hpp>
 
@@ -25,19 +26,15 @@ constexpr int RULE_JOIN = 8;        // pieces this close across are one rule
 constexpr int RULE_GAP = 12;        // ... when this close along
 constexpr int OPEN_SIDE_MIN = 25;   // rules running on this far past the last cross rule: an open side
 
-std::vector<Rule> rule_pieces(const cv::Mat& mask, bool horizontal, int min_len) {
-  cv::Mat labels, stats, centroids;
-  const int n = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
+std::vector<Rule> rule_pieces(const std::vector<RulePiece>& pieces, bool horizontal, int min_len) {
   std::vector<Rule> out;
-  for (int i = 1; i < n; ++i) {
-    const int x = stats.at<int>(i, cv::CC_STAT_LEFT), y = stats.at<int>(i, cv::CC_STAT_TOP);
-    const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
-    const int len = horizontal ? w : h, thick = horizontal ? h : w;
+  for (const RulePiece& p : pieces) {
+    const int len = horizontal ? p.w : p.h, thick = horizontal ? p.h : p.w;
     if (len < min_len || thick > RULE_MAX_THICK) continue;
     if (horizontal) {
-      out.push_back({static_cast<int>(centroids.at<double>(i, 1)), x, x + w});
+      out.push_back({static_cast<int>(p.cy), p.x, p.x + p.w});
     } else {
-      out.push_back({static_cast<int>(centroids.at<double>(i, 0)), y, y + h});
+      out.push_back({static_cast<int>(p.cx), p.y, p.y + p.h});
     }
   }
   return out;
@@ -222,6 +219,18 @@ std::optional<DetTable> table_in_region(const PageMasks& m, const cv::Rect& regi
 
 }  // namespace
 
+std::vector<RulePiece> mask_pieces(const cv::Mat& mask) {
+  cv::Mat labels, stats, centroids;
+  const int n = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
+  std::vector<RulePiece> out;
+  out.reserve(static_cast<size_t>(std::max(0, n - 1)));
+  for (int i = 1; i < n; ++i)
+    out.push_back({stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
+                   stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT),
+                   centroids.at<double>(i, 0), centroids.at<double>(i, 1)});
+  return out;
+}
+
 PageMasks page_masks(const cv::Mat& grey) {
   PageMasks m;
   cv::adaptiveThreshold(grey, m.ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, 25, 15);
@@ -232,6 +241,8 @@ PageMasks page_masks(const cv::Mat& grey) {
   cv::morphologyEx(m.ink, v_src, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, {1, 5}));
   cv::morphologyEx(h_src, m.h_rules, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, {hk, 1}));
   cv::morphologyEx(v_src, m.v_rules, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, {1, vk}));
+  m.h_pieces = mask_pieces(m.h_rules);
+  m.v_pieces = mask_pieces(m.v_rules);
   return m;
 }
 
@@ -258,14 +269,31 @@ std::vector<cv::Rect> rule_regions(const PageMasks& m, int hk, int vk) {
 // it ends at: the thickness of that rule, and the lean a photo gives it.
 constexpr int COLUMN_END_TOL = 12;
 
-}  // namespace
+// The rules long enough to count, and the places where they touch, read
+// once for both searches among them.
+struct PageRules {
+  const PageMasks& m;
+  int hk, vk;
+  std::vector<Rule> h_pieces, v_pieces;
+  std::optional<std::vector<cv::Rect>> regions_;
+  explicit PageRules(const PageMasks& masks)
+      : m(masks),
+        hk(std::max(30, masks.ink.cols / 40)),
+        vk(std::max(30, masks.ink.rows / 60)),
+        h_pieces(rule_pieces(masks.h_pieces, true, hk)),
+        v_pieces(rule_pieces(masks.v_pieces, false, vk)) {}
+  const std::vector<cv::Rect>& regions() {
+    if (!regions_) regions_ = rule_regions(m, hk, vk);
+    return *regions_;
+  }
+};
 
-std::vector<DetTable> find_ruled_tables(const PageMasks& m) {
-  const int hk = std::max(30, m.ink.cols / 40), vk = std::max(30, m.ink.rows / 60);
-  const auto h_pieces = rule_pieces(m.h_rules, true, hk);
-  const auto v_pieces = rule_pieces(m.v_rules, false, vk);
+std::vector<DetTable> ruled_tables(PageRules& rules) {
+  const PageMasks& m = rules.m;
+  const auto& h_pieces = rules.h_pieces;
+  const auto& v_pieces = rules.v_pieces;
   if (h_pieces.size() < 2 || v_pieces.size() < 2) return {};
-  const std::vector<cv::Rect> regions = rule_regions(m, hk, vk);
+  const std::vector<cv::Rect>& regions = rules.regions();
   std::vector<size_t> order(regions.size());
   std::iota(order.begin(), order.end(), size_t{0});
   // A region takes the rules inside its box, so one whose box encloses a
@@ -292,14 +320,13 @@ std::vector<DetTable> find_ruled_tables(const PageMasks& m) {
   return out;
 }
 
-std::vector<DetTable> find_ruled_columns(const PageMasks& m) {
-  const int hk = std::max(30, m.ink.cols / 40), vk = std::max(30, m.ink.rows / 60);
-  const auto h_pieces = rule_pieces(m.h_rules, true, hk);
-  const auto v_pieces = rule_pieces(m.v_rules, false, vk);
+std::vector<DetTable> ruled_columns(PageRules& rules) {
+  const auto& h_pieces = rules.h_pieces;
+  const auto& v_pieces = rules.v_pieces;
   std::vector<DetTable> out;
   if (h_pieces.size() < 3 || v_pieces.size() < 2) return out;
   auto near = [](int a, int b) { return std::abs(a - b) <= COLUMN_END_TOL; };
-  for (const cv::Rect& region : rule_regions(m, hk, vk)) {
+  for (const cv::Rect& region : rules.regions()) {
     std::vector<Rule> hp, vp;
     for (const auto& r : h_pieces) if (centre_inside(r, true, region)) hp.push_back(r);
     for (const auto& r : v_pieces) if (centre_inside(r, false, region)) vp.push_back(r);
@@ -334,6 +361,26 @@ std::vector<DetTable> find_ruled_columns(const PageMasks& m) {
     t.box = {double(l.pos), double(t.ys.front()), double(r.pos), double(t.ys.back())};
     out.push_back(std::move(t));
   }
+  return out;
+}
+
+}  // namespace
+
+std::vector<DetTable> find_ruled_tables(const PageMasks& m) {
+  PageRules rules(m);
+  return ruled_tables(rules);
+}
+
+std::vector<DetTable> find_ruled_columns(const PageMasks& m) {
+  PageRules rules(m);
+  return ruled_columns(rules);
+}
+
+RuledFinds find_ruled(const PageMasks& m) {
+  PageRules rules(m);
+  RuledFinds out;
+  out.tables = ruled_tables(rules);
+  out.columns = ruled_columns(rules);
   return out;
 }
 
