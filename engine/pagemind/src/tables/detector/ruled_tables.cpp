@@ -26,9 +26,9 @@ constexpr int RULE_JOIN = 8;        // pieces this close across are one rule
 constexpr int RULE_GAP = 12;        // ... when this close along
 constexpr int OPEN_SIDE_MIN = 25;   // rules running on this far past the last cross rule: an open side
 
-std::vector<Rule> rule_pieces(const std::vector<RulePiece>& pieces, bool horizontal, int min_len) {
+std::vector<Rule> rule_pieces(const std::vector<MaskComponent>& pieces, bool horizontal, int min_len) {
   std::vector<Rule> out;
-  for (const RulePiece& p : pieces) {
+  for (const MaskComponent& p : pieces) {
     const int len = horizontal ? p.w : p.h, thick = horizontal ? p.h : p.w;
     if (len < min_len || thick > RULE_MAX_THICK) continue;
     if (horizontal) {
@@ -219,18 +219,6 @@ std::optional<DetTable> table_in_region(const PageMasks& m, const cv::Rect& regi
 
 }  // namespace
 
-std::vector<RulePiece> mask_pieces(const cv::Mat& mask) {
-  cv::Mat labels, stats, centroids;
-  const int n = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
-  std::vector<RulePiece> out;
-  out.reserve(static_cast<size_t>(std::max(0, n - 1)));
-  for (int i = 1; i < n; ++i)
-    out.push_back({stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
-                   stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT),
-                   centroids.at<double>(i, 0), centroids.at<double>(i, 1)});
-  return out;
-}
-
 PageMasks page_masks(const cv::Mat& grey) {
   PageMasks m;
   cv::adaptiveThreshold(grey, m.ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, 25, 15);
@@ -241,8 +229,8 @@ PageMasks page_masks(const cv::Mat& grey) {
   cv::morphologyEx(m.ink, v_src, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, {1, 5}));
   cv::morphologyEx(h_src, m.h_rules, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, {hk, 1}));
   cv::morphologyEx(v_src, m.v_rules, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, {1, vk}));
-  m.h_pieces = mask_pieces(m.h_rules);
-  m.v_pieces = mask_pieces(m.v_rules);
+  m.h_pieces = mask_components(m.h_rules);
+  m.v_pieces = mask_components(m.v_rules);
   return m;
 }
 
@@ -254,12 +242,9 @@ std::vector<cv::Rect> rule_regions(const PageMasks& m, int hk, int vk) {
   cv::Mat grid;
   cv::bitwise_or(m.h_rules, m.v_rules, grid);
   cv::dilate(grid, grid, cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
-  cv::Mat labels, stats, centroids;
-  const int n = cv::connectedComponentsWithStats(grid, labels, stats, centroids, 8, CV_32S);
   std::vector<cv::Rect> regions;
-  for (int i = 1; i < n; ++i) {
-    const cv::Rect region(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
-                          stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
+  for (const MaskComponent& c : mask_components(grid)) {
+    const cv::Rect region(c.x, c.y, c.w, c.h);
     if (region.width >= hk && region.height >= vk) regions.push_back(region);
   }
   return regions;

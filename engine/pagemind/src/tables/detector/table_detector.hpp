@@ -10,6 +10,7 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include "orvanta/layout/components.hpp"
 #include "orvanta/layout/records.hpp"
 #include "tables/ocr_source.hpp"
 
@@ -47,23 +48,14 @@ struct DetectorSettings {
 std::vector<DetTable> detect_tables(const cv::Mat& page, const DetectorSettings& settings = {},
                                     TableOcrSource* ocr = nullptr);
 
-// One connected piece (8-connected) of a rule mask: its box and the mean
-// position of its pixels.
-struct RulePiece {
-  int x = 0, y = 0, w = 0, h = 0;
-  double cx = 0, cy = 0;
-};
-
-// The connected pieces of a mask, in the order of their labels.
-std::vector<RulePiece> mask_pieces(const cv::Mat& mask);
-
 // Ink of the page (255) and its long horizontal and vertical rules, with
-// the rules' pieces, which every search among the rules reads.
+// the rules' connected pieces (8-connected), which every search among the
+// rules reads.
 struct PageMasks {
   cv::Mat ink;
   cv::Mat h_rules;
   cv::Mat v_rules;
-  std::vector<RulePiece> h_pieces, v_pieces;
+  std::vector<MaskComponent> h_pieces, v_pieces;
 };
 
 // A word-sized box of the page, with its text when it came from OCR.
@@ -107,7 +99,7 @@ std::vector<PageWordBox> ink_words(const PageMasks& masks, const std::vector<Box
 // Typed blanks (runs of underscores among the pieces of the horizontal
 // rules, on the baseline of a word beside them, outside `skip`) as word
 // boxes of the line's height.
-std::vector<PageWordBox> typed_blanks(const std::vector<RulePiece>& h_pieces, const std::vector<PageWordBox>& words,
+std::vector<PageWordBox> typed_blanks(const std::vector<MaskComponent>& h_pieces, const std::vector<PageWordBox>& words,
                                       const std::vector<BoxF>& skip);
 
 std::vector<DetTable> find_borderless_tables(const std::vector<PageWordBox>& words,

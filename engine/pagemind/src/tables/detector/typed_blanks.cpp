@@ -10,14 +10,14 @@
 
 namespace orvanta::pagemind::tabdet {
 
-std::vector<PageWordBox> typed_blanks(const std::vector<RulePiece>& h_pieces, const std::vector<PageWordBox>& words,
+std::vector<PageWordBox> typed_blanks(const std::vector<MaskComponent>& h_pieces, const std::vector<PageWordBox>& words,
                                       const std::vector<BoxF>& skip) {
   std::vector<PageWordBox> out;
   if (h_pieces.empty() || words.size() < 2) return out;
   std::vector<double> hs;
   for (const auto& w : words) hs.push_back(w.box[3] - w.box[1]);
   const double h = std::max(1.0, detail::median(hs));
-  for (const RulePiece& piece : h_pieces) {
+  for (const MaskComponent& piece : h_pieces) {
     const int x0 = piece.x, y0 = piece.y;
     const int x1 = x0 + piece.w, rh = piece.h;
     if (rh > 0.35 * h) continue;  // a bar, not a stroke of underscores
