@@ -4,6 +4,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "grids/line_morph.hpp"
 #include "grids/page_image.hpp"
 #include "tesseract/stats.hpp"
 #include "orvanta/layout/text.hpp"
@@ -12,34 +13,6 @@ namespace orvanta::pagemind {
 
 namespace {
 constexpr int UPSCALE = 3;
-
-// What opening the binary `ink` with a level line `len` pixels long keeps,
-// worked out from the runs of its rows: the library's erosion counts what
-// lies beyond the picture's edge as ink, its dilation as paper, and its line
-// is anchored at its middle. A run keeps the pixels the line covers wherever
-// it fits into the run, the edges counting as ink beyond.
-cv::Mat line_opening(const cv::Mat& ink, int len) {
-  const int anchor = len / 2, lo = -anchor, hi = len - 1 - anchor;
-  const int w = ink.cols;
-  cv::Mat out = cv::Mat::zeros(ink.size(), CV_8U);
-  for (int y = 0; y < ink.rows; ++y) {
-    const uchar* in = ink.ptr<uchar>(y);
-    uchar* kept = out.ptr<uchar>(y);
-    for (int x = 0; x < w;) {
-      if (!in[x]) {
-        ++x;
-        continue;
-      }
-      const int a = x;
-      while (x < w && in[x]) ++x;
-      // Where the line's anchor may stand with the whole line on ink.
-      const int first = a == 0 ? 0 : a - lo, last = x == w ? w - 1 : x - 1 - hi;
-      if (first > last) continue;
-      std::fill(kept + std::max(0, first - hi), kept + std::min(w - 1, last - lo) + 1, uchar(255));
-    }
-  }
-  return out;
-}
 }  // namespace
 
 std::optional<double> _stroke_half_width(const cv::Mat& ink, const BoxI& box, int rule_px) {
@@ -56,10 +29,9 @@ std::optional<double> _stroke_half_width(const cv::Mat& ink, const BoxI& box, in
   rule_px *= UPSCALE;
   if (rule_px > 1) {
     // Rules taken out: strokes at least rule_px long across or down.
-    cv::Mat turned, down;
-    cv::transpose(crop, turned);
-    cv::transpose(line_opening(turned, rule_px), down);
-    crop.setTo(0, line_opening(crop, rule_px) | down);
+    using detail::LineOp;
+    crop.setTo(0, detail::line_morph(crop, true, {{LineOp::open, rule_px}}) |
+                      detail::line_morph(crop, false, {{LineOp::open, rule_px}}));
   }
   if (cv::countNonZero(crop) == 0) return std::nullopt;
   cv::Mat dist;

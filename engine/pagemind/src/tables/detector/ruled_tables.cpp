@@ -7,6 +7,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "grids/line_morph.hpp"
 #include "tables/detector/table_detector.hpp"
 
 namespace orvanta::pagemind::tabdet {
@@ -224,11 +225,9 @@ PageMasks page_masks(const cv::Mat& grey) {
   cv::adaptiveThreshold(grey, m.ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, 25, 15);
   const int hk = std::max(30, grey.cols / 40), vk = std::max(30, grey.rows / 60);
   // Bridge one- or two-pixel breaks of scanned rules before opening them out.
-  cv::Mat h_src, v_src;
-  cv::morphologyEx(m.ink, h_src, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, {5, 1}));
-  cv::morphologyEx(m.ink, v_src, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, {1, 5}));
-  cv::morphologyEx(h_src, m.h_rules, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, {hk, 1}));
-  cv::morphologyEx(v_src, m.v_rules, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, {1, vk}));
+  using detail::LineOp;
+  m.h_rules = detail::line_morph(m.ink, true, {{LineOp::close, 5}, {LineOp::open, hk}});
+  m.v_rules = detail::line_morph(m.ink, false, {{LineOp::close, 5}, {LineOp::open, vk}});
   m.h_pieces = mask_components(m.h_rules);
   m.v_pieces = mask_components(m.v_rules);
   return m;
