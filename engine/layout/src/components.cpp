@@ -1,9 +1,10 @@
 #include "orvanta/layout/components.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
-#include <utility>
 
 #include <opencv2/imgproc.hpp>
 
@@ -11,17 +12,17 @@ namespace orvanta {
 
 namespace {
 
-// First and one past the last index of a one-row or one-column 8-bit array
-// that holds a nonzero value; (0, 0) when none does.
-std::pair<int, int> set_span(const cv::Mat& line) {
-  const uchar* p = line.ptr<uchar>();
-  const int n = static_cast<int>(line.total());
-  int a = 0;
-  while (a < n && !p[a]) ++a;
-  if (a == n) return {0, 0};
-  int b = n;
-  while (!p[b - 1]) --b;
-  return {a, b};
+// Whether a row of 8-bit pixels holds a nonzero one, eight pixels at a time.
+bool row_has_set(const uchar* p, int n) {
+  std::uint64_t any = 0;
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + x, 8);
+    any |= w;
+  }
+  for (; x < n; ++x) any |= p[x];
+  return any != 0;
 }
 
 }  // namespace
@@ -30,20 +31,23 @@ std::vector<MaskComponent> mask_components(const cv::Mat& mask, int connectivity
   if (mask.type() != CV_8UC1) throw std::invalid_argument("mask_components: the mask must be 8-bit, one channel");
   std::vector<MaskComponent> out;
   if (mask.empty()) return out;
-  cv::Mat rows_set;
-  cv::reduce(mask, rows_set, 1, cv::REDUCE_MAX);
-  rows_set = rows_set.reshape(1, 1);
-  const uchar* row_set = rows_set.ptr<uchar>();
+  std::vector<uchar> row_set(static_cast<size_t>(mask.rows));
+  for (int y = 0; y < mask.rows; ++y) row_set[static_cast<size_t>(y)] = row_has_set(mask.ptr<uchar>(y), mask.cols);
+  std::vector<uchar> col_set(static_cast<size_t>(mask.cols));
   for (int y = 0; y < mask.rows;) {
-    if (!row_set[y]) {
+    if (!row_set[static_cast<size_t>(y)]) {
       ++y;
       continue;
     }
     const int y1 = y;
-    while (y < mask.rows && row_set[y]) ++y;
-    cv::Mat cols_set;
-    cv::reduce(mask.rowRange(y1, y), cols_set, 0, cv::REDUCE_MAX);
-    const auto [x1, x2] = set_span(cols_set);
+    std::fill(col_set.begin(), col_set.end(), uchar(0));
+    for (; y < mask.rows && row_set[static_cast<size_t>(y)]; ++y) {
+      const uchar* p = mask.ptr<uchar>(y);
+      for (int x = 0; x < mask.cols; ++x) col_set[static_cast<size_t>(x)] |= p[x];
+    }
+    int x1 = 0, x2 = mask.cols;
+    while (!col_set[static_cast<size_t>(x1)]) ++x1;
+    while (!col_set[static_cast<size_t>(x2) - 1]) --x2;
     // The library labels 8-connected pixels in blocks of two rows and two
     // columns from the picture's corner: a band's crop starts on an even row
     // and column, so that its blocks, and with them the order its labels
