@@ -27,27 +27,35 @@ bool row_has_set(const uchar* p, int n) {
 
 }  // namespace
 
-std::vector<MaskComponent> mask_components(const cv::Mat& mask, int connectivity) {
-  if (mask.type() != CV_8UC1) throw std::invalid_argument("mask_components: the mask must be 8-bit, one channel");
-  std::vector<MaskComponent> out;
+std::vector<cv::Rect> mask_bands(const cv::Mat& mask) {
+  if (mask.type() != CV_8UC1) throw std::invalid_argument("mask_bands: the mask must be 8-bit, one channel");
+  std::vector<cv::Rect> out;
   if (mask.empty()) return out;
   std::vector<uchar> row_set(static_cast<size_t>(mask.rows));
   for (int y = 0; y < mask.rows; ++y) row_set[static_cast<size_t>(y)] = row_has_set(mask.ptr<uchar>(y), mask.cols);
-  std::vector<uchar> col_set(static_cast<size_t>(mask.cols));
+  cv::Mat cols_set(1, mask.cols, CV_8U);
+  const uchar* col_set = cols_set.ptr<uchar>();
   for (int y = 0; y < mask.rows;) {
     if (!row_set[static_cast<size_t>(y)]) {
       ++y;
       continue;
     }
     const int y1 = y;
-    std::fill(col_set.begin(), col_set.end(), uchar(0));
-    for (; y < mask.rows && row_set[static_cast<size_t>(y)]; ++y) {
-      const uchar* p = mask.ptr<uchar>(y);
-      for (int x = 0; x < mask.cols; ++x) col_set[static_cast<size_t>(x)] |= p[x];
-    }
+    cols_set.setTo(0);
+    for (; y < mask.rows && row_set[static_cast<size_t>(y)]; ++y) cv::bitwise_or(cols_set, mask.row(y), cols_set);
     int x1 = 0, x2 = mask.cols;
-    while (!col_set[static_cast<size_t>(x1)]) ++x1;
-    while (!col_set[static_cast<size_t>(x2) - 1]) --x2;
+    while (!col_set[x1]) ++x1;
+    while (!col_set[x2 - 1]) --x2;
+    out.emplace_back(x1, y1, x2 - x1, y - y1);
+  }
+  return out;
+}
+
+std::vector<MaskComponent> mask_components(const cv::Mat& mask, int connectivity) {
+  if (mask.type() != CV_8UC1) throw std::invalid_argument("mask_components: the mask must be 8-bit, one channel");
+  std::vector<MaskComponent> out;
+  for (const cv::Rect& band : mask_bands(mask)) {
+    const int x1 = band.x, y1 = band.y, x2 = band.x + band.width, y = band.y + band.height;
     // The library labels 8-connected pixels in blocks of two rows and two
     // columns from the picture's corner: a band's crop starts on an even row
     // and column, so that its blocks, and with them the order its labels

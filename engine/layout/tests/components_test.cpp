@@ -69,6 +69,37 @@ TEST(MaskComponents, AreTheLibrarysLabellingOfTheWholePicture) {
   cv::setNumThreads(threads);
 }
 
+// Bands: top to bottom, every row of a band holds ink and every row between
+// bands none, each band no wider than its ink, and every component of the
+// whole picture inside one band.
+TEST(MaskBands, SplitThePictureAtItsEmptyRowsAndHoldWholeComponents) {
+  cv::RNG rng(59);
+  for (int trial = 0; trial < 800; ++trial) {
+    const cv::Mat m = random_mask(rng, trial);
+    const std::vector<cv::Rect> bands = mask_bands(m);
+    std::vector<int> band_of(static_cast<size_t>(m.rows), -1);
+    for (size_t b = 0; b < bands.size(); ++b) {
+      const cv::Rect& r = bands[b];
+      ASSERT_TRUE(b == 0 || r.y > bands[b - 1].y + bands[b - 1].height) << "trial " << trial << ", band " << b;
+      ASSERT_TRUE(cv::countNonZero(m(r).col(0)) > 0 && cv::countNonZero(m(r).col(r.width - 1)) > 0)
+          << "trial " << trial << ", band " << b;
+      ASSERT_EQ(cv::countNonZero(m.rowRange(r.y, r.y + r.height)), cv::countNonZero(m(r))) << "trial " << trial;
+      for (int y = r.y; y < r.y + r.height; ++y) band_of[static_cast<size_t>(y)] = int(b);
+    }
+    for (int y = 0; y < m.rows; ++y)
+      ASSERT_EQ(band_of[static_cast<size_t>(y)] >= 0, cv::countNonZero(m.row(y)) > 0) << "trial " << trial << ", row " << y;
+    for (const MaskComponent& c : library_components(m, 8)) {
+      const int b = band_of[static_cast<size_t>(c.y)];
+      ASSERT_GE(b, 0);
+      ASSERT_EQ(cv::Rect(c.x, c.y, c.w, c.h) & bands[static_cast<size_t>(b)], cv::Rect(c.x, c.y, c.w, c.h))
+          << "trial " << trial;
+    }
+  }
+  EXPECT_TRUE(mask_bands(cv::Mat::zeros(50, 70, CV_8U)).empty());
+  EXPECT_TRUE(mask_bands(cv::Mat()).empty());
+  EXPECT_THROW(mask_bands(cv::Mat::zeros(5, 5, CV_8UC3)), std::invalid_argument);
+}
+
 TEST(MaskComponents, OfAnEmptyMaskAreNone) {
   EXPECT_TRUE(mask_components(cv::Mat::zeros(50, 70, CV_8U)).empty());
   EXPECT_TRUE(mask_components(cv::Mat()).empty());

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <opencv2/core/mat.hpp>
+#include <opencv2/core/types.hpp>
 
 namespace orvanta {
 
@@ -15,6 +16,12 @@ struct MaskComponent {
   int area = 0;
   double cx = 0, cy = 0;
 };
+
+// The bands of rows of an 8-bit one-channel mask (nonzero is set) that hold
+// set pixels, between rows that hold none, top to bottom, each as wide as
+// the columns its set pixels span. No component of the mask, 8- or
+// 4-connected, reaches from one band into another.
+std::vector<cv::Rect> mask_bands(const cv::Mat& mask);
 
 // The components of an 8-bit one-channel mask (nonzero is set), 8- or
 // 4-connected: exactly what cv::connectedComponentsWithStats reports for
