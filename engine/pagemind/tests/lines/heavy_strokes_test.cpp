@@ -140,7 +140,8 @@ TEST(HeavyStrokes, AFewBoldTitlesOverTablesAreJudgedByTheTablesCells) {
 
 // The rules a stroke measure leaves out are what opening the ink with a line
 // across and a line down takes: rules of odd and even lengths, strokes cut
-// by the box's edge and running on past it, boxes at the page's edge.
+// by the box's edge and running on past it, boxes at the page's edge, lines
+// of letters with paper between them.
 TEST(HeavyStrokes, TheRulesLeftOutAreTheInksOpeningsByLines) {
   auto by_opening = [](const cv::Mat& ink, const BoxI& box, int rule_px) -> std::optional<double> {
     const cv::Rect r = cv::Rect(box[0], box[1], box[2] - box[0], box[3] - box[1]) & cv::Rect(0, 0, ink.cols, ink.rows);
@@ -172,6 +173,14 @@ TEST(HeavyStrokes, TheRulesLeftOutAreTheInksOpeningsByLines) {
       cv::Mat noise(h, w, CV_8U);
       rng.fill(noise, cv::RNG::UNIFORM, 0, 256);
       ink |= noise > 200;
+    }
+    if (trial % 4 == 1) {  // lines of letters with paper between them
+      for (int y = rng.uniform(0, 8); y < h; y += rng.uniform(8, 30)) {
+        const int tall = rng.uniform(1, 12);
+        for (int x = rng.uniform(0, 10); x < w; x += rng.uniform(3, 15))
+          cv::rectangle(ink, cv::Rect(x, y, rng.uniform(1, 6), tall), 255, cv::FILLED);
+        y += tall;
+      }
     }
     const int x0 = rng.uniform(-5, w / 2), y0 = rng.uniform(-5, h / 2);
     const BoxI box{x0, y0, rng.uniform(x0 + 1, w + 5), rng.uniform(y0 + 1, h + 5)};
