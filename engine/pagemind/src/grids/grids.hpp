@@ -20,6 +20,21 @@ namespace orvanta::pagemind {
 // for a horizontal line, (xc, y0, y1) for a vertical one.
 using LineSeg = std::array<int, 3>;
 
+// Adds to a drawn grid the row rules too faint for the line masks (a pale
+// hairline between a table's rows, worn to a tenth of the paper's contrast
+// by a scan): a line across its width, a few grey levels darker than the
+// paper just above and below it when averaged along each quarter of the
+// grid, in a grid row tall enough to hold two rows, clear of its edges and
+// of the boxes of `words`. Gives the rows of the rules added.
+std::vector<int> _add_faint_row_rules(GridEdges& grid, const cv::Mat& page, const std::vector<BoxF>& words,
+                                      double char_h);
+// Whether a faint rule runs at `at` (within `lean` of it) from `from` to
+// `to` along the page: horizontal (`at` a row) or vertical (a column).
+bool _faint_rule_at(const cv::Mat& page, int at, int from, int to, int lean, bool horiz);
+// Draws such rules into the page's ink mask (255 on ink), so that the cells
+// they close are seen as closed.
+void _draw_row_rules(cv::Mat& ink, const GridEdges& grid, const std::vector<int>& ys);
+
 // Fully ruled tables: a strict pass on straight line masks and, only when it
 // finds nothing, a pass for bent lines whose grids carry `wavy` true. With
 // `frames`, the strict pass also gives the frames it met: single bands of

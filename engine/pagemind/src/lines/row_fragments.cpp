@@ -73,6 +73,10 @@ constexpr double WORD_CUT_GAP = 0.1;
 // How much wider than the pieces' usual blank the gap between them may be:
 // a stretched line's spaces differ by a few pixels.
 constexpr double BLANK_TOL = 1.25;
+// The widest gap, in the taller piece's heights, that a justified line's
+// stretched spaces reach: a short line of a narrow column stretches its few
+// blanks to two and a half letters' height and more.
+constexpr double STRETCHED_GAP_MAX = 3.0;
 
 // The blanks between neighbouring words whose centres lie in `box`.
 void blanks_in(const BoxI& box, const std::vector<TessWord>& words, std::vector<double>& out) {
@@ -99,7 +103,7 @@ std::vector<TessLine> _join_row_pieces(const std::vector<TessLine>& lines, doubl
     const double gap = double(b.bbox[0]) - a.bbox[2];
     if (gap < -0.2 * std::min(ha, hb)) return false;
     if (gap <= max_gap_factor * std::max(ha, hb)) return true;
-    if (words.empty() || gap > std::max(ha, hb)) return false;
+    if (words.empty() || gap > STRETCHED_GAP_MAX * std::max(ha, hb)) return false;
     std::vector<double> blanks;
     blanks_in(a.bbox, words, blanks);
     blanks_in(b.bbox, words, blanks);

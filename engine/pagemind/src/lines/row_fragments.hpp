@@ -23,8 +23,8 @@ std::vector<TextLine> _merge_row_fragments(const std::vector<TextLine>& lines,
 // `max_gap_factor` times the taller one's height are joined, left to right,
 // in the place of the first; wider gaps (a tab, a column) keep them apart.
 // With the page's `words`, a gap no wider than the pieces' own blanks
-// between words (by their median, up to the taller one's height) joins them
-// too: a justified line's stretched spaces are all alike.
+// between words (by their median, up to three times the taller one's height)
+// joins them too: a justified line's stretched spaces are all alike.
 std::vector<TessLine> _join_row_pieces(const std::vector<TessLine>& lines, double max_gap_factor = 0.6,
                                        const std::vector<TessWord>& words = {});
 

@@ -14,6 +14,7 @@
 #include <opencv2/core/mat.hpp>
 
 #include "orvanta/layout/records.hpp"
+#include "reread/reread.hpp"
 #include "tesseract/lines_words.hpp"
 
 namespace orvanta::pagemind {
@@ -39,28 +40,21 @@ std::vector<size_t> _blocks_read_across(const std::vector<TessLine>& lines, cons
 std::vector<size_t> _blocks_with_unread_ends(const std::vector<TessLine>& lines, const std::vector<TessWord>& words,
                                              const std::vector<BoxF>& leaves, const cv::Mat& ink, double char_h);
 
-// The page's lines and words with every word whose centre lies in one of
-// `blocks` replaced by `reread` (the blocks' own reading, in page pixels): a
-// line keeps its words outside the blocks and goes when none is left. Lines
-// are numbered again in the order their words come. When a line's words do
-// not give its text back the page stays as it is.
-TessLinesWords _splice_block_reading(const TessLinesWords& page, const std::vector<BoxF>& blocks,
-                                     const TessLinesWords& reread);
+// The blocks read across, and those with unread line ends, as requests: each
+// leaf's box of the page with a small margin. Leaves that overlap `claimed`
+// boxes (tables, figures: their cells are read apart) keep the page's
+// reading.
+std::vector<RereadRequest> _block_requests(const TessLinesWords& page, const cv::Mat& page_grey, const cv::Mat& ink,
+                                           double char_h, const std::vector<BoxF>& leaves,
+                                           const std::vector<BoxF>& claimed);
 
-// The blocks of the OCR image read in one Tesseract run, stacked one above
-// the other on white, each with a small margin, and their lines and words put
-// back in page pixels; a bar read from a rule at a crop's edge is no word.
-// Nothing when the run fails.
-std::optional<TessLinesWords> _read_blocks(const cv::Mat& image, const std::vector<BoxF>& blocks,
-                                           const std::string& lang, int dpi);
-
-// The page's reading with its blocks read across, and those with unread
-// line ends, read again; leaves that overlap `claimed` boxes (tables,
-// figures: their cells are read apart) keep the page's reading. Words read
-// in the look-alike letters of the script the page is not written in are
-// read again as the page's pass words are.
-TessLinesWords _reread_misread_blocks(const TessLinesWords& page, const cv::Mat& image, const cv::Mat& ink,
-                                      double char_h, const std::vector<BoxF>& leaves,
-                                      const std::vector<BoxF>& claimed, const std::string& lang, int dpi);
+// The words a block read on its own keeps (its floor words are `floor`): its
+// fresh reading, guarded, unless that reads clearly worse than the floor's,
+// BLOCK_POORER_BY less surely or with less than BLOCK_MIN_LETTERS_KEPT of the
+// floor's letters and digits. Nothing when the block keeps its reading.
+inline constexpr double BLOCK_POORER_BY = 0.1;
+inline constexpr double BLOCK_MIN_LETTERS_KEPT = 0.8;
+std::optional<std::vector<TessWord>> _block_verdict(const std::vector<TessWord>& floor,
+                                                    const std::vector<TessWord>& fresh);
 
 }  // namespace orvanta::pagemind

@@ -28,7 +28,7 @@ void finish_page(PageState& s) {
   _mark_headings(s.text_paras);
   _mark_larger_heads(s.text_paras);
   if (s.elements.empty()) {
-    auto paras = _extract_paragraphs(s.image, s.lang, s.dpi, s.table_regions);
+    auto paras = _extract_paragraphs(s.page_color, s.lang, s.dpi, s.table_regions);
     _mark_headings(paras);
     std::vector<Element> els(paras.begin(), paras.end());
     for (const auto& t : s.tables)
@@ -72,7 +72,7 @@ void flow_test(PageState& s) {
     // skew over its length and reads as a larger, heading-sized type. The
     // page's own Tesseract pass is that reading when there is one.
     const auto raw = s.tess_res ? s.tess_res->first
-                                : _tesseract_page_lines_words(as_rgb(s.image), s.lang, s.dpi).first;
+                                : _tesseract_page_lines_words(as_rgb(s.page_color), s.lang, s.dpi).first;
     std::vector<TessLine> good;
     for (const TessLine& ln : raw)
       if (!text::strip(ln.text).empty()) good.push_back(ln);

@@ -20,6 +20,20 @@
 
 namespace orvanta::pagemind::pipeline {
 
+// A table the page emitted from a grid and its words, and how it was
+// filled: it is filled again once the page's regions were read again.
+struct TablePlan {
+  TablePtr table;
+  GridEdges grid;
+  BoxI box{};
+  bool drawn = false;  // rules drawn round its cells: they are read apart
+  bool keep_empty_rows = false;
+  std::vector<int> open_cols;
+  bool blanks = false;       // typed blanks go into its cells (no rules draw it)
+  bool clean_cells = false;  // rule marks cleared from its cells
+  bool labels = false;       // its first column holds labels printed beside a ruled box
+};
+
 struct PageState {
   // Arguments.
   std::string lang;
@@ -47,8 +61,13 @@ struct PageState {
   // Stage 2.
   std::shared_ptr<PageThreads> ex;
   std::optional<std::shared_future<neuroread::DetResult>> onnx_fut;
-  std::optional<std::shared_future<TessLinesWords>> tess_fut;
+  // The floor pass: the page's one whole-page reading, on the straightened
+  // page, and the rules Tesseract took out before it read it.
+  std::optional<std::shared_future<FloorReading>> tess_fut;
   std::optional<TessLinesWords> tess_res;
+  std::vector<BoxI> floor_rules;
+  // The cleaned page was read whole beside the floor pass.
+  bool cleaned_read = false;
   // The graphics probe reads only the final colour page; with a page pool it
   // runs there from stage 1 or the end of stage 2, and stage 4 takes its boxes.
   std::optional<std::shared_future<std::vector<BoxI>>> probe_fut;
@@ -79,6 +98,7 @@ struct PageState {
   std::vector<BoxI> real_boxes;
   std::vector<std::pair<ParagraphPtr, BoxI>> phantoms;
   std::vector<BoxI> fb_boxes;
+  std::vector<TablePlan> table_plans;
   std::vector<ParagraphPtr> text_paras;
   std::vector<BoxF> leaves;  // the XY-cut leaves, in their reading order
   std::vector<BoxF> empty_leaves;
@@ -109,9 +129,21 @@ void collect_engine_results(PageState& s);
 bool late_upside_down(PageState& s);
 // Stage 3 after the check: the text lines of the engine.
 void build_text_lines(PageState& s);
+// The hybrid engine's fill material: its Tesseract words, then its neural
+// lines that no word explains, as words.
+void rebuild_hybrid_fill(PageState& s);
 // Stage 4 steps.
 void assemble_tables(PageState& s);
 void add_grid_tables(PageState& s);
+// The page's figures drawn in lines and its XY-cut leaves around the
+// tables and figures.
+void cut_page(PageState& s);
+// Regions the page's pass may have read worse than a picture of their own
+// read again, in as few Tesseract runs as they fit, and each weighed against
+// the page's words; the tables filled again from the words that stand.
+void reread_regions(PageState& s);
+// Fills every table of `table_plans` again from the page's words.
+void refill_tables(PageState& s);
 void lay_out_text(PageState& s);
 void take_pictures(PageState& s);
 // Starts `_photo_probe` of the colour page on the page's pool (which must exist).

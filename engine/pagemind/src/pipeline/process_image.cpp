@@ -36,6 +36,8 @@ PageResult _process_image(const cv::Mat& image, const std::string& lang, int dpi
   pipeline::build_text_lines(s);
   pipeline::assemble_tables(s);
   pipeline::add_grid_tables(s);
+  pipeline::cut_page(s);
+  pipeline::reread_regions(s);
   pipeline::lay_out_text(s);
   pipeline::take_pictures(s);
   pipeline::finish_page(s);

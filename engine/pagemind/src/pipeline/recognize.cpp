@@ -13,9 +13,8 @@
 #include "tesseract/cyrillic_reread.hpp"
 #include "tesseract/slashed_label.hpp"
 #include "tesseract/flip.hpp"
-#include "tesseract/latin_reread.hpp"
 #include "tesseract/orientation.hpp"
-#include "tesseract/unsmoothed_reread.hpp"
+#include "reread/reread.hpp"
 #include "tesseract/word_blanks.hpp"
 #include "tesseract/word_rows.hpp"
 
@@ -25,8 +24,12 @@ void collect_engine_results(PageState& s) {
   s.stage(STAGE_RECOGNIZE);
   s.det.reset();
   if (s.use_onnx) s.det = s.onnx_fut ? s.onnx_fut->get() : neuroread::detect(s.page_color);
-  if (s.engine != "onnx" && !s.tess_res) {
-    s.tess_res = s.tess_fut ? s.tess_fut->get() : _tesseract_page_lines_words(as_rgb(s.image), s.lang, s.dpi);
+  s.floor_rules.clear();
+  if (s.engine != "onnx") {
+    FloorReading floor = s.tess_fut ? s.tess_fut->get() : _floor_pass(as_rgb(s.page_color), s.lang, s.dpi, s.mask, as_rgb(s.original), s.angle);
+    if (!s.tess_res) s.tess_res = std::move(floor.reading);
+    s.floor_rules = std::move(floor.rules);
+    s.cleaned_read = floor.cleaned_read;
   }
   if (s.ex) s.ex->shutdown();
 }
@@ -81,39 +84,38 @@ void build_text_lines(PageState& s) {
     s.tess_lines.reset();
     s.tess_word_tuples.reset();
   } else {
-    // The page's pass itself takes the Latin readings: the flow lines are
-    // read off it too.
+    // The page's pass itself takes these mends: the flow lines are read off
+    // it too.
     auto& [lines, words] = s.tess_res.value();
-    if (s.do_preprocess)
-      _reread_unsure_on_unsmoothed(lines, words, preprocess::unsmoothed_bilevel(s.original, true, s.angle), s.lang,
-                                   s.dpi);
     _split_words_at_blanks(lines, words, s.image);
-    _reread_cyrillic_on_latin_page(lines, words, s.image, s.char_h, s.lang, s.dpi);
-    _reread_latin_on_cyrillic_page(lines, words, s.image, s.char_h, s.lang, s.dpi);
+    _spell_cyrillic_acronyms(lines, words, reread_lang(words, s.lang));
     _mend_slashed_tax_label(lines, words, s.image);
     s.tess_lines = lines;
     s.tess_word_tuples = words;
   }
 
+  rebuild_hybrid_fill(s);
+}
+
+void rebuild_hybrid_fill(PageState& s) {
   s.hybrid_fill.reset();
-  if (s.hybrid_tess_words) {
-    std::vector<TessWord> fill = *s.hybrid_tess_words;
-    for (const TextLine& ln : *s.all_lines) {
-      if (text::strip(ln.text).empty()) continue;
-      const auto& b = ln.box;
-      bool covered = false;
-      for (const TessWord& w : *s.hybrid_tess_words) {
-        const double cx = (w.box[0] + w.box[2]) / 2.0, cy = (w.box[1] + w.box[3]) / 2.0;
-        if (b[0] <= cx && cx <= b[2] && b[1] <= cy && cy <= b[3]) {
-          covered = true;
-          break;
-        }
+  if (!s.hybrid_tess_words || !s.all_lines) return;
+  std::vector<TessWord> fill = *s.hybrid_tess_words;
+  for (const TextLine& ln : *s.all_lines) {
+    if (text::strip(ln.text).empty()) continue;
+    const auto& b = ln.box;
+    bool covered = false;
+    for (const TessWord& w : *s.hybrid_tess_words) {
+      const double cx = (w.box[0] + w.box[2]) / 2.0, cy = (w.box[1] + w.box[3]) / 2.0;
+      if (b[0] <= cx && cx <= b[2] && b[1] <= cy && cy <= b[3]) {
+        covered = true;
+        break;
       }
-      // Consumers read only the box and the text of the fill material.
-      if (!covered) fill.push_back(TessWord{ln.box, ln.text, ln.score, {}});
     }
-    s.hybrid_fill = std::move(fill);
+    // Consumers read only the box and the text of the fill material.
+    if (!covered) fill.push_back(TessWord{ln.box, ln.text, ln.score, {}});
   }
+  s.hybrid_fill = std::move(fill);
 }
 
 }  // namespace orvanta::pagemind::pipeline

@@ -2,8 +2,11 @@
 // table search, the false-deskew revert, the bordered grids against the
 // detected tables, and the page's ink measures.
 #include <cmath>
+#include <future>
 #include <map>
 #include <set>
+
+#include <opencv2/imgproc.hpp>
 
 #include "orvanta/layout/env.hpp"
 #include "orvanta/layout/helpers.hpp"
@@ -11,6 +14,9 @@
 #include "orvanta/preprocess/preprocess.hpp"
 #include "orvanta/segmentation/segmentation.hpp"
 #include "grids/grids.hpp"
+#include "grids/page_image.hpp"
+#include "reread/reread.hpp"
+#include "tesseract/runner.hpp"
 #include "ocrclean/ocrclean.hpp"
 #include "pipeline/grid_reconcile.hpp"
 #include "pipeline/page_state.hpp"
@@ -43,6 +49,107 @@ void take(PageState& s, DetectedTables d) {
   s.ruled_columns = std::move(d.ruled_columns);
 }
 
+// Below this share of the page's ink read as words, the cleaned page is read
+// whole beside the floor.
+constexpr double CLEANED_PASS_BELOW_SHARE = 0.8;
+
+// The longest a rule the preparation may wear away is thick, and the least
+// it is long, in pixels.
+constexpr int THIN_RULE_PX = 4;
+constexpr int RULE_MIN_PX = 60;
+// A rule is this much darker than the paper around it, within this window.
+constexpr int RULE_WINDOW_PX = 31;
+constexpr double RULE_CONTRAST = 6;
+// The border of the picture, this share of its shorter side, holds no rule.
+constexpr double EDGE_SHARE = 0.015;
+
+// The page's ink: the cleaned page's, with the thin rules of the page as it
+// was printed. The cleaned page's median wears a rule of a pixel or two away
+// (the grey hairlines between a printed table's rows), its threshold takes a
+// pale one for paper, and a cell whose rules the ink does not show is no cell
+// of its own to read apart.
+cv::Mat page_ink(const cv::Mat& cleaned, const cv::Mat& page_color) {
+  cv::Mat ink = segmentation::to_ink_mask(cleaned);
+  if (page_color.size() != ink.size()) return ink;
+  // Rules are told from the paper beside them: a table's hairline is a pale
+  // grey that the page's one threshold for its type takes for paper.
+  cv::Mat printed;
+  cv::adaptiveThreshold(detail::to_gray8(page_color), printed, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV,
+                        RULE_WINDOW_PX, RULE_CONTRAST);
+  for (const bool horiz : {true, false}) {
+    cv::Mat runs, thick;
+    cv::morphologyEx(printed, runs, cv::MORPH_OPEN,
+                     cv::getStructuringElement(cv::MORPH_RECT, horiz ? cv::Size(RULE_MIN_PX, 1) : cv::Size(1, RULE_MIN_PX)));
+    // Only thin runs: a shadow's dark patch, or the surround of a
+    // photographed sheet, is wide both ways, and its edges are no rules.
+    const cv::Mat across = cv::getStructuringElement(
+        cv::MORPH_RECT, horiz ? cv::Size(1, THIN_RULE_PX + 1) : cv::Size(THIN_RULE_PX + 1, 1));
+    const cv::Mat beside = cv::getStructuringElement(
+        cv::MORPH_RECT, horiz ? cv::Size(1, 2 * THIN_RULE_PX + 3) : cv::Size(2 * THIN_RULE_PX + 3, 1));
+    cv::morphologyEx(runs, thick, cv::MORPH_OPEN, across);
+    cv::dilate(thick, thick, beside);
+    cv::Mat thin = runs & ~thick;
+    // Nor are the streaks along a scan's edge, where the lid's shadow falls.
+    const int edge = std::max(8, static_cast<int>(EDGE_SHARE * std::min(thin.cols, thin.rows)));
+    if (thin.cols > 2 * edge && thin.rows > 2 * edge) {
+      cv::Mat inner = cv::Mat::zeros(thin.size(), CV_8UC1);
+      inner(cv::Rect(edge, edge, thin.cols - 2 * edge, thin.rows - 2 * edge)).setTo(255);
+      thin &= inner;
+    }
+    ink |= thin;
+  }
+  return ink;
+}
+
+// The page's own Tesseract words, handed to the table detector when its
+// geometry finds no table and it reads the page's words instead: the floor
+// pass is the page's one whole-page reading, shared by every later step.
+class FloorOcr : public TableOcrSource {
+ public:
+  explicit FloorOcr(std::shared_future<FloorReading> floor) : floor_(std::move(floor)) {}
+  std::optional<OcrData> of(const cv::Mat& document) override {
+    return detail::WordsOCR(&floor_.get().reading.second).of(document);
+  }
+
+ private:
+  std::shared_future<FloorReading> floor_;
+};
+
+// Starts the floor pass on the straightened page: on the page's pool where
+// there is one and `pooled`, else when first asked for (by the table
+// detector or stage 3).
+// `angle`: the turn that made the colour page of the page as it came.
+void start_floor_pass(PageState& s, double angle, bool pooled = true) {
+  cv::Mat rgb = as_rgb(s.page_color).clone();
+  cv::Mat given;
+  if (angle != 0.0) given = as_rgb(s.original).clone();
+  s.mask = page_ink(s.image, s.page_color);
+  // The cleaned page, where the page's preparation changed it.
+  cv::Mat cleaned;
+  if (s.do_preprocess) {
+    const cv::Mat grey = detail::to_gray8(s.page_color), own = detail::to_gray8(s.image);
+    if (grey.size() == own.size() && cv::norm(grey, own, cv::NORM_INF) > 0) cleaned = own.clone();
+  }
+  auto task = [rgb, given, angle, cleaned, ink = s.mask, lang = s.lang, dpi = s.dpi, memo = s.memo] {
+    const RunMemoScope scope(memo);
+    FloorReading floor = _floor_pass(rgb, lang, dpi, ink, given, angle);
+    // Where the floor left much of the page's ink unread, the cleaned page
+    // is read whole beside it.
+    const double char_h = segmentation::estimate_char_height(ink);
+    if (!cleaned.empty() && _ink_read_share(floor.reading.second, ink, char_h) < CLEANED_PASS_BELOW_SHARE) {
+      try {
+        floor.reading = _with_cleaned_reading(floor.reading, _tesseract_page_lines_words(as_rgb(cleaned), lang, dpi), char_h);
+        floor.cleaned_read = true;
+      } catch (const TesseractError&) {
+        // the floor's reading stands
+      }
+    }
+    return floor;
+  };
+  s.tess_fut = s.ex && pooled ? s.ex->submit(std::move(task))
+                              : std::async(std::launch::deferred, std::move(task)).share();
+}
+
 }  // namespace
 
 void search_tables_and_text(PageState& s) {
@@ -51,23 +158,21 @@ void search_tables_and_text(PageState& s) {
   s.onnx_fut.reset();
   s.tess_fut.reset();
   s.tess_res.reset();
-  if (s.ex) {
-    if (s.use_onnx) {
-      s.onnx_fut = s.ex->submit([page = s.page_color] { return neuroread::detect(page); });
-    }
-    if (s.engine != "onnx" && !i2t_lazy_words) {
-      cv::Mat rgb = as_rgb(s.image).clone();
-      s.tess_fut = s.ex->submit([rgb, lang = s.lang, dpi = s.dpi, memo = s.memo] {
-        const RunMemoScope scope(memo);
-        return _tesseract_page_lines_words(rgb, lang, dpi);
-      });
-    }
-  }
-  if (i2t_lazy_words) s.tess_res = _tesseract_page_lines_words(as_rgb(s.image), s.lang, s.dpi);
+  if (s.ex && s.use_onnx) s.onnx_fut = s.ex->submit([page = s.page_color] { return neuroread::detect(page); });
+  if (s.engine != "onnx") start_floor_pass(s, s.angle);
+  if (i2t_lazy_words) s.tess_res = s.tess_fut->get().reading;
 
+  // Without the page's words the detector reads the page through the
+  // caller's source (the neural engine alone has no floor pass).
+  std::optional<FloorOcr> floor_ocr;
+  auto table_ocr = [&]() -> TableOcrSource* {
+    if (!s.tess_fut) return s.ocr;
+    floor_ocr.emplace(*s.tess_fut);
+    return &*floor_ocr;
+  };
   std::optional<std::vector<TessWord>> words;
   if (s.tess_res) words = s.tess_res->second;
-  take(s, _extract_tables_from_page(s.page_color, s.ocr, words));
+  take(s, _extract_tables_from_page(s.page_color, table_ocr(), words));
 
   if (s.do_preprocess && std::fabs(s.angle) >= REVERT_TEST_MIN_DEG) {
     const bool no_tbl = !has_real_table(s.tables, s.grids);
@@ -76,19 +181,30 @@ void search_tables_and_text(PageState& s) {
     const auto [ha, va] = _axial_grid_strength(s.page_color);
     const bool straighter = h0 >= 3 && v0 >= 3 && h0 - ha >= 2 && (h0 + v0) - (ha + va) >= 3;
     if (no_tbl || straighter) {
-      DetectedTables d0 = _extract_tables_from_page(straight, s.ocr);
+      // The unturned page is judged by geometry, then by its own reading.
+      const cv::Mat turned_color = s.page_color, turned_image = s.image, turned_mask = s.mask;
+      const auto turned_fut = s.tess_fut;
+      s.page_color = straight;
+      s.image = _ocr_image_for(s.original, true, 0.0, {});
+      // Read only if the detector asks for the unturned page's words.
+      if (s.engine != "onnx") start_floor_pass(s, 0.0, false);
+      DetectedTables d0 = _extract_tables_from_page(straight, table_ocr());
       if (straighter || has_real_table(d0.tables, d0.grids)) {
         s.angle = 0.0;
-        s.page_color = straight;
         take(s, std::move(d0));
         // Work started for the turned page runs out on its own, unread.
         s.onnx_fut.reset();
-        s.tess_fut.reset();
         s.tess_res.reset();
         s.strong_grids.clear();
         s.frames.clear();
         if (!switch_set("ORVANTA_NOBORDERGRID")) s.strong_grids = _detect_bordered_grid(s.page_color, &s.frames);
         s.image = _ocr_image_for(s.original, true, 0.0, s.strong_grids);
+        s.mask = page_ink(s.image, s.page_color);
+      } else {
+        s.page_color = turned_color;
+        s.image = turned_image;
+        s.mask = turned_mask;
+        s.tess_fut = turned_fut;
       }
     }
   }
@@ -101,7 +217,7 @@ void search_tables_and_text(PageState& s) {
     _reconcile_with_grids(d, s.strong_grids);
     take(s, std::move(d));
   }
-  s.mask = segmentation::to_ink_mask(s.image);
+  if (s.mask.empty() || s.mask.size() != s.image.size()) s.mask = page_ink(s.image, s.page_color);
   s.char_h = segmentation::estimate_char_height(s.mask);
   s.page_width = s.image.cols;
 }

@@ -2,6 +2,7 @@
 // flattened into phantom paragraphs or dropped; then tables from the page's
 // own fallback grids, unclaimed bordered grids, a form's boxes of codes with
 // their labels, and ruled rows.
+
 #include <opencv2/imgproc.hpp>
 
 #include "orvanta/layout/env.hpp"
@@ -12,6 +13,7 @@
 #include "ocrclean/ocrclean.hpp"
 #include "pipeline/page_state.hpp"
 #include "tables/cell_reread.hpp"
+#include "tables/table_fill.hpp"
 #include "tables/lone_letter_case.hpp"
 #include "tables/cell_spans.hpp"
 #include "tables/labelled_column.hpp"
@@ -70,6 +72,13 @@ std::optional<std::vector<FillItem>> fill_source(const PageState& s) {
 }
 
 std::vector<double> as_doubles(const std::vector<int>& v) { return {v.begin(), v.end()}; }
+
+std::vector<BoxF> item_boxes(const std::vector<FillItem>& items) {
+  std::vector<BoxF> out;
+  for (const FillItem& i : items)
+    if (!i.text.empty()) out.push_back(i.box);
+  return out;
+}
 
 // The rows of the grids that no rule draws, with the page's typed blanks in
 // their cells; the page is searched for its blanks once, when first asked.
@@ -181,20 +190,46 @@ bool divided_by_rule(const cv::Mat& page_color, const BoxI& box) {
   return cv::countNonZero(runs.colRange(side, runs.cols - side)) > 0;
 }
 
-// The fill of a grid. A grid drawn on the page gets its empty-but-inked and
-// unsure cells read again from their own crops first, those of `open_cols`
-// (no rules around them) as well.
+// The fill of a grid. On a grid drawn on the page, a cell whose ink is a lone
+// dash reads "-" and a lone letter takes the case its ink shows; the cells
+// that read worse than their crops would are read again with the page's
+// other regions (`reread_regions`), and the grid filled again after.
 std::optional<GridFill> fill_grid(const PageState& s, const GridEdges& grid, const std::vector<FillItem>& items,
                                   bool drawn, bool keep_empty_rows = false, const std::vector<int>& open_cols = {}) {
   std::optional<GridCells> cells = fill_grid_cells(grid, items);
-  if (drawn && grid.row_edges.size() >= 2 && grid.col_edges.size() >= 2) {
-    if (!cells)
-      cells = GridCells(grid.row_edges.size() - 1, std::vector<GridCell>(grid.col_edges.size() - 1));
-    reread_unsure_cells(*cells, grid, s.image, s.mask, s.char_h, s.lang, s.dpi, open_cols);
+  if (drawn && cells) {
+    _settle_lone_dashes(*cells, grid, s.mask, s.char_h, s.dpi, open_cols);
     settle_lone_letter_case(*cells, grid, s.mask, s.dpi);
   }
   if (!cells) return std::nullopt;
   return kept_rows(*cells, keep_empty_rows);
+}
+
+// Fills a table of the page again from `items`: its rows, blanks and merged
+// cells as its plan makes them. A fill that places nothing leaves the table
+// as it was.
+void refill(PageState& s, const TablePlan& p, const std::vector<FillItem>& items, BlankFill& blank_fill) {
+  auto fill = [&](const std::vector<FillItem>& from) {
+    return fill_grid(s, p.grid, from, p.drawn, p.keep_empty_rows, p.open_cols);
+  };
+  auto filled = fill(items);
+  if (!filled || filled->rows.empty()) return;
+  TableRows rows = filled->rows;
+  if (p.clean_cells)
+    for (auto& row : rows)
+      for (auto& cell : row) cell = _clean_grid_cell(cell);
+  if (p.blanks)
+    if (auto with_blanks = blank_fill.rows(*filled, items, p.box, fill)) rows = std::move(*with_blanks);
+  Table& t = *p.table;
+  t.rows = std::move(rows);
+  set_grid(t, p.grid, filled->row_map, s.page_color);
+  if (p.labels) {
+    // No rule parts the labels from one another: their column merges no
+    // cells, and none with the box beside it.
+    t.unruled_cols = std::vector<int>{0};
+    if (t.h_spans) std::erase_if(*t.h_spans, [](const Span& sp) { return sp[1] == 0; });
+    if (t.v_spans) std::erase_if(*t.v_spans, [](const Span& sp) { return sp[0] == 0; });
+  }
 }
 
 }  // namespace
@@ -205,6 +240,7 @@ void assemble_tables(PageState& s) {
   s.table_regions.clear();
   s.real_boxes.clear();
   s.phantoms.clear();
+  s.table_plans.clear();
   s.underlines_found = false;
 
   const double phantom_pt = _font_pt_from_px(s.char_h, s.dpi);
@@ -259,17 +295,19 @@ void assemble_tables(PageState& s) {
     const bool geo_tbl = tbl->rows.empty();
     std::optional<std::vector<int>> row_map;
     std::optional<TableRows> with_blanks;
+    bool ruled = false;
     if (fill_lines && grid) {
-      const bool drawn = on_strong_grid(box) || _grid_is_drawn(s.mask, *grid);
+      ruled = on_strong_grid(box) || _grid_is_drawn(s.mask, *grid);
       // A row edge that no rule draws may run through a photo's sloping line.
-      if (!drawn) _join_rows_through_lines(*grid, *fill_lines);
-      auto filled = fill_grid(s, *grid, *fill_lines, drawn);
+      if (!ruled) _join_rows_through_lines(*grid, *fill_lines);
+      else _draw_row_rules(s.mask, *grid, _add_faint_row_rules(*grid, s.page_color, item_boxes(*fill_lines), s.char_h));
+      auto filled = fill_grid(s, *grid, *fill_lines, ruled);
       // The cells with their blanks, where these fill the same rows: the
       // table is judged by its words, as before its blanks were seen (a
       // form's lines of labels and blanks are no table).
-      if (!drawn && filled && !filled->rows.empty())
+      if (!ruled && filled && !filled->rows.empty())
         with_blanks = blank_fill.rows(*filled, *fill_lines, box, [&](const std::vector<FillItem>& items) {
-          return fill_grid(s, *grid, items, drawn);
+          return fill_grid(s, *grid, items, ruled);
         });
       if (filled && !filled->rows.empty()) {
         auto t = std::make_shared<Table>();
@@ -319,6 +357,7 @@ void assemble_tables(PageState& s) {
     s.elements.emplace_back(tbl);
     s.table_regions.push_back(box);
     s.real_boxes.push_back(box);
+    if (row_map) s.table_plans.push_back({tbl, *grid, box, ruled, false, {}, !ruled, false, false});
   }
 }
 
@@ -345,7 +384,9 @@ void add_grid_tables(PageState& s) {
     if (_point_in_boxes((b[0] + b[2]) / 2.0, (b[1] + b[3]) / 2.0, to_boxf(accepted))) return true;
     return std::any_of(accepted.begin(), accepted.end(), [&](const BoxI& a) { return _same_region(a, b); });
   };
-  auto offer = [&](const Candidate& c) {
+  const std::vector<BoxF> fb_boxes = item_boxes(*fb_lines);
+  auto offer = [&](Candidate c) {
+    if (c.drawn) _draw_row_rules(s.mask, c.grid, _add_faint_row_rules(c.grid, s.page_color, fb_boxes, s.char_h));
     const std::vector<int> open_cols = c.labels ? std::vector<int>{0} : std::vector<int>{};
     auto filled = fill_grid(s, c.grid, *fb_lines, c.drawn, c.drawn, open_cols);
     if (!filled || filled->rows.empty()) return;
@@ -376,6 +417,7 @@ void add_grid_tables(PageState& s) {
       if (tbl->v_spans) std::erase_if(*tbl->v_spans, [](const Span& sp) { return sp[0] == 0; });
     }
     s.elements.emplace_back(tbl);
+    s.table_plans.push_back({tbl, c.grid, c.box, c.drawn, c.drawn, open_cols, !c.drawn && !c.bord, c.drawn, c.labels});
     s.table_regions.push_back(c.box);
     s.fb_boxes.push_back(c.box);
     accepted.push_back(c.box);
@@ -391,10 +433,13 @@ void add_grid_tables(PageState& s) {
   if (!switch_set("ORVANTA_NOGRIDFB")) {
     // Where a bordered grid of the page reads the same table with more
     // columns (the fallback takes only upright strokes, and a photo leans
-    // them), the bordered grid gives the table.
+    // them) or as many columns and more rows (a hairline between two rows
+    // it does not see), the bordered grid gives the table.
     auto richer_grid = [&](const RuledGrid& g) {
       return std::any_of(s.strong_grids.begin(), s.strong_grids.end(), [&](const RuledGrid& b) {
-        return _same_region(b.box, g.box) && b.edges.col_edges.size() > g.edges.col_edges.size();
+        const size_t bc = b.edges.col_edges.size(), gc = g.edges.col_edges.size();
+        return _same_region(b.box, g.box) &&
+               (bc > gc || (bc == gc && b.edges.row_edges.size() > g.edges.row_edges.size()));
       });
     };
     for (const RuledGrid& g : _detect_grid_fallback(s.page_color, to_boxf(s.real_boxes)))
@@ -418,6 +463,13 @@ void add_grid_tables(PageState& s) {
     for (const RuledGrid& g : _detect_ruled_rows_grid(s.page_color, words, s.char_h))
       if (!claimed(g.box)) offer({g.edges, g.box, false, true, false});
   }
+}
+
+void refill_tables(PageState& s) {
+  const std::optional<std::vector<FillItem>> items = fill_source(s);
+  if (!items || s.table_plans.empty()) return;
+  BlankFill blank_fill(s);
+  for (const TablePlan& p : s.table_plans) refill(s, p, *items, blank_fill);
 }
 
 }  // namespace pipeline

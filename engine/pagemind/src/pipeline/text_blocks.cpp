@@ -12,7 +12,6 @@
 #include "orvanta/layout/text.hpp"
 #include "orvanta/segmentation/segmentation.hpp"
 #include "lines/leaves.hpp"
-#include "lines/side_reread.hpp"
 #include "lines/list_bullets.hpp"
 #include "lines/list_dashes.hpp"
 #include "lines/page_type_level.hpp"
@@ -31,6 +30,8 @@
 #include "tesseract/lines_words.hpp"
 #include "tesseract/orientation.hpp"
 #include "tesseract/type_height.hpp"
+#include "tesseract/word_rows.hpp"
+#include "textlayer/gutter.hpp"
 
 namespace orvanta::pagemind::pipeline {
 
@@ -182,58 +183,6 @@ std::vector<TessLine> off_figures(const std::vector<TessLine>& lines, const std:
   return out;
 }
 
-// The least confidence of a word read beside a figure on the second reading,
-// and the least letters and digits of the line it joins the page as.
-constexpr double BESIDE_FIGURE_MIN_SCORE = 0.6;
-constexpr size_t BESIDE_FIGURE_MIN_ALNUM = 3;
-
-// Text beside a figure that the page's pass lost. Tesseract cuts the page
-// into lines with the drawing on it, and a chart's curves running up to its
-// legend can draw a legend entry into a line of curve fragments that it then
-// reads as junk or not at all ("Oppose" beside a chart's green curve). The
-// page is read once more with its figures painted out; a line of that
-// reading off the figures and the tables, around whose centre no line of the
-// page lies, joins the page with its sure words that hold a letter or digit
-// (a legend's coloured marks, read as "—=" or "=r", stay out).
-std::vector<TessLine> with_text_beside_figures(const PageState& s, std::vector<TessLine> lines,
-                                               const std::vector<BoxF>& regions) {
-  if (s.figures.empty() || s.image.empty()) return lines;
-  cv::Mat painted = as_rgb(s.image).clone();
-  for (const BoxF& f : s.figures) {
-    const cv::Rect r = cv::Rect(cv::Point(int(f[0]), int(f[1])), cv::Point(int(f[2]), int(f[3]))) &
-                       cv::Rect(0, 0, painted.cols, painted.rows);
-    if (!r.empty()) painted(r).setTo(cv::Scalar(255, 255, 255));
-  }
-  const TessLinesWords again = _tesseract_page_lines_words(painted, s.lang, s.dpi);
-  const LineWords words(again.second);
-  int seq = 0;
-  for (const TessLine& l : lines) seq = std::max(seq, l.seq + 1);
-  std::vector<TessLine> added;
-  for (const TessLine& ln : again.first) {
-    const auto own = words.of(ln);
-    if (!own) continue;
-    std::vector<const TessWord*> sure;
-    for (const TessWord* w : *own) {
-      const double cx = (w->box[0] + w->box[2]) / 2.0, cy = (w->box[1] + w->box[3]) / 2.0;
-      if (w->score >= BESIDE_FIGURE_MIN_SCORE && detail::count_alnum_chars(w->text) > 0 &&
-          !_point_in_boxes(cx, cy, s.figures) && !_point_in_boxes(cx, cy, regions))
-        sure.push_back(w);
-    }
-    if (sure.empty()) continue;
-    TessLine part = line_of_words(ln, sure);
-    if (detail::count_alnum_chars(part.text) < BESIDE_FIGURE_MIN_ALNUM) continue;
-    const double cx = (part.bbox[0] + part.bbox[2]) / 2.0, cy = (part.bbox[1] + part.bbox[3]) / 2.0;
-    const bool covered = std::any_of(lines.begin(), lines.end(), [&](const TessLine& l) {
-      return l.bbox[0] <= cx && cx <= l.bbox[2] && l.bbox[1] <= cy && cy <= l.bbox[3];
-    });
-    if (covered) continue;
-    part.seq = seq++;
-    added.push_back(std::move(part));
-  }
-  lines.insert(lines.end(), added.begin(), added.end());
-  return lines;
-}
-
 // Erases from `out` the rules found in `mask` within `roi`: straight runs
 // along an axis joined where they step a pixel across (a rule on a photo
 // leans a little: up to `lean` over its length), at least `share` of the
@@ -306,7 +255,7 @@ const std::vector<TessWord>* underline_words(const PageState& s) {
   return nullptr;
 }
 
-void lay_out_text(PageState& s) {
+void cut_page(PageState& s) {
   const std::vector<BoxF> regions = to_boxf(s.table_regions);
   // A figure drawn in lines is cut as one block and what OCR read on it is
   // not text: the gridlines of a chart are no blanks, its curves no words.
@@ -317,6 +266,14 @@ void lay_out_text(PageState& s) {
   blocks.insert(blocks.end(), s.figures.begin(), s.figures.end());
   const cv::Mat seg_mask = segmentation::fill_boxes(without_frame_rules(s.mask, s.frames, s.char_h), blocks);
   s.leaves = segmentation::xy_cut(seg_mask, s.char_h);
+}
+
+void lay_out_text(PageState& s) {
+  const std::vector<BoxF> regions = to_boxf(s.table_regions);
+  static const std::vector<TessWord> no_words;
+  const std::vector<TessWord>* fig_words = underline_words(s);
+  std::vector<BoxF> blocks = regions;
+  blocks.insert(blocks.end(), s.figures.begin(), s.figures.end());
   const std::vector<BoxF>& leaves = s.leaves;
   s.text_paras.clear();
   s.empty_leaves.clear();
@@ -341,18 +298,8 @@ void lay_out_text(PageState& s) {
     return;
   }
 
-  // Blocks the page's pass misread (rows of blocks side by side read as one,
-  // a line's end left unread) are read again each on its own before their
-  // lines are cut apart.
-  if (s.tess_lines && s.tess_word_tuples) {
-    TessLinesWords read = _reread_misread_blocks({*s.tess_lines, *s.tess_word_tuples}, s.image, s.mask, s.char_h,
-                                                 leaves, blocks, s.lang, s.dpi);
-    *s.tess_lines = std::move(read.first);
-    *s.tess_word_tuples = std::move(read.second);
-  }
   std::vector<TessLine> page_lines;
-  const std::vector<TessLine> lines = with_text_beside_figures(
-      s, off_figures(s.tess_lines.value(), s.figures, fig_words ? *fig_words : no_words), regions);
+  const std::vector<TessLine> lines = off_figures(s.tess_lines.value(), s.figures, fig_words ? *fig_words : no_words);
   const std::vector<TessWord>& page_words = fig_words ? *fig_words : no_words;
   const std::vector<TessLine> split =
       _split_lines_at_table_gutters(_split_lines_at_leaves(lines, page_words, leaves), page_words, regions);
@@ -376,6 +323,8 @@ void lay_out_text(PageState& s) {
   _restore_list_dashes(page_lines, s.mask);
   _restore_list_bullets(page_lines, s.mask);
   std::vector<std::vector<TessLine>> buckets(leaves.size());
+  std::vector<BoxF> joined_leaves = leaves;
+  std::vector<bool> merged_away(leaves.size(), false);
   std::vector<TessLine> orphans;
   for (const TessLine& ln : page_lines) {
     const double cx = (ln.bbox[0] + ln.bbox[2]) / 2.0, cy = (ln.bbox[1] + ln.bbox[3]) / 2.0;
@@ -390,12 +339,56 @@ void lay_out_text(PageState& s) {
     }
     if (!placed) orphans.push_back(ln);
   }
-  for (size_t k = 0; k < leaves.size(); ++k) {
-    auto paras = _page_lines_to_paragraphs(_join_row_pieces(buckets[k], 0.6, page_words), leaves[k], s.dpi);
-    if (paras.empty()) s.empty_leaves.push_back(leaves[k]);
+  // A line centred in no leaf is a leaf of its own here, to be laid out as
+  // one as before unless it joins a line beside it.
+  std::vector<BoxF> all_leaves = leaves;
+  for (const TessLine& ln : orphans) {
+    all_leaves.push_back(to_boxf(ln.bbox));
+    buckets.push_back({ln});
+  }
+  joined_leaves = all_leaves;
+  merged_away.assign(all_leaves.size(), false);
+  // Leaves holding pieces of one printed line, which Tesseract read as two
+  // lines and the cut parted at the widest of its stretched blanks (rivers
+  // of a justified paragraph, the indented first word of its first line),
+  // are one block of lines: they are laid out as one. No line is joined
+  // across the page's gutter between text columns.
+  const std::optional<double> gutter = _detect_text_gutter(_tess_words_to_rows(page_words), s.page_width);
+  std::vector<size_t> root(all_leaves.size());
+  for (size_t k = 0; k < root.size(); ++k) root[k] = k;
+  auto find = [&](size_t k) {
+    while (root[k] != k) k = root[k] = root[root[k]];
+    return k;
+  };
+  for (size_t a = 0; a < all_leaves.size(); ++a)
+    for (size_t b = a + 1; b < all_leaves.size(); ++b) {
+      if (find(a) == find(b)) continue;
+      const bool pieces = std::any_of(buckets[a].begin(), buckets[a].end(), [&](const TessLine& x) {
+        return std::any_of(buckets[b].begin(), buckets[b].end(), [&](const TessLine& y) {
+          const TessLine& l = x.bbox[0] <= y.bbox[0] ? x : y;
+          const TessLine& r = x.bbox[0] <= y.bbox[0] ? y : x;
+          if (gutter && l.bbox[2] <= *gutter && *gutter <= r.bbox[0]) return false;
+          return _join_row_pieces({l, r}, 0.6, page_words).size() == 1;
+        });
+      });
+      if (pieces) root[find(b)] = find(a);
+    }
+  for (size_t k = 0; k < all_leaves.size(); ++k) {
+    const size_t r = find(k);
+    if (r == k) continue;
+    buckets[r].insert(buckets[r].end(), buckets[k].begin(), buckets[k].end());
+    buckets[k].clear();
+    const BoxF& lk = all_leaves[k];
+    BoxF& lr = joined_leaves[r];
+    lr = {std::min(lr[0], lk[0]), std::min(lr[1], lk[1]), std::max(lr[2], lk[2]), std::max(lr[3], lk[3])};
+    merged_away[k] = true;
+  }
+  for (size_t k = 0; k < all_leaves.size(); ++k) {
+    if (merged_away[k]) continue;
+    auto paras = _page_lines_to_paragraphs(_join_row_pieces(buckets[k], 0.6, page_words), joined_leaves[k], s.dpi);
+    if (paras.empty() && k < leaves.size()) s.empty_leaves.push_back(leaves[k]);
     else add_paras(s, paras);
   }
-  for (const TessLine& ln : orphans) add_paras(s, _page_lines_to_paragraphs({ln}, to_boxf(ln.bbox), s.dpi));
 }
 
 }  // namespace orvanta::pagemind::pipeline

@@ -8,6 +8,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "grids/grids.hpp"
 #include "grids/page_image.hpp"
 #include "lines/stats.hpp"
 #include "orvanta/layout/text.hpp"
@@ -32,6 +33,8 @@ constexpr double FRESH_OVER_EMPTY_CONF = 60.0;
 // A fresh reading replaces a sure-enough page reading of the same kind only
 // when it is this much surer.
 constexpr double SURER_BY = 10.0;
+// A crop read at least this surely shows how its column's numbers look.
+constexpr double SURE_CROP_CONF = 90.0;
 // A rule runs beside a column edge when ink lies within this share of the
 // grid's height of the edge (at least 8 px) on this share of its pixel rows.
 constexpr double RULE_LEAN = 0.015;
@@ -56,14 +59,6 @@ constexpr double DASH_MAX_THICK = 0.3;
 constexpr double DASH_MIN_ASPECT = 1.5;
 constexpr double DASH_MIN_FILL = 0.6;
 
-bool numeric_mark(char32_t c) {
-  switch (c) {
-    case U'.': case U',': case U':': case U'/': case U'-': case U'\u2013': case U'+': case U'%': case U'(': case U')':
-      return true;
-    default:
-      return false;
-  }
-}
 
 double usable_char_h(double char_h) { return char_h > 4.0 ? char_h : DEFAULT_CHAR_H; }
 
@@ -81,12 +76,6 @@ bool groups_thousands(std::string_view text) {
   return false;
 }
 
-std::u32string digits_of(std::string_view text) {
-  std::u32string d;
-  for (char32_t c : text::to_u32(text))
-    if (text::is_digit(c)) d.push_back(c);
-  return d;
-}
 
 int longest_digit_run(std::string_view text) {
   int best = 0, run = 0;
@@ -153,13 +142,9 @@ cv::Mat _ink_without_rules(const cv::Mat& ink) {
   return out;
 }
 
+// A cell's number is an amount, date or code: "№ 3" is a label, not one.
 bool _numeric_cell(std::string_view text) {
-  bool digit = false;
-  for (char32_t c : text::to_u32(text)) {
-    if (text::is_digit(c)) digit = true;
-    else if (!text::is_space(c) && !numeric_mark(c)) return false;
-  }
-  return digit;
+  return text.find("\u2116") == std::string_view::npos && _number_word(std::string(text));
 }
 
 namespace {
@@ -200,7 +185,7 @@ std::vector<ColumnKind> _column_kinds(const GridCells& cells) {
   std::vector<ColumnKind> out(ncol);
   for (size_t c = 0; c < ncol; ++c) {
     int filled = 0, numbers = 0, grouped = 0;
-    std::map<char32_t, int> marks, decimals;
+    std::map<char32_t, int> marks, decimals, ends;
     for (const auto& row : cells) {
       if (c >= row.size()) continue;
       const std::string t = _without_rule_marks(row[c].text);
@@ -211,8 +196,11 @@ std::vector<ColumnKind> _column_kinds(const GridCells& cells) {
       grouped += groups_thousands(t);
       if (const char32_t d = _decimal_mark(t)) ++decimals[d];
       std::u32string seen;
-      for (char32_t m : text::to_u32(t))
-        if (numeric_mark(m) && seen.find(m) == std::u32string::npos) seen.push_back(m), ++marks[m];
+      const std::u32string u = text::to_u32(t);
+      for (char32_t m : u)
+        if (_number_mark(m) && seen.find(m) == std::u32string::npos) seen.push_back(m), ++marks[m];
+      if (_number_mark(u.front())) ++ends[u.front()];
+      if (_number_mark(u.back()) && u.back() != u.front()) ++ends[u.back()];
     }
     ColumnKind& k = out[c];
     k.numeric = numbers >= 2 && numbers >= NUMERIC_COLUMN_SHARE * filled;
@@ -221,8 +209,31 @@ std::vector<ColumnKind> _column_kinds(const GridCells& cells) {
       if (n >= 2) k.marks.push_back(m);
     for (const auto& [m, n] : decimals)
       if (n >= 2 && 2 * n >= numbers) k.decimal = m;
+    for (const auto& [m, n] : ends)
+      if (n >= 2) k.end_marks.push_back(m);
+    for (const auto& [m, n] : marks)
+      if (numbers >= 3 && n >= numbers - 1) k.shared_marks.push_back(m);
   }
   return out;
+}
+
+bool _lacks_column_marks(std::string_view text, const ColumnKind& column) {
+  const std::u32string t = text::to_u32(text);
+  for (char32_t m : column.shared_marks)
+    if (t.find(m) == std::u32string::npos) return true;
+  return false;
+}
+
+std::string _without_stray_end_marks(std::string_view text, const ColumnKind& column) {
+  std::u32string t = text::to_u32(text::strip(text));
+  if (!column.numeric || !_numeric_cell(text::to_utf8(t))) return text::to_utf8(t);
+  auto stray = [&](char32_t c) {
+    return (c == U'.' || c == U',' || c == U':') && column.end_marks.find(c) == std::u32string::npos;
+  };
+  size_t b = 0, e = t.size();
+  while (b < e && (stray(t[b]) || text::is_space(t[b]))) ++b;
+  while (e > b && (stray(t[e - 1]) || text::is_space(t[e - 1]))) --e;
+  return text::to_utf8(t.substr(b, e - b));
 }
 
 namespace {
@@ -236,8 +247,8 @@ bool ungrouped(std::string_view text, const ColumnKind& column) {
 
 bool _odd_number(std::string_view text, const ColumnKind& column) {
   for (char32_t c : text::to_u32(text))
-    if (numeric_mark(c) && column.marks.find(c) == std::u32string::npos) return true;
-  return ungrouped(text, column);
+    if (_number_mark(c) && column.marks.find(c) == std::u32string::npos) return true;
+  return ungrouped(text, column) || _without_stray_end_marks(text, column) != text::strip(text);
 }
 
 std::string _regroup_thousands(std::string_view number, const cv::Mat& ink) {
@@ -330,7 +341,7 @@ bool ruled(const cv::Mat& ink_mask, cv::Rect band, bool vertical) {
 
 }  // namespace
 
-bool _cell_is_ruled(const cv::Mat& ink_mask, const GridEdges& grid, int row, int col) {
+bool _cell_is_ruled(const cv::Mat& ink_mask, const GridEdges& grid, int row, int col, const cv::Mat& page) {
   const int x0 = grid.col_edges[static_cast<size_t>(col)], x1 = grid.col_edges[static_cast<size_t>(col) + 1];
   const int y0 = grid.row_edges[static_cast<size_t>(row)], y1 = grid.row_edges[static_cast<size_t>(row) + 1];
   const int w = x1 - x0, h = y1 - y0;
@@ -338,20 +349,25 @@ bool _cell_is_ruled(const cv::Mat& ink_mask, const GridEdges& grid, int row, int
   const int lean_v = std::max(8, static_cast<int>(std::lround(
                                      RULE_LEAN * (grid.row_edges.back() - grid.row_edges.front()))));
   const int lean_h = std::clamp(h / 5, 4, 12);
-  // The middle half of each side: a rule's ends may bend or stop short.
-  return ruled(ink_mask, {x0 - lean_v, y0 + h / 4, 2 * lean_v + 1, h / 2}, true) &&
-         ruled(ink_mask, {x1 - lean_v, y0 + h / 4, 2 * lean_v + 1, h / 2}, true) &&
-         ruled(ink_mask, {x0 + w / 4, y0 - lean_h, w / 2, 2 * lean_h + 1}, false) &&
-         ruled(ink_mask, {x0 + w / 4, y1 - lean_h, w / 2, 2 * lean_h + 1}, false);
+  // The middle half of each side: a rule's ends may bend or stop short. A
+  // side the ink does not show may still hold a hairline too pale for it.
+  auto side = [&](const cv::Rect& band, bool vertical, int at, int from, int to, int lean) {
+    return ruled(ink_mask, band, vertical) || (!page.empty() && _faint_rule_at(page, at, from, to, lean, !vertical));
+  };
+  return side({x0 - lean_v, y0 + h / 4, 2 * lean_v + 1, h / 2}, true, x0, y0 + h / 4, y0 + 3 * h / 4, lean_v) &&
+         side({x1 - lean_v, y0 + h / 4, 2 * lean_v + 1, h / 2}, true, x1, y0 + h / 4, y0 + 3 * h / 4, lean_v) &&
+         side({x0 + w / 4, y0 - lean_h, w / 2, 2 * lean_h + 1}, false, y0, x0 + w / 4, x0 + 3 * w / 4, lean_h) &&
+         side({x0 + w / 4, y1 - lean_h, w / 2, 2 * lean_h + 1}, false, y1, x0 + w / 4, x0 + 3 * w / 4, lean_h);
 }
 
 namespace {
 
 // A cell of its own: ruled on all four sides, or one of a column whose
 // cells stand on their own without rules.
-bool own_cell(const cv::Mat& ink_mask, const GridEdges& grid, int row, int col, const std::vector<int>& open_cols) {
+bool own_cell(const cv::Mat& ink_mask, const GridEdges& grid, int row, int col, const std::vector<int>& open_cols,
+              const cv::Mat& page = {}) {
   return std::find(open_cols.begin(), open_cols.end(), col) != open_cols.end() ||
-         _cell_is_ruled(ink_mask, grid, row, col);
+         _cell_is_ruled(ink_mask, grid, row, col, page);
 }
 
 }  // namespace
@@ -366,7 +382,7 @@ cv::Rect _cell_inside(const GridEdges& grid, int row, int col, const cv::Size& p
 
 std::vector<std::pair<int, int>> _cells_to_reread(const GridCells& cells, const GridEdges& grid,
                                                   const cv::Mat& ink_mask, double char_h, int dpi,
-                                                  const std::vector<int>& open_cols) {
+                                                  const std::vector<int>& open_cols, const cv::Mat& page) {
   std::vector<std::pair<int, int>> out;
   const std::vector<ColumnKind> kinds = _column_kinds(cells);
   const double ch = usable_char_h(char_h);
@@ -377,7 +393,9 @@ std::vector<std::pair<int, int>> _cells_to_reread(const GridCells& cells, const 
       const std::string t = text::strip(cell.text);
       // A cell merged with its neighbour (no rule between) holds text that
       // runs on past its edge: a crop of it would cut that text.
-      if (!own_cell(ink_mask, grid, r, c, open_cols)) continue;
+      if (!own_cell(ink_mask, grid, r, c, open_cols, page)) {
+        continue;
+      }
       bool again = false;
       if (t.empty()) {
         // Ink of at least a small character's strokes, not a speck of dust.
@@ -391,9 +409,10 @@ std::vector<std::pair<int, int>> _cells_to_reread(const GridCells& cells, const 
         }
       } else {
         const ColumnKind& kind = kinds[static_cast<size_t>(c)];
-        again = cell.score * 100.0 < CELL_UNSURE_CONF || _rule_marked(t) ||
-                (kind.numeric && (!_numeric_cell(t) || _odd_number(t, kind) ||
-                                  (kind.decimal && !_decimal_mark(t)))) ||
+        // Every cell of a column of numbers: a digit misread on a noisy scan
+        // ("15" for "75") is read as surely as the right one, and the cell
+        // read alone tells them apart.
+        again = cell.score * 100.0 < CELL_UNSURE_CONF || _rule_marked(t) || kind.numeric ||
                 ink_left_unread(ink_mask, _cell_inside(grid, r, c, ink_mask.size(), dpi), cell, ch);
       }
       if (again) out.emplace_back(r, c);
@@ -551,7 +570,10 @@ bool _better_reading(const GridCell& page, const GridCell& fresh, const ColumnKi
   // column groups them, else the surer (the crop shows the cell alone). Other
   // digits: the clearly surer, else the one that looks like its column, else
   // the surer.
-  if (digits_of(f) == digits_of(p)) {
+  if (_digits_of(f) == _digits_of(p)) {
+    // A mark none of the column's numbers uses is a speck or a misread
+    // ("5." among "4" and "6", "15.75" among "38,40").
+    if (const bool f_odd = _odd_number(f, column), p_odd = _odd_number(p, column); f_odd != p_odd) return !f_odd;
     // A decimal comma is a small mark a pass drops now and then, the page's
     // or the crop's: where the column's numbers carry one, the reading that
     // shows it stands.
@@ -564,89 +586,31 @@ bool _better_reading(const GridCell& page, const GridCell& fresh, const ColumnKi
     return f_loose != p_loose ? !f_loose : fc > pc;
   }
   const bool f_odd = _odd_number(f, column), p_odd = _odd_number(p, column);
+  // One of them lacks a mark all its column's numbers carry: the other
+  // stands, where the crop's reading, its stray end marks aside, looks like
+  // its column.
+  if (const std::string settled = _without_stray_end_marks(f, column);
+      _lacks_column_marks(p, column) != _lacks_column_marks(settled, column))
+    return _lacks_column_marks(p, column) && !_odd_number(settled, column);
   if (fc >= pc + SURER_BY) return true;
   if (f_odd != p_odd) return !f_odd && fc >= FRESH_OVER_ODD_CONF;
   return fc > pc;
 }
 
-CropStack _cell_strip(const cv::Mat& page_grey, const std::vector<cv::Rect>& insides, double char_h, double scale) {
-  const double ch = usable_char_h(char_h) * scale;
-  const int margin = std::max(8, static_cast<int>(std::lround(0.6 * ch)));
-  const int gap = std::max(16, static_cast<int>(std::lround(ch)));
-  std::vector<cv::Mat> crops;
-  for (const cv::Rect& r : insides) {
-    cv::Mat even;
-    if (!r.empty()) {
-      // The crop's paper made white, the rules that reach into it painted out.
-      const cv::Mat crop = page_grey(r);
-      crop.convertTo(even, CV_8U, 255.0 / std::max(1, detail::grey_at_share(crop, 0.75)));
-      cv::Mat ink = even < 160;
-      cv::Mat rules = ink & ~_ink_without_rules(ink);
-      cv::dilate(rules, rules, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
-      even.setTo(255, rules);
-      if (scale != 1.0) cv::resize(even, even, cv::Size(), scale, scale, cv::INTER_CUBIC);
-    } else {
-      even = cv::Mat(static_cast<int>(r.height * scale), 1, CV_8UC1, cv::Scalar(255));
-    }
-    crops.push_back(even);
-  }
-  CropStack strip = stack_crops(crops, margin, gap, CV_8UC1);
-  // Black and white: the paper's leftover grain is no ink.
-  cv::threshold(strip.image, strip.image, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
-  return strip;
+cv::Mat _cell_picture(const cv::Mat& page_grey, const cv::Rect& inside) {
+  if (inside.empty()) return {};
+  // The crop's paper made white, the rules that reach into it painted out.
+  const cv::Mat crop = page_grey(inside);
+  cv::Mat even;
+  crop.convertTo(even, CV_8U, 255.0 / std::max(1, detail::grey_at_share(crop, 0.75)));
+  cv::Mat ink = even < 160;
+  cv::Mat rules = ink & ~_ink_without_rules(ink);
+  cv::dilate(rules, rules, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
+  even.setTo(255, rules);
+  return even;
 }
 
-namespace {
-
-// The fresh readings of the crops: one Tesseract run over their strip, each
-// crop's words joined in reading order with the least of their confidences.
-// Nothing when the run fails.
-struct FreshReadings {
-  std::vector<GridCell> cells;
-  std::vector<std::vector<FreshWord>> words;  // each crop's words, boxes in the page's pixels
-};
-
-std::optional<FreshReadings> read_crops(const cv::Mat& grey, const std::vector<cv::Rect>& insides, double char_h,
-                                        const std::string& lang, int dpi) {
-  const double scale = std::clamp(READ_CHAR_H / usable_char_h(char_h), 1.0, MAX_READ_SCALE);
-  const CropStack strip = _cell_strip(grey, insides, char_h, scale);
-  const int strip_dpi = static_cast<int>(std::lround((dpi > 0 ? dpi : 300) * scale));
-  std::vector<TsvRow> rows;
-  try {
-    rows = tesseract_tsv(strip.image, lang,
-                         {"--psm", "6", "--dpi", std::to_string(strip_dpi), "-c", "preserve_interword_spaces=1"},
-                         STEP_CELL_REREAD);
-  } catch (const TesseractError&) {
-    return std::nullopt;
-  }
-  const size_t count = strip.bands.size();
-  std::vector<std::vector<CellItem>> items(count);
-  std::vector<GridCell> out(count, GridCell{std::string(), 0.0});
-  std::vector<std::vector<FreshWord>> boxes(count);
-  std::vector<double> heights;
-  for (const TsvRow& w : rows) {
-    const std::string t = text::strip(w.text);
-    if (w.level != 5 || t.empty() || !w.conf || *w.conf < 0) continue;
-    const double cy = w.top + w.height / 2.0;
-    const auto i = band_at(strip.bands, cy);
-    if (!i) continue;
-    out[*i].score = items[*i].empty() ? *w.conf / 100.0 : std::min(out[*i].score, *w.conf / 100.0);
-    items[*i].push_back({cy, double(w.left), t});
-    const cv::Rect& in = insides[*i];
-    const int x0 = strip.tops.empty() ? 0 : strip.tops.front();  // the margin the crops stand in
-    boxes[*i].push_back({t, cv::Rect(in.x + static_cast<int>(std::lround((w.left - x0) / scale)),
-                                     in.y + static_cast<int>(std::lround((w.top - strip.tops[*i]) / scale)),
-                                     static_cast<int>(std::lround(w.width / scale)),
-                                     static_cast<int>(std::lround(w.height / scale)))});
-    heights.push_back(std::max(1, w.height));
-  }
-  const double tol = 0.6 * detail::median(heights);
-  for (size_t i = 0; i < items.size(); ++i)
-    if (!items[i].empty()) out[i].text = _join_reading_order(std::move(items[i]), tol);
-  return FreshReadings{std::move(out), std::move(boxes)};
-}
-
-}  // namespace
+double _cell_read_scale(double char_h) { return std::clamp(READ_CHAR_H / usable_char_h(char_h), 1.0, MAX_READ_SCALE); }
 
 bool _lone_dash(const cv::Mat& ink, double char_h) {
   if (ink.empty()) return false;
@@ -661,9 +625,9 @@ bool _lone_dash(const cv::Mat& ink, double char_h) {
          static_cast<double>(pts.size()) >= DASH_MIN_FILL * bar.area();
 }
 
-void reread_unsure_cells(GridCells& cells, const GridEdges& grid, const cv::Mat& page_image, const cv::Mat& ink_mask,
-                         double char_h, const std::string& lang, int dpi, const std::vector<int>& open_cols) {
-  if (page_image.empty() || ink_mask.empty() || grid.row_edges.size() < 2 || grid.col_edges.size() < 2) return;
+void _settle_lone_dashes(GridCells& cells, const GridEdges& grid, const cv::Mat& ink_mask, double char_h, int dpi,
+                         const std::vector<int>& open_cols) {
+  if (ink_mask.empty() || grid.row_edges.size() < 2 || grid.col_edges.size() < 2) return;
   // A lone dash, the "none" of a form's cell, is too small a mark for
   // Tesseract to read steadily: a photo's page pass drops it as an unsure
   // line, and its crop reads as "|" or nothing. Its ink says it plainly.
@@ -675,79 +639,179 @@ void reread_unsure_cells(GridCells& cells, const GridEdges& grid, const cv::Mat&
       const cv::Rect in = _cell_inside(grid, r, c, ink_mask.size(), dpi);
       if (!in.empty() && _lone_dash(_ink_without_rules(ink_mask(in)), char_h)) cell = {"-", 1.0, {}};
     }
-  const auto chosen = _cells_to_reread(cells, grid, ink_mask, char_h, dpi, open_cols);
-  if (chosen.empty()) return;
-  const cv::Mat grey = detail::to_gray8(page_image);
+}
+
+std::vector<CellAsk> _cell_asks(const GridCells& cells, const GridEdges& grid, const cv::Mat& ink_mask, double char_h,
+                                int dpi, const std::vector<int>& open_cols, const cv::Mat& page) {
+  std::vector<CellAsk> out;
+  if (ink_mask.empty() || grid.row_edges.size() < 2 || grid.col_edges.size() < 2) return out;
+  for (const auto& [r, c] : _cells_to_reread(cells, grid, ink_mask, char_h, dpi, open_cols, page)) {
+    const cv::Rect in = _cell_inside(grid, r, c, ink_mask.size(), dpi);
+    const int x0 = grid.col_edges[static_cast<size_t>(c)], y0 = grid.row_edges[static_cast<size_t>(r)];
+    const cv::Rect cell(x0, y0, grid.col_edges[static_cast<size_t>(c) + 1] - x0,
+                        grid.row_edges[static_cast<size_t>(r) + 1] - y0);
+    if (!in.empty()) out.push_back({r, c, in, cell});
+  }
+  return out;
+}
+
+std::vector<RereadRequest> _cell_requests(const std::vector<CellAsk>& asks, const cv::Mat& page_grey,
+                                          double char_h) {
+  std::vector<RereadRequest> out;
+  std::vector<cv::Mat> pictures;
+  size_t pixels = 0;
+  for (const CellAsk& a : asks) {
+    pictures.push_back(_cell_picture(page_grey, a.inside));
+    pixels += pictures.back().total();
+  }
+  // Black and white at one threshold for all the cells: the paper's leftover
+  // grain is no ink, and a cell with little ink has too few pixels to choose
+  // its own threshold by.
+  if (pixels > 0) {
+    cv::Mat all(1, static_cast<int>(pixels), CV_8UC1);
+    size_t at = 0;
+    for (const cv::Mat& p : pictures)
+      for (int y = 0; y < p.rows; ++y) {
+        std::copy(p.ptr<uchar>(y), p.ptr<uchar>(y) + p.cols, all.ptr<uchar>(0) + at);
+        at += static_cast<size_t>(p.cols);
+      }
+    cv::Mat unused;
+    const double t = cv::threshold(all, unused, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+    for (cv::Mat& p : pictures) cv::threshold(p, p, t, 255, cv::THRESH_BINARY);
+  }
+  const double scale = _cell_read_scale(char_h);
+  for (size_t i = 0; i < asks.size(); ++i) out.push_back({RereadKind::cell, asks[i].inside, pictures[i], scale});
+  return out;
+}
+
+namespace {
+
+// A cell's fresh words joined in reading order, with the least of their
+// confidences (0 for a cell read as nothing).
+GridCell fresh_cell(const std::vector<TessWord>& words) {
+  GridCell out{std::string(), 0.0, {}};
+  std::vector<CellItem> items;
+  std::vector<double> heights;
+  for (const TessWord& w : words) {
+    const double cy = (w.box[1] + w.box[3]) / 2.0;
+    items.push_back({cy, double(w.box[0]), w.text});
+    heights.push_back(std::max(1, w.box[3] - w.box[1]));
+    out.score = items.size() == 1 ? w.score : std::min(out.score, w.score);
+  }
+  if (!items.empty()) out.text = _join_reading_order(std::move(items), 0.6 * detail::median(heights));
+  return out;
+}
+
+std::vector<FreshWord> fresh_boxes(const std::vector<TessWord>& words) {
+  std::vector<FreshWord> out;
+  for (const TessWord& w : words)
+    out.push_back({w.text, cv::Rect(w.box[0], w.box[1], w.box[2] - w.box[0], w.box[3] - w.box[1])});
+  return out;
+}
+
+// The words of a cell given its settled text: its own words where they give
+// the text back, else one word over their boxes (a number regrouped, a rule
+// mark cut from an end).
+std::vector<TessWord> words_of_cell(const std::vector<TessWord>& words, const std::string& settled) {
+  std::vector<TessWord> kept;
+  for (const TessWord& w : words)
+    if (!_without_rule_marks(w.text).empty()) kept.push_back(w);
+  if (kept.empty() || text::strip(settled).empty()) return {};
+  std::vector<std::string> texts;
+  for (const TessWord& w : kept) texts.push_back(w.text);
+  if (text::join(texts, " ") == settled) return kept;
+  if (kept.size() > 1) {
+    // Only the rule marks at the cell's two ends went.
+    kept.front().text = _without_rule_marks(kept.front().text);
+    kept.back().text = _without_rule_marks(kept.back().text);
+    texts.clear();
+    for (const TessWord& w : kept) texts.push_back(w.text);
+    if (text::join(texts, " ") == settled) return kept;
+  }
+  TessWord one = kept.front();
+  for (const TessWord& w : kept) {
+    one.box = {std::min(one.box[0], w.box[0]), std::min(one.box[1], w.box[1]), std::max(one.box[2], w.box[2]),
+               std::max(one.box[3], w.box[3])};
+    one.score = std::min(one.score, w.score);
+  }
+  one.text = settled;
+  return {one};
+}
+
+}  // namespace
+
+std::vector<RegionWords> _cell_verdicts(const GridCells& cells, const std::vector<CellAsk>& asks,
+                                        const std::vector<std::optional<std::vector<TessWord>>>& fresh,
+                                        const std::vector<TessWord>& floor, const cv::Mat& ink_mask,
+                                        double char_h) {
+  std::vector<RegionWords> out;
+  if (asks.empty() || fresh.size() != asks.size()) return out;
+  GridCells now = cells;
   const std::vector<ColumnKind> kinds = _column_kinds(cells);
-  // A bar read from the rule beside the text is no part of it; a number
-  // gets back the thousands blanks its column shows.
-  auto settle = [&](GridCell& cell, const ColumnKind& kind, const cv::Rect& inside) {
-    cell.text = _without_rule_marks(cell.text);
-    if (kind.numeric && ungrouped(cell.text, kind))
-      cell.text = _regroup_thousands(cell.text, _ink_without_rules(ink_mask(inside)));
-  };
-  struct Kept {
-    int r, c;
+  struct Decided {
+    const CellAsk* ask;
     GridCell page, fresh;
-    cv::Rect inside;
+    std::vector<TessWord> page_words, fresh_words;
+    bool took = false;
   };
-  std::vector<Kept> kept;  // the cells that kept the page's reading
-  // The crops in strips of a height Tesseract takes in one picture: one strip
-  // for any table of ordinary size.
-  const double scale = std::clamp(READ_CHAR_H / usable_char_h(char_h), 1.0, MAX_READ_SCALE);
-  size_t next = 0;
-  bool all_read = true;
-  while (next < chosen.size()) {
-    std::vector<cv::Rect> insides;
-    std::vector<std::pair<int, int>> read;
-    double height = 0;
-    for (; next < chosen.size() && height < MAX_STRIP_PX; ++next) {
-      const auto [r, c] = chosen[next];
-      const cv::Rect in = _cell_inside(grid, r, c, grey.size(), dpi);
-      if (in.empty()) continue;
-      insides.push_back(in);
-      read.emplace_back(r, c);
-      height += (in.height + usable_char_h(char_h)) * scale;
-    }
-    if (insides.empty()) continue;
-    const auto fresh = read_crops(grey, insides, char_h, lang, dpi);
-    if (!fresh) {  // the page's own readings stand
-      all_read = false;
-      break;
-    }
-    for (size_t i = 0; i < read.size(); ++i) {
-      const auto [r, c] = read[i];
-      GridCell& cell = cells[static_cast<size_t>(r)][static_cast<size_t>(c)];
-      const ColumnKind& kind = kinds[static_cast<size_t>(c)];
-      // A reading that left a line of the cell's ink out takes a sure fresh
-      // reading that keeps its words and adds the missing ones.
-      const GridCell& f = fresh->cells[i];
-      const bool fuller = f.score * 100.0 >= FRESH_OVER_EMPTY_CONF && !_rule_marked(f.text) &&
-                          holds_and_adds(_without_rule_marks(cell.text), f.text) &&
-                          ink_left_unread(ink_mask, insides[i], cell, usable_char_h(char_h));
-      // The same words in another case: the ink tells, where it can.
-      const int by_ink = _only_recased(_without_rule_marks(cell.text), _without_rule_marks(f.text))
-                             ? _fresh_case_by_ink(_without_rule_marks(cell.text), fresh->words[i], ink_mask, insides[i])
-                             : 0;
-      if (by_ink > 0 || (by_ink == 0 && (fuller || _better_reading(cell, f, kind))))
-        cell = f;
-      else
-        kept.push_back({r, c, cell, f, insides[i]});
-      settle(cell, kind, insides[i]);
-    }
+  std::vector<Decided> decided;
+  for (size_t i = 0; i < asks.size(); ++i) {
+    if (!fresh[i]) continue;  // its run failed: the page's reading stands
+    const CellAsk& a = asks[i];
+    GridCell& cell = now[static_cast<size_t>(a.row)][static_cast<size_t>(a.col)];
+    const ColumnKind& kind = kinds[static_cast<size_t>(a.col)];
+    const GridCell f = fresh_cell(*fresh[i]);
+    // A reading that left a line of the cell's ink out takes a sure fresh
+    // reading that keeps its words and adds the missing ones.
+    const bool fuller = f.score * 100.0 >= FRESH_OVER_EMPTY_CONF && !_rule_marked(f.text) &&
+                        holds_and_adds(_without_rule_marks(cell.text), f.text) &&
+                        ink_left_unread(ink_mask, a.inside, cell, usable_char_h(char_h));
+    // The same words in another case: the ink tells, where it can.
+    const int by_ink = _only_recased(_without_rule_marks(cell.text), _without_rule_marks(f.text))
+                           ? _fresh_case_by_ink(_without_rule_marks(cell.text), fresh_boxes(*fresh[i]), ink_mask,
+                                                a.inside)
+                           : 0;
+    Decided d{&a, cell, f, _words_in(floor, a.cell), *fresh[i]};
+    d.took = by_ink > 0 || (by_ink == 0 && (fuller || _better_reading(cell, f, kind)));
+    if (d.took) cell = f;
+    decided.push_back(std::move(d));
   }
-  if (!all_read) return;
-  // A column the page read with a header, a totals row and a few misreads in
-  // it may show itself a column of numbers only with its fresh readings: its
-  // cells are judged once more as cells of such a column.
-  const std::vector<ColumnKind> now = _column_kinds(cells);
-  for (const Kept& k : kept) {
-    const ColumnKind& kind = now[static_cast<size_t>(k.c)];
-    if (!kind.numeric || kinds[static_cast<size_t>(k.c)].numeric || !_better_reading(k.page, k.fresh, kind)) continue;
-    GridCell& cell = cells[static_cast<size_t>(k.r)][static_cast<size_t>(k.c)];
-    cell = k.fresh;
-    settle(cell, kind, k.inside);
+  // A column shows what its numbers look like better with its fresh
+  // readings: one the page read with a header, a totals row and a few
+  // misreads in it may show itself a column of numbers only then, and a
+  // mark one cell's misread number made odd ("1,5" among "2" and "13" read
+  // for "1,5") may be its column's own. Its cells are judged once more.
+  // A sure crop is evidence of its column's look even where its cell kept
+  // the page's reading.
+  GridCells shown = now;
+  for (const Decided& d : decided)
+    if (!d.took && d.fresh.score * 100.0 >= SURE_CROP_CONF && !shown.empty()) {
+      std::vector<GridCell> row(shown.front().size());
+      row[static_cast<size_t>(d.ask->col)] = d.fresh;
+      shown.push_back(std::move(row));
+    }
+  const std::vector<ColumnKind> after = _column_kinds(shown);
+  for (Decided& d : decided) {
+    const size_t c = static_cast<size_t>(d.ask->col);
+    if (d.took || !after[c].numeric || !_better_reading(d.page, d.fresh, after[c])) continue;
+    d.took = true;
+    now[static_cast<size_t>(d.ask->row)][c] = d.fresh;
   }
+  // Every cell read again keeps its reading settled: a bar read from the rule
+  // beside the text is no part of it, and a number gets back the thousands
+  // blanks its column shows.
+  const std::vector<ColumnKind> final_kinds = _column_kinds(now);
+  for (Decided& d : decided) {
+    const ColumnKind& kind = final_kinds[static_cast<size_t>(d.ask->col)];
+    const GridCell& chosen = d.took ? d.fresh : d.page;
+    std::string settled = _without_stray_end_marks(_without_rule_marks(chosen.text), kind);
+    if (kind.numeric && ungrouped(settled, kind))
+      settled = _regroup_thousands(settled, _ink_without_rules(ink_mask(d.ask->inside)));
+    std::vector<TessWord> words = words_of_cell(d.took ? d.fresh_words : d.page_words, settled);
+    // The column's judge weighed the numbers; sure words still stand.
+    out.push_back({d.ask->cell, d.took ? _guarded_words(d.page_words, std::move(words), true) : std::move(words)});
+  }
+  return out;
 }
 
 }  // namespace orvanta::pagemind

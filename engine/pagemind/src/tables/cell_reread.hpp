@@ -8,6 +8,7 @@
 // only thing Tesseract sees.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,7 +18,7 @@
 
 #include "orvanta/layout/records.hpp"
 #include "tables/table_fill.hpp"
-#include "tesseract/crop_stack.hpp"
+#include "reread/reread.hpp"
 
 namespace orvanta::pagemind {
 
@@ -41,6 +42,11 @@ struct ColumnKind {
   bool grouped = false;
   std::u32string marks;
   char32_t decimal = 0;
+  // The marks at least two of its numbers begin or end with ("%" of "20 %").
+  std::u32string end_marks;
+  // The marks every one of its numbers carries, of three at least, but one
+  // that may be misread (the points of dates).
+  std::u32string shared_marks;
 };
 
 // The decimal mark a number ends with before its last one or two digits
@@ -53,13 +59,22 @@ std::vector<ColumnKind> _column_kinds(const GridCells& cells);
 bool _rule_marked(std::string_view text);
 std::string _without_rule_marks(std::string_view text);
 
+// A number of a numeric column without the points, commas and colons at its
+// ends that none of the column's numbers has there: a speck beside a date
+// or a price read as a mark ("02.09.2026." among "09.09.2026").
+std::string _without_stray_end_marks(std::string_view text, const ColumnKind& column);
+
 // A number that does not look like the others of its column: it uses a mark
-// none of them uses ("1:5" among "1,5" and "2"), or it runs four digits
+// none of them uses ("1:5" among "1,5" and "2"), ends in a stray mark, or it
+// runs four digits
 // together where they group thousands ("2052,90"). A whole number in a
 // column of decimals ("21" among "26,0" and "1,5") is not odd: columns mix
 // them; it is only read again, and takes its decimal mark where its own crop
 // shows one.
 bool _odd_number(std::string_view text, const ColumnKind& column);
+// A number without a mark its column's numbers all carry ("020902026" among
+// dates): read wrong however surely.
+bool _lacks_column_marks(std::string_view text, const ColumnKind& column);
 
 // A number read with its thousands run together ("2052,90") in a column that
 // groups them, given back with the blanks its print shows: Tesseract drops a
@@ -81,19 +96,22 @@ cv::Mat _ink_without_rules(const cv::Mat& ink);
 bool _grid_is_drawn(const cv::Mat& ink_mask, const GridEdges& grid);
 
 // Whether rules are drawn on all four sides of a cell (along the middle half
-// of each): a cell merged with a neighbour is no cell of its own to crop.
-bool _cell_is_ruled(const cv::Mat& ink_mask, const GridEdges& grid, int row, int col);
+// of each), in the ink mask or, too pale for it, on `page` (its grey): a
+// cell merged with a neighbour is no cell of its own to crop.
+bool _cell_is_ruled(const cv::Mat& ink_mask, const GridEdges& grid, int row, int col, const cv::Mat& page = {});
 
 // The inside of one cell of the grid in the page image: the cell's box moved
 // in from its rules. Empty when nothing is left.
 cv::Rect _cell_inside(const GridEdges& grid, int row, int col, const cv::Size& page, int dpi);
 
-// One black-and-white picture of the crops, each made white on its own paper,
-// enlarged by `scale`, stacked top to bottom with a margin around each, the
-// rules that reach into a crop painted out; and the band of the picture's
-// rows that belongs to each crop.
-CropStack _cell_strip(const cv::Mat& page_grey, const std::vector<cv::Rect>& insides, double char_h,
-                      double scale = 1.0);
+// The inside of one cell as it is read again: its paper made white, the
+// rules that reach into it painted out (grey; made black and white with the
+// other cells of the page by `_cell_requests`).
+cv::Mat _cell_picture(const cv::Mat& page_grey, const cv::Rect& inside);
+
+// How much a cell is enlarged to be read: towards a character height at which
+// Tesseract reads the small marks of numbers (a decimal comma) steadily.
+double _cell_read_scale(double char_h);
 
 // Whether `fresh` holds the words of `page` with Cyrillic letters read as
 // Latin ones ("KOA" for "код", "n/n" for "п/п"), nothing else changed but the
@@ -134,16 +152,35 @@ bool _better_reading(const GridCell& page, const GridCell& fresh, const ColumnKi
 // is not as long, a letter not as flat, a blank's rule longer.
 bool _lone_dash(const cv::Mat& ink, double char_h);
 
-// Reads the chosen cells of one grid again: all their crops in one strip and
-// one Tesseract run (a table too tall for one picture in a few), each cell
-// keeping the better of its two readings, a number its thousands blanks.
-// `page_image` is the OCR image the grid was found on (same geometry), its ink
-// mask beside it. Nothing changes when no cell needs it; a failed run leaves
-// the page's readings as they are. An empty cell whose ink is a lone dash
-// reads "-" without a run. The cells of `open_cols` stand each on its own
-// though no rules are drawn around them (the labels beside a form's box of
-// codes, one to a row): they are read again as ruled cells are.
-void reread_unsure_cells(GridCells& cells, const GridEdges& grid, const cv::Mat& page_image, const cv::Mat& ink_mask,
-                         double char_h, const std::string& lang, int dpi, const std::vector<int>& open_cols = {});
+// An empty cell whose ink is a lone dash reads "-": no reading is needed.
+void _settle_lone_dashes(GridCells& cells, const GridEdges& grid, const cv::Mat& ink_mask, double char_h, int dpi,
+                         const std::vector<int>& open_cols = {});
+
+// A cell of a drawn grid to be read again from its own crop: the page's
+// reading left it empty over ink, left a line of its ink unread, is unsure,
+// holds a rule's bar, or does not look like the numbers of its column.
+struct CellAsk {
+  int row = 0, col = 0;
+  cv::Rect inside;  // read
+  cv::Rect cell;    // its words, the page's and the fresh ones, stand here
+};
+// The cells of one grid (filled with the page's words) to be read again. The
+// cells of `open_cols` stand each on its own though no rules are drawn
+// around them (the labels beside a form's box of codes, one to a row): they
+// are read again as ruled cells are.
+std::vector<CellAsk> _cell_asks(const GridCells& cells, const GridEdges& grid, const cv::Mat& ink_mask, double char_h,
+                                int dpi, const std::vector<int>& open_cols = {}, const cv::Mat& page = {});
+// Their requests: each cell's picture, all in black and white at one
+// threshold, enlarged by `_cell_read_scale`.
+std::vector<RereadRequest> _cell_requests(const std::vector<CellAsk>& asks, const cv::Mat& page_grey,
+                                          double char_h);
+// What each asked cell holds from now on, given its fresh reading (entry i
+// for ask i; nothing where the run failed): the better of its two readings
+// as its column judges them, settled (no rule's bar at an end, a number with
+// the thousands blanks its print shows). `floor` is the page's words, those
+// centred in a cell's inside its reading.
+std::vector<RegionWords> _cell_verdicts(const GridCells& cells, const std::vector<CellAsk>& asks,
+                                        const std::vector<std::optional<std::vector<TessWord>>>& fresh,
+                                        const std::vector<TessWord>& floor, const cv::Mat& ink_mask, double char_h);
 
 }  // namespace orvanta::pagemind

@@ -132,6 +132,48 @@ std::optional<std::pair<int, int>> level_ink_rows(const cv::Mat& gray, const cv:
 
 }  // namespace
 
+namespace {
+
+// The small marks a grain of the scan beside a word is read as.
+bool speck_mark(char32_t c) { return std::u32string_view(U".,'`:;‘’‚").find(c) != std::u32string_view::npos; }
+
+// A word of letters or digits without the small marks at its ends that stand
+// on bare paper beyond its letters' ink ("ключей." for a speck after the
+// word), its box cut to that ink.
+void trim_end_marks(TsvRow& r, const cv::Mat& gray) {
+  std::u32string t = text::to_u32(text::strip(r.text));
+  size_t lead = 0, tail = 0;
+  while (lead < t.size() && speck_mark(t[lead])) ++lead;
+  while (tail < t.size() - lead && speck_mark(t[t.size() - 1 - tail])) ++tail;
+  if (lead == 0 && tail == 0) return;
+  const cv::Rect box = cv::Rect(r.left, r.top, r.width, r.height) & cv::Rect(0, 0, gray.cols, gray.rows);
+  if (box.empty() || box != cv::Rect(r.left, r.top, r.width, r.height)) return;
+  const int ink = paper_around(gray, box) - INK_CONTRAST;
+  if (ink <= 0) return;
+  int first = -1, last = -1;
+  for (int x = box.x; x < box.x + box.width; ++x) {
+    int dark = 0;
+    for (int y = box.y; y < box.y + box.height; ++y) dark += gray.at<uchar>(y, x) < ink;
+    if (dark == 0) continue;
+    if (first < 0) first = x;
+    last = x;
+  }
+  if (first < 0) return;
+  // Bare paper of a fifth of the word's height at least: more than the
+  // white between a letter and a stop set after it.
+  const int bare = std::max(3, box.height / 5);
+  const bool drop_lead = lead > 0 && first - box.x >= bare, drop_tail = tail > 0 && box.x + box.width - 1 - last >= bare;
+  if (!drop_lead && !drop_tail) return;
+  const size_t b = drop_lead ? lead : 0, e = t.size() - (drop_tail ? tail : 0);
+  if (b >= e) return;
+  r.text = text::to_utf8(t.substr(b, e - b));
+  const int left = drop_lead ? first : box.x, right = drop_tail ? last + 1 : box.x + box.width;
+  r.left = left;
+  r.width = right - left;
+}
+
+}  // namespace
+
 std::vector<TsvRow> drop_marks_on_blank(std::vector<TsvRow> rows, const cv::Mat& image) {
   const cv::Mat gray = detail::to_gray8(image);
   if (gray.empty()) return rows;
@@ -140,10 +182,12 @@ std::vector<TsvRow> drop_marks_on_blank(std::vector<TsvRow> rows, const cv::Mat&
     const std::string t = text::strip(r.text);
     return !t.empty() && detail::count_alnum_chars(t) == 0 && !shows_ink(gray, r);
   });
+  for (TsvRow& r : rows)
+    if (r.level == 5 && detail::count_alnum_chars(r.text) > 0) trim_end_marks(r, gray);
   return rows;
 }
 
-std::vector<TsvRow> fit_words_to_ink(std::vector<TsvRow> rows, const cv::Mat& image) {
+std::vector<TsvRow> fit_words_to_ink(std::vector<TsvRow> rows, const cv::Mat& image, bool every_word) {
   const cv::Mat gray = detail::to_gray8(image);
   if (gray.empty()) return rows;
   for (TsvRow& r : rows) {
@@ -159,7 +203,7 @@ std::vector<TsvRow> fit_words_to_ink(std::vector<TsvRow> rows, const cv::Mat& im
     if (const auto level = level_ink_rows(gray, box, ink);
         level && level->second - level->first <= end - first - LEVEL_MIN_GAIN_PX) {
       std::tie(first, end) = *level;
-    } else if (end - first >= FIT_SHARE * box.height) {
+    } else if (!every_word && end - first >= FIT_SHARE * box.height) {
       continue;
     }
     r.top = first;

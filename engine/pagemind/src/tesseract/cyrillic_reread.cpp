@@ -6,13 +6,11 @@
 #include "orvanta/layout/constants.hpp"
 #include "orvanta/layout/text.hpp"
 #include "tesseract/line_parts.hpp"
-#include "tesseract/word_strip.hpp"
+#include "grids/page_image.hpp"
 
 namespace orvanta::pagemind {
 
 namespace {
-
-constexpr std::string_view STEP_CYRILLIC_REREAD = "Tesseract, повторное чтение слов кириллицей";
 
 // The Latin letters a Cyrillic word is misread in: those of English.
 bool latin(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
@@ -52,11 +50,24 @@ std::u32string_view twins(char32_t c) {
   }
 }
 
-bool look_alike(char32_t a, char32_t b) {
+}  // namespace
+
+bool _has_look_alike(char32_t c) {
+  const char32_t f = fold_case(c);
+  if (latin(c)) return !twins(f).empty();
+  if (text::script_of(c) != text::Script::cyrillic) return false;
+  for (char32_t l = U'a'; l <= U'z'; ++l)
+    if (twins(l).find(f) != std::u32string_view::npos) return true;
+  return false;
+}
+
+bool _look_alike(char32_t a, char32_t b) {
   a = fold_case(a), b = fold_case(b);
   if (a == b) return true;
   return twins(a).find(b) != std::u32string_view::npos || twins(b).find(a) != std::u32string_view::npos;
 }
+
+namespace {
 
 struct Script {
   int letters = 0, latin = 0, cyrillic = 0, other = 0, latin_capitals = 0;
@@ -135,7 +146,7 @@ bool _same_shapes(std::string_view latin_text, std::string_view cyrillic_text, i
   int letters = 0, apart = 0;
   for (size_t i = 0; i < a.size(); ++i) {
     letters += text::is_letter(a[i]);
-    if (!look_alike(a[i], b[i])) ++apart;
+    if (!_look_alike(a[i], b[i])) ++apart;
   }
   return apart == 0 || (apart <= letters_apart && letters >= 4);
 }
@@ -186,20 +197,9 @@ std::string _one_glyph_read_twice(std::string_view latin_text, std::string_view 
   return std::string(latin_text);
 }
 
-void _reread_latin_on_cyrillic_page(std::vector<TessLine>& lines, std::vector<TessWord>& words,
-                                    const cv::Mat& image, double char_h, const std::string& lang, int dpi) {
-  if (image.empty() || ("+" + lang + "+").find("+rus+") == std::string::npos) return;
-  int lettered = 0, cyr = 0;
-  std::vector<size_t> suspects;
-  for (size_t i = 0; i < words.size(); ++i) {
-    const Script s = script_of(words[i].text);
-    if (s.letters == 0) continue;
-    ++lettered;
-    if (s.cyrillic > 0) ++cyr;
-    if (_latin_lookalike_word(words[i].text)) suspects.push_back(i);
-  }
-  if (lettered < CYRILLIC_PAGE_MIN_WORDS || cyr < CYRILLIC_PAGE_MIN_SHARE * lettered) return;
-
+void _spell_cyrillic_acronyms(std::vector<TessLine>& lines, std::vector<TessWord>& words,
+                              const std::string& reread_lang) {
+  if (reread_lang != "rus") return;
   const LineTexts line_texts(lines, words);
   bool changed = false;
   // An acronym of capitals drawn alike in both scripts, beside a Cyrillic
@@ -217,39 +217,41 @@ void _reread_latin_on_cyrillic_page(std::vector<TessLine>& lines, std::vector<Te
       words[i].text = *acronym;
       changed = true;
     }
-  std::vector<BoxI> boxes;
-  for (size_t i : suspects) boxes.push_back(words[i].box);
-  const auto read_again =
-      boxes.empty() ? std::nullopt : read_word_strip(image, boxes, char_h, "rus", dpi, STEP_CYRILLIC_REREAD);
-  if (!read_again) {
-    if (changed) line_texts.retext(lines);
-    return;
-  }
-  // Each crop's reading when it is one word.
-  std::vector<int> count(suspects.size(), 0);
-  std::vector<const TsvRow*> one(suspects.size(), nullptr);
-  for (const TsvRow& r : read_again->words) {
-    if (const auto k = band_at(read_again->bands, r.top + r.height / 2.0)) {
-      ++count[*k];
-      one[*k] = &r;
-    }
-  }
-
-  for (size_t k = 0; k < suspects.size(); ++k) {
-    if (count[k] != 1) continue;
-    TessWord& w = words[suspects[k]];
-    const std::string reading = text::strip(one[k]->text);
-    const std::string latin_text = _pe_read_as_two(_one_glyph_read_twice(w.text, reading), reading);
-    const std::string t = _without_doubled_letter(latin_text, reading);
-    const Script s = script_of(t);
-    if (s.latin > 0 || s.other > 0 || s.cyrillic == 0 || !_same_shapes(latin_text, t)) continue;
-    if (*one[k]->conf / 100.0 < _cyrillic_reading_least_score(latin_text, t)) continue;
-    w.text = t;
-    // Both readings agree on the shapes: the word is as sure as the surer.
-    w.score = std::max(w.score, *one[k]->conf / 100.0);
-    changed = true;
-  }
   if (changed) line_texts.retext(lines);
+}
+
+std::vector<RereadRequest> _lookalike_requests(const std::vector<TessWord>& words, const cv::Mat& page_grey,
+                                               const std::string& reread_lang) {
+  std::vector<RereadRequest> out;
+  if (reread_lang != "rus" || page_grey.empty()) return out;
+  int lettered = 0, cyr = 0;
+  for (const TessWord& w : words) {
+    const Script s = script_of(w.text);
+    lettered += s.letters > 0;
+    cyr += s.cyrillic > 0;
+  }
+  if (lettered < CYRILLIC_PAGE_MIN_WORDS || cyr < CYRILLIC_PAGE_MIN_SHARE * lettered) return out;
+  for (const TessWord& w : words) {
+    if (!_latin_lookalike_word(w.text)) continue;
+    const cv::Rect box = detail::box_inside(w.box, page_grey);
+    if (!box.empty()) out.push_back({RereadKind::lookalike, box, page_grey(box), 1.0});
+  }
+  return out;
+}
+
+std::optional<TessWord> _lookalike_verdict(const TessWord& floor, const std::vector<TessWord>& fresh) {
+  if (fresh.size() != 1) return std::nullopt;
+  const std::string reading = text::strip(fresh[0].text);
+  const std::string latin_text = _pe_read_as_two(_one_glyph_read_twice(floor.text, reading), reading);
+  const std::string t = _without_doubled_letter(latin_text, reading);
+  const Script s = script_of(t);
+  if (s.latin > 0 || s.other > 0 || s.cyrillic == 0 || !_same_shapes(latin_text, t)) return std::nullopt;
+  if (fresh[0].score < _cyrillic_reading_least_score(latin_text, t)) return std::nullopt;
+  TessWord out = floor;
+  out.text = t;
+  // Both readings agree on the shapes: the word is as sure as the surer.
+  out.score = std::max(floor.score, fresh[0].score);
+  return out;
 }
 
 }  // namespace orvanta::pagemind

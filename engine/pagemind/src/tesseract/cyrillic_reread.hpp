@@ -7,6 +7,8 @@
 // back as another shape, and stays as it is.
 #pragma once
 
+#include "reread/reread.hpp"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +32,13 @@ inline constexpr double CYRILLIC_REREAD_MIN_SCORE = 0.6;
 // reading needs only the confidence of any kept word (WORD_CONF_FLOOR).
 inline constexpr double CYRILLIC_TWIN_MIN_SCORE = 0.4;
 inline constexpr int LONG_WORD_LETTERS = 8;
+
+// Whether two characters are the same letter or digit, or a Latin letter (or
+// digit) and the Cyrillic one it is taken for ("a" and "а", "6" and "б"),
+// case aside.
+bool _look_alike(char32_t a, char32_t b);
+// Whether a Latin or Cyrillic letter has a look-alike in the other script.
+bool _has_look_alike(char32_t c);
 
 // Whether a word's Latin letters could all be Cyrillic ones read wrongly:
 // it holds a Latin letter, every Latin letter has a Cyrillic look-alike (or
@@ -78,17 +87,22 @@ std::string _pe_read_as_two(std::string_view latin, std::string_view cyrillic);
 // or more; CYRILLIC_REREAD_MIN_SCORE for any other.
 double _cyrillic_reading_least_score(std::string_view latin, std::string_view cyrillic);
 
-// On a page written in Cyrillic letters, spells in Cyrillic capitals every
-// acronym `_cyrillic_acronym` gives that stands beside a word holding a
-// Cyrillic letter on its line, and reads every word for which
-// `_latin_lookalike_word` holds again in Russian letters alone: all their
-// crops of the OCR image in one strip and one Tesseract run. A word whose new
-// reading is one word without Latin letters, of the same shapes and read with
-// at least `_cyrillic_reading_least_score`, takes it; the lines holding the
-// words changed take their new texts. Only where the page's languages `lang` hold
-// Russian; a page mostly in Latin letters, a page without such words and a
-// failed run change nothing.
-void _reread_latin_on_cyrillic_page(std::vector<TessLine>& lines, std::vector<TessWord>& words,
-                                    const cv::Mat& image, double char_h, const std::string& lang, int dpi);
+// Where the page's regions are read again in Russian letters alone (its
+// `reread_lang`: a page written in Cyrillic ones), spells in Cyrillic
+// capitals every acronym `_cyrillic_acronym` gives that stands beside a word
+// holding a Cyrillic letter on its line; the lines holding the words changed
+// take their new texts.
+void _spell_cyrillic_acronyms(std::vector<TessLine>& lines, std::vector<TessWord>& words,
+                              const std::string& reread_lang);
+
+// Where the page is read again in Russian letters alone, each word for which
+// `_latin_lookalike_word` holds, as a request: the word's box of the page.
+std::vector<RereadRequest> _lookalike_requests(const std::vector<TessWord>& words, const cv::Mat& page_grey,
+                                               const std::string& reread_lang);
+
+// The word such a request gives the page, given the words read in its box:
+// one word without Latin letters, of the same shapes and read with at least
+// `_cyrillic_reading_least_score`; nothing otherwise.
+std::optional<TessWord> _lookalike_verdict(const TessWord& floor, const std::vector<TessWord>& fresh);
 
 }  // namespace orvanta::pagemind

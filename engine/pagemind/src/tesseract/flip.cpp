@@ -10,6 +10,9 @@ namespace orvanta::pagemind {
 namespace {
 
 constexpr double TOKEN_MIN_SCORE = 0.6;
+// A page whose usable tokens are fewer than this share of its words may be
+// upside down.
+constexpr double FLIP_SURE_SHARE = 0.5;
 constexpr std::u32string_view VOWELS = U"аеёиоуыэюяaeiouy";
 
 bool word_like(const std::u32string& cps) {
@@ -24,16 +27,20 @@ bool word_like(const std::u32string& cps) {
 }  // namespace
 
 bool _flip_suspect(const std::vector<TessWord>& words) {
-  size_t tokens = 0, wordy = 0;
+  size_t tokens = 0, wordy = 0, read = 0;
   for (const auto& w : words) {
-    if (!(w.score >= TOKEN_MIN_SCORE)) continue;
     const auto cps = text::to_u32(w.text);
     if (cps.size() < 2) continue;
     if (!std::any_of(cps.begin(), cps.end(), [](char32_t c) { return text::is_alnum(c); })) continue;
+    ++read;
+    if (!(w.score >= TOKEN_MIN_SCORE)) continue;
     ++tokens;
     if (word_like(cps)) ++wordy;
   }
   if (tokens < static_cast<size_t>(FLIP_MIN_WORDS)) return true;
+  // Type upside down reads as words of like letters, but unsurely: most of
+  // them below the usable confidence.
+  if (double(tokens) < FLIP_SURE_SHARE * double(read)) return true;
   return double(wordy) / double(tokens) < FLIP_WORDY;
 }
 

@@ -7,8 +7,9 @@
 
 namespace orvanta::pagemind {
 
-// True when the main pass gave fewer than FLIP_MIN_WORDS usable tokens or too
-// few of them look like real words.
+// True when the main pass gave fewer than FLIP_MIN_WORDS usable tokens, when
+// they are fewer than half of its words, or when too few of them look like
+// real words.
 bool _flip_suspect(const std::vector<TessWord>& words);
 
 }  // namespace orvanta::pagemind

@@ -4,6 +4,8 @@
 // alone in Latin letters, the same ink gives the word back.
 #pragma once
 
+#include "reread/reread.hpp"
+
 #include <string>
 #include <vector>
 
@@ -20,16 +22,23 @@ inline constexpr double LATIN_PAGE_MAX_CYRILLIC = 0.1;
 // The least confidence of a Latin reading that takes a word's place.
 inline constexpr double LATIN_REREAD_MIN_SCORE = 0.6;
 
-// On a page written in Latin letters, reads every word holding a Cyrillic
-// letter again in Latin letters alone, within its line: the crops of the
-// lines holding such words, from the OCR image, in one strip and one
-// Tesseract run. A word whose new reading (the words read at its place) is
-// one word of Latin letters (punctuation aside), read with at least
-// LATIN_REREAD_MIN_SCORE, takes it, and the line holding it its new text.
-// Only where the page's languages `lang` hold English; a page mostly in
-// Cyrillic letters, a page without such words and a failed run change
-// nothing.
-void _reread_cyrillic_on_latin_page(std::vector<TessLine>& lines, std::vector<TessWord>& words,
-                                    const cv::Mat& image, double char_h, const std::string& lang, int dpi);
+// Where the page's regions are read again in Latin letters alone (its
+// `reread_lang`: a page written in Latin ones), each line holding words with
+// a Cyrillic letter, as a request for the line's box of the page, with the
+// words (indices into `words`) it is asked for.
+struct LatinLineAsk {
+  std::vector<size_t> suspects;
+  BoxI line{};
+  RereadRequest request;
+};
+std::vector<LatinLineAsk> _latin_line_asks(const std::vector<TessWord>& words, const cv::Mat& page_grey,
+                                           const std::string& reread_lang);
+
+// The words such a line gives the page, given its fresh reading: a suspect
+// whose new reading (the words read at its place) is one word of Latin
+// letters (punctuation aside), read with at least LATIN_REREAD_MIN_SCORE,
+// takes it.
+std::vector<RegionWords> _latin_line_verdicts(const LatinLineAsk& ask, const std::vector<TessWord>& words,
+                                              const std::vector<TessWord>& fresh);
 
 }  // namespace orvanta::pagemind

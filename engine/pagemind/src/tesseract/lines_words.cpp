@@ -1,7 +1,10 @@
 #include "tesseract/lines_words.hpp"
 
+#include <opencv2/imgproc.hpp>
+
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 #include <string_view>
 
@@ -213,24 +216,82 @@ TessLinesWords lines_words_from_rows(const std::vector<TsvRow>& rows, bool with_
 
 namespace {
 
-std::vector<TsvRow> page_rows(const cv::Mat& image, const std::string& lang, int dpi) {
-  std::vector<TsvRow> rows = tesseract_tsv(image, lang, tess_config_args(dpi), STEP_LINES_WORDS);
-  _reread_lines_cut_by_rules(rows, image, lang, dpi);
-  return split_digit_groups(drop_marks_on_blank(std::move(rows), image), image);
+std::vector<TsvRow> page_rows(const cv::Mat& image, const std::string& lang, int dpi, std::vector<BoxI>* rules,
+                              const cv::Mat& ink = {}, const cv::Mat& given = {}, double angle = 0.0) {
+  // Marks are judged on the page's ink without its specks where it is given.
+  cv::Mat marks_on = image;
+  if (!ink.empty() && ink.size() == image.size()) marks_on = 255 - ink;
+  const bool read_given = angle != 0.0 && std::fabs(angle) <= FLOOR_GIVEN_MAX_DEG && !given.empty() &&
+                          given.size() == image.size();
+  std::vector<TsvRow> rows =
+      read_given ? _turned_rows(tesseract_tsv(given, lang, tess_config_args(dpi), STEP_LINES_WORDS), angle, marks_on)
+                 : tesseract_tsv(image, lang, tess_config_args(dpi), STEP_LINES_WORDS);
+  if (rules) *rules = _rules_of_rows(rows);
+  return split_digit_groups(drop_marks_on_blank(std::move(rows), marks_on), image);
 }
 
 }  // namespace
 
-TessLinesWords _tesseract_page_lines_words(const cv::Mat& image, const std::string& lang, int dpi) {
+std::vector<TsvRow> _turned_rows(std::vector<TsvRow> rows, double angle, const cv::Mat& marks) {
+  // The turn that straightened the page, about its centre.
+  const cv::Mat m =
+      cv::getRotationMatrix2D(cv::Point2f(marks.cols / 2.0f, marks.rows / 2.0f), angle, 1.0);
+  for (TsvRow& r : rows) {
+    if (r.level < 2 || r.width <= 0 || r.height <= 0) continue;
+    const double cx = r.left + r.width / 2.0, cy = r.top + r.height / 2.0;
+    const double x = m.at<double>(0, 0) * cx + m.at<double>(0, 1) * cy + m.at<double>(0, 2);
+    const double y = m.at<double>(1, 0) * cx + m.at<double>(1, 1) * cy + m.at<double>(1, 2);
+    r.left = static_cast<int>(std::lround(x - r.width / 2.0));
+    r.top = static_cast<int>(std::lround(y - r.height / 2.0));
+  }
+  // A slanted word's box is taller than its letters by the slant over its
+  // width: once straight, its letters' ink tells their height.
+  rows = fit_words_to_ink(std::move(rows), marks, true);
+  // Lines, paragraphs and blocks enclose their words.
+  using Id = std::array<int, 4>;
+  std::map<Id, cv::Rect> span;
+  auto grow = [&](const Id& id, const cv::Rect& box) {
+    auto [it, added] = span.emplace(id, box);
+    if (!added) it->second |= box;
+  };
+  for (const TsvRow& r : rows)
+    if (r.level == 5 && r.width > 0 && r.height > 0) {
+      const cv::Rect box(r.left, r.top, r.width, r.height);
+      grow({2, r.block_num, 0, 0}, box);
+      grow({3, r.block_num, r.par_num, 0}, box);
+      grow({4, r.block_num, r.par_num, r.line_num}, box);
+    }
+  for (TsvRow& r : rows) {
+    if (r.level < 2 || r.level > 4) continue;
+    const Id id = r.level == 2 ? Id{2, r.block_num, 0, 0}
+                  : r.level == 3 ? Id{3, r.block_num, r.par_num, 0}
+                                 : Id{4, r.block_num, r.par_num, r.line_num};
+    if (const auto it = span.find(id); it != span.end())
+      r.left = it->second.x, r.top = it->second.y, r.width = it->second.width, r.height = it->second.height;
+  }
+  return rows;
+}
+
+FloorReading _floor_pass(const cv::Mat& image, const std::string& lang, int dpi, const cv::Mat& ink,
+                         const cv::Mat& given, double angle) {
   check_tess_lang(lang);
-  const std::vector<TsvRow> rows = page_rows(image, lang, dpi);
-  const std::vector<TsvRow> inked = fit_words_to_ink(rows, image);
-  return lines_words_from_rows(rows, true, &inked);
+  FloorReading out;
+  const std::vector<TsvRow> rows = page_rows(image, lang, dpi, &out.rules, ink, given, angle);
+  // Words are fitted to the page's ink without its specks: a grain of the
+  // scan within a word's box is no part of its letters.
+  const bool have_ink = !ink.empty() && ink.size() == image.size();
+  const std::vector<TsvRow> inked = fit_words_to_ink(rows, have_ink ? cv::Mat(255 - ink) : image);
+  out.reading = lines_words_from_rows(rows, true, &inked);
+  return out;
+}
+
+TessLinesWords _tesseract_page_lines_words(const cv::Mat& image, const std::string& lang, int dpi) {
+  return _floor_pass(image, lang, dpi).reading;
 }
 
 std::vector<TessLine> _tesseract_page_lines(const cv::Mat& image, const std::string& lang, int dpi) {
   check_tess_lang(lang);
-  return lines_words_from_rows(page_rows(image, lang, dpi), false).first;
+  return lines_words_from_rows(page_rows(image, lang, dpi, nullptr), false).first;
 }
 
 }  // namespace orvanta::pagemind

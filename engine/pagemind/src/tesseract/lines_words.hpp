@@ -14,10 +14,37 @@ namespace orvanta::pagemind {
 
 using TessLinesWords = std::pair<std::vector<TessLine>, std::vector<TessWord>>;
 
-// Runs Tesseract once on the page (automatic page segmentation; lines whose
-// letters it took for rules read again: _reread_lines_cut_by_rules) and
-// returns its lines, in Tesseract's order, and its words with confidence >= 30.
+// Runs Tesseract once on the page (automatic page segmentation) and returns
+// its lines, in Tesseract's order, and its words with confidence >= 30.
 TessLinesWords _tesseract_page_lines_words(const cv::Mat& image, const std::string& lang, int dpi);
+
+// The same run as the page's floor: its reading, and the rules Tesseract
+// took out of the page before reading it (where it may have taken strokes of
+// letters with them). A mark read where `ink` (the page's ink mask, 255 on
+// ink, its specks of grain taken out) shows none is a speck of the scan and
+// no word.
+struct FloorReading {
+  TessLinesWords reading;
+  std::vector<BoxI> rules;
+  // The cleaned page was read whole beside it, and its better lines put in.
+  bool cleaned_read = false;
+};
+//
+// `given` is the page as it came, before it was turned by `angle` degrees
+// into `image`. Turned by at most FLOOR_GIVEN_MAX_DEG, that page is the one
+// read: Tesseract follows a slant of a degree and a half itself, and the
+// resampled letters of a turned page read worse than the page as given ("ев"
+// for "С. В."), however fine the resampling. At 1.9 degrees its own layout
+// already runs the lines of two columns together across their gutter. The
+// boxes read are turned into `image`'s frame.
+FloorReading _floor_pass(const cv::Mat& image, const std::string& lang, int dpi, const cv::Mat& ink = {},
+                         const cv::Mat& given = {}, double angle = 0.0);
+inline constexpr double FLOOR_GIVEN_MAX_DEG = 1.6;
+// Rows read off a page, put into the frame of that page turned by `angle`
+// degrees about its centre, whose marks (grey, ink dark) are `marks`: each
+// box's centre turned, each word of letters or digits cut to its ink there,
+// and each line, paragraph and block made the box of its words.
+std::vector<TsvRow> _turned_rows(std::vector<TsvRow> rows, double angle, const cv::Mat& marks);
 // The same run, lines only.
 std::vector<TessLine> _tesseract_page_lines(const cv::Mat& image, const std::string& lang, int dpi);
 

@@ -8,28 +8,17 @@
 #include <string_view>
 
 #include "orvanta/layout/text.hpp"
-#include "tesseract/word_strip.hpp"
+#include "grids/page_image.hpp"
 
 namespace orvanta::pagemind {
 
 namespace {
-
-constexpr std::string_view STEP_STROKE_REREAD = "Tesseract, повторное чтение строк крупного шрифта";
 
 using Key = std::array<int, 3>;
 
 // Two words of a line standing further apart than this many line heights
 // leave letters unread between them (a word blank is a third of one).
 constexpr double RULE_GAP_OF_LINE_H = 1.5;
-
-struct TextLine {
-  std::vector<size_t> words;  // indices into the rows, left to right
-  BoxI box{};
-  std::vector<BoxI> strokes;  // the rules that are strokes of its letters
-  bool on_rule = false;       // stands on a rule with letters lost between its words
-};
-
-BoxI box_of(const TsvRow& r) { return {r.left, r.top, r.left + r.width, r.top + r.height}; }
 
 BoxI joined(const BoxI& a, const BoxI& b) {
   return {std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[2], b[2]), std::max(a[3], b[3])};
@@ -58,13 +47,12 @@ bool stands_on(const BoxI& r, const BoxI& box) {
   return std::min(r[2], box[2]) - std::max(r[0], box[0]) >= 0.5 * (box[2] - box[0]);
 }
 
-// Whether two neighbouring words of the line stand further apart than
-// RULE_GAP_OF_LINE_H line heights: a word's letters lost between them.
-bool wide_gap(const std::vector<TsvRow>& rows, std::vector<size_t> words, int line_h) {
-  std::sort(words.begin(), words.end(), [&](size_t a, size_t b) { return rows[a].left < rows[b].left; });
-  for (size_t w = 1; w < words.size(); ++w)
-    if (rows[words[w]].left - (rows[words[w - 1]].left + rows[words[w - 1]].width) > RULE_GAP_OF_LINE_H * line_h)
-      return true;
+// Whether two neighbouring words of the line (left to right) stand further
+// apart than RULE_GAP_OF_LINE_H line heights: a word's letters lost between
+// them.
+bool wide_gap(const std::vector<TessWord>& words, const std::vector<size_t>& line, int line_h) {
+  for (size_t w = 1; w < line.size(); ++w)
+    if (words[line[w]].box[0] - words[line[w - 1]].box[2] > RULE_GAP_OF_LINE_H * line_h) return true;
   return false;
 }
 
@@ -92,108 +80,90 @@ std::optional<std::vector<size_t>> holding(const std::vector<std::string>& old_w
 
 }  // namespace
 
-void _reread_lines_cut_by_rules(std::vector<TsvRow>& rows, const cv::Mat& image, const std::string& lang, int dpi) {
-  if (image.empty()) return;
-  std::map<Key, TextLine> lines;
-  std::vector<BoxI> rules;
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const TsvRow& r = rows[i];
-    if (r.level != 5 || r.width <= 0 || r.height <= 0) continue;
-    if (text::strip(r.text).empty()) {
-      rules.push_back(box_of(r));
-      continue;
-    }
-    if (!r.conf || *r.conf < 0) continue;
-    auto [it, fresh] = lines.emplace(Key{r.block_num, r.par_num, r.line_num}, TextLine{});
-    it->second.box = fresh ? box_of(r) : joined(it->second.box, box_of(r));
+std::vector<BoxI> _rules_of_rows(const std::vector<TsvRow>& rows) {
+  std::vector<BoxI> out;
+  for (const TsvRow& r : rows)
+    if (r.level == 5 && r.width > 0 && r.height > 0 && text::strip(r.text).empty())
+      out.push_back({r.left, r.top, r.left + r.width, r.top + r.height});
+  return out;
+}
+
+std::vector<StrokeAsk> _stroke_asks(const std::vector<TessWord>& words, const std::vector<BoxI>& rules,
+                                    const cv::Mat& page_grey) {
+  std::vector<StrokeAsk> out;
+  if (page_grey.empty() || rules.empty()) return out;
+  std::map<Key, StrokeAsk> lines;
+  for (size_t i = 0; i < words.size(); ++i) {
+    auto [it, fresh] = lines.emplace(words[i].key, StrokeAsk{});
+    it->second.box = fresh ? words[i].box : joined(it->second.box, words[i].box);
     it->second.words.push_back(i);
   }
-  if (rules.empty()) return;
-  std::vector<TextLine*> cut;
-  std::vector<BoxI> crops;
   for (auto& [key, line] : lines) {
+    std::sort(line.words.begin(), line.words.end(),
+              [&](size_t a, size_t b) { return words[a].box[0] < words[b].box[0]; });
     BoxI crop = line.box;
     for (const BoxI& r : rules)
       if (stroke_of(r, line.box)) crop = joined(crop, r), line.strokes.push_back(r);
     if (line.strokes.empty()) {
       const int h = line.box[3] - line.box[1];
       const auto under = std::find_if(rules.begin(), rules.end(), [&](const BoxI& r) { return stands_on(r, line.box); });
-      line.on_rule = under != rules.end() && wide_gap(rows, line.words, h);
+      line.on_rule = under != rules.end() && wide_gap(words, line.words, h);
       if (!line.on_rule) continue;
       crop[3] = std::max(crop[3], (*under)[1]);  // down to the rule: the feet of the letters on it
     }
-    cut.push_back(&line);
-    crops.push_back(crop);
+    const cv::Rect box = detail::box_inside(crop, page_grey);
+    if (box.empty()) continue;
+    line.request = {RereadKind::stroke_line, box, page_grey(box), 1.0};
+    out.push_back(std::move(line));
   }
-  if (cut.empty()) return;
-  double char_h = 0;
-  for (const TextLine* l : cut) char_h = std::max(char_h, double(l->box[3] - l->box[1]));
-  const auto strip = read_word_strip(image, crops, char_h, lang, dpi, STEP_STROKE_REREAD);
-  if (!strip) return;
+  return out;
+}
 
-  std::vector<std::vector<const TsvRow*>> read(cut.size());
-  for (const TsvRow& r : strip->words) {
-    const auto k = band_at(strip->bands, r.top + r.height / 2.0);
-    if (k) read[*k].push_back(&r);
+std::optional<RegionWords> _stroke_verdict(const StrokeAsk& ask, const std::vector<TessWord>& words,
+                                           std::vector<TessWord> fresh) {
+  std::sort(fresh.begin(), fresh.end(), [](const TessWord& a, const TessWord& b) { return a.box[0] < b.box[0]; });
+  std::vector<TessWord> line;
+  for (size_t i : ask.words) line.push_back(words[i]);
+  const auto sure = [](const TessWord& w) { return w.score * 100.0 >= STROKE_REREAD_MIN_CONF; };
+  if (ask.on_rule) {
+    // A line standing on a rule takes its fresh reading only where each
+    // fresh word holds the old words it covers, letters added between or
+    // around them, read with STROKE_REREAD_MIN_CONF at least.
+    std::vector<std::string> old_words, new_words;
+    for (const TessWord& w : line) old_words.push_back(text::strip(w.text));
+    for (const TessWord& w : fresh) new_words.push_back(text::strip(w.text));
+    const auto held = holding(old_words, new_words);
+    if (!held || new_words == old_words || !std::all_of(fresh.begin(), fresh.end(), sure)) return std::nullopt;
+    std::vector<TessWord> out;
+    size_t o = 0;
+    for (size_t w = 0; w < fresh.size(); ++w) {
+      TessWord n = fresh[w];
+      n.key = line[o].key;
+      out.push_back(std::move(n));
+      o += (*held)[w];
+    }
+    return RegionWords{ask.request.region, std::move(out)};
   }
-  std::vector<size_t> gone;  // rows of old words a new one took in
-  for (size_t k = 0; k < cut.size(); ++k) {
-    TextLine& line = *cut[k];
-    auto& again = read[k];
-    std::sort(line.words.begin(), line.words.end(), [&](size_t a, size_t b) { return rows[a].left < rows[b].left; });
-    std::sort(again.begin(), again.end(), [](const TsvRow* a, const TsvRow* b) { return a->left < b->left; });
-    const cv::Rect& crop = strip->crops[k];
-    const int crop_top = strip->bands[k].first + strip->margin / 2;
-    auto place = [&](TsvRow& old_row, const TsvRow& r) {
-      old_row.text = r.text;
-      old_row.conf = r.conf;
-      old_row.left = r.left - strip->margin + crop.x;
-      old_row.top = r.top - crop_top + crop.y;
-      old_row.width = r.width;
-      old_row.height = r.height;
-    };
-    if (line.on_rule) {
-      // A line standing on a rule takes its fresh reading only where each
-      // fresh word holds the old words it covers, letters added between or
-      // around them, read with STROKE_REREAD_MIN_CONF at least.
-      std::vector<std::string> old_words, new_words;
-      for (size_t i : line.words) old_words.push_back(text::strip(rows[i].text));
-      for (const TsvRow* r : again) new_words.push_back(text::strip(r->text));
-      const auto held = holding(old_words, new_words);
-      if (!held || new_words == old_words) continue;
-      const bool sure = std::all_of(again.begin(), again.end(), [](const TsvRow* r) {
-        return r->conf.value_or(0.0) >= STROKE_REREAD_MIN_CONF;
-      });
-      if (!sure) continue;
-      size_t o = 0;
-      for (size_t w = 0; w < again.size(); ++w) {
-        place(rows[line.words[o]], *again[w]);
-        for (size_t j = 1; j < (*held)[w]; ++j) gone.push_back(line.words[o + j]);
-        o += (*held)[w];
-      }
+  if (fresh.size() != line.size()) return std::nullopt;
+  bool changed = false;
+  for (size_t w = 0; w < fresh.size(); ++w) {
+    const std::string old_text = text::strip(line[w].text), new_text = text::strip(fresh[w].text);
+    const BoxI& box = fresh[w].box;
+    // Only letters added to a word over a stroke are taken: the stroke's
+    // letter found again. A word read otherwise keeps the page pass's
+    // reading.
+    const bool on_stroke = std::any_of(ask.strokes.begin(), ask.strokes.end(), [&](const BoxI& st) {
+      return std::min(st[2], box[2]) > std::max(st[0], box[0]) && std::min(st[3], box[3]) > std::max(st[1], box[1]);
+    });
+    if (!on_stroke || new_text == old_text || new_text.find(old_text) == std::string::npos || !sure(fresh[w]))
       continue;
-    }
-    if (again.size() != line.words.size()) continue;
-    for (size_t w = 0; w < again.size(); ++w) {
-      TsvRow& old_row = rows[line.words[w]];
-      const TsvRow& r = *again[w];
-      const std::string old_text = text::strip(old_row.text), new_text = text::strip(r.text);
-      const BoxI at{r.left - strip->margin + crop.x, r.top - crop_top + crop.y, 0, 0};
-      const BoxI box{at[0], at[1], at[0] + r.width, at[1] + r.height};
-      // Only letters added to a word over a stroke are taken: the stroke's
-      // letter found again. A word read otherwise keeps the page pass's
-      // reading.
-      const bool on_stroke = std::any_of(line.strokes.begin(), line.strokes.end(), [&](const BoxI& st) {
-        return std::min(st[2], box[2]) > std::max(st[0], box[0]) && std::min(st[3], box[3]) > std::max(st[1], box[1]);
-      });
-      if (!on_stroke || new_text == old_text || new_text.find(old_text) == std::string::npos ||
-          r.conf.value_or(0.0) < STROKE_REREAD_MIN_CONF)
-        continue;
-      place(old_row, r);
-    }
+    const std::array<int, 3> key = line[w].key;
+    line[w] = fresh[w];
+    line[w].key = key;
+    changed = true;
   }
-  std::sort(gone.begin(), gone.end());
-  for (size_t i = gone.size(); i-- > 0;) rows.erase(rows.begin() + static_cast<long>(gone[i]));
+  if (!changed) return std::nullopt;
+  return RegionWords{ask.request.region, std::move(line)};
 }
 
 }  // namespace orvanta::pagemind

@@ -1,7 +1,7 @@
 #include "tesseract/type_height.hpp"
 
 #include <cmath>
-#include <set>
+#include <map>
 
 #include "lines/stats.hpp"
 #include "orvanta/layout/text.hpp"
@@ -59,18 +59,23 @@ double line_type_height(const std::vector<LineWordBox>& words) {
   std::vector<double> hs;
   for (const auto& w : words)
     if (auto v = word_type_height(w.text, w.height)) hs.push_back(*v);
-  // Words of one box whose letters give them different type heights.
+  // Words of one box whose letters give them different type heights: the
+  // box is the line's, not the words'. Where most of them agree, they are
+  // words fitted to their ink alike and one of them read with a capital it
+  // does not have ("Man" among "пакета" and "из").
   for (size_t i = 0; i < words.size(); ++i) {
     size_t same = 0;
-    std::set<long> types;
+    std::map<long, size_t> types;
     for (const auto& w : words) {
       if (w.top != words[i].top || w.height != words[i].height) continue;
       if (auto v = word_type_height(w.text, w.height)) {
         ++same;
-        types.insert(std::lround(*v * 100));
+        ++types[std::lround(*v * 100)];
       }
     }
-    if (same >= 3 && types.size() >= 2) return 0.0;
+    size_t most = 0;
+    for (const auto& [t, n] : types) most = std::max(most, n);
+    if (same >= 3 && types.size() >= 2 && 3 * most < 2 * same) return 0.0;
   }
   return detail::median(hs);
 }

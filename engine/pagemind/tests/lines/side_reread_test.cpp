@@ -3,6 +3,8 @@
 // takes the place of the page's words in them.
 #include <gtest/gtest.h>
 
+#include "../support/tess_rows.hpp"
+
 #include <opencv2/imgproc.hpp>
 
 #include "../tesseract/render_text.hpp"
@@ -17,28 +19,9 @@ TessWord word(int x, int top, int bottom, const std::string& t, int row, int blo
   return TessWord{{x, top, x + 150, bottom}, t, 0.95, {block, 1, row}};
 }
 
-TessLine line_of(const std::vector<TessWord>& ws, int seq) {
-  std::vector<const TessWord*> ptrs;
-  for (const auto& w : ws) ptrs.push_back(&w);
-  TessLine whole;
-  whole.seq = seq;
-  return line_of_words(whole, ptrs);
-}
+using testing::line_of;
+using testing::page_of;
 
-TessLinesWords page_of(const std::vector<std::vector<TessWord>>& rows) {
-  TessLinesWords p;
-  for (const auto& r : rows) {
-    p.first.push_back(line_of(r, static_cast<int>(p.first.size())));
-    p.second.insert(p.second.end(), r.begin(), r.end());
-  }
-  return p;
-}
-
-std::vector<std::string> texts(const std::vector<TessLine>& ls) {
-  std::vector<std::string> out;
-  for (const auto& l : ls) out.push_back(l.text);
-  return out;
-}
 
 // A signature block in two halves, the right one a third of a line higher:
 // rows of 30 px, and one row read across as a line 65 px tall.
@@ -84,30 +67,6 @@ TEST(SideBlocksReadAgain, OnlyBlocksSideBySideUnderALineOfTwoRows) {
   EXPECT_TRUE(_blocks_read_across(p.first, p.second, HALVES).empty());
 }
 
-TEST(SideBlocksReadAgain, TheBlocksOwnReadingTakesThePlaceOfTheirWords) {
-  // A title over both halves stays; a line read across the halves keeps only
-  // its word outside them (a page number far right).
-  const auto title = std::vector{word(800, 20, 50, "Подписи", 0)};
-  const auto across =
-      std::vector{word(100, 150, 180, "Директор", 1), word(1700, 135, 200, "ыы", 1), word(2600, 150, 180, "3", 1)};
-  const auto page = page_of({title, across});
-  const auto reread = page_of({{word(100, 150, 180, "Директор", 0, 1000001), word(300, 150, 180, "Петров", 0, 1000001)},
-                               {word(1700, 140, 170, "Директор", 0, 1000002), word(1900, 140, 170, "Смирнов", 0, 1000002)}});
-  const auto out = _splice_block_reading(page, HALVES, reread);
-  EXPECT_EQ(texts(out.first), (std::vector<std::string>{"Подписи", "3", "Директор Петров", "Директор Смирнов"}));
-  EXPECT_EQ(out.first[1].bbox, (BoxI{2600, 150, 2750, 180}));
-  // Every line is numbered in turn and finds its words again.
-  const LineWords lw(out.second);
-  for (size_t i = 0; i < out.first.size(); ++i) {
-    EXPECT_EQ(out.first[i].seq, static_cast<int>(i));
-    EXPECT_TRUE(lw.of(out.first[i])) << out.first[i].text;
-  }
-  // A line whose words do not give its text back: the page stays as it is.
-  auto odd = page;
-  odd.first[1].text = "Директор ыы";
-  EXPECT_EQ(texts(_splice_block_reading(odd, HALVES, reread).first), texts(odd.first));
-}
-
 // A line signed after a blank, "Заведующий складом ________ П. П. Орлова",
 // the name left unread by the page's pass: the leaf is read again when the
 // row right of its last word shows letters, not for the blank alone, specks
@@ -149,8 +108,8 @@ TEST(SideBlocksReadAgain, BlocksWithALineEndLeftUnread) {
 
 // A Russian address block whose last line's end the page's pass left unread;
 // in it "пр.," stands in Latin look-alikes ("np.,"), as a photo's form reads
-// it, and the page's pass had already been read again into Russian letters.
-// Read again as a block, the line must not come back with "np.,".
+// it. Read again as a block in the page's own script, the line comes back
+// whole and without "np.,".
 TEST(SideBlocksReadAgain, TheBlocksReadingKeepsThePagesScript) {
   const std::vector<std::vector<std::string>> rows = {
       {"Грузоотправитель", "ООО", "«Альфа»,", "г.", "Москва,", "ул.", "Ленина,", "дом", "один"},
@@ -170,7 +129,7 @@ TEST(SideBlocksReadAgain, TheBlocksReadingKeepsThePagesScript) {
       const int wd = canvas.measure(w, px);
       // The page's pass left the last line's two last words unread.
       if (!(i == 2 && k >= 6))
-        read.push_back({{x, baseline - 36, x + wd, baseline + 10}, w == "np.," ? "пр.," : w, 0.9,
+        read.push_back({{x, baseline - 36, x + wd, baseline + 10}, w, 0.9,
                         {1, 1, static_cast<int>(i)}});
       x += wd + canvas.measure(" ", px);
     }
@@ -183,10 +142,39 @@ TEST(SideBlocksReadAgain, TheBlocksReadingKeepsThePagesScript) {
   const std::vector<BoxF> leaf{{50, 40, 2350, 330}};
   ASSERT_EQ(_blocks_with_unread_ends(page.first, page.second, leaf, ink, 34), std::vector<size_t>{0});
 
-  const auto out = _reread_misread_blocks(page, canvas.image(), ink, 34, leaf, {}, "rus+eng", 300);
-  const std::string last = out.first.back().text;
+  const auto requests = _block_requests(page, grey, ink, 34, leaf, {});
+  ASSERT_EQ(requests.size(), 1u);
+  std::vector<std::optional<std::vector<TessWord>>> fresh;
+  try {
+    fresh = read_requests(requests, reread_lang(page.second, "rus+eng"), 300);
+  } catch (const std::exception& e) {
+    GTEST_SKIP() << "no usable Tesseract: " << e.what();
+  }
+  ASSERT_TRUE(fresh[0]);
+  const cv::Rect region = requests[0].region;
+  const auto out = _splice_regions(page, {{region, _guarded_words(_words_in(page.second, region), *fresh[0], false)}});
+  std::string last;
+  for (const TessLine& l : out.first)
+    if (l.text.find("Грузополучатель") != std::string::npos) last = l.text;
   EXPECT_NE(last.find("два"), std::string::npos) << last;  // the block was read again
   EXPECT_NE(last.find("Невский пр.,"), std::string::npos) << last;
+}
+
+// A block read on its own takes the page's place unless it reads clearly
+// worse: less surely, or with letters of the page's missing (a photo's block
+// read alone off its grey paper).
+TEST(SideBlocksReadAgain, ABlocksOwnReadingStandsUnlessItReadsWorse) {
+  const std::vector<TessWord> page{word(100, 100, 130, "Директор", 0), word(300, 100, 130, "ыы", 0, 1)};
+  auto with_score = [](std::vector<TessWord> ws, double sc) {
+    for (TessWord& w : ws) w.score = sc;
+    return ws;
+  };
+  const std::vector<TessWord> fuller{word(100, 100, 130, "Директор", 0, 1000001), word(300, 100, 130, "Петров", 0, 1000001)};
+  const std::vector<TessWord> junk{word(100, 100, 130, "[р", 0, 1000001)};
+  EXPECT_TRUE(_block_verdict(with_score(page, 0.8), with_score(fuller, 0.9)));
+  EXPECT_FALSE(_block_verdict(with_score(page, 0.9), with_score(fuller, 0.5)));  // less surely
+  EXPECT_FALSE(_block_verdict(with_score(page, 0.8), with_score(junk, 0.9)));    // letters missing
+  EXPECT_FALSE(_block_verdict(page, {}));
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ TEST(FlowPage, TwoColumnsWithANarrowGutterStayColumns) {
   }
   s.tess_lines = lines;
   s.tess_res = TessLinesWords{lines, {}};
+  pipeline::cut_page(s);
   pipeline::lay_out_text(s);
   pipeline::finish_page(s);
   pipeline::flow_test(s);
@@ -100,6 +101,7 @@ TEST(FlowPage, ADateAndASignatureReadAsOneLineStayTwoEnds) {
   s.tess_lines = lines;
   s.tess_word_tuples = words;
   s.tess_res = TessLinesWords{lines, words};
+  pipeline::cut_page(s);
   pipeline::lay_out_text(s);
   pipeline::finish_page(s);
   pipeline::flow_test(s);

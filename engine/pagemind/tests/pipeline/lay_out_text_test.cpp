@@ -33,6 +33,7 @@ TEST(LayOutText, LinesOfBarsAloneAreNoParagraphs) {
     lines.push_back({{1070 - i, y, 1073 - i, y + 16}, i % 3 ? "|" : "| |", 80, 16, i + 2, 0});
   }
   s.tess_lines = lines;
+  pipeline::cut_page(s);
   pipeline::lay_out_text(s);
   int paras = 0;
   for (const Element& e : s.elements)
@@ -66,6 +67,7 @@ TEST(LayOutText, APrintedLineSplitByTesseractIsOneParagraph) {
     for (const TessLine& l : lines)
       s.mask(cv::Rect(l.bbox[0], l.bbox[1], l.bbox[2] - l.bbox[0], l.bbox[3] - l.bbox[1])).setTo(255);
     s.tess_lines = lines;
+    pipeline::cut_page(s);
     pipeline::lay_out_text(s);
     int on_row = 0;
     for (const Element& e : s.elements)
@@ -102,10 +104,56 @@ std::vector<TessLine> lines_of(const std::vector<TessWord>& words) {
   return lines;
 }
 
+// A justified paragraph of a narrow column whose few words per line stand
+// far apart: Tesseract reads its lines in pieces, and the page's cut parts
+// them at the rivers of white between the words. The pieces of each line
+// make one line again, and the paragraph one paragraph, where they stand
+// within one column.
+TEST(LayOutText, APrintedLineCutAtTheRiversOfItsParagraphIsOneLine) {
+  pipeline::PageState s;
+  testing::blank_tesseract_page(s, 34);
+  auto w = [](int x0, int y0, int x1, int y1, const char* t, int key) {
+    return TessWord{{x0, y0, x1, y1}, t, 0.93, {key, 1, 1}};
+  };
+  const std::vector<TessWord> words{
+      w(1476, 1571, 1577, 1605, "Если", 1),
+      w(1662, 1571, 1725, 1605, "Вы", 2),     w(1810, 1579, 1950, 1605, "хотите", 2),
+      w(2036, 1579, 2101, 1605, "все", 2),    w(2185, 1571, 2301, 1605, "равно", 2),
+      w(1328, 1646, 1593, 1681, "пользоваться", 3), w(1640, 1646, 1740, 1681, "этим", 3),
+      w(1780, 1646, 2100, 1681, "недоверенным", 4), w(2150, 1646, 2301, 1681, "ключом,", 4),
+      w(1328, 1703, 1480, 1746, "ответьте", 5), w(1520, 1703, 1614, 1746, "\"да\".", 5),
+      // The other column's line on the same row stays apart.
+      w(298, 1571, 700, 1605, "ограничены,", 6), w(740, 1571, 1270, 1605, "это может привести", 6)};
+  for (const TessWord& x : words) s.mask(cv::Rect(x.box[0], x.box[1], x.box[2] - x.box[0], x.box[3] - x.box[1])).setTo(255);
+  // The other column's lines above and below, for its gutter to show.
+  std::vector<TessWord> all = words;
+  for (int y = 200; y < 3200; y += 70)
+    if (y < 1500 || y > 1800) {
+      all.push_back(w(298, y, 1270, y + 34, "текст левой колонки", 100 + y));
+      all.push_back(w(1328, y, 2301, y + 34, "текст правой колонки", 200 + y));
+      s.mask(cv::Rect(298, y, 972, 34)).setTo(255);
+      s.mask(cv::Rect(1328, y, 973, 34)).setTo(255);
+    }
+  s.tess_lines = lines_of(all);
+  s.tess_word_tuples = all;
+  s.page_width = s.mask.cols;
+  pipeline::cut_page(s);
+  pipeline::lay_out_text(s);
+  bool whole = false;
+  for (const Element& e : s.elements)
+    if (auto p = element_as<Paragraph>(e)) {
+      EXPECT_TRUE(p->right < 1300 || p->left > 1300) << p->text;
+      whole = whole || p->text.rfind("Если Вы хотите все равно", 0) == 0;
+    }
+  EXPECT_TRUE(whole);
+}
+
 // The text and picture steps of a page with a chart (the probe's photo
 // blocks left out); the texts of the page's paragraphs, sorted.
 std::vector<std::string> lay_out_chart_page(pipeline::PageState& s) {
   setenv("ORVANTA_NOPHOTOBLOCKS", "1", 1);
+  pipeline::cut_page(s);
+  pipeline::reread_regions(s);
   pipeline::lay_out_text(s);
   pipeline::take_pictures(s);
   unsetenv("ORVANTA_NOPHOTOBLOCKS");
@@ -162,9 +210,10 @@ TEST(LayOutText, AChartIsAPictureNotText) {
 // Tesseract cuts the page into lines with the chart on it, and a curve
 // running up to the legend can take a legend entry into a line of curve
 // fragments that it reads as junk: the page's pass here has lost "Oppose"
-// (and its green mark) altogether. Read again with the chart painted out,
-// the entry comes back as a line of its own; nothing on the chart does, and
-// the legend's other entries and the title are not read twice.
+// (and its green mark) altogether. Its ink, on which the page read no word,
+// is read again with the chart painted out, and the entry comes back as a
+// line of its own; nothing on the chart does, and the legend's other entries
+// and the title are not read twice.
 TEST(LayOutText, ALegendEntryThePagePassLostBesideAChartIsReadAgain) {
   pipeline::PageState s;
   testing::blank_tesseract_page(s, 40);
@@ -239,6 +288,7 @@ TEST(LayOutText, BlocksSideBySideInsideRulesAreCutApart) {
     }
     s.tess_lines = lines;
     s.tess_word_tuples = words;
+    pipeline::cut_page(s);
     pipeline::lay_out_text(s);
     std::vector<std::string> texts;
     for (const Element& e : s.elements)

@@ -560,6 +560,8 @@ inline std::vector<TessWord> page_tesseract_words(const cv::Mat& image, const st
   pipeline::build_text_lines(s);
   pipeline::assemble_tables(s);
   pipeline::add_grid_tables(s);
+  pipeline::cut_page(s);
+  pipeline::reread_regions(s);
   pipeline::lay_out_text(s);
   return s.tess_word_tuples ? *s.tess_word_tuples : s.tess_res->second;
 }

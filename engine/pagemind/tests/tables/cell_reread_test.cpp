@@ -9,7 +9,9 @@
 #include "orvanta/layout/text.hpp"
 #include "orvanta/segmentation/segmentation.hpp"
 #include "ruled_grid.hpp"
+#include "reread/reread.hpp"
 #include "tables/cell_reread.hpp"
+#include "tables/table_fill.hpp"
 
 namespace orvanta::pagemind {
 namespace {
@@ -20,6 +22,43 @@ struct DrawnTable {
   cv::Mat grey;
   GridEdges grid;
 };
+
+// The page's words as its pass read the cells: each cell's reading one word
+// over the cell (`rows`, where given, the rows it stands on).
+std::vector<TessWord> page_words(const GridCells& cells, const GridEdges& grid) {
+  std::vector<TessWord> out;
+  for (size_t r = 0; r < cells.size(); ++r)
+    for (size_t c = 0; c < cells[r].size(); ++c) {
+      const GridCell& cell = cells[r][c];
+      if (cell.text.empty()) continue;
+      const int x0 = grid.col_edges[c] + 12, x1 = grid.col_edges[c + 1] - 12;
+      int y0 = grid.row_edges[r] + 12, y1 = grid.row_edges[r + 1] - 12;
+      if (!cell.item_rows.empty()) y0 = static_cast<int>(cell.item_rows[0][0]), y1 = static_cast<int>(cell.item_rows[0][1]);
+      out.push_back({{x0, y0, x1, y1}, cell.text, cell.score, {1, 1, static_cast<int>(r)}});
+    }
+  return out;
+}
+
+// Reads the cells of the grid again as the page's regions are read: the
+// cells to read asked for, all read in one run, weighed against the page's
+// words, and the grid filled again from the words that stand.
+GridCells read_again(const GridCells& cells, const GridEdges& grid, const cv::Mat& grey) {
+  const cv::Mat ink = segmentation::to_ink_mask(grey);
+  const double char_h = segmentation::estimate_char_height(ink);
+  const std::vector<TessWord> floor = page_words(cells, grid);
+  GridCells filled = fill_grid_cells(grid, fill_items(floor))
+                         .value_or(GridCells(grid.row_edges.size() - 1, std::vector<GridCell>(grid.col_edges.size() - 1)));
+  _settle_lone_dashes(filled, grid, ink, char_h, 300);
+  const std::vector<CellAsk> asks = _cell_asks(filled, grid, ink, char_h, 300);
+  const auto fresh = read_requests(_cell_requests(asks, grey, char_h), "rus+eng", 300);
+  const auto verdicts = _cell_verdicts(filled, asks, fresh, floor, ink, char_h);
+  TessLinesWords page{{}, floor};
+  const auto words = _splice_regions(page, verdicts).second;
+  GridCells out = fill_grid_cells(grid, fill_items(words))
+                      .value_or(GridCells(grid.row_edges.size() - 1, std::vector<GridCell>(grid.col_edges.size() - 1)));
+  _settle_lone_dashes(out, grid, ink, char_h, 300);
+  return out;
+}
 
 // The rows printed into a ruled grid, numbers right-aligned as invoices set
 // them, with the blur of a scan.
@@ -71,9 +110,8 @@ TEST(CellReread, UnsureAndEmptyInkedCellsOfARuledTableAreReadAgainExactly) {
   }
   for (const Spoilt& s : spoilt) cells[static_cast<size_t>(s.row)][static_cast<size_t>(s.col)] = {s.page_reading, s.score};
 
-  const cv::Mat ink = segmentation::to_ink_mask(t.grey);
   try {
-    reread_unsure_cells(cells, t.grid, t.grey, ink, segmentation::estimate_char_height(ink), "rus+eng", 300);
+    cells = read_again(cells, t.grid, t.grey);
   } catch (const std::exception& e) {
     GTEST_SKIP() << "no usable Tesseract: " << e.what();
   }
@@ -96,9 +134,32 @@ TEST(CellReread, ADroppedDecimalCommaComesBackFromTheCrop) {
   GridCells cells;
   for (const auto& row : printed) cells.push_back({{row[0], 0.96, {}}, {row[1], 0.96, {}}});
   cells[4][0] = {"21", 0.90, {}};
-  const cv::Mat ink = segmentation::to_ink_mask(t.grey);
   try {
-    reread_unsure_cells(cells, t.grid, t.grey, ink, segmentation::estimate_char_height(ink), "rus+eng", 300);
+    cells = read_again(cells, t.grid, t.grey);
+  } catch (const std::exception& e) {
+    GTEST_SKIP() << "no usable Tesseract: " << e.what();
+  }
+  for (size_t r = 0; r < printed.size(); ++r)
+    for (size_t c = 0; c < printed[r].size(); ++c) EXPECT_EQ(cells[r][c].text, printed[r][c]) << r << "," << c;
+}
+
+// Two cells of a column of whole numbers print "1,5", and the page read
+// them "13" and, with the same digits, "15": once one crop's "1,5" has shown
+// the comma is the column's own, the other's stands too. A date the page
+// read without its points is a misread, however surely it was read.
+TEST(CellReread, WhatTheCropsShowOfTheirColumnJudgesItsCells) {
+  const std::vector<std::vector<std::string>> printed = {{"Часы", "Дата"},         {"2", "02.09.2026"},
+                                                         {"4", "09.09.2026"},       {"1,5", "16.09.2026"},
+                                                         {"2", "23.09.2026"},       {"1,5", "30.09.2026"},
+                                                         {"3", "07.10.2026"}};
+  const DrawnTable t = draw_table(printed, {100, 400, 900});
+  GridCells cells;
+  for (const auto& row : printed) cells.push_back({{row[0], 0.96, {}}, {row[1], 0.96, {}}});
+  cells[3][0] = {"13", 0.47, {}};
+  cells[5][0] = {"15", 0.19, {}};
+  cells[1][1] = {"020902026", 0.71, {}};
+  try {
+    cells = read_again(cells, t.grid, t.grey);
   } catch (const std::exception& e) {
     GTEST_SKIP() << "no usable Tesseract: " << e.what();
   }
@@ -119,9 +180,8 @@ TEST(CellReread, ACellLineThePageLeftUnreadIsReadAgain) {
   const cv::Mat grey = testing::ruled_grey(canvas.image(), grid, 0.7);
   // The page's readings with the rows their words stand on.
   GridCells cells{{{"акциза", 0.96, {{193.0, 228.0}}}, {"20%", 0.96, {{163.0, 198.0}}}}};
-  const cv::Mat ink = segmentation::to_ink_mask(grey);
   try {
-    reread_unsure_cells(cells, grid, grey, ink, segmentation::estimate_char_height(ink), "rus+eng", 300);
+    cells = read_again(cells, grid, grey);
   } catch (const std::exception& e) {
     GTEST_SKIP() << "no usable Tesseract: " << e.what();
   }
@@ -140,9 +200,8 @@ TEST(CellReread, AnEmptyCellHoldingALoneDashReadsADash) {
   GridCells cells;
   for (const auto& row : printed) cells.push_back({{row[0], 0.95, {}}, {row[1], 0.95, {}}});
   for (size_t r = 1; r <= 3; ++r) cells[r][1] = {"", 1.0, {}};
-  const cv::Mat ink = segmentation::to_ink_mask(t.grey);
   try {
-    reread_unsure_cells(cells, t.grid, t.grey, ink, segmentation::estimate_char_height(ink), "rus+eng", 300);
+    cells = read_again(cells, t.grid, t.grey);
   } catch (const std::exception& e) {
     GTEST_SKIP() << "no usable Tesseract: " << e.what();
   }
@@ -174,6 +233,25 @@ TEST(CellReread, ThousandsBlanksComeBackWhereThePrintShowsThem) {
     cv::cvtColor(canvas.image(), grey, cv::COLOR_RGB2GRAY);
     EXPECT_EQ(_regroup_thousands(c.reading, grey < 128), c.expected);
   }
+}
+
+// A speck beside a number read as a stop, a comma or a colon at its end goes
+// where none of its column's numbers ends in it; a mark the column's numbers
+// carry at their ends stays.
+TEST(CellReread, StrayMarksAtANumbersEndsGo) {
+  ColumnKind dates{true, false, U"."}, percents{true, false, U"%", 0, U"%"}, words{};
+  struct Case {
+    const char* read;
+    const ColumnKind& column;
+    const char* kept;
+  } cases[] = {
+      {"02.09.2026.", dates, "02.09.2026"},
+      {".05.02.2026", dates, "05.02.2026"},
+      {"12,", dates, "12"},
+      {"20 %", percents, "20 %"},
+      {"Итого:", words, "Итого:"},  // no column of numbers
+  };
+  for (const Case& c : cases) EXPECT_EQ(_without_stray_end_marks(c.read, c.column), c.kept) << c.read;
 }
 
 // Two readings of a cell that differ only in a word's case ("КОД" read
@@ -220,7 +298,8 @@ TEST(CellReread, TheCaseOfAWordIsReadFromItsInkAgainstTheCellsCapitals) {
 // does not stand, however sure; one that gives back a blank the page ran
 // together stands when it is as sure.
 TEST(CellReread, TheBetterOfTwoReadings) {
-  const ColumnKind words{}, numbers{true, false, U","}, decimals{true, false, U",", U','};
+  const ColumnKind words{}, numbers{true, false, U","}, decimals{true, false, U",", U','},
+      dates{true, false, U".", 0, U"", U"."};
   struct Case {
     const char* what;
     GridCell page, fresh;
@@ -247,6 +326,10 @@ TEST(CellReread, TheBetterOfTwoReadings) {
       {"a header the page ran two words of together", {"|Суммабез учета НДС", 0.91}, {"Сумма без учета НДС", 0.96}, words, true},
       {"the same, the crop less sure", {"Суммабез учета НДС", 0.91}, {"Сумма без учета НДС", 0.85}, words, false},
       {"the crop runs them together", {"Сумма без учета", 0.90}, {"Суммабез учета", 0.96}, words, false},
+      {"a number and the same digits with a stray stop", {"5", 0.49}, {"5.", 0.95}, numbers, false},
+      {"a number with a stray stop and the same digits", {"5.", 0.95}, {"5", 0.49}, numbers, true},
+      {"a date read without its points, an unsure crop with them", {"020902026", 0.71}, {"02.09.2026.", 0.28}, dates, true},
+      {"a date, a surer crop without its points", {"09.09.2026", 0.80}, {"090902026", 0.97}, dates, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -29,8 +29,14 @@ TEST(BlankMarks, MarksOnBarePaperGoAndMarksOnInkStay) {
     TsvRow row;
     bool kept;
   };
+  // The number's box as Tesseract gives it: tight round its ink.
+  cv::Mat grey;
+  cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
+  std::vector<cv::Point> pts;
+  cv::findNonZero(grey(cv::Rect(0, 0, 140, 120)) < 128, pts);
+  const cv::Rect number = cv::boundingRect(pts);
   const std::vector<Case> cases = {
-      {word_row(1, 1, 1, 20, 40, 90, 32, 88.0, "2.1."), true},
+      {word_row(1, 1, 1, number.x, 40, number.width, 32, 88.0, "2.1."), true},
       {word_row(1, 1, 1, 150, 30, 14, 51, 52.0, "—"), false},  // on the space
       {word_row(1, 1, 1, 200, 28, 19, 53, 45.0, "|"), false},
       {word_row(1, 1, 1, 260, 40, 18, 18, 88.0, "»"), false},
@@ -60,6 +66,40 @@ TEST(BlankMarks, MarksOnBarePaperGoAndMarksOnInkStay) {
       });
       EXPECT_EQ(kept, c.kept) << c.row.text << " at x " << c.row.left << ", " << image.channels() << " channel(s)";
     }
+  }
+}
+
+// A grain of the scan after a word, read as a stop or a quote at its end
+// ("ключей." with nothing there): the mark goes and the box ends at the
+// word's ink. A stop printed after the word, and a word with no mark, stay.
+TEST(BlankMarks, AMarkAtAWordsEndOnBarePaperGoes) {
+  cv::Mat page(120, 900, CV_8UC1, cv::Scalar(240));
+  cv::putText(page, "abc", {20, 70}, cv::FONT_HERSHEY_SIMPLEX, 1.2, cv::Scalar(30), 3);
+  cv::putText(page, "abc.", {400, 70}, cv::FONT_HERSHEY_SIMPLEX, 1.2, cv::Scalar(30), 3);
+  auto ink = [&](int x0, int x1) {
+    std::vector<cv::Point> pts;
+    cv::findNonZero(page(cv::Rect(x0, 0, x1 - x0, 120)) < 128, pts);
+    cv::Rect r = cv::boundingRect(pts);
+    r.x += x0;
+    return r;
+  };
+  const cv::Rect plain = ink(0, 300), stop = ink(300, 700);
+  struct Case {
+    TsvRow row;
+    const char* text;
+    int width;
+  } cases[] = {
+      // a speck read after it, 20 px of paper beyond its letters
+      {word_row(1, 1, 1, plain.x, 40, plain.width + 20, 32, 80.0, "abc."), "abc", plain.width},
+      // a quote read 3 px before it: no more than a letter's spacing
+      {word_row(1, 1, 1, plain.x - 3, 40, plain.width + 3, 32, 80.0, "‘abc"), "‘abc", plain.width + 3},
+      {word_row(1, 1, 1, stop.x, 40, stop.width, 32, 80.0, "abc."), "abc.", stop.width},
+  };
+  for (const Case& c : cases) {
+    const std::vector<TsvRow> out = drop_marks_on_blank({c.row}, page);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].text, c.text);
+    EXPECT_NEAR(out[0].width, c.width, 4) << c.text;
   }
 }
 

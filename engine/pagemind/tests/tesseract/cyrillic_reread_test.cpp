@@ -2,6 +2,9 @@
 // again in Russian letters; real Latin words stay.
 #include <gtest/gtest.h>
 
+#include "../support/reread_page.hpp"
+#include "reread/reread.hpp"
+
 #include <string>
 #include <vector>
 
@@ -158,7 +161,14 @@ TEST(CyrillicReread, ALatinReadingOnARussianPageIsReadAgainInRussianLetters) {
     SCOPED_TRACE(c.name);
     PassPage page = russian_page(c.russian_page);
     const PassPage before = russian_page(c.russian_page);
-    _reread_latin_on_cyrillic_page(page.lines, page.words, page.image, 46, c.lang, 300);
+    TessLinesWords read{page.lines, page.words};
+    try {
+      testing::reread_page(read, page.image, c.lang, 46);
+    } catch (const std::exception& e) {
+      GTEST_SKIP() << "no usable Tesseract: " << e.what();
+    }
+    page.lines = read.first;
+    page.words = read.second;
     EXPECT_EQ(page.words[0].text, c.first);
     // The line holding it reads as its words.
     std::vector<std::string> first;
@@ -178,7 +188,7 @@ TEST(CyrillicReread, ALatinReadingOnARussianPageIsReadAgainInRussianLetters) {
 }
 
 // A Russian company's form "ООО" read in Latin capitals at a line's end,
-// beside Russian words, comes back Cyrillic (read alone in Russian letters,
+// beside Russian words, is spelt Cyrillic (read alone in Russian letters,
 // its ink gives "000"); a Latin acronym ("USB"), and English words of
 // capitals drawn as Cyrillic ones ("TAKE THE BEST", a line of its own), keep
 // their letters.
@@ -214,7 +224,7 @@ TEST(CyrillicReread, AnAcronymOfTwinCapitalsAmongRussianWordsIsCyrillic) {
     page.lines.push_back({line, text::join(read, " "), 90, 52, static_cast<int>(i), 52});
   }
   page.image = canvas.image();
-  _reread_latin_on_cyrillic_page(page.lines, page.words, page.image, 46, "rus+eng", 300);
+  _spell_cyrillic_acronyms(page.lines, page.words, reread_lang(page.words, "rus+eng"));
   size_t k = 0;
   for (const auto& l : text)
     for (const Word& w : l) {

@@ -45,6 +45,9 @@ TEST(TessFlip, SuspicionTable) {
       {"punctuation is no token", with(mix(24, 0), repeat("--", 0.99, 10)), true},
       {"one letter is no token", with(mix(24, 0), repeat("я", 0.99, 10)), true},
       {"text is not trimmed", with(mix(24, 0), {w(" книга ", 0.9)}), false},
+      // Prose upside down reads as words of like letters, mostly unsurely.
+      {"most words unsure", with(repeat("книга", 0.9, 40), repeat("эивииен", 0.4, 41)), true},
+      {"half the words sure", with(repeat("книга", 0.9, 40), repeat("эивииен", 0.4, 40)), false},
   };
   for (const auto& c : cases) EXPECT_EQ(_flip_suspect(c.words), c.suspect) << c.name;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <opencv2/imgproc.hpp>
+
 #include "render_text.hpp"
 #include "support.hpp"
 #include "lines/heads.hpp"
@@ -320,6 +322,75 @@ TEST(TessLinesWords, ThirtyLineRussianPage) {
   EXPECT_EQ(_tess_words_to_rows(words).size(), lines.size());
   // Words of an upright page of prose raise no upside-down suspicion.
   EXPECT_FALSE(_flip_suspect(words));
+}
+
+// A page turned as the page's preparation turns it (about its centre, the
+// edges replicated).
+cv::Mat turned(const cv::Mat& page, double angle) {
+  const cv::Mat m = cv::getRotationMatrix2D(cv::Point2f(page.cols / 2.0f, page.rows / 2.0f), angle, 1.0);
+  cv::Mat out;
+  cv::warpAffine(page, out, m, page.size(), cv::INTER_CUBIC, cv::BORDER_REPLICATE);
+  return out;
+}
+
+// Boxes read off a slanted page land on the ink of the page once it is
+// straightened: a word as tall as its letters there (not as its slanted
+// box), its line around it, whichever way and however far it slants.
+TEST(TessLinesWords, RowsOfASlantedPageLandOnTheStraightenedPage) {
+  for (const double angle : {0.6, -1.5, 2.0}) {
+    cv::Mat straight(900, 1200, CV_8UC1, cv::Scalar(255));
+    const cv::Rect word(300, 400, 600, 40);
+    cv::rectangle(straight, word, cv::Scalar(0), cv::FILLED);
+    // The page as it came is the straightened one turned back.
+    const cv::Mat given = turned(straight, -angle);
+    cv::Mat ink;
+    cv::threshold(given, ink, 128, 255, cv::THRESH_BINARY_INV);
+    const cv::Rect slanted = cv::boundingRect(ink);
+    ASSERT_GT(slanted.height, word.height + 5) << angle;  // the slant shows
+
+    TsvRow line{4, 1, 1, 1, 1, 0, slanted.x, slanted.y, slanted.width, slanted.height, std::nullopt, ""};
+    TsvRow w{5, 1, 1, 1, 1, 1, slanted.x, slanted.y, slanted.width, slanted.height, 96.0, "слово"};
+    const std::vector<TsvRow> rows = _turned_rows({line, w}, angle, straight);
+    ASSERT_EQ(rows.size(), 2u);
+    const TsvRow& got = rows[1];
+    EXPECT_NEAR(got.left, word.x, 2) << angle;
+    EXPECT_NEAR(got.top, word.y, 2) << angle;
+    EXPECT_NEAR(got.width, word.width, 4) << angle;
+    EXPECT_NEAR(got.height, word.height, 2) << angle;
+    EXPECT_EQ((cv::Rect{rows[0].left, rows[0].top, rows[0].width, rows[0].height}),
+              (cv::Rect{got.left, got.top, got.width, got.height}));
+  }
+}
+
+// The floor reads a slightly slanted page as it came, as plain Tesseract
+// does, not its resampled straightened copy, and gives the words where the
+// straightened page shows them.
+TEST(TessLinesWords, TheFloorReadsASlightlySlantedPageAsItCame) {
+  const auto& src = testing::russian_lines();
+  testing::TextCanvas canvas(1600, 62 * 10 + 160);
+  for (size_t i = 0; i < 10; ++i) canvas.draw(src[i], 120, 110 + 62 * static_cast<int>(i), 40);
+  const double angle = 1.0;
+  const cv::Mat given = turned(canvas.image(), -angle), straight = turned(given, angle);
+
+  const FloorReading as_given = _floor_pass(straight, "rus", 240, {}, given, angle);
+  const auto plain = _tesseract_page_lines_words(given, "rus", 240);
+  std::vector<std::string> ours, theirs;
+  for (const auto& w : as_given.reading.second) ours.push_back(w.text);
+  for (const auto& w : plain.second) theirs.push_back(w.text);
+  EXPECT_EQ(ours, theirs);
+
+  // Each word's box on the straightened page is the box Tesseract gives it
+  // there, within a few pixels.
+  const auto there = _tesseract_page_lines_words(straight, "rus", 240).second;
+  int matched = 0;
+  for (const TessWord& w : as_given.reading.second)
+    for (const TessWord& t : there)
+      if (t.text == w.text && std::abs(t.box[0] - w.box[0]) <= 4 && std::abs(t.box[1] - w.box[1]) <= 4 &&
+          std::abs(t.box[2] - w.box[2]) <= 4 && std::abs(t.box[3] - w.box[3]) <= 4) {
+        ++matched;
+        break;
+      }
+  EXPECT_GE(matched, static_cast<int>(0.9 * as_given.reading.second.size()));
 }
 
 TEST(TessLinesWords, BlankPageGivesNothing) {

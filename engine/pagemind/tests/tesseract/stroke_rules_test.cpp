@@ -7,11 +7,25 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "../support/reread_page.hpp"
 #include "render_text.hpp"
+#include "tesseract/lines_words.hpp"
 #include "tesseract/stroke_rules.hpp"
 
 namespace orvanta::pagemind {
 namespace {
+
+// The page pass's rows read as the page's floor and put through the stage
+// that reads regions again; the texts of its lines after.
+std::vector<std::string> read_again(const std::vector<TsvRow>& rows, const cv::Mat& page, const std::string& lang,
+                                    TessLinesWords* out = nullptr) {
+  TessLinesWords read = lines_words_from_rows(rows);
+  testing::reread_page(read, page, lang, 40, _rules_of_rows(rows));
+  std::vector<std::string> texts;
+  for (const TessLine& l : read.first) texts.push_back(l.text);
+  if (out) *out = read;
+  return texts;
+}
 
 constexpr const char* SANS_FONT = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
 
@@ -51,13 +65,11 @@ CutLine cut_line() {
 
 TEST(StrokeRules, ALineWhoseCapitalWasTakenForRulesIsReadWhole) {
   CutLine c = cut_line();
-  _reread_lines_cut_by_rules(c.rows, c.page, "eng", 300);
-  std::string line;
-  for (const TsvRow& r : c.rows)
-    if (r.block_num == 3) line += (line.empty() ? "" : " ") + r.text;
-  EXPECT_EQ(line, "This is text that should be used");
+  TessLinesWords read;
+  EXPECT_EQ(read_again(c.rows, c.page, "eng", &read), std::vector<std::string>{"This is text that should be used"});
   // The word's box holds its capital again.
-  EXPECT_NEAR(c.rows[2].left, c.t_left, 12);
+  ASSERT_FALSE(read.second.empty());
+  EXPECT_NEAR(read.second[0].box[0], c.t_left, 12);
 }
 
 // A rule drawn beside a line (a blank's underline, longer than the line is
@@ -70,10 +82,8 @@ TEST(StrokeRules, LongRulesAndLinesWithoutRulesStay) {
   word(1, 100, 200, "Подпись");
   rows.push_back({5, 1, 2, 1, 1, 1, 320, 140, 600, 4, 95.0, " "});  // the blank's line, 12 line heights
   word(2, 100, 300, "строка");
-  const auto before = rows;
-  _reread_lines_cut_by_rules(rows, cv::Mat(400, 1000, CV_8UC3, cv::Scalar::all(255)), "rus", 300);
-  ASSERT_EQ(rows.size(), before.size());
-  for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].text, before[i].text);
+  EXPECT_EQ(read_again(rows, cv::Mat(400, 1000, CV_8UC3, cv::Scalar::all(255)), "rus"),
+            (std::vector<std::string>{"Подпись", "строка"}));
 }
 
 // A form's title printed right over a table's top rule: the feet of its
@@ -107,15 +117,7 @@ TEST(StrokeRules, ALineStandingOnARuleGetsBackTheLettersTakenWithIt) {
   cv::Mat page = canvas.image().clone();
   for (int y : {title, total}) cv::rectangle(page, cv::Rect(90, y + 5, 1100, 4), cv::Scalar::all(0), cv::FILLED);
 
-  _reread_lines_cut_by_rules(rows, page, "rus", 300);
-  auto line = [&](int block) {
-    std::string out;
-    for (const TsvRow& r : rows)
-      if (r.block_num == block) out += (out.empty() ? "" : " ") + r.text;
-    return out;
-  };
-  EXPECT_EQ(line(1), "ТОВАРНАЯ НАКЛАДНАЯ");
-  EXPECT_EQ(line(2), "Итого 8430,00");
+  EXPECT_EQ(read_again(rows, page, "rus"), (std::vector<std::string>{"ТОВАРНАЯ НАКЛАДНАЯ", "Итого 8430,00"}));
 }
 
 }  // namespace

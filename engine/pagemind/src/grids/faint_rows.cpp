@@ -1,0 +1,111 @@
+// Row rules of a drawn grid too faint for its line masks: the hairlines an
+// office program draws between a table's rows, a pale grey a pixel thick,
+// that a scan's blur and grain leave at a tenth of the paper's contrast. A
+// grid without them holds each column of the table in one cell. Averaged
+// along the row they run through, they stand out of the paper plainly.
+#include <algorithm>
+#include <cmath>
+
+#include <opencv2/imgproc.hpp>
+
+#include "grids/grids.hpp"
+#include "grids/page_image.hpp"
+
+namespace orvanta::pagemind {
+
+namespace {
+
+// A rule is this much darker (grey levels, averaged along it) than the paper
+// a few pixels above and below it.
+constexpr double RIDGE_MIN = 6.0;
+// Along a grid's width, a row rule darkens this share of its segments of
+// this many pixels by this much.
+constexpr int SEGMENT_PX = 24;
+constexpr double SEGMENT_DIP = 4.0;
+constexpr double RULE_SHARE = 0.75;
+// How far above and below a rule the paper beside it is measured, in pixels.
+constexpr int BESIDE_PX = 4;
+// A found rule stands this many character heights from a row edge the grid
+// has, and a grid row this many character heights tall may hold one.
+constexpr double FROM_EDGE_CHARS = 0.7;
+constexpr double ROW_MIN_CHARS = 1.8;
+
+// Rows (page y) where the profile dips by RIDGE_MIN below both sides.
+std::vector<bool> ridges(const std::vector<double>& m) {
+  std::vector<bool> out(m.size(), false);
+  for (size_t y = BESIDE_PX; y + BESIDE_PX < m.size(); ++y) {
+    const double above = m[y - BESIDE_PX], below = m[y + BESIDE_PX];
+    if (m[y] <= m[y - 1] && m[y] <= m[y + 1] && std::min(above, below) - m[y] >= RIDGE_MIN) out[y] = true;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<int> _add_faint_row_rules(GridEdges& grid, const cv::Mat& page, const std::vector<BoxF>& words,
+                                      double char_h) {
+  if (grid.row_edges.size() < 2 || grid.col_edges.size() < 2 || char_h < 4) return {};
+  const cv::Mat gray = detail::to_gray8(page);
+  const int x0 = std::max(0, grid.col_edges.front()), x1 = std::min(gray.cols, grid.col_edges.back());
+  if (x1 - x0 < 4 * SEGMENT_PX) return {};
+  std::vector<int> added;
+  for (size_t r = 0; r + 1 < grid.row_edges.size(); ++r) {
+    const int top = grid.row_edges[r], bottom = grid.row_edges[r + 1];
+    if (bottom - top < ROW_MIN_CHARS * char_h) continue;
+    const int y0 = std::max(0, top + static_cast<int>(FROM_EDGE_CHARS * char_h)),
+              y1 = std::min(gray.rows, bottom - static_cast<int>(FROM_EDGE_CHARS * char_h));
+    if (y1 - y0 < 2 * BESIDE_PX + 3) continue;
+    // The grey of each row of the band, segment by segment along it.
+    const int segments = (x1 - x0) / SEGMENT_PX;
+    cv::Mat means;
+    cv::resize(gray(cv::Range(y0, y1), cv::Range(x0, x0 + segments * SEGMENT_PX)), means, cv::Size(segments, y1 - y0), 0,
+               0, cv::INTER_AREA);
+    means.convertTo(means, CV_64F);
+    for (int y = BESIDE_PX + 1; y + BESIDE_PX + 1 < means.rows; ++y) {
+      // A rule darkens nearly every segment of its row against the paper
+      // just above and below it (within a pixel, for a rule that leans); the
+      // tops of a line's small letters darken only where the letters are.
+      int dipped = 0;
+      for (int x = 0; x < segments; ++x) {
+        double here = 255;
+        for (int d = -1; d <= 1; ++d) here = std::min(here, means.at<double>(y + d, x));
+        const double beside = std::min(means.at<double>(y - BESIDE_PX - 1, x), means.at<double>(y + BESIDE_PX + 1, x));
+        dipped += beside - here >= SEGMENT_DIP;
+      }
+      if (dipped < RULE_SHARE * segments) continue;
+      const int at = y0 + y;
+      const bool through_word = std::any_of(words.begin(), words.end(), [&](const BoxF& w) {
+        return w[1] + 1 < at && at < w[3] - 1 && w[2] > x0 && w[0] < x1;
+      });
+      const bool near = std::any_of(added.begin(), added.end(), [&](int a) { return std::abs(a - at) < FROM_EDGE_CHARS * char_h; });
+      if (!through_word && !near) added.push_back(at);
+    }
+  }
+  grid.row_edges.insert(grid.row_edges.end(), added.begin(), added.end());
+  std::sort(grid.row_edges.begin(), grid.row_edges.end());
+  return added;
+}
+
+bool _faint_rule_at(const cv::Mat& page, int at, int from, int to, int lean, bool horiz) {
+  const cv::Mat gray = detail::to_gray8(page);
+  if (gray.empty() || to - from < 8) return false;
+  const int lo = at - lean - BESIDE_PX - 1, hi = at + lean + BESIDE_PX + 2;
+  const cv::Rect area = horiz ? cv::Rect(from, lo, to - from, hi - lo) : cv::Rect(lo, from, hi - lo, to - from);
+  if ((area & cv::Rect(0, 0, gray.cols, gray.rows)) != area) return false;
+  // The grey across the rule, averaged along it.
+  cv::Mat means;
+  cv::reduce(gray(area), means, horiz ? 1 : 0, cv::REDUCE_AVG, CV_64F);
+  const std::vector<double> m(means.begin<double>(), means.end<double>());
+  const std::vector<bool> r = ridges(m);
+  for (int i = BESIDE_PX + 1; i < static_cast<int>(r.size()) - BESIDE_PX - 1; ++i)
+    if (r[static_cast<size_t>(i)]) return true;
+  return false;
+}
+
+void _draw_row_rules(cv::Mat& ink, const GridEdges& grid, const std::vector<int>& ys) {
+  if (ink.empty() || grid.col_edges.size() < 2) return;
+  for (int y : ys)
+    cv::line(ink, {grid.col_edges.front(), y}, {grid.col_edges.back(), y}, cv::Scalar(255), 2);
+}
+
+}  // namespace orvanta::pagemind

@@ -1,0 +1,83 @@
+// Row rules too faint for the line masks: the pale hairlines an office
+// program draws between a table's rows, worn by a scan's blur and grain.
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include "../tesseract/render_text.hpp"
+#include "grids/grids.hpp"
+
+namespace orvanta::pagemind {
+namespace {
+
+constexpr int TYPE_PX = 40;
+
+// A table framed and column-ruled in black, its five rows of text parted by
+// hairlines of `hairline` grey (none at 255), blurred and grained as a scan;
+// the grid its line masks found: the frame alone, rows unseen. A row of two
+// lines of text with no rule between them stands last.
+struct Sheet {
+  cv::Mat grey;
+  GridEdges grid;
+  std::vector<BoxF> words;
+  std::vector<int> hairlines;
+};
+
+Sheet sheet(int hairline) {
+  testing::TextCanvas canvas(1400, 900);
+  const std::vector<int> cols{100, 300, 900, 1300};
+  const int top = 100, row_h = 110;
+  Sheet s;
+  const char* texts[] = {"Бумага офисная", "Папка-регистратор", "Ручка шариковая", "Степлер настольный"};
+  for (int r = 0; r < 4; ++r) {
+    const int base = top + r * row_h + 70;
+    canvas.draw(std::to_string(r + 1), 130, base, TYPE_PX);
+    canvas.draw(texts[r], 330, base, TYPE_PX);
+    canvas.draw("1 234,50", 1000, base, TYPE_PX);
+    for (const int x : {130, 330, 1000}) s.words.push_back({double(x), double(base - 30), double(x + 200), double(base + 10)});
+    if (r > 0) s.hairlines.push_back(top + r * row_h);
+  }
+  // The last row: two lines in its name cell, nothing between them.
+  const int last = top + 4 * row_h;
+  canvas.draw("Калькулятор", 330, last + 55, TYPE_PX);
+  canvas.draw("бухгалтерский", 330, last + 105, TYPE_PX);
+  s.words.push_back({330, double(last + 25), 600, double(last + 65)});
+  s.words.push_back({330, double(last + 75), 650, double(last + 115)});
+  s.hairlines.push_back(last);
+  const int bottom = last + 140;
+  cv::Mat page;
+  cv::cvtColor(canvas.image(), page, cv::COLOR_RGB2GRAY);
+  if (hairline < 255)
+    for (int y : s.hairlines) cv::line(page, {cols.front(), y}, {cols.back(), y}, cv::Scalar(hairline), 1);
+  cv::rectangle(page, cv::Point(cols.front(), top), cv::Point(cols.back(), bottom), cv::Scalar(0), 3);
+  for (int x : cols) cv::line(page, {x, top}, {x, bottom}, cv::Scalar(0), 3);
+  cv::GaussianBlur(page, page, cv::Size(0, 0), 0.9);
+  cv::Mat grain(page.size(), CV_16SC1);
+  cv::randn(grain, 0, 6);
+  page.convertTo(page, CV_16SC1);
+  page += grain;
+  page.convertTo(s.grey, CV_8UC1);
+  s.grid = {{top, bottom}, cols};
+  return s;
+}
+
+TEST(FaintRows, APaleHairlineBetweenRowsIsARowRuleAndTextIsNone) {
+  Sheet s = sheet(215);
+  GridEdges grid = s.grid;
+  const std::vector<int> added = _add_faint_row_rules(grid, s.grey, s.words, 30);
+  ASSERT_EQ(added.size(), s.hairlines.size());
+  for (size_t i = 0; i < added.size(); ++i) EXPECT_NEAR(added[i], s.hairlines[i], 2);
+  EXPECT_EQ(grid.row_edges.size(), s.hairlines.size() + 2);
+  // No hairline at all: the lines of text, their tops and feet included,
+  // give no rule.
+  Sheet none = sheet(255);
+  GridEdges bare = none.grid;
+  EXPECT_TRUE(_add_faint_row_rules(bare, none.grey, none.words, 30).empty());
+  EXPECT_EQ(bare.row_edges.size(), 2u);
+  // The cell sides they close are told on the page too.
+  EXPECT_TRUE(_faint_rule_at(s.grey, s.hairlines[0], 320, 880, 4, true));
+  EXPECT_FALSE(_faint_rule_at(none.grey, none.hairlines[0], 320, 880, 4, true));
+}
+
+}  // namespace
+}  // namespace orvanta::pagemind
