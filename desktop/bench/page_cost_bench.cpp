@@ -23,8 +23,10 @@
 //            40 pages and on a 4-page scan of the corpus.
 //
 //   page_cost_bench [--reps N] [--only pages,profile,blank,scan40,ocrmypdf]
-//                   [--exe path/to/orvanta] [folder]
+//                   [--profile stem,stem...] [--exe path/to/orvanta] [folder]
 //
+// --profile names the corpus pictures the profile reads, by file name
+// without its extension (prose,invoice by default; `all` for every page).
 // --exe measures another build of the program (a copy of an earlier one, to
 // compare); the engine libraries beside it are the ones it loads.
 // Processor time is the children's user + system time (wait4), which a busy
@@ -772,11 +774,17 @@ void scan40_section(const fs::path& work, const fs::path& realdocs, const std::v
 int main(int argc, char** argv) {
   int reps = 3;
   std::set<std::string> only;
+  std::set<std::string> profiled = {"prose", "invoice"};
   fs::path work = fs::temp_directory_path() / "orvanta-page-cost-bench";
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--reps" && i + 1 < argc) reps = std::max(1, std::atoi(argv[++i]));
     else if (a == "--exe" && i + 1 < argc) worker_exe = fs::absolute(argv[++i]).string();
+    else if (a == "--profile" && i + 1 < argc) {
+      profiled.clear();
+      std::stringstream ss(argv[++i]);
+      for (std::string s; std::getline(ss, s, ',');) profiled.insert(s);
+    }
     else if (a == "--only" && i + 1 < argc) {
       std::stringstream ss(argv[++i]);
       for (std::string s; std::getline(ss, s, ',');) only.insert(s);
@@ -829,7 +837,12 @@ int main(int argc, char** argv) {
   std::printf("\n");
 
   if (wanted("pages")) pages_section(work, pages, plain, sup, spy, reps);
-  if (wanted("profile")) profile_section(work, {pages[0], pages[4]}, plain, spy);
+  if (wanted("profile")) {
+    std::vector<Page> chosen;
+    for (const Page& p : pages)
+      if (profiled.count("all") || profiled.count(p.file.stem().string())) chosen.push_back(p);
+    profile_section(work, chosen, plain, spy);
+  }
   if (wanted("blank")) blank_section(work, sup, spy);
   if (wanted("scan40") || wanted("ocrmypdf"))
     scan40_section(work, ORVANTA_REALDOCS_DIR, {pages[0], pages[1], pages[2], pages[3]}, plain, sup, spy,

@@ -7,6 +7,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "orvanta/layout/tesseract_input.hpp"
 #include "orvanta/preprocess/preprocess.hpp"
 
 namespace orvanta::preprocess {
@@ -275,6 +276,14 @@ cv::Mat rotate_color(const cv::Mat& image, double angle) {
                                   std::to_string(image.channels()));
   }
   if (angle == 0.0) return rgb;
+  // A grey page held in colour: its three channels turn alike, so one is
+  // turned and copied into the other two, for a third of the work.
+  const cv::Mat grey = image.channels() == 1 ? image : neutral_as_grey(rgb);
+  if (!grey.empty()) {
+    cv::Mat out;
+    cv::cvtColor(turn(grey, angle), out, cv::COLOR_GRAY2RGB);
+    return out;
+  }
   return turn(rgb, angle);
 }
 

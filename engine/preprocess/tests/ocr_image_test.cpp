@@ -181,6 +181,25 @@ TEST(RotateColor, ZeroAngleIsAnRgbCopy) {
   EXPECT_FALSE(same(pp::rotate_color(rgb, 0.05), rgb));
 }
 
+// Grey pages, held in one channel or in three equal ones, and colour pages
+// come out as the whole picture turned channel by channel.
+TEST(RotateColor, IsTheWholePictureTurned) {
+  const cv::Mat grey3 = text_page(620, 440, 6), colour = grey3.clone();
+  cv::rectangle(colour, cv::Rect(300, 40, 30, 20), cv::Scalar(200, 30, 10), cv::FILLED);
+  cv::Mat rgba;
+  cv::cvtColor(grey3, rgba, cv::COLOR_RGB2RGBA);
+  for (const cv::Mat& page : {colour, grey3, pp::_to_gray(grey3), rgba})
+    for (double a : {0.05, -1.7, 7.0}) {
+      cv::Mat rgb, want;
+      if (page.channels() == 1) cv::cvtColor(page, rgb, cv::COLOR_GRAY2RGB);
+      else if (page.channels() == 4) cv::cvtColor(page, rgb, cv::COLOR_RGBA2RGB);
+      else rgb = page;
+      const cv::Mat m = cv::getRotationMatrix2D(cv::Point2f(rgb.cols / 2.0f, rgb.rows / 2.0f), a, 1.0);
+      cv::warpAffine(rgb, want, m, rgb.size(), cv::INTER_CUBIC, cv::BORDER_REPLICATE);
+      EXPECT_TRUE(same(pp::rotate_color(page, a), want)) << page.channels() << " channels, " << a << " degrees";
+    }
+}
+
 TEST(RotateColor, CornersRepeatTheEdgesInsteadOfWedges) {
   const cv::Mat page = marker_page();
   const cv::Mat out = pp::rotate_color(page, 5.0);

@@ -39,23 +39,15 @@ cv::Mat to_ink_mask(const cv::Mat& image) {
     return mask;
   }
   cv::threshold(grey, mask, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
-  // Specks of one or two pixels are scanner noise; they would block the empty
-  // bands the cuts look for.
-  cv::Mat labels, stats, centroids;
-  const int n = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
-  std::vector<uint8_t> drop(static_cast<size_t>(n), 0);
-  bool any = false;
-  for (int i = 1; i < n; ++i) {
-    if (stats.at<int>(i, cv::CC_STAT_AREA) <= 2) drop[static_cast<size_t>(i)] = 1, any = true;
-  }
-  if (any) {
-    for (int y = 0; y < mask.rows; ++y) {
-      const int* lab = labels.ptr<int>(y);
-      uint8_t* m = mask.ptr<uint8_t>(y);
-      for (int x = 0; x < mask.cols; ++x)
-        if (drop[static_cast<size_t>(lab[x])]) m[x] = 0;
-    }
-  }
+  // Specks of one or two pixels (8-connected) are scanner noise; they would
+  // block the empty bands the cuts look for. A speck is an inked pixel with
+  // no inked neighbour, or one of two inked pixels that are each other's
+  // only neighbour; counting each pixel's inked 3x3 window tells them.
+  cv::Mat one = mask / 255, window, pairs, pair_window;
+  cv::boxFilter(one, window, CV_8U, cv::Size(3, 3), cv::Point(-1, -1), false, cv::BORDER_CONSTANT);
+  pairs = (window == 2) & mask;
+  cv::boxFilter(pairs / 255, pair_window, CV_8U, cv::Size(3, 3), cv::Point(-1, -1), false, cv::BORDER_CONSTANT);
+  mask.setTo(0, ((window == 1) & mask) | (pairs & (pair_window >= 2)));
   return mask;
 }
 

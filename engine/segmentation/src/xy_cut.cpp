@@ -141,10 +141,12 @@ class Cutter {
   }
 
  private:
+  // Inked pixels of each column.
   std::vector<int> col_profile(const cv::Rect& r) const {
+    cv::Mat sums;
+    cv::reduce(mask_(r) != 0, sums, 0, cv::REDUCE_SUM, CV_32S);
     std::vector<int> cols(static_cast<size_t>(r.width));
-    const cv::Mat roi = mask_(r);
-    for (int x = 0; x < r.width; ++x) cols[static_cast<size_t>(x)] = cv::countNonZero(roi.col(x));
+    for (int x = 0; x < r.width; ++x) cols[static_cast<size_t>(x)] = sums.at<int>(0, x) / 255;
     return cols;
   }
   Intervals column_gaps(const cv::Rect& r) const {

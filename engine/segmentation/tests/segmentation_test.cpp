@@ -164,6 +164,30 @@ TEST(InkBoxes, TrimAndFraction) {
   EXPECT_DOUBLE_EQ(ink_fraction(mask, {-10, -10, -1, -1}), 0.0);
 }
 
+// The ink keeps every blob but those of one or two pixels (8-connected),
+// wherever they stand: alone, in pairs side by side or corner to corner,
+// against the page's edge, beside larger strokes.
+TEST(InkMask, LosesTheSpecksOfOneOrTwoPixelsAndNothingElse) {
+  cv::RNG rng(2);
+  for (int trial = 0; trial < 200; ++trial) {
+    const int w = rng.uniform(3, 120), h = rng.uniform(3, 90);
+    cv::Mat page(h, w, CV_8UC1, cv::Scalar(255));
+    cv::Mat noise(h, w, CV_8UC1);
+    rng.fill(noise, cv::RNG::UNIFORM, 0, 256);
+    page.setTo(0, noise > (trial % 2 ? 200 : 245));
+    if (trial % 3 == 0) cv::line(page, {0, rng.uniform(0, h)}, {w, rng.uniform(0, h)}, cv::Scalar(0), 2);
+    cv::Mat ink;
+    cv::threshold(page, ink, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
+    cv::Mat labels, stats, centroids;
+    cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
+    cv::Mat want = ink.clone();
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (stats.at<int>(labels.at<int>(y, x), cv::CC_STAT_AREA) <= 2) want.at<uchar>(y, x) = 0;
+    ASSERT_EQ(cv::countNonZero(to_ink_mask(page) != want), 0) << "trial " << trial;
+  }
+}
+
 TEST(InkMask, BlankPagesAndBadInput) {
   const cv::Mat white(50, 60, CV_8UC3, cv::Scalar(255, 255, 255));
   EXPECT_EQ(cv::countNonZero(to_ink_mask(white)), 0);

@@ -1,6 +1,7 @@
 #include "page_ink.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -23,6 +24,27 @@ cv::Mat grey8(const cv::Mat& image) {
   else if (m.channels() == 4) cv::cvtColor(m, grey, cv::COLOR_RGBA2GRAY);
   else grey = m;
   return grey;
+}
+
+// How many pixels of a grey crop have each tone.
+std::array<size_t, 256> tone_counts(const cv::Mat& grey) {
+  std::array<size_t, 256> count{};
+  for (int y = 0; y < grey.rows; ++y) {
+    const uchar* row = grey.ptr<uchar>(y);
+    for (int x = 0; x < grey.cols; ++x) ++count[row[x]];
+  }
+  return count;
+}
+
+// The tone that stands `k`-th (from 0) among the pixels sorted from dark to
+// light.
+int nth_tone(const std::array<size_t, 256>& count, size_t k) {
+  size_t upto = 0;
+  for (int v = 0; v < 256; ++v) {
+    upto += count[size_t(v)];
+    if (upto > k) return v;
+  }
+  return 255;
 }
 
 double median(std::vector<double> v) {
@@ -82,26 +104,82 @@ int shear_margin(int cols) {
   return int(std::ceil(std::tan(MAX_TILT_DEG * std::numbers::pi / 180.0) * cols)) + 1;
 }
 
-// Ink counted along rows that slant by `t` (dy per dx), shifted by `margin`.
-std::vector<int> sheared_profile(const std::vector<cv::Point>& px, int rows, double t, int margin) {
-  std::vector<int> profile(size_t(rows + 2 * margin), 0);
-  for (const auto& p : px) {
-    const int row = int(std::lround(p.y - p.x * t)) + margin;
-    if (row >= 0 && row < int(profile.size())) ++profile[size_t(row)];
+// A mask's ink as runs down its columns: column x holds runs[first[x]] up
+// to runs[first[x + 1]], each the rows [y1, y2) of one stroke.
+struct ColumnRuns {
+  std::vector<int> first;
+  std::vector<std::pair<int, int>> runs;
+  int cols() const { return int(first.size()) - 1; }
+};
+
+ColumnRuns column_runs(const cv::Mat& mask) {
+  cv::Mat down;
+  cv::transpose(mask, down);
+  ColumnRuns out;
+  out.first.reserve(size_t(down.rows) + 1);
+  for (int x = 0; x < down.rows; ++x) {
+    out.first.push_back(int(out.runs.size()));
+    const uchar* col = down.ptr<uchar>(x);
+    for (int y = 0; y < down.cols;) {
+      if (!col[y]) {
+        ++y;
+        continue;
+      }
+      const int start = y;
+      while (y < down.cols && col[y]) ++y;
+      out.runs.push_back({start, y});
+    }
   }
+  out.first.push_back(int(out.runs.size()));
+  return out;
+}
+
+// The row, before the margin, that pixel (x, y) falls in when rows slant by
+// `t`: y - x t rounded as std::lround rounds.
+int sheared_row(int x, int y, double t) { return int(std::lround(y - x * t)); }
+
+// Ink counted along rows that slant by `t` (dy per dx), shifted by `margin`.
+// Every pixel of a column moves by the same whole number of rows, -x t
+// rounded; a column whose -x t lies within a hair of a half, where the
+// rounding of y - x t itself decides, is counted pixel by pixel.
+std::vector<int> sheared_profile(const ColumnRuns& ink, int rows, double t, int margin) {
+  const int size = rows + 2 * margin;
+  std::vector<int> step(size_t(size) + 1, 0);
+  // Far below a million rows the sum y - x t is off by less than 1e-10.
+  const bool by_column = double(rows) + ink.cols() * std::fabs(t) < 1e6;
+  for (int x = 0; x < ink.cols(); ++x) {
+    const double a = -(x * t), f = a - std::floor(a);
+    const bool whole = by_column && std::fabs(f - 0.5) > 1e-9;
+    const int shift = int(std::floor(a)) + (f > 0.5 ? 1 : 0) + margin;
+    for (int k = ink.first[size_t(x)]; k < ink.first[size_t(x) + 1]; ++k) {
+      const auto [y1, y2] = ink.runs[size_t(k)];
+      if (whole) {
+        const int lo = std::max(0, y1 + shift), hi = std::min(size, y2 + shift);
+        if (lo < hi) ++step[size_t(lo)], --step[size_t(hi)];
+        continue;
+      }
+      for (int y = y1; y < y2; ++y) {
+        const int row = sheared_row(x, y, t) + margin;
+        if (row >= 0 && row < size) ++step[size_t(row)], --step[size_t(row) + 1];
+      }
+    }
+  }
+  std::vector<int> profile(size_t(size), 0);
+  int run = 0;
+  for (int r = 0; r < size; ++r) profile[size_t(r)] = run += step[size_t(r)];
   return profile;
 }
 
 // The tilt (degrees, clockwise as seen) at which the ink, summed along rows,
 // piles up highest: the text's rows then stack on one another instead of
 // smearing over the box. 0 when no tilt piles it plainly higher than level.
-double best_tilt(const std::vector<cv::Point>& px, int cols) {
-  const int margin = shear_margin(cols);
+double best_tilt(const ColumnRuns& ink) {
+  const int margin = shear_margin(ink.cols());
   int rows = 0;
-  for (const auto& p : px) rows = std::max(rows, p.y + 1);
+  for (const auto& r : ink.runs) rows = std::max(rows, r.second);
   auto score = [&](double deg) {
     double s = 0;
-    for (int v : sheared_profile(px, rows, std::tan(deg * std::numbers::pi / 180.0), margin))
+    for (int v : sheared_profile(ink, rows, std::tan(deg * std::numbers::pi / 180.0), margin))
       s += double(v) * double(v);
     return s;
   };
@@ -186,9 +264,9 @@ cv::Mat PageInk::ink(double x1, double y1, double x2, double y2, double tilt, bo
                  cv::Scalar(255));
   // Ink is what stands well below the paper of the box; a box of one even
   // tone (paper, or a flat dark patch) holds none.
-  std::vector<uchar> px(crop.begin<uchar>(), crop.end<uchar>());
-  std::sort(px.begin(), px.end());
-  const int dark = px[px.size() / 50], paper = px[px.size() - 1 - px.size() / 50];
+  const size_t n = crop.total();
+  const auto tones = tone_counts(crop);
+  const int dark = nth_tone(tones, n / 50), paper = nth_tone(tones, n - 1 - n / 50);
   if (paper - dark < 48) return {};
   cv::Mat mask;
   const double otsu = cv::threshold(crop, mask, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
@@ -211,10 +289,11 @@ std::vector<InkRow> PageInk::rows(double x1, double y1, double x2, double y2, do
   int from = mask.cols, to = 0;
   for (const auto& p : px) from = std::min(from, p.x), to = std::max(to, p.x);
   const double est_h = line_h > 0 ? line_h : std::min(double(mask.rows), 60.0);
-  const double deg = to - from >= 4.0 * est_h ? best_tilt(px, mask.cols) : 0.0;
+  const ColumnRuns runs = column_runs(mask);
+  const double deg = to - from >= 4.0 * est_h ? best_tilt(runs) : 0.0;
   const double t = std::tan(deg * std::numbers::pi / 180.0);
   const int margin = shear_margin(mask.cols);
-  const std::vector<int> profile = sheared_profile(px, mask.rows, t, margin);
+  const std::vector<int> profile = sheared_profile(runs, mask.rows, t, margin);
   const int w = mask.cols;
   const int min_count = std::max(2, int(0.002 * w));
   std::vector<Band> bands = ink_bands(profile, min_count, std::max(1, int(0.08 * line_h)));
@@ -248,11 +327,14 @@ std::vector<InkRow> PageInk::rows(double x1, double y1, double x2, double y2, do
     }
     bands.erase(bands.begin() + long(i));
   }
+  std::vector<int> row_of(px.size());
+  for (size_t i = 0; i < px.size(); ++i) row_of[i] = sheared_row(px[i].x, px[i].y, t) + margin;
   std::vector<InkRow> out;
   for (const auto& b : bands) {
     int left = w, right = -1, count = 0;
-    for (const auto& p : px) {
-      const int row = int(std::lround(p.y - p.x * t)) + margin;
+    for (size_t i = 0; i < px.size(); ++i) {
+      const cv::Point& p = px[i];
+      const int row = row_of[i];
       if (row < b.y1 || row >= b.y2) continue;
       left = std::min(left, p.x);
       right = std::max(right, p.x);

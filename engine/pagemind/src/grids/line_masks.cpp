@@ -5,6 +5,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "grids/grids.hpp"
+#include "grids/line_morph.hpp"
 #include "grids/merge_close.hpp"
 #include "grids/page_image.hpp"
 
@@ -12,10 +13,6 @@ namespace orvanta::pagemind {
 
 namespace {
 
-// Element `len` long along the line and 1 across it.
-cv::Mat along(bool horiz, int len) {
-  return horiz ? detail::rect_kernel(len, 1) : detail::rect_kernel(1, len);
-}
 cv::Mat across(bool horiz, int len) {
   return horiz ? detail::rect_kernel(1, len) : detail::rect_kernel(len, 1);
 }
@@ -31,13 +28,9 @@ std::vector<int> _clust(std::vector<int> vals, int tol) {
 
 cv::Mat _mask(const cv::Mat& bw, bool horiz) {
   const int L = horiz ? bw.cols : bw.rows;
-  const cv::Mat k = along(horiz, std::max(15, L / 80));
-  const cv::Mat cl = along(horiz, std::max(31, L / 10));
-  cv::Mat m;
-  cv::erode(bw, m, k);
-  cv::morphologyEx(m, m, cv::MORPH_CLOSE, cl);
-  cv::dilate(m, m, k);
-  return m;
+  const int k = std::max(15, L / 80), cl = std::max(31, L / 10);
+  using detail::LineOp;
+  return detail::line_morph(bw, horiz, {{LineOp::erode, k}, {LineOp::close, cl}, {LineOp::dilate, k}});
 }
 
 double _cover(const cv::Mat& bw, const cv::Rect& r, bool horiz) {
@@ -57,8 +50,7 @@ std::vector<LineSeg> _wavy_axis(const cv::Mat& bw, bool horiz) {
   const int L = horiz ? W : H;
   const cv::Mat op = across(horiz, 6);
   const cv::Mat tol = across(horiz, 5);
-  const cv::Mat k = along(horiz, std::max(15, L / 80));
-  const cv::Mat cl = along(horiz, std::max(31, L / 10));
+  const int k = std::max(15, L / 80), cl = std::max(31, L / 10);
   const cv::Mat band = across(horiz, 9);
 
   // Ink that is thin across the line: rules up to 5 px thick.
@@ -69,9 +61,8 @@ std::vector<LineSeg> _wavy_axis(const cv::Mat& bw, bool horiz) {
 
   cv::Mat soft;
   cv::dilate(thin, soft, tol);
-  cv::erode(soft, soft, k);
-  cv::morphologyEx(soft, soft, cv::MORPH_CLOSE, cl);
-  cv::dilate(soft, soft, k);
+  using detail::LineOp;
+  soft = detail::line_morph(soft, horiz, {{LineOp::erode, k}, {LineOp::close, cl}, {LineOp::dilate, k}});
   cv::morphologyEx(soft, soft, cv::MORPH_CLOSE, band);
 
   for (const cv::Rect& r : detail::outer_rects(soft)) {

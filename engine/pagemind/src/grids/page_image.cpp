@@ -1,6 +1,10 @@
 #include "grids/page_image.hpp"
 
+#include <algorithm>
+
 #include <opencv2/imgproc.hpp>
+
+#include "orvanta/layout/components.hpp"
 
 namespace orvanta::pagemind::detail {
 
@@ -86,18 +90,12 @@ std::vector<cv::Rect> line_networks(const cv::Mat& hmask, const cv::Mat& vmask, 
   cv::Mat uni;
   cv::bitwise_or(hmask, vmask, uni);
   cv::dilate(uni, uni, rect_kernel(join, join));
-  cv::Mat labels, stats, centroids;
-  const int n = cv::connectedComponentsWithStats(uni, labels, stats, centroids, 8, CV_32S);
-  std::vector<int> order;
-  for (int i = 1; i < n; ++i) order.push_back(i);
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    return stats.at<int>(a, cv::CC_STAT_AREA) > stats.at<int>(b, cv::CC_STAT_AREA);
-  });
+  std::vector<MaskComponent> parts = mask_components(uni);
+  std::stable_sort(parts.begin(), parts.end(),
+                   [](const MaskComponent& a, const MaskComponent& b) { return a.area > b.area; });
   std::vector<cv::Rect> rects;
-  rects.reserve(order.size());
-  for (int lab : order)
-    rects.emplace_back(stats.at<int>(lab, cv::CC_STAT_LEFT), stats.at<int>(lab, cv::CC_STAT_TOP),
-                       stats.at<int>(lab, cv::CC_STAT_WIDTH), stats.at<int>(lab, cv::CC_STAT_HEIGHT));
+  rects.reserve(parts.size());
+  for (const MaskComponent& c : parts) rects.emplace_back(c.x, c.y, c.w, c.h);
   return rects;
 }
 

@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "grids/grids.hpp"
+#include "orvanta/layout/components.hpp"
 #include "grids/page_image.hpp"
 
 namespace orvanta::pagemind::bordered_grid {
@@ -34,17 +35,20 @@ cv::Mat _dark_surround(const cv::Mat& gray8) {
   cv::threshold(gray8, dark, SURROUND_DARKER * paper, 255, cv::THRESH_BINARY_INV);
   // Strokes of ink are thin; the surround is an area.
   cv::morphologyEx(dark, dark, cv::MORPH_OPEN, detail::rect_kernel(9, 9));
-  cv::Mat labels, stats, centroids;
-  const int k = cv::connectedComponentsWithStats(dark, labels, stats, centroids, 4, CV_32S);
   const double min_area = 0.002 * double(gray8.total());
   const int W = gray8.cols, H = gray8.rows;
-  std::vector<uchar> keep(static_cast<size_t>(k), 0);
-  for (int i = 1; i < k; ++i) {
-    const int x = stats.at<int>(i, cv::CC_STAT_LEFT), y = stats.at<int>(i, cv::CC_STAT_TOP);
-    const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
-    const bool at_border = x == 0 || y == 0 || x + w == W || y + h == H;
-    if (at_border && stats.at<int>(i, cv::CC_STAT_AREA) >= min_area) keep[static_cast<size_t>(i)] = 255;
+  // The areas at the page's edge; a scan's page mostly has none, and its
+  // pixels need no labels then.
+  const std::vector<MaskComponent> parts = mask_components(dark, 4);
+  std::vector<uchar> keep(parts.size() + 1, 0);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const MaskComponent& c = parts[i];
+    const bool at_border = c.x == 0 || c.y == 0 || c.x + c.w == W || c.y + c.h == H;
+    if (at_border && c.area >= min_area) keep[i + 1] = 255;
   }
+  if (std::find(keep.begin(), keep.end(), 255) == keep.end()) return out;
+  cv::Mat labels, stats, centroids;
+  cv::connectedComponentsWithStats(dark, labels, stats, centroids, 4, CV_32S);
   for (int r = 0; r < H; ++r) {
     const int* l = labels.ptr<int>(r);
     uchar* o = out.ptr<uchar>(r);

@@ -4,8 +4,10 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "grids/line_morph.hpp"
 #include "grids/page_image.hpp"
 #include "tesseract/stats.hpp"
+#include "orvanta/layout/components.hpp"
 #include "orvanta/layout/text.hpp"
 
 namespace orvanta::pagemind {
@@ -27,14 +29,23 @@ std::optional<double> _stroke_half_width(const cv::Mat& ink, const BoxI& box, in
   cv::threshold(crop, crop, 127, 255, cv::THRESH_BINARY);
   rule_px *= UPSCALE;
   if (rule_px > 1) {
-    cv::Mat across, down;
-    cv::morphologyEx(crop, across, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(rule_px, 1)));
-    cv::morphologyEx(crop, down, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, rule_px)));
-    crop.setTo(0, across | down);
+    // Rules taken out: strokes at least rule_px long across or down.
+    using detail::LineOp;
+    crop.setTo(0, detail::line_morph(crop, true, {{LineOp::open, rule_px}}) |
+                      detail::line_morph(crop, false, {{LineOp::open, rule_px}}));
   }
   if (cv::countNonZero(crop) == 0) return std::nullopt;
-  cv::Mat dist;
-  cv::distanceTransform(crop, dist, cv::DIST_L2, cv::DIST_MASK_PRECISE);
+  // Each band of rows that holds ink, with the empty row on either side of
+  // it, holds the paper nearest to every ink pixel in it: the transform of
+  // the band alone gives them the distances the whole crop would (a column's
+  // nearest paper, then a row's, each row on its own), without the paper
+  // between the lines of type.
+  cv::Mat dist(crop.size(), CV_32F, cv::Scalar(0));
+  for (const cv::Rect& band : mask_bands(crop)) {
+    const int top = std::max(0, band.y - 1), bottom = std::min(crop.rows, band.y + band.height + 1);
+    cv::Mat rows = dist.rowRange(top, bottom);
+    cv::distanceTransform(crop.rowRange(top, bottom), rows, cv::DIST_L2, cv::DIST_MASK_PRECISE);
+  }
   // Over the ink only: the precise transform leaves some white pixels of a
   // wide crop at a distance above nought.
   return cv::mean(dist, crop)[0] / UPSCALE;

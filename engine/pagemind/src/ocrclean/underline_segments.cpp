@@ -5,6 +5,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "grids/line_morph.hpp"
 #include "grids/page_image.hpp"
 #include "ocrclean/ocrclean.hpp"
 #include "orvanta/layout/text.hpp"
@@ -16,10 +17,7 @@ std::vector<StrokeSegment> _underline_segments(const cv::Mat& gray, int W, int /
   if (gray.empty()) return out;
   const cv::Mat bw = detail::ink_of(gray);
   const int k = std::max(20, W / 80);
-  cv::Mat hmask;
-  const cv::Mat hk = detail::rect_kernel(k, 1);
-  cv::erode(bw, hmask, hk);
-  cv::dilate(hmask, hmask, hk);
+  const cv::Mat hmask = detail::line_morph(bw, true, {{detail::LineOp::open, k}});
   for (const cv::Rect& r : detail::outer_rects(hmask)) {
     // A long stroke on a slightly skewed scan spans several rows; a short one
     // that tall would be a dash or a bar.

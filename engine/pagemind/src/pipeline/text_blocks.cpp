@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "orvanta/layout/env.hpp"
+#include "orvanta/layout/components.hpp"
 #include "orvanta/layout/helpers.hpp"
 #include "orvanta/layout/text.hpp"
 #include "orvanta/segmentation/segmentation.hpp"
@@ -196,24 +197,29 @@ void erase_rules(const cv::Mat& mask, cv::Mat& out, const cv::Rect& roi, int pie
     cv::morphologyEx(mask(roi), runs, cv::MORPH_OPEN,
                      cv::getStructuringElement(cv::MORPH_RECT, horiz ? cv::Size(piece, 1) : cv::Size(1, piece)));
     cv::dilate(runs, joined, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
-    cv::Mat labels, stats, centroids;
-    const int n = cv::connectedComponentsWithStats(joined, labels, stats, centroids, 8, CV_32S);
-    std::vector<uchar> rule(static_cast<size_t>(n), 0);
-    bool any = false;
-    for (int i = 1; i < n; ++i) {
-      const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
-      const int along = horiz ? w : h, across = horiz ? h : w;
-      // Thin all along: a line of text whose letters the runs join is as
-      // thick as its letters are tall.
-      const double thickness = stats.at<int>(i, cv::CC_STAT_AREA) / std::max(1.0, double(along));
-      if (along >= len && across <= 12 + lean * along && thickness <= thick)
-        rule[static_cast<size_t>(i)] = 255, any = true;
-    }
-    if (!any) continue;
-    for (int r = 0; r < labels.rows; ++r) {
-      const int* l = labels.ptr<int>(r);
-      uchar* o = rules.ptr<uchar>(r);
-      for (int c = 0; c < labels.cols; ++c) o[c] |= rule[static_cast<size_t>(l[c])];
+    // Only a band of rows long enough along can hold a rule that long.
+    for (const cv::Rect& band : mask_bands(joined)) {
+      if ((horiz ? band.width : band.height) < len) continue;
+      cv::Mat labels, stats, centroids;
+      const int n = cv::connectedComponentsWithStats(joined(band), labels, stats, centroids, 8, CV_32S);
+      std::vector<uchar> rule(static_cast<size_t>(n), 0);
+      bool any = false;
+      for (int i = 1; i < n; ++i) {
+        const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
+        const int along = horiz ? w : h, across = horiz ? h : w;
+        // Thin all along: a line of text whose letters the runs join is as
+        // thick as its letters are tall.
+        const double thickness = stats.at<int>(i, cv::CC_STAT_AREA) / std::max(1.0, double(along));
+        if (along >= len && across <= 12 + lean * along && thickness <= thick)
+          rule[static_cast<size_t>(i)] = 255, any = true;
+      }
+      if (!any) continue;
+      cv::Mat out_band = rules(band);
+      for (int r = 0; r < labels.rows; ++r) {
+        const int* l = labels.ptr<int>(r);
+        uchar* o = out_band.ptr<uchar>(r);
+        for (int c = 0; c < labels.cols; ++c) o[c] |= rule[static_cast<size_t>(l[c])];
+      }
     }
   }
   cv::dilate(rules, rules, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(9, 9)));

@@ -50,7 +50,7 @@ std::optional<GridEdges> grid_from_cells(const tabdet::DetTable& t) {
 // The boxes of one ruled column among the page's rules, as grids.
 std::vector<GridEdges> ruled_columns(const tabdet::PageScan& scan) {
   std::vector<GridEdges> out;
-  for (const auto& t : tabdet::find_ruled_columns(scan.masks)) out.push_back({t.ys, t.xs});
+  for (const auto& t : scan.ruled_columns) out.push_back({t.ys, t.xs});
   return out;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <opencv2/imgproc.hpp>
@@ -135,6 +136,61 @@ TEST(HeavyStrokes, AFewBoldTitlesOverTablesAreJudgedByTheTablesCells) {
   // A table without its edges gives nothing to weigh.
   table->row_edges.reset();
   EXPECT_TRUE(_table_ink_samples(elements, PT, DPI).empty());
+}
+
+// The rules a stroke measure leaves out are what opening the ink with a line
+// across and a line down takes: rules of odd and even lengths, strokes cut
+// by the box's edge and running on past it, boxes at the page's edge, lines
+// of letters with paper between them.
+TEST(HeavyStrokes, TheRulesLeftOutAreTheInksOpeningsByLines) {
+  auto by_opening = [](const cv::Mat& ink, const BoxI& box, int rule_px) -> std::optional<double> {
+    const cv::Rect r = cv::Rect(box[0], box[1], box[2] - box[0], box[3] - box[1]) & cv::Rect(0, 0, ink.cols, ink.rows);
+    if (r.width < 2 || r.height < 2) return std::nullopt;
+    cv::Mat crop;
+    cv::copyMakeBorder(ink(r), crop, 1, 1, 1, 1, cv::BORDER_CONSTANT, cv::Scalar(0));
+    cv::resize(crop, crop, cv::Size(), 3, 3, cv::INTER_LINEAR);
+    cv::threshold(crop, crop, 127, 255, cv::THRESH_BINARY);
+    rule_px *= 3;
+    if (rule_px > 1) {
+      cv::Mat across, down;
+      cv::morphologyEx(crop, across, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(rule_px, 1)));
+      cv::morphologyEx(crop, down, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, rule_px)));
+      crop.setTo(0, across | down);
+    }
+    if (cv::countNonZero(crop) == 0) return std::nullopt;
+    cv::Mat dist;
+    cv::distanceTransform(crop, dist, cv::DIST_L2, cv::DIST_MASK_PRECISE);
+    return cv::mean(dist, crop)[0] / 3;
+  };
+  cv::RNG rng(59);
+  for (int trial = 0; trial < 300; ++trial) {
+    const int w = rng.uniform(20, 300), h = rng.uniform(20, 200);
+    cv::Mat ink = cv::Mat::zeros(h, w, CV_8U);
+    for (int k = rng.uniform(0, 12); k > 0; --k)
+      cv::line(ink, {rng.uniform(-20, w + 20), rng.uniform(-20, h + 20)},
+               {rng.uniform(-20, w + 20), rng.uniform(-20, h + 20)}, 255, rng.uniform(1, 5));
+    if (trial % 3 == 0) {
+      cv::Mat noise(h, w, CV_8U);
+      rng.fill(noise, cv::RNG::UNIFORM, 0, 256);
+      ink |= noise > 200;
+    }
+    if (trial % 4 == 1) {  // lines of letters with paper between them
+      for (int y = rng.uniform(0, 8); y < h; y += rng.uniform(8, 30)) {
+        const int tall = rng.uniform(1, 12);
+        for (int x = rng.uniform(0, 10); x < w; x += rng.uniform(3, 15))
+          cv::rectangle(ink, cv::Rect(x, y, rng.uniform(1, 6), tall), 255, cv::FILLED);
+        y += tall;
+      }
+    }
+    const int x0 = rng.uniform(-5, w / 2), y0 = rng.uniform(-5, h / 2);
+    const BoxI box{x0, y0, rng.uniform(x0 + 1, w + 5), rng.uniform(y0 + 1, h + 5)};
+    const int rule_px = rng.uniform(0, 40);
+    const auto want = by_opening(ink, box, rule_px), got = _stroke_half_width(ink, box, rule_px);
+    ASSERT_EQ(got.has_value(), want.has_value()) << "trial " << trial;
+    if (want) {
+      ASSERT_EQ(*got, *want) << "trial " << trial;
+    }
+  }
 }
 
 }  // namespace

@@ -70,7 +70,9 @@ PageScan scan_page(const cv::Mat& page) {
   PageScan scan;
   scan.page = page;
   scan.masks = page_masks(grey);
-  scan.ruled = find_ruled_tables(scan.masks);
+  RuledFinds ruled = find_ruled(scan.masks);
+  scan.ruled = std::move(ruled.tables);
+  scan.ruled_columns = std::move(ruled.columns);
   return scan;
 }
 
@@ -94,7 +96,7 @@ std::vector<DetTable> detect_tables(PageScan& scan, const DetectorSettings& sett
       boxes = *scan.ink_words;
     }
     // A typed blank is no white gap between columns.
-    for (auto& b : typed_blanks(scan.masks.h_rules, boxes, ruled)) boxes.push_back(std::move(b));
+    for (auto& b : typed_blanks(scan.masks.h_pieces, boxes, ruled)) boxes.push_back(std::move(b));
     for (auto& t : find_borderless_tables(boxes, settings)) {
       const bool clash = std::any_of(ruled.begin(), ruled.end(), [&](const BoxF& r) { return overlaps(r, t.box); });
       if (!clash) tables.push_back(std::move(t));

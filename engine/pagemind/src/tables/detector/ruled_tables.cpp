@@ -3,9 +3,11 @@
 // rules' positions and whose merged cells from rules missing between cells.
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 #include <opencv2/imgproc.hpp>
 
+#include "grids/line_morph.hpp"
 #include "tables/detector/table_detector.hpp"
 
 namespace orvanta::pagemind::tabdet {
@@ -25,19 +27,15 @@ constexpr int RULE_JOIN = 8;        // pieces this close across are one rule
 constexpr int RULE_GAP = 12;        // ... when this close along
 constexpr int OPEN_SIDE_MIN = 25;   // rules running on this far past the last cross rule: an open side
 
-std::vector<Rule> rule_pieces(const cv::Mat& mask, bool horizontal, int min_len) {
-  cv::Mat labels, stats, centroids;
-  const int n = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
+std::vector<Rule> rule_pieces(const std::vector<MaskComponent>& pieces, bool horizontal, int min_len) {
   std::vector<Rule> out;
-  for (int i = 1; i < n; ++i) {
-    const int x = stats.at<int>(i, cv::CC_STAT_LEFT), y = stats.at<int>(i, cv::CC_STAT_TOP);
-    const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
-    const int len = horizontal ? w : h, thick = horizontal ? h : w;
+  for (const MaskComponent& p : pieces) {
+    const int len = horizontal ? p.w : p.h, thick = horizontal ? p.h : p.w;
     if (len < min_len || thick > RULE_MAX_THICK) continue;
     if (horizontal) {
-      out.push_back({static_cast<int>(centroids.at<double>(i, 1)), x, x + w});
+      out.push_back({static_cast<int>(p.cy), p.x, p.x + p.w});
     } else {
-      out.push_back({static_cast<int>(centroids.at<double>(i, 0)), y, y + h});
+      out.push_back({static_cast<int>(p.cx), p.y, p.y + p.h});
     }
   }
   return out;
@@ -227,11 +225,11 @@ PageMasks page_masks(const cv::Mat& grey) {
   cv::adaptiveThreshold(grey, m.ink, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV, 25, 15);
   const int hk = std::max(30, grey.cols / 40), vk = std::max(30, grey.rows / 60);
   // Bridge one- or two-pixel breaks of scanned rules before opening them out.
-  cv::Mat h_src, v_src;
-  cv::morphologyEx(m.ink, h_src, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, {5, 1}));
-  cv::morphologyEx(m.ink, v_src, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, {1, 5}));
-  cv::morphologyEx(h_src, m.h_rules, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, {hk, 1}));
-  cv::morphologyEx(v_src, m.v_rules, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, {1, vk}));
+  using detail::LineOp;
+  m.h_rules = detail::line_morph(m.ink, true, {{LineOp::close, 5}, {LineOp::open, hk}});
+  m.v_rules = detail::line_morph(m.ink, false, {{LineOp::close, 5}, {LineOp::open, vk}});
+  m.h_pieces = mask_components(m.h_rules);
+  m.v_pieces = mask_components(m.v_rules);
   return m;
 }
 
@@ -243,12 +241,9 @@ std::vector<cv::Rect> rule_regions(const PageMasks& m, int hk, int vk) {
   cv::Mat grid;
   cv::bitwise_or(m.h_rules, m.v_rules, grid);
   cv::dilate(grid, grid, cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
-  cv::Mat labels, stats, centroids;
-  const int n = cv::connectedComponentsWithStats(grid, labels, stats, centroids, 8, CV_32S);
   std::vector<cv::Rect> regions;
-  for (int i = 1; i < n; ++i) {
-    const cv::Rect region(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
-                          stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
+  for (const MaskComponent& c : mask_components(grid)) {
+    const cv::Rect region(c.x, c.y, c.w, c.h);
     if (region.width >= hk && region.height >= vk) regions.push_back(region);
   }
   return regions;
@@ -258,14 +253,31 @@ std::vector<cv::Rect> rule_regions(const PageMasks& m, int hk, int vk) {
 // it ends at: the thickness of that rule, and the lean a photo gives it.
 constexpr int COLUMN_END_TOL = 12;
 
-}  // namespace
+// The rules long enough to count, and the places where they touch, read
+// once for both searches among them.
+struct PageRules {
+  const PageMasks& m;
+  int hk, vk;
+  std::vector<Rule> h_pieces, v_pieces;
+  std::optional<std::vector<cv::Rect>> regions_;
+  explicit PageRules(const PageMasks& masks)
+      : m(masks),
+        hk(std::max(30, masks.ink.cols / 40)),
+        vk(std::max(30, masks.ink.rows / 60)),
+        h_pieces(rule_pieces(masks.h_pieces, true, hk)),
+        v_pieces(rule_pieces(masks.v_pieces, false, vk)) {}
+  const std::vector<cv::Rect>& regions() {
+    if (!regions_) regions_ = rule_regions(m, hk, vk);
+    return *regions_;
+  }
+};
 
-std::vector<DetTable> find_ruled_tables(const PageMasks& m) {
-  const int hk = std::max(30, m.ink.cols / 40), vk = std::max(30, m.ink.rows / 60);
-  const auto h_pieces = rule_pieces(m.h_rules, true, hk);
-  const auto v_pieces = rule_pieces(m.v_rules, false, vk);
+std::vector<DetTable> ruled_tables(PageRules& rules) {
+  const PageMasks& m = rules.m;
+  const auto& h_pieces = rules.h_pieces;
+  const auto& v_pieces = rules.v_pieces;
   if (h_pieces.size() < 2 || v_pieces.size() < 2) return {};
-  const std::vector<cv::Rect> regions = rule_regions(m, hk, vk);
+  const std::vector<cv::Rect>& regions = rules.regions();
   std::vector<size_t> order(regions.size());
   std::iota(order.begin(), order.end(), size_t{0});
   // A region takes the rules inside its box, so one whose box encloses a
@@ -292,14 +304,13 @@ std::vector<DetTable> find_ruled_tables(const PageMasks& m) {
   return out;
 }
 
-std::vector<DetTable> find_ruled_columns(const PageMasks& m) {
-  const int hk = std::max(30, m.ink.cols / 40), vk = std::max(30, m.ink.rows / 60);
-  const auto h_pieces = rule_pieces(m.h_rules, true, hk);
-  const auto v_pieces = rule_pieces(m.v_rules, false, vk);
+std::vector<DetTable> ruled_columns(PageRules& rules) {
+  const auto& h_pieces = rules.h_pieces;
+  const auto& v_pieces = rules.v_pieces;
   std::vector<DetTable> out;
   if (h_pieces.size() < 3 || v_pieces.size() < 2) return out;
   auto near = [](int a, int b) { return std::abs(a - b) <= COLUMN_END_TOL; };
-  for (const cv::Rect& region : rule_regions(m, hk, vk)) {
+  for (const cv::Rect& region : rules.regions()) {
     std::vector<Rule> hp, vp;
     for (const auto& r : h_pieces) if (centre_inside(r, true, region)) hp.push_back(r);
     for (const auto& r : v_pieces) if (centre_inside(r, false, region)) vp.push_back(r);
@@ -334,6 +345,26 @@ std::vector<DetTable> find_ruled_columns(const PageMasks& m) {
     t.box = {double(l.pos), double(t.ys.front()), double(r.pos), double(t.ys.back())};
     out.push_back(std::move(t));
   }
+  return out;
+}
+
+}  // namespace
+
+std::vector<DetTable> find_ruled_tables(const PageMasks& m) {
+  PageRules rules(m);
+  return ruled_tables(rules);
+}
+
+std::vector<DetTable> find_ruled_columns(const PageMasks& m) {
+  PageRules rules(m);
+  return ruled_columns(rules);
+}
+
+RuledFinds find_ruled(const PageMasks& m) {
+  PageRules rules(m);
+  RuledFinds out;
+  out.tables = ruled_tables(rules);
+  out.columns = ruled_columns(rules);
   return out;
 }
 

@@ -10,6 +10,7 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include "orvanta/layout/components.hpp"
 #include "orvanta/layout/records.hpp"
 #include "tables/ocr_source.hpp"
 
@@ -47,11 +48,14 @@ struct DetectorSettings {
 std::vector<DetTable> detect_tables(const cv::Mat& page, const DetectorSettings& settings = {},
                                     TableOcrSource* ocr = nullptr);
 
-// Ink of the page (255) and its long horizontal and vertical rules.
+// Ink of the page (255) and its long horizontal and vertical rules, with
+// the rules' connected pieces (8-connected), which every search among the
+// rules reads.
 struct PageMasks {
   cv::Mat ink;
   cv::Mat h_rules;
   cv::Mat v_rules;
+  std::vector<MaskComponent> h_pieces, v_pieces;
 };
 
 // A word-sized box of the page, with its text when it came from OCR.
@@ -61,12 +65,13 @@ struct PageWordBox {
 };
 
 // What one page gives every detection run on it: its masks, its ruled tables
-// and (once asked for) its word boxes from the ink. A second run on the same
-// page, with an OCR source, reuses them.
+// and ruled columns, and (once asked for) its word boxes from the ink. A
+// second run on the same page, with an OCR source, reuses them.
 struct PageScan {
   cv::Mat page;
   PageMasks masks;
   std::vector<DetTable> ruled;
+  std::vector<DetTable> ruled_columns;
   std::optional<std::vector<PageWordBox>> ink_words;
 };
 PageScan scan_page(const cv::Mat& page);
@@ -83,12 +88,18 @@ std::vector<DetTable> find_ruled_tables(const PageMasks& masks);
 // beyond them, no other rule touching (a form's box of codes, one cell to a
 // row). find_ruled_tables leaves them out: one column alone is no table.
 std::vector<DetTable> find_ruled_columns(const PageMasks& masks);
+// Both of the above from one reading of the places where the rules touch.
+struct RuledFinds {
+  std::vector<DetTable> tables, columns;
+};
+RuledFinds find_ruled(const PageMasks& masks);
 // Word boxes cut from the ink (rules and the given regions left out).
 std::vector<PageWordBox> ink_words(const PageMasks& masks, const std::vector<BoxF>& skip);
 
-// Typed blanks (runs of underscores in `h_rules` on the baseline of a word
-// beside them, outside `skip`) as word boxes of the line's height.
-std::vector<PageWordBox> typed_blanks(const cv::Mat& h_rules, const std::vector<PageWordBox>& words,
+// Typed blanks (runs of underscores among the pieces of the horizontal
+// rules, on the baseline of a word beside them, outside `skip`) as word
+// boxes of the line's height.
+std::vector<PageWordBox> typed_blanks(const std::vector<MaskComponent>& h_pieces, const std::vector<PageWordBox>& words,
                                       const std::vector<BoxF>& skip);
 
 std::vector<DetTable> find_borderless_tables(const std::vector<PageWordBox>& words,

@@ -5,25 +5,21 @@
 // empty column.
 #include <algorithm>
 
-#include <opencv2/imgproc.hpp>
-
 #include "lines/stats.hpp"
 #include "tables/detector/table_detector.hpp"
 
 namespace orvanta::pagemind::tabdet {
 
-std::vector<PageWordBox> typed_blanks(const cv::Mat& h_rules, const std::vector<PageWordBox>& words,
+std::vector<PageWordBox> typed_blanks(const std::vector<MaskComponent>& h_pieces, const std::vector<PageWordBox>& words,
                                       const std::vector<BoxF>& skip) {
   std::vector<PageWordBox> out;
-  if (h_rules.empty() || words.size() < 2) return out;
+  if (h_pieces.empty() || words.size() < 2) return out;
   std::vector<double> hs;
   for (const auto& w : words) hs.push_back(w.box[3] - w.box[1]);
   const double h = std::max(1.0, detail::median(hs));
-  cv::Mat labels, stats, centroids;
-  const int n = cv::connectedComponentsWithStats(h_rules, labels, stats, centroids, 8, CV_32S);
-  for (int i = 1; i < n; ++i) {
-    const int x0 = stats.at<int>(i, cv::CC_STAT_LEFT), y0 = stats.at<int>(i, cv::CC_STAT_TOP);
-    const int x1 = x0 + stats.at<int>(i, cv::CC_STAT_WIDTH), rh = stats.at<int>(i, cv::CC_STAT_HEIGHT);
+  for (const MaskComponent& piece : h_pieces) {
+    const int x0 = piece.x, y0 = piece.y;
+    const int x1 = x0 + piece.w, rh = piece.h;
     if (rh > 0.35 * h) continue;  // a bar, not a stroke of underscores
     const double y = y0 + rh / 2.0;
     const bool skipped = std::any_of(skip.begin(), skip.end(), [&](const BoxF& b) {
