@@ -180,6 +180,15 @@ char32_t _decimal_mark(std::string_view number) {
   return mark;
 }
 
+std::string _with_column_decimal_comma(std::string_view number, const ColumnKind& column) {
+  std::u32string t = text::to_u32(text::strip(number));
+  if (!column.numeric || column.decimal != U',' || _decimal_mark(text::to_utf8(t)) != U'.') return std::string(number);
+  size_t tail = 0;
+  while (text::is_digit(t[t.size() - 1 - tail])) ++tail;
+  t[t.size() - 1 - tail] = U',';
+  return text::to_utf8(t);
+}
+
 std::vector<ColumnKind> _column_kinds(const GridCells& cells) {
   const size_t ncol = cells.empty() ? 0 : cells.front().size();
   std::vector<ColumnKind> out(ncol);
@@ -799,12 +808,13 @@ std::vector<RegionWords> _cell_verdicts(const GridCells& cells, const std::vecto
   }
   // Every cell read again keeps its reading settled: a bar read from the rule
   // beside the text is no part of it, and a number gets back the thousands
-  // blanks its column shows.
+  // blanks and the decimal comma its column shows.
   const std::vector<ColumnKind> final_kinds = _column_kinds(now);
   for (Decided& d : decided) {
     const ColumnKind& kind = final_kinds[static_cast<size_t>(d.ask->col)];
     const GridCell& chosen = d.took ? d.fresh : d.page;
-    std::string settled = _without_stray_end_marks(_without_rule_marks(chosen.text), kind);
+    std::string settled =
+        _with_column_decimal_comma(_without_stray_end_marks(_without_rule_marks(chosen.text), kind), kind);
     if (kind.numeric && ungrouped(settled, kind))
       settled = _regroup_thousands(settled, _ink_without_rules(ink_mask(d.ask->inside)));
     std::vector<TessWord> words = words_of_cell(d.took ? d.fresh_words : d.page_words, settled);

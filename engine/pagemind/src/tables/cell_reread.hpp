@@ -54,6 +54,12 @@ struct ColumnKind {
 char32_t _decimal_mark(std::string_view number);
 std::vector<ColumnKind> _column_kinds(const GridCells& cells);
 
+// A number with a decimal point in a column whose numbers carry a decimal
+// comma, with the comma: a comma whose tail the print or the photo lost
+// reads as a point ("300.00" among "150,00" and "420,00"), a point never
+// grows a tail. Anything else as it is.
+std::string _with_column_decimal_comma(std::string_view number, const ColumnKind& column);
+
 // A reading with a mark at either end that a rule beside the text is read as
 // ("44 442,00|", "| Цена"), and the reading without such marks.
 bool _rule_marked(std::string_view text);

@@ -167,6 +167,22 @@ TEST(CellReread, WhatTheCropsShowOfTheirColumnJudgesItsCells) {
     for (size_t c = 0; c < printed[r].size(); ++c) EXPECT_EQ(cells[r][c].text, printed[r][c]) << r << "," << c;
 }
 
+// A decimal point in a column of decimal commas is a comma that lost its
+// tail; nothing else is touched.
+TEST(CellReread, APointInAColumnOfDecimalCommasIsAComma) {
+  const ColumnKind commas{true, false, U".,", U','}, points{true, false, U".,", U'.'}, words{};
+  struct Case {
+    const char* number;
+    const ColumnKind& column;
+    const char* settled;
+  } cases[] = {
+      {"300.00", commas, "300,00"},         {"2 500.00", commas, "2 500,00"}, {"1.5", commas, "1,5"},
+      {"12.03.2024", commas, "12.03.2024"}, {"1.500", commas, "1.500"},       {"300,00", commas, "300,00"},
+      {"300,00", points, "300,00"},         {"300.00", points, "300.00"},     {"300.00", words, "300.00"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(_with_column_decimal_comma(c.number, c.column), c.settled) << c.number;
+}
+
 // A two-line cell whose first line the page's pass skipped ("акциза" read,
 // "без" above it not) is read again, and its fresh reading, which keeps the
 // page's word and adds the missing one, takes its place; a cell whose words
