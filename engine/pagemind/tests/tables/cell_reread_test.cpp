@@ -3,6 +3,8 @@
 // a full-page pass spoils them, read again in one Tesseract run.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <opencv2/imgproc.hpp>
 
 #include "../tesseract/render_text.hpp"
@@ -124,16 +126,19 @@ TEST(CellReread, UnsureAndEmptyInkedCellsOfARuledTableAreReadAgainExactly) {
     for (size_t c = 0; c < printed[r].size(); ++c) EXPECT_EQ(cells[r][c].text, printed[r][c]) << r << "," << c;
 }
 
-// A decimal comma a photo's page pass dropped from a sure reading ("21" for
-// "2,1") in a column whose numbers carry one comes back from the cell's own
-// crop; the whole numbers of a column of them stay as they are.
-TEST(CellReread, ADroppedDecimalCommaComesBackFromTheCrop) {
-  const std::vector<std::vector<std::string>> printed = {
-      {"Масса", "Кол-во"}, {"26,0", "10"}, {"1,5", "50"}, {"7,4", "12"}, {"2,1", "20"}, {"38,2", "96"}};
-  const DrawnTable t = draw_table(printed, {100, 400, 700});
+// A table printed in a ruled grid, read by the page as printed but for the
+// `spoilt` cells (row, column, reading), read again: every cell comes back
+// as printed.
+void expect_read_back_as_printed(const std::vector<std::vector<std::string>>& printed,
+                                 const std::vector<int>& col_edges,
+                                 const std::vector<std::tuple<size_t, size_t, GridCell>>& spoilt) {
+  const DrawnTable t = draw_table(printed, col_edges);
   GridCells cells;
-  for (const auto& row : printed) cells.push_back({{row[0], 0.96, {}}, {row[1], 0.96, {}}});
-  cells[4][0] = {"21", 0.90, {}};
+  for (const auto& row : printed) {
+    cells.emplace_back();
+    for (const auto& text : row) cells.back().push_back({text, 0.96, {}});
+  }
+  for (const auto& [r, c, cell] : spoilt) cells[r][c] = cell;
   try {
     cells = read_again(cells, t.grid, t.grey);
   } catch (const std::exception& e) {
@@ -143,28 +148,29 @@ TEST(CellReread, ADroppedDecimalCommaComesBackFromTheCrop) {
     for (size_t c = 0; c < printed[r].size(); ++c) EXPECT_EQ(cells[r][c].text, printed[r][c]) << r << "," << c;
 }
 
+// A decimal comma a photo's page pass dropped from a sure reading ("21" for
+// "2,1") in a column whose numbers carry one comes back from the cell's own
+// crop; the whole numbers of a column of them stay as they are.
+TEST(CellReread, ADroppedDecimalCommaComesBackFromTheCrop) {
+  expect_read_back_as_printed(
+      {{"Масса", "Кол-во"}, {"26,0", "10"}, {"1,5", "50"}, {"7,4", "12"}, {"2,1", "20"}, {"38,2", "96"}},
+      {100, 400, 700}, {{4, 0, {"21", 0.90, {}}}});
+}
+
 // Two cells of a column of whole numbers print "1,5", and the page read
 // them "13" and, with the same digits, "15": once one crop's "1,5" has shown
 // the comma is the column's own, the other's stands too. A date the page
 // read without its points is a misread, however surely it was read.
 TEST(CellReread, WhatTheCropsShowOfTheirColumnJudgesItsCells) {
-  const std::vector<std::vector<std::string>> printed = {{"Часы", "Дата"},         {"2", "02.09.2026"},
-                                                         {"4", "09.09.2026"},       {"1,5", "16.09.2026"},
-                                                         {"2", "23.09.2026"},       {"1,5", "30.09.2026"},
-                                                         {"3", "07.10.2026"}};
-  const DrawnTable t = draw_table(printed, {100, 400, 900});
-  GridCells cells;
-  for (const auto& row : printed) cells.push_back({{row[0], 0.96, {}}, {row[1], 0.96, {}}});
-  cells[3][0] = {"13", 0.47, {}};
-  cells[5][0] = {"15", 0.19, {}};
-  cells[1][1] = {"020902026", 0.71, {}};
-  try {
-    cells = read_again(cells, t.grid, t.grey);
-  } catch (const std::exception& e) {
-    GTEST_SKIP() << "no usable Tesseract: " << e.what();
-  }
-  for (size_t r = 0; r < printed.size(); ++r)
-    for (size_t c = 0; c < printed[r].size(); ++c) EXPECT_EQ(cells[r][c].text, printed[r][c]) << r << "," << c;
+  expect_read_back_as_printed({{"Часы", "Дата"},
+                               {"2", "02.09.2026"},
+                               {"4", "09.09.2026"},
+                               {"1,5", "16.09.2026"},
+                               {"2", "23.09.2026"},
+                               {"1,5", "30.09.2026"},
+                               {"3", "07.10.2026"}},
+                              {100, 400, 900},
+                              {{3, 0, {"13", 0.47, {}}}, {5, 0, {"15", 0.19, {}}}, {1, 1, {"020902026", 0.71, {}}}});
 }
 
 // A decimal point in a column of decimal commas is a comma that lost its
