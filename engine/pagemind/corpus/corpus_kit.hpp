@@ -14,6 +14,10 @@
 
 namespace orvanta::corpus {
 
+// Text with the characters markup gives a meaning to ("&", "<", ">", '"')
+// written as entities, for XML and HTML alike.
+std::string xml_escape(const std::string& s);
+
 // A paragraph of the given style; a tab character in `t` becomes a tab stop.
 std::string para(const std::string& style, const std::string& t);
 

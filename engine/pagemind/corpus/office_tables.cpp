@@ -87,20 +87,6 @@ PageStyle draw_style(Draw& d) {
   return s;
 }
 
-std::string html_escape(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 // What the page's reader sees of a text: the blanks that never break are
 // blanks.
 std::string plain(std::string s) {
@@ -120,7 +106,7 @@ std::string page_html(const PageStyle& s, const std::string& body) {
 
 std::string paragraph(const std::string& text, const std::string& align = "left", bool bold = false,
                       int size_pt = 0) {
-  std::string t = html_escape(text);
+  std::string t = xml_escape(text);
   if (bold) t = "<b>" + t + "</b>";
   if (size_pt) t = "<span style=\"font-size: " + std::to_string(size_pt) + "pt\">" + t + "</span>";
   return "<p align=\"" + align + "\">" + t + "</p>\n";
@@ -163,7 +149,7 @@ std::string table_html(const HtmlTable& t, const PageStyle& s) {
       h += "<td" + rule + " align=\"" + c.align + "\"";
       if (c.cols > 1) h += " colspan=\"" + std::to_string(c.cols) + "\"";
       if (c.rows > 1) h += " rowspan=\"" + std::to_string(c.rows) + "\"";
-      std::string text = c.text.empty() ? "&nbsp;" : html_escape(c.text);
+      std::string text = c.text.empty() ? "&nbsp;" : xml_escape(c.text);
       if (c.bold && !c.text.empty()) text = "<b>" + text + "</b>";
       h += ">" + text + "</td>";
     }

@@ -167,9 +167,11 @@ class ProseStock {
   size_t next_ = 0;
 };
 
+}  // namespace
+
 // ---------------------------------------------------------------- documents
 
-std::string xml_escape(const std::string& s) {
+std::string corpus::xml_escape(const std::string& s) {
   std::string out;
   for (char c : s) {
     switch (c) {
@@ -182,8 +184,6 @@ std::string xml_escape(const std::string& s) {
   }
   return out;
 }
-
-}  // namespace
 
 std::string corpus::para(const std::string& style, const std::string& t) {
   std::string x = xml_escape(t);
