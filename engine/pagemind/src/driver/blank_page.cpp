@@ -5,6 +5,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "grids/page_image.hpp"
+
 namespace orvanta::pagemind {
 
 namespace {
@@ -31,31 +33,14 @@ cv::Mat darkest_reduced(const cv::Mat& dark, int k) {
   return small;
 }
 
-// The paper: the median level of the page.
-int paper_level(const cv::Mat& small) {
-  const int bins[] = {256};
-  const float range[] = {0, 256};
-  const float* ranges[] = {range};
-  const int channels[] = {0};
-  cv::Mat hist;
-  cv::calcHist(&small, 1, channels, cv::Mat(), hist, 1, bins, ranges);
-  const double half = double(small.total()) / 2.0;
-  double seen = 0;
-  int level = 0;
-  for (; level < 255; ++level) {
-    seen += hist.at<float>(level);
-    if (seen >= half) break;
-  }
-  return level;
-}
-
 }  // namespace
 
 bool _is_blank_page(const cv::Mat& image, int dpi) {
   if (image.empty() || image.depth() != CV_8U) return false;
   const int k = std::max(1, (dpi > 0 ? dpi : 300) / BLANK_CHECK_DPI);
   const cv::Mat small = darkest_reduced(darkest_channel(image), k);
-  const int paper = paper_level(small);
+  // The paper: the median level of the page.
+  const int paper = detail::median_level(small);
   // A dark page (a photo, a negative) is no blank sheet of paper.
   if (paper < 128) return false;
   cv::Mat ink;

@@ -113,4 +113,21 @@ int grey_at_share(const cv::Mat& gray8, double share) {
   return 255;
 }
 
+int median_level(const cv::Mat& gray8) {
+  const int bins[] = {256};
+  const float range[] = {0, 256};
+  const float* ranges[] = {range};
+  const int channels[] = {0};
+  cv::Mat hist;
+  cv::calcHist(&gray8, 1, channels, cv::Mat(), hist, 1, bins, ranges);
+  const double half = double(gray8.total()) / 2.0;
+  double seen = 0;
+  int level = 0;
+  for (; level < 255; ++level) {
+    seen += hist.at<float>(level);
+    if (seen >= half) break;
+  }
+  return level;
+}
+
 }  // namespace orvanta::pagemind::detail

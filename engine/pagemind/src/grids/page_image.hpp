@@ -36,6 +36,9 @@ cv::Mat ink_of(const cv::Mat& gray8);
 // dark or darker (0.5: its median; a high share: its paper); 255 for an empty
 // area.
 int grey_at_share(const cv::Mat& gray8, double share);
+// The first grey at which at least half of an 8-bit area's pixels are as
+// dark or darker, at most 254 (a page half black, half white: 0).
+int median_level(const cv::Mat& gray8);
 
 // The part of a box (left, top, right, bottom) that lies inside the image;
 // empty where none does.

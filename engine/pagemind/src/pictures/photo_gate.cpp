@@ -13,23 +13,6 @@ namespace orvanta::pagemind {
 
 namespace {
 
-int median_level(const cv::Mat& gray) {
-  const int bins[] = {256};
-  const float range[] = {0, 256};
-  const float* ranges[] = {range};
-  const int channels[] = {0};
-  cv::Mat hist;
-  cv::calcHist(&gray, 1, channels, cv::Mat(), hist, 1, bins, ranges);
-  const double half = double(gray.total()) / 2.0;
-  double seen = 0;
-  int level = 0;
-  for (; level < 255; ++level) {
-    seen += hist.at<float>(level);
-    if (seen >= half) break;
-  }
-  return level;
-}
-
 // Whether the tile at (x, y) of the mark mask is picture-like: marked
 // enough, and marked on (nearly) every row, where lines of type leave rows of
 // paper between them across the whole tile. `sum` is the mask's integral
@@ -66,7 +49,7 @@ bool _page_may_hold_photo(const cv::Mat& page_color) {
   cv::Mat gray;
   cv::cvtColor(rgb, gray, cv::COLOR_RGB2GRAY);
   // A page darker than paper is a picture or a photograph as a whole.
-  if (median_level(gray) < 128) return true;
+  if (detail::median_level(gray) < 128) return true;
   // The marks: pixels darker than the paper around them (its brightest
   // nearby, so a shadow across a photographed sheet is paper still) or
   // coloured, without the rules of tables and forms (long thin runs), which

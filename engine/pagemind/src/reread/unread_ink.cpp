@@ -188,18 +188,15 @@ std::vector<RereadRequest> _unread_ink_requests(const std::vector<TessWord>& wor
 }
 
 std::vector<TessWord> _unread_ink_verdict(const std::vector<TessWord>& floor, const std::vector<TessWord>& fresh) {
+  // The words clear of the page's own, by line; a line's letters are counted
+  // with the words it read over the page's own too: a clause number read
+  // with the words after it is no speck.
   std::map<std::array<int, 3>, std::vector<const TessWord*>> lines;
-  for (const TessWord& w : fresh) {
-    if (w.score < MIN_SCORE || text::count_alnum(w.text) == 0) continue;
-    const bool clear = std::none_of(floor.begin(), floor.end(), [&](const TessWord& f) { return overlaps(f.box, w.box); });
-    if (clear) lines[w.key].push_back(&w);
-  }
-  // A line's letters are counted with the words it read over the page's
-  // own: a clause number read with the words after it is no speck.
   std::map<std::array<int, 3>, size_t> letters;
   for (const TessWord& w : fresh) {
     const bool known = std::any_of(floor.begin(), floor.end(), [&](const TessWord& f) { return overlaps(f.box, w.box); });
     if (known || w.score >= MIN_SCORE) letters[w.key] += text::count_alnum(w.text);
+    if (!known && w.score >= MIN_SCORE && text::count_alnum(w.text) > 0) lines[w.key].push_back(&w);
   }
   std::vector<TessWord> out = floor;
   for (const auto& [key, ws] : lines) {
