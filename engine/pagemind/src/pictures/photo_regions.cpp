@@ -9,6 +9,7 @@
 #include "orvanta/layout/env.hpp"
 #include "orvanta/layout/helpers.hpp"
 #include "pictures/pictures.hpp"
+#include "reread/reread.hpp"
 
 namespace orvanta::pagemind {
 
@@ -33,12 +34,18 @@ std::vector<BoxF> _photo_regions(const std::vector<BoxF>& boxes, int W, int H,
     }
     if (blocked) continue;
     double cover = 0.0;
+    int sure = 0;
     for (const TessWord& wd : words) {
       const double cx = (double(wd.box[0]) + wd.box[2]) / 2.0, cy = (double(wd.box[1]) + wd.box[3]) / 2.0;
-      if (b[0] <= cx && cx <= b[2] && b[1] <= cy && cy <= b[3])
+      if (b[0] <= cx && cx <= b[2] && b[1] <= cy && cy <= b[3]) {
         cover += (double(wd.box[2]) - wd.box[0]) * (double(wd.box[3]) - wd.box[1]);
+        sure += _sure_word(wd) ? 1 : 0;
+      }
     }
-    if (cover / area >= detail::PHOTO_TEXT_COVER) continue;
+    // Lines of words the page's pass read surely are text, however much
+    // blank paper the hint takes in around them (a hint over a page's head
+    // with the margin above it): Tesseract reads few sure words in a photo.
+    if (cover / area >= detail::PHOTO_TEXT_COVER || sure >= detail::PHOTO_TEXT_SURE_WORDS) continue;
     kept.push_back(b);
   }
   return kept;

@@ -31,6 +31,8 @@ inline constexpr double PHOTO_MIN_FRAC = 0.004;
 inline constexpr double PHOTO_MAX_FRAC = 0.92;
 inline constexpr double PHOTO_TABLE_OVERLAP = 0.3;
 inline constexpr double PHOTO_TEXT_COVER = 0.06;
+// A graphics hint holding this many sure words of the page's pass is text.
+inline constexpr int PHOTO_TEXT_SURE_WORDS = 8;
 inline constexpr int PIC_EDGE_THRESH = 25;
 inline constexpr double PIC_MIN_EDGE = 0.08;
 // A colour drawing: at least this share of its pixels of strong colour (the

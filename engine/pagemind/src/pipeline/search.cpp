@@ -17,6 +17,7 @@
 #include "grids/page_image.hpp"
 #include "reread/reread.hpp"
 #include "tesseract/runner.hpp"
+#include "tesseract/told_dpi.hpp"
 #include "ocrclean/ocrclean.hpp"
 #include "pipeline/grid_reconcile.hpp"
 #include "pipeline/page_state.hpp"
@@ -130,12 +131,13 @@ void start_floor_pass(PageState& s, double angle, bool pooled = true) {
     const cv::Mat grey = detail::to_gray8(s.page_color), own = detail::to_gray8(s.image);
     if (grey.size() == own.size() && cv::norm(grey, own, cv::NORM_INF) > 0) cleaned = own.clone();
   }
-  auto task = [rgb, given, angle, cleaned, ink = s.mask, lang = s.lang, dpi = s.dpi, memo = s.memo] {
+  const double char_h = segmentation::estimate_char_height(s.mask);
+  s.told_dpi = _told_dpi(s.dpi, char_h);
+  auto task = [rgb, given, angle, cleaned, char_h, ink = s.mask, lang = s.lang, dpi = s.told_dpi, memo = s.memo] {
     const RunMemoScope scope(memo);
     FloorReading floor = _floor_pass(rgb, lang, dpi, ink, given, angle);
     // Where the floor left much of the page's ink unread, the cleaned page
     // is read whole beside it.
-    const double char_h = segmentation::estimate_char_height(ink);
     if (!cleaned.empty() && _ink_read_share(floor.reading.second, ink, char_h) < CLEANED_PASS_BELOW_SHARE) {
       try {
         floor.reading = _with_cleaned_reading(floor.reading, _tesseract_page_lines_words(as_rgb(cleaned), lang, dpi), char_h);

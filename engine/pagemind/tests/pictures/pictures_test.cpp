@@ -11,6 +11,13 @@ namespace {
 
 TessWord word(int x0, int y0, int x1, int y1) { return TessWord{{x0, y0, x1, y1}, "w", 0.9, {}}; }
 
+// `n` small words in a row from (x, y), read with confidence `score`.
+std::vector<TessWord> row_of_words(int n, int x, int y, const char* text, double score) {
+  std::vector<TessWord> out;
+  for (int i = 0; i < n; ++i) out.push_back(TessWord{{x + 12 * i, y, x + 12 * i + 10, y + 8}, text, score, {}});
+  return out;
+}
+
 TEST(PhotoRegions, Sieves) {
   unsetenv("ORVANTA_NOPHOTOBLOCKS");
   const int W = 2480, H = 3508;
@@ -32,6 +39,11 @@ TEST(PhotoRegions, Sieves) {
       {"words just below 6 %", {}, {word(200, 200, 299, 296), word(0, 0, 0, 0)}, true},
       {"a word centred on the right edge counts", {}, {word(450, 200, 550, 296)}, false},
       {"a word centred outside does not", {}, {word(460, 200, 560, 300)}, true},
+      // Small words far below 6 % of the area: text when the pass read them surely.
+      {"eight sure words", {}, row_of_words(8, 120, 120, "слово", 0.9), false},
+      {"seven sure words", {}, row_of_words(7, 120, 120, "слово", 0.9), true},
+      {"eight unsure words", {}, row_of_words(8, 120, 120, "слово", 0.6), true},
+      {"eight sure marks too short to be words", {}, row_of_words(8, 120, 120, "12", 0.95), true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(_photo_regions({hint}, 1000, 1000, c.tables, c.words).size(), c.kept ? 1u : 0u) << c.what;

@@ -2,7 +2,11 @@
 // choice, and the clean-up of drawn-grid cell texts.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+
 #include "../tesseract/render_text.hpp"
+#include "../tesseract/support.hpp"
 #include "orvanta/neuroread/neuroread.hpp"
 #include "pipeline/process_image.hpp"
 #include "tables/tesseract_ocr.hpp"
@@ -81,6 +85,48 @@ TEST(ProcessImage, ACancelFromTheStageCallbackLeavesAtOnce) {
                               }),
                Cancelled);
   EXPECT_EQ(calls, 1);
+}
+
+// The resolutions the page's Tesseract runs are told, one per run that
+// reads words, for a page of `letter_px` type said to be at 300 dpi.
+std::vector<int> told_resolutions(int letter_px) {
+  docbase::TempDir dir;
+  const auto log = dir.path() / "args.txt";
+  // Records each run's arguments on a line; reads one word.
+  const auto prog = testing::write_script(
+      dir.path(), "fake-tess",
+      "echo \"$*\" >> '" + log.string() +
+          "'\nprintf 'level\\tpage_num\\tblock_num\\tpar_num\\tline_num\\tword_num\\tleft\\ttop\\twidth\\t"
+          "height\\tconf\\ttext\\n5\\t1\\t1\\t1\\t1\\t1\\t40\\t40\\t200\\t40\\t91\\tслово\\n'");
+  testing::TesseractCmdGuard guard(prog.string());
+  testing::TextCanvas c(letter_px * 40, letter_px * 16);
+  const auto& lines = testing::russian_lines();
+  for (int i = 0; i < 6; ++i) c.draw(lines[static_cast<size_t>(i)], letter_px * 2, letter_px * (3 + 2 * i), letter_px);
+  TesseractTableOcr ocr("rus");
+  PageMeta meta;
+  meta.osd_pending = false;
+  (void)_process_image(c.image().clone(), "rus", 300, &ocr, true, "tesseract", &meta);
+  std::vector<int> told;
+  std::ifstream in(log);
+  const std::regex dpi("--dpi ([0-9]+)");
+  for (std::string line; std::getline(in, line);)
+    if (std::smatch m; std::regex_search(line, m, dpi)) told.push_back(std::stoi(m[1]));
+  return told;
+}
+
+TEST(ProcessImage, TesseractIsToldTheResolutionThePageLettersShow) {
+  // Letters of a 300-dpi page keep its resolution.
+  const std::vector<int> fine = told_resolutions(48);
+  ASSERT_FALSE(fine.empty());
+  for (const int d : fine) EXPECT_EQ(d, 300);
+  // A phone photo of a sheet holds about half as many pixels to the inch as
+  // the working resolution says: every run is told what its letters show.
+  const std::vector<int> coarse = told_resolutions(16);
+  ASSERT_FALSE(coarse.empty());
+  for (const int d : coarse) {
+    EXPECT_LT(d, 200) << ::testing::PrintToString(coarse);
+    EXPECT_GT(d, 100);
+  }
 }
 
 }  // namespace
