@@ -192,55 +192,22 @@ char32_t _decimal_mark(std::string_view number) {
 
 std::string _with_column_decimal_comma(std::string_view number, const ColumnKind& column) {
   std::u32string t = text::to_u32(text::strip(number));
-  if (!column.numeric || column.decimal != U',' || _decimal_mark(text::to_utf8(t)) != U'.') return std::string(number);
+  if (!column.numeric || column.decimal != U',' || !_decimal_mark(text::to_utf8(t))) return std::string(number);
   size_t tail = 0;
   while (text::is_digit(t[t.size() - 1 - tail])) ++tail;
-  t[t.size() - 1 - tail] = U',';
-  return text::to_utf8(t);
-}
-
-std::vector<ColumnKind> _column_kinds(const GridCells& cells) {
-  const size_t ncol = cells.empty() ? 0 : cells.front().size();
-  std::vector<ColumnKind> out(ncol);
-  for (size_t c = 0; c < ncol; ++c) {
-    int filled = 0, numbers = 0, grouped = 0;
-    std::map<char32_t, int> marks, decimals, ends;
-    for (const auto& row : cells) {
-      if (c >= row.size()) continue;
-      const std::string t = _without_rule_marks(row[c].text);
-      if (t.empty()) continue;
-      ++filled;
-      if (!_numeric_cell(t)) continue;
-      ++numbers;
-      grouped += groups_thousands(t);
-      if (const char32_t d = _decimal_mark(t)) ++decimals[d];
-      std::u32string seen;
-      const std::u32string u = text::to_u32(t);
-      for (char32_t m : u)
-        if (_number_mark(m) && seen.find(m) == std::u32string::npos) seen.push_back(m), ++marks[m];
-      if (_number_mark(u.front())) ++ends[u.front()];
-      if (_number_mark(u.back()) && u.back() != u.front()) ++ends[u.back()];
-    }
-    ColumnKind& k = out[c];
-    k.numeric = numbers >= 2 && numbers >= NUMERIC_COLUMN_SHARE * filled;
-    k.grouped = grouped >= 2;
-    for (const auto& [m, n] : marks)
-      if (n >= 2) k.marks.push_back(m);
-    for (const auto& [m, n] : decimals)
-      if (n >= 2 && 2 * n >= numbers) k.decimal = m;
-    for (const auto& [m, n] : ends)
-      if (n >= 2) k.end_marks.push_back(m);
-    for (const auto& [m, n] : marks)
-      if (numbers >= 3 && n >= numbers - 1) k.shared_marks.push_back(m);
+  const size_t mark = t.size() - 1 - tail;
+  t[mark] = U',';
+  // A point or comma where a thousands blank goes, a speck on the blank
+  // ("4.001,86", "4. 001,86"): a blank.
+  for (size_t i = 1; i + 3 < mark; ++i) {
+    const bool gap = t[i] == U'.' || t[i] == U',';
+    const size_t at = i + 1 + (text::is_space(t[i + 1]) ? 1 : 0);
+    if (!gap || !text::is_digit(t[i - 1]) || at + 3 != mark) continue;
+    if (!text::is_digit(t[at]) || !text::is_digit(t[at + 1]) || !text::is_digit(t[at + 2])) continue;
+    t.replace(i, at - i, U" ");
+    break;
   }
-  return out;
-}
-
-bool _lacks_column_marks(std::string_view text, const ColumnKind& column) {
-  const std::u32string t = text::to_u32(text);
-  for (char32_t m : column.shared_marks)
-    if (t.find(m) == std::u32string::npos) return true;
-  return false;
+  return text::to_utf8(t);
 }
 
 namespace {
@@ -278,6 +245,56 @@ std::string _without_specks(std::string_view text, const ColumnKind& column) {
   return _numeric_cell(out) ? out : original;
 }
 
+std::vector<ColumnKind> _column_kinds(const GridCells& cells) {
+  const size_t ncol = cells.empty() ? 0 : cells.front().size();
+  std::vector<ColumnKind> out(ncol);
+  for (size_t c = 0; c < ncol; ++c) {
+    int filled = 0, numbers = 0, grouped = 0, joined = 0;
+    std::map<char32_t, int> marks, decimals, ends;
+    // A speck read beside a number hides no number from its column.
+    const ColumnKind any_number{true};
+    for (const auto& row : cells) {
+      if (c >= row.size()) continue;
+      const std::string t = _without_specks(_without_rule_marks(row[c].text), any_number);
+      if (t.empty()) continue;
+      ++filled;
+      if (!_numeric_cell(t)) continue;
+      ++numbers;
+      grouped += groups_thousands(t);
+      joined += longest_digit_run(t) >= 4 && !groups_thousands(t);
+      if (const char32_t d = _decimal_mark(t)) ++decimals[d];
+      std::u32string seen;
+      const std::u32string u = text::to_u32(t);
+      for (char32_t m : u)
+        if (_number_mark(m) && seen.find(m) == std::u32string::npos) seen.push_back(m), ++marks[m];
+      if (_number_mark(u.front())) ++ends[u.front()];
+      if (_number_mark(u.back()) && u.back() != u.front()) ++ends[u.back()];
+    }
+    ColumnKind& k = out[c];
+    k.numeric = numbers >= 2 && numbers >= NUMERIC_COLUMN_SHARE * filled;
+    k.grouped = grouped >= 2;
+    k.joined = joined >= 2 && joined > grouped;
+    for (const auto& [m, n] : marks)
+      if (n >= 2) k.marks.push_back(m);
+    for (const auto& [m, n] : decimals)
+      if (n >= 2 && 2 * n >= numbers) k.decimal = m;
+    for (const auto& [m, n] : ends)
+      if (n >= 2) k.end_marks.push_back(m);
+    for (const auto& [m, n] : marks)
+      if (numbers >= 3 && n >= numbers - 1) k.shared_marks.push_back(m);
+  }
+  return out;
+}
+
+bool _lacks_column_marks(std::string_view text, const ColumnKind& column) {
+  const std::u32string t = text::to_u32(text);
+  for (char32_t m : column.shared_marks)
+    if (t.find(m) == std::u32string::npos) return true;
+  return false;
+}
+
+
+
 std::string _without_stray_end_marks(std::string_view text, const ColumnKind& column) {
   std::u32string t = text::to_u32(_without_specks(text, column));
   if (!column.numeric || !_numeric_cell(text::to_utf8(t))) return text::to_utf8(t);
@@ -303,6 +320,8 @@ bool _odd_number(std::string_view text, const ColumnKind& column) {
   const std::u32string t = text::to_u32(text);
   for (char32_t c : t)
     if (_number_mark(c) && column.marks.find(c) == std::u32string::npos) return true;
+  // Thousands parted where the column's numbers run them together.
+  if (column.joined && groups_thousands(text)) return true;
   // A blank after a point or comma between digits ("50, 71"): no number is
   // printed so, a blank is read into it.
   for (size_t i = 1; i + 2 < t.size(); ++i)
@@ -314,7 +333,15 @@ bool _odd_number(std::string_view text, const ColumnKind& column) {
 
 std::string _regroup_thousands(std::string_view number, const cv::Mat& ink) {
   const std::string original(number);
-  const std::u32string t = text::to_u32(text::strip(number));
+  std::u32string t = text::to_u32(text::strip(number));
+  // The integer part's blanks aside: one read grouped in part ("1006 202,93")
+  // is grouped again whole.
+  size_t int_end = 0;
+  while (int_end < t.size() && (text::is_digit(t[int_end]) || text::is_space(t[int_end]))) ++int_end;
+  std::u32string digits;
+  for (size_t i = 0; i < int_end; ++i)
+    if (text::is_digit(t[i])) digits.push_back(t[i]);
+  t = digits + t.substr(int_end);
   // Only a lone run of four digits or more, then a decimal mark and digits or
   // nothing.
   size_t n = 0;
@@ -665,11 +692,11 @@ bool _better_reading(const GridCell& page, const GridCell& fresh, const ColumnKi
     // ("5." among "4" and "6", "15.75" among "38,40").
     if (const bool f_odd = _odd_number(f, column), p_odd = _odd_number(p, column); f_odd != p_odd) return !f_odd;
     // A decimal comma is a small mark a pass drops now and then, the page's
-    // or the crop's: where the column's numbers carry one, the reading that
-    // shows it stands.
+    // or the crop's, or reads without its tail as a point: where the
+    // column's numbers carry one, the reading that shows it stands.
     if (column.decimal) {
       const bool f_mark = _decimal_mark(f) == column.decimal, p_mark = _decimal_mark(p) == column.decimal;
-      if (p_mark && !_decimal_mark(f)) return false;
+      if (p_mark && !f_mark) return false;
       if (f_mark && !_decimal_mark(p) && !_odd_number(f, column)) return fc >= FRESH_OVER_ODD_CONF;
     }
     const bool f_loose = ungrouped(f, column), p_loose = ungrouped(p, column);
@@ -982,7 +1009,10 @@ std::vector<RegionWords> _cell_verdicts(const GridCells& cells, const std::vecto
     std::string settled =
         _with_column_decimal_comma(_without_stray_end_marks(_without_rule_marks(chosen.text), kind), kind);
     const cv::Mat ink = _ink_without_rules(ink_mask(d.ask->inside));
-    if (kind.numeric && ungrouped(settled, kind)) settled = _regroup_thousands(settled, ink);
+    // Where the column does not run its thousands together, the ink tells
+    // where a blank was dropped, however few of its numbers show one.
+    if (kind.numeric && !kind.joined && longest_digit_run(settled) >= 4)
+      settled = _regroup_thousands(settled, ink);
     // A lone "1" read as letters or a bar ("at", "]") in a column of numbers.
     if (kind.numeric && !settled.empty() && !_numeric_cell(settled) && _lone_one(ink, char_h)) settled.assign(1, '1');
     std::vector<TessWord> words = words_of_cell(d.took ? d.fresh_words : d.page_words, settled);

@@ -47,6 +47,9 @@ struct ColumnKind {
   // The marks every one of its numbers carries, of three at least, but one
   // that may be misread (the points of dates).
   std::u32string shared_marks;
+  // Whether its numbers run their thousands together ("2160,00"): at least
+  // two of four digits or more do, and more than part them.
+  bool joined = false;
 };
 
 // The decimal mark a number ends with before its last one or two digits
@@ -57,7 +60,9 @@ std::vector<ColumnKind> _column_kinds(const GridCells& cells);
 // A number with a decimal point in a column whose numbers carry a decimal
 // comma, with the comma: a comma whose tail the print or the photo lost
 // reads as a point ("300.00" among "150,00" and "420,00"), a point never
-// grows a tail. Anything else as it is.
+// grows a tail; and a point or comma read where the thousands blank before
+// its last three integer digits goes ("4.001,86", "4. 001,86") is the blank.
+// Anything else as it is.
 std::string _with_column_decimal_comma(std::string_view number, const ColumnKind& column);
 
 // A reading with a mark at either end that a rule beside the text is read as
@@ -78,8 +83,9 @@ std::string _without_stray_end_marks(std::string_view text, const ColumnKind& co
 
 // A number that does not look like the others of its column: it uses a mark
 // none of them uses ("1:5" among "1,5" and "2"), ends in a stray mark, has a
-// blank after a point or comma between digits ("50, 71"), or it runs four
-// digits together where they group thousands ("2052,90"). A whole number in a
+// blank after a point or comma between digits ("50, 71"), runs four digits
+// together where they group thousands ("2052,90") or parts them where they
+// run together ("2 160,00" among "3600,00" and "1500,00"). A whole number in a
 // column of decimals ("21" among "26,0" and "1,5") is not odd: columns mix
 // them; it is only read again, and takes its decimal mark where its own crop
 // shows one.
@@ -88,9 +94,9 @@ bool _odd_number(std::string_view text, const ColumnKind& column);
 // dates): read wrong however surely.
 bool _lacks_column_marks(std::string_view text, const ColumnKind& column);
 
-// A number read with its thousands run together ("2052,90") in a column that
-// groups them, given back with the blanks its print shows: Tesseract drops a
-// thin blank between digits now and then. `ink` is the cell's inside (255 on
+// A number read with its thousands run together ("2052,90") or grouped in
+// part ("1006 202,93"), given back with the blanks its print shows: Tesseract
+// drops a thin blank between digits now and then. `ink` is the cell's inside (255 on
 // ink, rules taken out); a blank is put where the gap between two digits is
 // plainly wider than the gaps between the other digits of the run and where
 // grouping by three puts one. Anything that does not fit (glyphs touching, a

@@ -186,8 +186,34 @@ TEST(CellReread, APointInAColumnOfDecimalCommasIsAComma) {
       {"300.00", commas, "300,00"},         {"2 500.00", commas, "2 500,00"}, {"1.5", commas, "1,5"},
       {"12.03.2024", commas, "12.03.2024"}, {"1.500", commas, "1.500"},       {"300,00", commas, "300,00"},
       {"300,00", points, "300,00"},         {"300.00", points, "300.00"},     {"300.00", words, "300.00"},
+      {"4.001,86", commas, "4 001,86"},     {"4. 001,86", commas, "4 001,86"}, {"12.001,86", commas, "12 001,86"},
+      {"4.01,86", commas, "4.01,86"},       {"4.001", commas, "4.001"},
   };
   for (const auto& c : cases) EXPECT_EQ(_with_column_decimal_comma(c.number, c.column), c.settled) << c.number;
+}
+
+// What a column's cells show of its numbers, a speck read beside one of
+// them aside: a photo's prices with two commas read as points and a speck
+// beside a third still show the column's decimal comma, and its amounts
+// show that they run their thousands together.
+TEST(CellReread, AColumnShowsItsNumbersPastTheirSpecks) {
+  auto column = [](std::vector<const char*> texts) {
+    GridCells cells;
+    for (const char* t : texts) cells.push_back({{t, 0.9, {}}});
+    return _column_kinds(cells).front();
+  };
+  const ColumnKind prices = column({"Цена", "4", "300.00", "25.00", "150,00", "420,00", "35,00 _"});
+  EXPECT_TRUE(prices.numeric);
+  EXPECT_EQ(prices.decimal, U',');
+  EXPECT_EQ(_with_column_decimal_comma("300.00", prices), "300,00");
+  const ColumnKind amounts = column({"3600,00", "1500,00", "2 160,00", "2016,00", "840,00"});
+  EXPECT_TRUE(amounts.joined);
+  EXPECT_FALSE(amounts.grouped);
+  EXPECT_TRUE(_odd_number("2 160,00", amounts));
+  EXPECT_FALSE(_odd_number("2160,00", amounts));
+  const ColumnKind grouped = column({"3 600,00", "1 500,00", "2160,00", "840,00"});
+  EXPECT_FALSE(grouped.joined);
+  EXPECT_FALSE(_odd_number("2 160,00", grouped));
 }
 
 // A two-line cell whose first line the page's pass skipped ("акциза" read,
@@ -263,6 +289,8 @@ TEST(CellReread, ThousandsBlanksComeBackWhereThePrintShowsThem) {
       {"2 052,90", "2052,90", "2 052,90"},
       {"12 499,00", "12499,00", "12 499,00"},
       {"1 634 317,25", "1634317,25", "1 634 317,25"},
+      {"1 006 202,93", "1006 202,93", "1 006 202,93"},  // grouped in part
+      {"1 133", "1133", "1 133"},
       {"2052,90", "2052,90", "2052,90"},        // printed without a blank
       {"7893287921", "7893287921", "7893287921"},  // a code, no blanks
   };
@@ -427,6 +455,8 @@ TEST(CellReread, TheBetterOfTwoReadings) {
       {"a word cell, letters against a number beside a rule", {"Е", 0.20}, {"| 1", 0.95}, words, false},
       {"a whole number, the same digits with the column's decimal comma", {"21", 0.90}, {"2,1", 0.85}, decimals, true},
       {"a decimal number, the same digits without its comma", {"2,1", 0.85}, {"21", 0.96}, decimals, false},
+      {"a decimal comma, the crop reads it a point", {"2160,00", 0.92}, {"2160.00", 0.94}, decimals, false},
+      {"a decimal point, the crop reads the column's comma", {"2160.00", 0.94}, {"2160,00", 0.92}, decimals, true},
       {"a decimal number, the same with a blank read after its comma", {"50,71", 0.92}, {"50, 71", 0.96}, decimals,
        false},
       {"a whole number where the column mixes them, a comma read in", {"21", 0.90}, {"2,1", 0.85}, numbers, false},
