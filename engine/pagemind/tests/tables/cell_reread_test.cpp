@@ -319,8 +319,15 @@ TEST(CellReread, APercentBlankComesBackWhereThePrintShowsIt) {
       {"20 %", "20", "20"},         // no sign read: nothing to part
       {"Итого %", "Итого%", "Итого%"},  // no number
   };
-  for (const char* font : {testing::SERIF_FONT, testing::SANS_FONT})
+  for (const char* font :
+       {testing::SERIF_FONT, testing::SANS_FONT, "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf",
+        "/usr/share/fonts/truetype/liberation/LiberationSansNarrow-Regular.ttf",
+        "/usr/share/fonts/truetype/crosextra/Carlito-Regular.ttf",
+        "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf",
+        "/usr/share/fonts/opentype/urw-base35/P052-Roman.otf",
+        "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf"})
     for (const Case& c : cases) {
+      if (!std::filesystem::exists(font)) continue;
       SCOPED_TRACE(std::string(c.printed) + " / " + font);
       testing::TextCanvas canvas(600, 120, font);
       canvas.draw(c.printed, 40, 80, TYPE_PX);
