@@ -191,14 +191,16 @@ bool divided_by_rule(const cv::Mat& page_color, const BoxI& box) {
 }
 
 // The fill of a grid. On a grid drawn on the page, a cell whose ink is a lone
-// dash reads "-" and a lone letter takes the case its ink shows; the cells
+// dash reads "-" (a lone "1" of a column of numbers "1", a percent sign set
+// close gets its blank) and a lone letter takes the case its ink shows; the
+// cells
 // that read worse than their crops would are read again with the page's
 // other regions (`reread_regions`), and the grid filled again after.
 std::optional<GridFill> fill_grid(const PageState& s, const GridEdges& grid, const std::vector<FillItem>& items,
                                   bool drawn, bool keep_empty_rows = false, const std::vector<int>& open_cols = {}) {
   std::optional<GridCells> cells = fill_grid_cells(grid, items);
   if (drawn && cells) {
-    _settle_lone_dashes(*cells, grid, s.mask, s.char_h, s.dpi, open_cols);
+    _settle_by_ink(*cells, grid, s.mask, s.char_h, s.dpi, open_cols);
     settle_lone_letter_case(*cells, grid, s.mask, s.dpi);
   }
   if (!cells) return std::nullopt;

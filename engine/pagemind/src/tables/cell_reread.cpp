@@ -58,6 +58,16 @@ constexpr double DASH_MAX_LEN = 1.5;
 constexpr double DASH_MAX_THICK = 0.3;
 constexpr double DASH_MIN_ASPECT = 1.5;
 constexpr double DASH_MIN_FILL = 0.6;
+// A lone "1": a piece of ink half a type's height to one and a half, at most
+// 0.8 of its height wide, its stem at most a quarter of its height thick and
+// upright within half its thickness, its flag reaching out left of the stem
+// by half the stem's thickness at least and its top not as far to the right.
+constexpr double ONE_MIN_H = 0.5;
+constexpr double ONE_MAX_H = 1.5;
+constexpr double ONE_MAX_WIDTH = 0.8;
+constexpr double ONE_MAX_STEM = 0.25;
+constexpr double ONE_FLAG_SHARE = 0.5;
+constexpr double ONE_MAX_LEAN = 0.5;
 
 
 double usable_char_h(double char_h) { return char_h > 4.0 ? char_h : DEFAULT_CHAR_H; }
@@ -182,27 +192,76 @@ char32_t _decimal_mark(std::string_view number) {
 
 std::string _with_column_decimal_comma(std::string_view number, const ColumnKind& column) {
   std::u32string t = text::to_u32(text::strip(number));
-  if (!column.numeric || column.decimal != U',' || _decimal_mark(text::to_utf8(t)) != U'.') return std::string(number);
+  if (!column.numeric || column.decimal != U',' || !_decimal_mark(text::to_utf8(t))) return std::string(number);
   size_t tail = 0;
   while (text::is_digit(t[t.size() - 1 - tail])) ++tail;
-  t[t.size() - 1 - tail] = U',';
+  const size_t mark = t.size() - 1 - tail;
+  t[mark] = U',';
+  // A point or comma where a thousands blank goes, a speck on the blank
+  // ("4.001,86", "4. 001,86"): a blank.
+  for (size_t i = 1; i + 3 < mark; ++i) {
+    const bool gap = t[i] == U'.' || t[i] == U',';
+    const size_t at = i + 1 + (text::is_space(t[i + 1]) ? 1 : 0);
+    if (!gap || !text::is_digit(t[i - 1]) || at + 3 != mark) continue;
+    if (!text::is_digit(t[at]) || !text::is_digit(t[at + 1]) || !text::is_digit(t[at + 2])) continue;
+    t.replace(i, at - i, U" ");
+    break;
+  }
   return text::to_utf8(t);
+}
+
+namespace {
+
+// Marks no number is printed with, which a speck of dust or the end of a rule
+// beside a number reads as: low quotes, underscores, ticks.
+bool speck_mark(char32_t c) {
+  return std::u32string_view(U"_\u201a\u201e'`\"~^*").find(c) != std::u32string_view::npos;
+}
+
+// A word of a cell's reading that is a speck: no letter or digit, and no
+// mark its column's numbers carry at their ends ("_", ".-", "‚", "-").
+bool speck_word(std::string_view word, const ColumnKind& column) {
+  const std::u32string w = text::to_u32(text::strip(word));
+  if (w.empty()) return true;
+  for (char32_t c : w)
+    if (text::is_alnum(c) || c == U'%' || c == U'\u2116' || column.end_marks.find(c) != std::u32string::npos ||
+        !(speck_mark(c) || _number_mark(c) || c == U'\u2014'))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+std::string _without_specks(std::string_view text, const ColumnKind& column) {
+  const std::string original = text::strip(text);
+  if (!column.numeric) return original;
+  std::vector<std::string> words = text::split_ws(original);
+  std::erase_if(words, [&](const std::string& w) { return speck_word(w, column); });
+  std::u32string t = text::to_u32(text::join(words, " "));
+  size_t b = 0, e = t.size();
+  while (b < e && speck_mark(t[b])) ++b;
+  while (e > b && speck_mark(t[e - 1])) --e;
+  const std::string out = text::to_utf8(t.substr(b, e - b));
+  return _numeric_cell(out) ? out : original;
 }
 
 std::vector<ColumnKind> _column_kinds(const GridCells& cells) {
   const size_t ncol = cells.empty() ? 0 : cells.front().size();
   std::vector<ColumnKind> out(ncol);
   for (size_t c = 0; c < ncol; ++c) {
-    int filled = 0, numbers = 0, grouped = 0;
+    int filled = 0, numbers = 0, grouped = 0, joined = 0;
     std::map<char32_t, int> marks, decimals, ends;
+    // A speck read beside a number hides no number from its column.
+    const ColumnKind any_number{true};
     for (const auto& row : cells) {
       if (c >= row.size()) continue;
-      const std::string t = _without_rule_marks(row[c].text);
+      const std::string t = _without_specks(_without_rule_marks(row[c].text), any_number);
       if (t.empty()) continue;
       ++filled;
       if (!_numeric_cell(t)) continue;
       ++numbers;
       grouped += groups_thousands(t);
+      joined += longest_digit_run(t) >= 4 && !groups_thousands(t);
       if (const char32_t d = _decimal_mark(t)) ++decimals[d];
       std::u32string seen;
       const std::u32string u = text::to_u32(t);
@@ -214,6 +273,7 @@ std::vector<ColumnKind> _column_kinds(const GridCells& cells) {
     ColumnKind& k = out[c];
     k.numeric = numbers >= 2 && numbers >= NUMERIC_COLUMN_SHARE * filled;
     k.grouped = grouped >= 2;
+    k.joined = joined >= 2 && joined > grouped;
     for (const auto& [m, n] : marks)
       if (n >= 2) k.marks.push_back(m);
     for (const auto& [m, n] : decimals)
@@ -233,8 +293,10 @@ bool _lacks_column_marks(std::string_view text, const ColumnKind& column) {
   return false;
 }
 
+
+
 std::string _without_stray_end_marks(std::string_view text, const ColumnKind& column) {
-  std::u32string t = text::to_u32(text::strip(text));
+  std::u32string t = text::to_u32(_without_specks(text, column));
   if (!column.numeric || !_numeric_cell(text::to_utf8(t))) return text::to_utf8(t);
   auto stray = [&](char32_t c) {
     return (c == U'.' || c == U',' || c == U':') && column.end_marks.find(c) == std::u32string::npos;
@@ -255,14 +317,31 @@ bool ungrouped(std::string_view text, const ColumnKind& column) {
 }  // namespace
 
 bool _odd_number(std::string_view text, const ColumnKind& column) {
-  for (char32_t c : text::to_u32(text))
+  const std::u32string t = text::to_u32(text);
+  for (char32_t c : t)
     if (_number_mark(c) && column.marks.find(c) == std::u32string::npos) return true;
+  // Thousands parted where the column's numbers run them together.
+  if (column.joined && groups_thousands(text)) return true;
+  // A blank after a point or comma between digits ("50, 71"): no number is
+  // printed so, a blank is read into it.
+  for (size_t i = 1; i + 2 < t.size(); ++i)
+    if ((t[i] == U'.' || t[i] == U',') && text::is_digit(t[i - 1]) && text::is_space(t[i + 1]) &&
+        text::is_digit(t[i + 2]))
+      return true;
   return ungrouped(text, column) || _without_stray_end_marks(text, column) != text::strip(text);
 }
 
 std::string _regroup_thousands(std::string_view number, const cv::Mat& ink) {
   const std::string original(number);
-  const std::u32string t = text::to_u32(text::strip(number));
+  std::u32string t = text::to_u32(text::strip(number));
+  // The integer part's blanks aside: one read grouped in part ("1006 202,93")
+  // is grouped again whole.
+  size_t int_end = 0;
+  while (int_end < t.size() && (text::is_digit(t[int_end]) || text::is_space(t[int_end]))) ++int_end;
+  std::u32string digits;
+  for (size_t i = 0; i < int_end; ++i)
+    if (text::is_digit(t[i])) digits.push_back(t[i]);
+  t = digits + t.substr(int_end);
   // Only a lone run of four digits or more, then a decimal mark and digits or
   // nothing.
   size_t n = 0;
@@ -316,6 +395,34 @@ std::string _regroup_thousands(std::string_view number, const cv::Mat& ink) {
     if (k > 0 && k < n && (n - k) % 3 == 0) out.push_back(U' ');
     out.push_back(t[k]);
   }
+  return text::to_utf8(out);
+}
+
+std::string _percent_blank(std::string_view number, const cv::Mat& ink) {
+  const std::string original(number);
+  const std::u32string t = text::to_u32(text::strip(number));
+  if (t.size() < 2 || t.back() != U'%' || !text::is_digit(t[t.size() - 2]) || ink.empty() ||
+      cv::countNonZero(ink) == 0)
+    return original;
+  for (size_t i = 0; i + 1 < t.size(); ++i)
+    if (!text::is_digit(t[i]) && !_number_mark(t[i]) && !text::is_space(t[i])) return original;
+  const cv::Rect all = cv::boundingRect(ink);
+  cv::Mat cols;
+  cv::reduce(ink(cv::Range::all(), cv::Range(all.x, all.x + all.width)), cols, 0, cv::REDUCE_MAX);
+  // The sign is the last piece of ink across the columns (its slash spans
+  // its two rings), as wide as a glyph, not a speck.
+  int end = cols.cols;
+  while (end > 0 && !cols.at<uchar>(0, end - 1)) --end;
+  int start = end;
+  while (start > 0 && cols.at<uchar>(0, start - 1)) --start;
+  int before = start;
+  while (before > 0 && !cols.at<uchar>(0, before - 1)) --before;
+  if (before == 0 || end - start < 0.4 * all.height) return original;
+  // A printed blank is a quarter of the type size and more; the side
+  // bearings of a digit and the sign a few pixels.
+  if (start - before < std::max(3.0, 0.3 * all.height)) return original;
+  std::u32string out = t.substr(0, t.size() - 1);
+  out += U" %";
   return text::to_utf8(out);
 }
 
@@ -555,9 +662,10 @@ bool _better_reading(const GridCell& page, const GridCell& fresh, const ColumnKi
   if (f.empty()) return false;
   // The page's words with a narrow blank run together ("Суммабез учета"),
   // read apart on the crop and at least as surely: the letters are the
-  // same, only the blank comes back.
+  // same, only the blank comes back. A number's blanks its column judges.
   if (const auto fw = text::split_ws(f), pw = text::split_ws(p);
-      fc >= pc && !_rule_marked(f) && fw.size() > pw.size() && text::join(fw, "") == text::join(pw, ""))
+      fc >= pc && !_rule_marked(f) && !_numeric_cell(p) && fw.size() > pw.size() &&
+      text::join(fw, "") == text::join(pw, ""))
     return true;
   // The same words with Latin letters for Cyrillic ones: the crop shows the
   // same ink without the line around it, and the page's pass weighs a word's
@@ -584,11 +692,11 @@ bool _better_reading(const GridCell& page, const GridCell& fresh, const ColumnKi
     // ("5." among "4" and "6", "15.75" among "38,40").
     if (const bool f_odd = _odd_number(f, column), p_odd = _odd_number(p, column); f_odd != p_odd) return !f_odd;
     // A decimal comma is a small mark a pass drops now and then, the page's
-    // or the crop's: where the column's numbers carry one, the reading that
-    // shows it stands.
+    // or the crop's, or reads without its tail as a point: where the
+    // column's numbers carry one, the reading that shows it stands.
     if (column.decimal) {
       const bool f_mark = _decimal_mark(f) == column.decimal, p_mark = _decimal_mark(p) == column.decimal;
-      if (p_mark && !_decimal_mark(f)) return false;
+      if (p_mark && !f_mark) return false;
       if (f_mark && !_decimal_mark(p) && !_odd_number(f, column)) return fc >= FRESH_OVER_ODD_CONF;
     }
     const bool f_loose = ungrouped(f, column), p_loose = ungrouped(p, column);
@@ -634,19 +742,96 @@ bool _lone_dash(const cv::Mat& ink, double char_h) {
          static_cast<double>(pts.size()) >= DASH_MIN_FILL * bar.area();
 }
 
-void _settle_lone_dashes(GridCells& cells, const GridEdges& grid, const cv::Mat& ink_mask, double char_h, int dpi,
-                         const std::vector<int>& open_cols) {
+namespace {
+
+// The rows of a piece of ink: the leftmost and rightmost ink of each.
+struct RowSpan {
+  int left, right;
+};
+
+}  // namespace
+
+bool _lone_one(const cv::Mat& ink, double char_h) {
+  if (ink.empty()) return false;
+  const double ch = usable_char_h(char_h);
+  cv::Mat labels, stats, centroids;
+  const int k = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
+  // One piece of ink, specks of dust aside.
+  int piece = -1;
+  for (int i = 1; i < k; ++i) {
+    if (stats.at<int>(i, cv::CC_STAT_AREA) < std::max(4.0, 0.005 * ch * ch)) continue;
+    if (piece >= 0) return false;
+    piece = i;
+  }
+  if (piece < 0) return false;
+  const cv::Rect box(stats.at<int>(piece, cv::CC_STAT_LEFT), stats.at<int>(piece, cv::CC_STAT_TOP),
+                     stats.at<int>(piece, cv::CC_STAT_WIDTH), stats.at<int>(piece, cv::CC_STAT_HEIGHT));
+  const bool inside = box.x > 0 && box.y > 0 && box.br().x < ink.cols && box.br().y < ink.rows;
+  if (!inside || box.height < ONE_MIN_H * ch || box.height > ONE_MAX_H * ch || box.width > ONE_MAX_WIDTH * box.height)
+    return false;
+  std::vector<RowSpan> rows;
+  for (int y = box.y; y < box.br().y; ++y) {
+    RowSpan r{-1, -1};
+    for (int x = box.x; x < box.br().x; ++x)
+      if (labels.at<int>(y, x) == piece) {
+        if (r.left < 0) r.left = x;
+        r.right = x;
+      }
+    if (r.left >= 0) rows.push_back(r);
+  }
+  if (rows.size() < 5) return false;
+  // The stem: where the middle rows' ink stands, one stroke.
+  std::vector<double> lefts, rights;
+  for (size_t i = (rows.size() * 2) / 5; i < (rows.size() * 4) / 5; ++i)
+    lefts.push_back(rows[i].left), rights.push_back(rows[i].right);
+  const double stem_l = detail::median(lefts), stem_r = detail::median(rights), stem = stem_r - stem_l + 1;
+  if (stem > ONE_MAX_STEM * box.height) return false;
+  // Upright: the stem's upper and lower halves stand where it stands (the
+  // stroke of a "7" leans).
+  const size_t half = lefts.size() / 2;
+  const double upper = detail::median(std::vector<double>(lefts.begin(), lefts.begin() + static_cast<long>(half))),
+               lower = detail::median(std::vector<double>(lefts.begin() + static_cast<long>(half), lefts.end()));
+  if (half == 0 || std::fabs(upper - lower) > std::max(1.0, ONE_MAX_LEAN * stem)) return false;
+  // The flag: the top rows reach out to the left of the stem and hardly to
+  // its right (a rule's bit is a bar, a serifed "I" as wide both ways, the
+  // bar of a "7" reaches both ways).
+  double out_l = 0, out_r = 0;
+  for (size_t i = 0; i < (rows.size() * 2) / 5; ++i)
+    out_l = std::max(out_l, stem_l - rows[i].left), out_r = std::max(out_r, rows[i].right - stem_r);
+  return out_l >= std::max(2.0, ONE_FLAG_SHARE * stem) && out_r <= std::max(1.5, ONE_FLAG_SHARE * stem);
+}
+
+void _settle_by_ink(GridCells& cells, const GridEdges& grid, const cv::Mat& ink_mask, double char_h, int dpi,
+                    const std::vector<int>& open_cols) {
   if (ink_mask.empty() || grid.row_edges.size() < 2 || grid.col_edges.size() < 2) return;
   // A lone dash, the "none" of a form's cell, is too small a mark for
   // Tesseract to read steadily: a photo's page pass drops it as an unsure
-  // line, and its crop reads as "|" or nothing. Its ink says it plainly.
+  // line, and its crop reads as "|" or nothing. A lone "1" of a column of
+  // numbers is read as a bar "|", which no pass keeps. A percent sign a blank
+  // after its number is read close to it, by the page's pass and the crop
+  // alike. The ink says each plainly.
+  const std::vector<ColumnKind> kinds = _column_kinds(cells);
   const int nrow = static_cast<int>(grid.row_edges.size()) - 1, ncol = static_cast<int>(grid.col_edges.size()) - 1;
   for (int r = 0; r < nrow && r < static_cast<int>(cells.size()); ++r)
     for (int c = 0; c < ncol && c < static_cast<int>(cells[static_cast<size_t>(r)].size()); ++c) {
       GridCell& cell = cells[static_cast<size_t>(r)][static_cast<size_t>(c)];
-      if (!text::strip(cell.text).empty() || !own_cell(ink_mask, grid, r, c, open_cols)) continue;
+      const std::string t = text::strip(cell.text);
+      const bool percent = t.size() >= 2 && t.back() == '%';
+      if (!t.empty() && !percent) continue;
       const cv::Rect in = _cell_inside(grid, r, c, ink_mask.size(), dpi);
-      if (!in.empty() && _lone_dash(_ink_without_rules(ink_mask(in)), char_h)) cell = {"-", 1.0, {}};
+      if (in.empty()) continue;
+      const cv::Mat ink = _ink_without_rules(ink_mask(in));
+      if (percent) {
+        // The number whole inside the cell, not one running on past its side.
+        std::vector<cv::Point> pts;
+        cv::findNonZero(ink, pts);
+        const cv::Rect box = pts.empty() ? cv::Rect() : cv::boundingRect(pts);
+        if (box.x > 0 && box.br().x < ink.cols) cell.text = _percent_blank(t, ink);
+        continue;
+      }
+      if (!own_cell(ink_mask, grid, r, c, open_cols)) continue;
+      if (_lone_dash(ink, char_h)) cell = {"-", 1.0, {}};
+      else if (kinds[static_cast<size_t>(c)].numeric && _lone_one(ink, char_h)) cell = {"1", 1.0, {}};
     }
 }
 
@@ -769,7 +954,14 @@ std::vector<RegionWords> _cell_verdicts(const GridCells& cells, const std::vecto
     const CellAsk& a = asks[i];
     GridCell& cell = now[static_cast<size_t>(a.row)][static_cast<size_t>(a.col)];
     const ColumnKind& kind = kinds[static_cast<size_t>(a.col)];
-    const GridCell f = fresh_cell(*fresh[i]);
+    // Specks read beside a number as words of marks go before it is judged,
+    // and take their low confidence with them.
+    std::vector<TessWord> fresh_words = *fresh[i];
+    if (kind.numeric && std::any_of(fresh_words.begin(), fresh_words.end(),
+                                    [&](const TessWord& w) { return !speck_word(w.text, kind); }))
+      std::erase_if(fresh_words, [&](const TessWord& w) { return speck_word(w.text, kind); });
+    GridCell f = fresh_cell(fresh_words);
+    f.text = _without_specks(f.text, kind);
     // A reading that left a line of the cell's ink out takes a sure fresh
     // reading that keeps its words and adds the missing ones.
     const bool fuller = f.score * 100.0 >= FRESH_OVER_EMPTY_CONF && !_rule_marked(f.text) &&
@@ -777,10 +969,10 @@ std::vector<RegionWords> _cell_verdicts(const GridCells& cells, const std::vecto
                         ink_left_unread(ink_mask, a.inside, cell, usable_char_h(char_h));
     // The same words in another case: the ink tells, where it can.
     const int by_ink = _only_recased(_without_rule_marks(cell.text), _without_rule_marks(f.text))
-                           ? _fresh_case_by_ink(_without_rule_marks(cell.text), fresh_boxes(*fresh[i]), ink_mask,
+                           ? _fresh_case_by_ink(_without_rule_marks(cell.text), fresh_boxes(fresh_words), ink_mask,
                                                 a.inside)
                            : 0;
-    Decided d{&a, cell, f, _words_in(floor, a.cell), *fresh[i]};
+    Decided d{&a, cell, f, _words_in(floor, a.cell), fresh_words};
     d.took = by_ink > 0 || (by_ink == 0 && (fuller || _better_reading(cell, f, kind)));
     if (d.took) cell = f;
     decided.push_back(std::move(d));
@@ -807,16 +999,22 @@ std::vector<RegionWords> _cell_verdicts(const GridCells& cells, const std::vecto
     now[static_cast<size_t>(d.ask->row)][c] = d.fresh;
   }
   // Every cell read again keeps its reading settled: a bar read from the rule
-  // beside the text is no part of it, and a number gets back the thousands
-  // blanks and the decimal comma its column shows.
+  // beside the text is no part of it, nor a speck beside a number, and a
+  // number gets back the thousands blanks and the decimal comma its column
+  // shows.
   const std::vector<ColumnKind> final_kinds = _column_kinds(now);
   for (Decided& d : decided) {
     const ColumnKind& kind = final_kinds[static_cast<size_t>(d.ask->col)];
     const GridCell& chosen = d.took ? d.fresh : d.page;
     std::string settled =
         _with_column_decimal_comma(_without_stray_end_marks(_without_rule_marks(chosen.text), kind), kind);
-    if (kind.numeric && ungrouped(settled, kind))
-      settled = _regroup_thousands(settled, _ink_without_rules(ink_mask(d.ask->inside)));
+    const cv::Mat ink = _ink_without_rules(ink_mask(d.ask->inside));
+    // Where the column does not run its thousands together, the ink tells
+    // where a blank was dropped, however few of its numbers show one.
+    if (kind.numeric && !kind.joined && longest_digit_run(settled) >= 4)
+      settled = _regroup_thousands(settled, ink);
+    // A lone "1" read as letters or a bar ("at", "]") in a column of numbers.
+    if (kind.numeric && !settled.empty() && !_numeric_cell(settled) && _lone_one(ink, char_h)) settled.assign(1, '1');
     std::vector<TessWord> words = words_of_cell(d.took ? d.fresh_words : d.page_words, settled);
     // The column's judge weighed the numbers; sure words still stand.
     out.push_back({d.ask->cell, d.took ? _guarded_words(d.page_words, std::move(words), true) : std::move(words)});

@@ -47,6 +47,9 @@ struct ColumnKind {
   // The marks every one of its numbers carries, of three at least, but one
   // that may be misread (the points of dates).
   std::u32string shared_marks;
+  // Whether its numbers run their thousands together ("2160,00"): at least
+  // two of four digits or more do, and more than part them.
+  bool joined = false;
 };
 
 // The decimal mark a number ends with before its last one or two digits
@@ -57,7 +60,9 @@ std::vector<ColumnKind> _column_kinds(const GridCells& cells);
 // A number with a decimal point in a column whose numbers carry a decimal
 // comma, with the comma: a comma whose tail the print or the photo lost
 // reads as a point ("300.00" among "150,00" and "420,00"), a point never
-// grows a tail. Anything else as it is.
+// grows a tail; and a point or comma read where the thousands blank before
+// its last three integer digits goes ("4.001,86", "4. 001,86") is the blank.
+// Anything else as it is.
 std::string _with_column_decimal_comma(std::string_view number, const ColumnKind& column);
 
 // A reading with a mark at either end that a rule beside the text is read as
@@ -65,15 +70,22 @@ std::string _with_column_decimal_comma(std::string_view number, const ColumnKind
 bool _rule_marked(std::string_view text);
 std::string _without_rule_marks(std::string_view text);
 
-// A number of a numeric column without the points, commas and colons at its
-// ends that none of the column's numbers has there: a speck beside a date
-// or a price read as a mark ("02.09.2026." among "09.09.2026").
+// A number of a numeric column without the specks read beside it: words of
+// marks alone ("17,94 _", "- 38,77", "‚ 6"; not a mark its column's numbers
+// end with, as the "%" of "20 %") and marks no number is printed with at its
+// ends ("‚1.2"). Anything that is no number without them as it is.
+std::string _without_specks(std::string_view text, const ColumnKind& column);
+
+// A number of a numeric column without its specks and the points, commas and
+// colons at its ends that none of the column's numbers has there: a speck
+// beside a date or a price read as a mark ("02.09.2026." among "09.09.2026").
 std::string _without_stray_end_marks(std::string_view text, const ColumnKind& column);
 
 // A number that does not look like the others of its column: it uses a mark
-// none of them uses ("1:5" among "1,5" and "2"), ends in a stray mark, or it
-// runs four digits
-// together where they group thousands ("2052,90"). A whole number in a
+// none of them uses ("1:5" among "1,5" and "2"), ends in a stray mark, has a
+// blank after a point or comma between digits ("50, 71"), runs four digits
+// together where they group thousands ("2052,90") or parts them where they
+// run together ("2 160,00" among "3600,00" and "1500,00"). A whole number in a
 // column of decimals ("21" among "26,0" and "1,5") is not odd: columns mix
 // them; it is only read again, and takes its decimal mark where its own crop
 // shows one.
@@ -82,14 +94,22 @@ bool _odd_number(std::string_view text, const ColumnKind& column);
 // dates): read wrong however surely.
 bool _lacks_column_marks(std::string_view text, const ColumnKind& column);
 
-// A number read with its thousands run together ("2052,90") in a column that
-// groups them, given back with the blanks its print shows: Tesseract drops a
-// thin blank between digits now and then. `ink` is the cell's inside (255 on
+// A number read with its thousands run together ("2052,90") or grouped in
+// part ("1006 202,93"), given back with the blanks its print shows: Tesseract
+// drops a thin blank between digits now and then. `ink` is the cell's inside (255 on
 // ink, rules taken out); a blank is put where the gap between two digits is
 // plainly wider than the gaps between the other digits of the run and where
 // grouping by three puts one. Anything that does not fit (glyphs touching, a
 // count of marks other than the text's) leaves the text as it is.
 std::string _regroup_thousands(std::string_view number, const cv::Mat& ink);
+
+// A number read with its percent sign set close ("20%") given back with the
+// blank its print shows before the sign ("20 %"): Tesseract reads a number
+// and a sign a blank apart as one word. `ink` is the cell's inside (255 on
+// ink, rules taken out); the blank is put where the sign's ink stands apart
+// from the digits by a blank's width, not a glyph's side bearings. Anything
+// else as it is.
+std::string _percent_blank(std::string_view number, const cv::Mat& ink);
 
 // The ink of a binary crop (255 on ink) without the rules that reach into it:
 // runs along most of the crop's width or height.
@@ -158,9 +178,17 @@ bool _better_reading(const GridCell& page, const GridCell& fresh, const ColumnKi
 // is not as long, a letter not as flat, a blank's rule longer.
 bool _lone_dash(const cv::Mat& ink, double char_h);
 
-// An empty cell whose ink is a lone dash reads "-": no reading is needed.
-void _settle_lone_dashes(GridCells& cells, const GridEdges& grid, const cv::Mat& ink_mask, double char_h, int dpi,
-                         const std::vector<int>& open_cols = {});
+// Whether a cell's ink is one lone "1" and nothing else: one stroke with a
+// flag to the left at its top, as tall as the type, clear of the crop's
+// edges. A rule's bit has no flag, a serifed "I" is as wide on both sides.
+bool _lone_one(const cv::Mat& ink, double char_h);
+
+// What a drawn grid's cells show in their ink, no reading needed: an empty
+// cell whose ink is a lone dash reads "-", one of a column of numbers whose
+// ink is a lone "1" reads "1", and a number read with its percent sign set
+// close gets the blank its print shows before the sign.
+void _settle_by_ink(GridCells& cells, const GridEdges& grid, const cv::Mat& ink_mask, double char_h, int dpi,
+                    const std::vector<int>& open_cols = {});
 
 // A cell of a drawn grid to be read again from its own crop: the page's
 // reading left it empty over ink, left a line of its ink unread, is unsure,

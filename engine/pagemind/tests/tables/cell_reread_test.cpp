@@ -3,6 +3,7 @@
 // a full-page pass spoils them, read again in one Tesseract run.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <tuple>
 
 #include <opencv2/imgproc.hpp>
@@ -50,7 +51,7 @@ GridCells read_again(const GridCells& cells, const GridEdges& grid, const cv::Ma
   const std::vector<TessWord> floor = page_words(cells, grid);
   GridCells filled = fill_grid_cells(grid, fill_items(floor))
                          .value_or(GridCells(grid.row_edges.size() - 1, std::vector<GridCell>(grid.col_edges.size() - 1)));
-  _settle_lone_dashes(filled, grid, ink, char_h, 300);
+  _settle_by_ink(filled, grid, ink, char_h, 300);
   const std::vector<CellAsk> asks = _cell_asks(filled, grid, ink, char_h, 300);
   const auto fresh = read_requests(_cell_requests(asks, grey, char_h), "rus+eng", 300);
   const auto verdicts = _cell_verdicts(filled, asks, fresh, floor, ink, char_h);
@@ -58,7 +59,7 @@ GridCells read_again(const GridCells& cells, const GridEdges& grid, const cv::Ma
   const auto words = _splice_regions(page, verdicts).second;
   GridCells out = fill_grid_cells(grid, fill_items(words))
                       .value_or(GridCells(grid.row_edges.size() - 1, std::vector<GridCell>(grid.col_edges.size() - 1)));
-  _settle_lone_dashes(out, grid, ink, char_h, 300);
+  _settle_by_ink(out, grid, ink, char_h, 300);
   return out;
 }
 
@@ -185,8 +186,34 @@ TEST(CellReread, APointInAColumnOfDecimalCommasIsAComma) {
       {"300.00", commas, "300,00"},         {"2 500.00", commas, "2 500,00"}, {"1.5", commas, "1,5"},
       {"12.03.2024", commas, "12.03.2024"}, {"1.500", commas, "1.500"},       {"300,00", commas, "300,00"},
       {"300,00", points, "300,00"},         {"300.00", points, "300.00"},     {"300.00", words, "300.00"},
+      {"4.001,86", commas, "4 001,86"},     {"4. 001,86", commas, "4 001,86"}, {"12.001,86", commas, "12 001,86"},
+      {"4.01,86", commas, "4.01,86"},       {"4.001", commas, "4.001"},
   };
   for (const auto& c : cases) EXPECT_EQ(_with_column_decimal_comma(c.number, c.column), c.settled) << c.number;
+}
+
+// What a column's cells show of its numbers, a speck read beside one of
+// them aside: a photo's prices with two commas read as points and a speck
+// beside a third still show the column's decimal comma, and its amounts
+// show that they run their thousands together.
+TEST(CellReread, AColumnShowsItsNumbersPastTheirSpecks) {
+  auto column = [](std::vector<const char*> texts) {
+    GridCells cells;
+    for (const char* t : texts) cells.push_back({{t, 0.9, {}}});
+    return _column_kinds(cells).front();
+  };
+  const ColumnKind prices = column({"Цена", "4", "300.00", "25.00", "150,00", "420,00", "35,00 _"});
+  EXPECT_TRUE(prices.numeric);
+  EXPECT_EQ(prices.decimal, U',');
+  EXPECT_EQ(_with_column_decimal_comma("300.00", prices), "300,00");
+  const ColumnKind amounts = column({"3600,00", "1500,00", "2 160,00", "2016,00", "840,00"});
+  EXPECT_TRUE(amounts.joined);
+  EXPECT_FALSE(amounts.grouped);
+  EXPECT_TRUE(_odd_number("2 160,00", amounts));
+  EXPECT_FALSE(_odd_number("2160,00", amounts));
+  const ColumnKind grouped = column({"3 600,00", "1 500,00", "2160,00", "840,00"});
+  EXPECT_FALSE(grouped.joined);
+  EXPECT_FALSE(_odd_number("2 160,00", grouped));
 }
 
 // A two-line cell whose first line the page's pass skipped ("акциза" read,
@@ -233,6 +260,24 @@ TEST(CellReread, AnEmptyCellHoldingALoneDashReadsADash) {
   EXPECT_EQ(cells[4][1].text, "10702010/1");
 }
 
+// A lone "1" of a column of numbers, which every pass reads as a bar and
+// drops, reads "1" from its ink.
+TEST(CellReread, AnEmptyCellOfNumbersHoldingALoneOneReadsOne) {
+  const std::vector<std::vector<std::string>> printed = {
+      {"№", "Кол-во"}, {"1", "12"}, {"2", "1"}, {"3", "7"}, {"4", "25"}};
+  const DrawnTable t = draw_table(printed, {100, 250, 450});
+  GridCells cells;
+  for (const auto& row : printed) cells.push_back({{row[0], 0.95, {}}, {row[1], 0.95, {}}});
+  cells[1][0] = cells[2][1] = {"", 1.0, {}};
+  try {
+    cells = read_again(cells, t.grid, t.grey);
+  } catch (const std::exception& e) {
+    GTEST_SKIP() << "no usable Tesseract: " << e.what();
+  }
+  EXPECT_EQ(cells[1][0].text, "1");
+  EXPECT_EQ(cells[2][1].text, "1");
+}
+
 // A number whose thousands Tesseract ran together gets its blanks back only
 // where the print shows them, grouped by three.
 TEST(CellReread, ThousandsBlanksComeBackWhereThePrintShowsThem) {
@@ -244,6 +289,8 @@ TEST(CellReread, ThousandsBlanksComeBackWhereThePrintShowsThem) {
       {"2 052,90", "2052,90", "2 052,90"},
       {"12 499,00", "12499,00", "12 499,00"},
       {"1 634 317,25", "1634317,25", "1 634 317,25"},
+      {"1 006 202,93", "1006 202,93", "1 006 202,93"},  // grouped in part
+      {"1 133", "1133", "1 133"},
       {"2052,90", "2052,90", "2052,90"},        // printed without a blank
       {"7893287921", "7893287921", "7893287921"},  // a code, no blanks
   };
@@ -255,6 +302,72 @@ TEST(CellReread, ThousandsBlanksComeBackWhereThePrintShowsThem) {
     cv::cvtColor(canvas.image(), grey, cv::COLOR_RGB2GRAY);
     EXPECT_EQ(_regroup_thousands(c.reading, grey < 128), c.expected);
   }
+}
+
+// A percent sign Tesseract ran into its number gets its blank back only
+// where the print shows one.
+TEST(CellReread, APercentBlankComesBackWhereThePrintShowsIt) {
+  struct Case {
+    const char* printed;
+    const char* reading;
+    const char* expected;
+  } cases[] = {
+      {"20 %", "20%", "20 %"},
+      {"12,5 %", "12,5%", "12,5 %"},
+      {"20%", "20%", "20%"},        // printed close
+      {"20 %", "20 %", "20 %"},     // read with its blank
+      {"20 %", "20", "20"},         // no sign read: nothing to part
+      {"Итого %", "Итого%", "Итого%"},  // no number
+  };
+  for (const char* font :
+       {testing::SERIF_FONT, testing::SANS_FONT, "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf",
+        "/usr/share/fonts/truetype/liberation/LiberationSansNarrow-Regular.ttf",
+        "/usr/share/fonts/truetype/crosextra/Carlito-Regular.ttf",
+        "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf",
+        "/usr/share/fonts/opentype/urw-base35/P052-Roman.otf",
+        "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf"})
+    for (const Case& c : cases) {
+      if (!std::filesystem::exists(font)) continue;
+      SCOPED_TRACE(std::string(c.printed) + " / " + font);
+      testing::TextCanvas canvas(600, 120, font);
+      canvas.draw(c.printed, 40, 80, TYPE_PX);
+      cv::Mat grey;
+      cv::cvtColor(canvas.image(), grey, cv::COLOR_RGB2GRAY);
+      EXPECT_EQ(_percent_blank(c.reading, grey < 128), c.expected);
+    }
+}
+
+// A lone "1" is a stroke with a flag at its top, sharp or blurred as a scan
+// blurs it; a bar, a serifed "I" and the other digits are not one. (A
+// serifed "l" is as alike as ink can be: only a column of numbers takes a
+// lone one.)
+TEST(CellReread, ALoneOneIsToldFromABarByItsFlag) {
+  struct Case {
+    const char* printed;
+    bool one;
+  } cases[] = {{"1", true},  {"I", false}, {"7", false}, {"4", false}, {"2", false},
+               {"9", false}, {"11", false}, {"-", false}};
+  for (const char* font :
+       {testing::SERIF_FONT, testing::SANS_FONT, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+        "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf",
+        "/usr/share/fonts/truetype/liberation/LiberationSansNarrow-Regular.ttf",
+        "/usr/share/fonts/truetype/crosextra/Carlito-Regular.ttf",
+        "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf"}) {
+    if (!std::filesystem::exists(font)) continue;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.printed) + " / " + font);
+      testing::TextCanvas canvas(200, 120, font);
+      canvas.draw(c.printed, 80, 80, TYPE_PX);
+      cv::Mat grey, blurred;
+      cv::cvtColor(canvas.image(), grey, cv::COLOR_RGB2GRAY);
+      cv::GaussianBlur(grey, blurred, cv::Size(0, 0), 1.5);
+      EXPECT_EQ(_lone_one(grey < 128, TYPE_PX), c.one);
+      EXPECT_EQ(_lone_one(blurred < 128, TYPE_PX), c.one) << "blurred";
+    }
+  }
+  cv::Mat bar(120, 200, CV_8UC1, cv::Scalar(0));
+  cv::rectangle(bar, cv::Rect(90, 40, 5, 42), cv::Scalar(255), cv::FILLED);
+  EXPECT_FALSE(_lone_one(bar, TYPE_PX));
 }
 
 // A speck beside a number read as a stop, a comma or a colon at its end goes
@@ -272,6 +385,14 @@ TEST(CellReread, StrayMarksAtANumbersEndsGo) {
       {"12,", dates, "12"},
       {"20 %", percents, "20 %"},
       {"Итого:", words, "Итого:"},  // no column of numbers
+      {"17,94 _", dates, "17,94"},
+      {"- 38,77", dates, "38,77"},
+      {"20% -", percents, "20%"},
+      {"\u201a 6", dates, "6"},
+      {"\u201a1.2", dates, "1.2"},
+      {"-", dates, "-"},            // a dash alone is the cell's reading
+      {"_ \u201a", dates, "_ \u201a"},  // nothing but specks: no number to keep
+      {"17,94 _", words, "17,94 _"},
   };
   for (const Case& c : cases) EXPECT_EQ(_without_stray_end_marks(c.read, c.column), c.kept) << c.read;
 }
@@ -341,6 +462,10 @@ TEST(CellReread, TheBetterOfTwoReadings) {
       {"a word cell, letters against a number beside a rule", {"Е", 0.20}, {"| 1", 0.95}, words, false},
       {"a whole number, the same digits with the column's decimal comma", {"21", 0.90}, {"2,1", 0.85}, decimals, true},
       {"a decimal number, the same digits without its comma", {"2,1", 0.85}, {"21", 0.96}, decimals, false},
+      {"a decimal comma, the crop reads it a point", {"2160,00", 0.92}, {"2160.00", 0.94}, decimals, false},
+      {"a decimal point, the crop reads the column's comma", {"2160.00", 0.94}, {"2160,00", 0.92}, decimals, true},
+      {"a decimal number, the same with a blank read after its comma", {"50,71", 0.92}, {"50, 71", 0.96}, decimals,
+       false},
       {"a whole number where the column mixes them, a comma read in", {"21", 0.90}, {"2,1", 0.85}, numbers, false},
       {"a header word read alone in Latin capitals", {"Товар код", 0.66}, {"Товар KOA", 0.78}, words, false},
       {"a header read alone in Latin letters", {"№ п/п", 0.54}, {"№ n/n", 0.95}, words, false},
