@@ -149,7 +149,7 @@ bool _fresh_shows(const TessWord& floor, const std::vector<TessWord>& fresh) {
     const std::u32string want = _digits_of(floor.text), have = _digits_of(joined);
     return have.find(want) != std::u32string::npos;
   }
-  return holds_alike(alnum_of(joined), alnum_of(floor.text));
+  return holds_alike(alnum_of(joined), alnum_of(_pe_read_as_two(floor.text, joined)));
 }
 
 std::vector<TessWord> _guarded_words(const std::vector<TessWord>& floor, std::vector<TessWord> fresh,
@@ -157,6 +157,10 @@ std::vector<TessWord> _guarded_words(const std::vector<TessWord>& floor, std::ve
   for (const TessWord& w : floor) {
     const auto [over_text, over_score] = fresh_over(w, fresh);
     const bool number = _number_word(w.text);
+    // A "П" that the page's pass read as a "T" and a bar ("TI." for an
+    // initial "П.") is judged as the one glyph it is: the bar is no letter
+    // the Cyrillic reading over it lost.
+    const std::string seen = _pe_read_as_two(w.text, over_text);
     bool must;
     if (numbers_judged && (number || _number_word(over_text))) {
       // A number its region's judge weighed against the fresh one was seen,
@@ -171,8 +175,8 @@ std::vector<TessWord> _guarded_words(const std::vector<TessWord>& floor, std::ve
       // place much surer ("СННАА" at 0.86 for "синяя" read at 0.97).
       const bool outread = text::count_alnum(over_text) == text::count_alnum(w.text) &&
                            text::split_ws(over_text).size() == 1 && over_score >= w.score + SURE_WORD_OUTREAD;
-      must = (_sure_word(w) && !script_doubt(w.text, over_text) && !outread) ||
-             (w.score >= UNSURE_WORD_SCORE && script_lost(w.text, over_text));
+      must = (_sure_word(w) && !script_doubt(seen, over_text) && !outread) ||
+             (w.score >= UNSURE_WORD_SCORE && script_lost(seen, over_text));
     }
     if (!must || _fresh_shows(w, fresh)) continue;
     // The floor's word stands where it was read; what the fresh reading put

@@ -161,7 +161,8 @@ std::optional<std::vector<TessWord>> _unsure_line_verdict(const std::vector<Tess
 
 // Rows of ink in the page's leaves on which its reading holds no word (a
 // line lost in a shadow, a name after a blank, a legend beside a chart), as
-// requests for their boxes of the cleaned page, `figures` painted out.
+// requests for their boxes of the cleaned page, `figures` and the rules of
+// `ink` (a blank's stroke) painted out.
 // `ink` is the page's ink mask; leaves centred in `claimed` boxes (tables)
 // are left out, and a leaf holding a figure is looked at beside it. Rules
 // and specks are no unread ink: a row must hold at least a few letter-sized
@@ -183,9 +184,10 @@ double _ink_read_share(const std::vector<TessWord>& words, const cv::Mat& ink, d
 TessLinesWords _with_cleaned_reading(const TessLinesWords& floor, const TessLinesWords& cleaned, double char_h);
 
 // The words such a row adds to the page: its fresh words read surely enough
-// that hold a letter or digit, clear of every word the page already has
-// there, on lines of a few letters or digits at least, counting the words
-// the fresh line read over the page's own.
+// that hold a letter or digit, or a quote or bracket (those of "«____»"),
+// clear of every word the page already has there,
+// on lines of a few letters or digits at least, counting the words the fresh
+// line read over the page's own.
 std::vector<TessWord> _unread_ink_verdict(const std::vector<TessWord>& floor, const std::vector<TessWord>& fresh);
 
 }  // namespace orvanta::pagemind

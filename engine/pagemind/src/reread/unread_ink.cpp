@@ -39,18 +39,64 @@ bool overlaps(const BoxI& a, const BoxI& b) {
   return std::min(a[2], b[2]) > std::max(a[0], b[0]) && std::min(a[3], b[3]) > std::max(a[1], b[1]);
 }
 
+// The rules of `ink`: runs across or down longer than any letter (a blank's
+// stroke, a table's or an underline's rule).
+cv::Mat rules_of(const cv::Mat& ink, double char_h) {
+  const int run = std::max(3, static_cast<int>(2 * char_h));
+  cv::Mat h, v;
+  cv::morphologyEx(ink, h, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(run, 1)));
+  cv::morphologyEx(ink, v, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, run)));
+  return h | v;
+}
+
+// Share of ink above and below a stroke at most which it is a blank's, with
+// paper over it to write on and none of its own letters under it: the tops
+// and the bottoms of a blurred word's letters run together into strokes
+// beside their own ink.
+constexpr double BLANK_BARE_INK = 0.1;
+
+// The strokes of blanks in `ink`, a little wider than their ink: rules across
+// with bare paper above and below them.
+cv::Mat blank_strokes(const cv::Mat& ink, double char_h) {
+  const int run = std::max(3, static_cast<int>(2 * char_h));
+  cv::Mat across;
+  cv::morphologyEx(ink, across, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(run, 1)));
+  cv::Mat labels, stats, centroids;
+  const int n = cv::connectedComponentsWithStats(across, labels, stats, centroids, 8, CV_32S);
+  cv::Mat out = cv::Mat::zeros(ink.size(), CV_8UC1);
+  const cv::Rect page(0, 0, ink.cols, ink.rows);
+  for (int i = 1; i < n; ++i) {
+    const cv::Rect r(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
+                     stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
+    const int high = std::max(2, static_cast<int>(0.5 * char_h));
+    const cv::Rect above = cv::Rect(r.x, r.y - high - 2, r.width, high) & page;
+    const cv::Rect below = cv::Rect(r.x, r.y + r.height + 2, r.width, high) & page;
+    const auto bare = [&](const cv::Rect& b) { return !b.empty() && cv::countNonZero(ink(b)) <= BLANK_BARE_INK * b.area(); };
+    if (!bare(above) || !bare(below)) continue;
+    out(cv::Rect(r.x - 2, r.y - 2, r.width + 4, r.height + 4) & page).setTo(255);
+  }
+  return out;
+}
+
 // The ink of the page's text: figures and the rules of blanks and tables
 // aside.
 cv::Mat text_ink(const cv::Mat& ink, double char_h, const std::vector<BoxF>& figures) {
   cv::Mat out = ink.clone();
   for (const BoxF& f : figures)
     if (const cv::Rect r = rect_of(f, ink.size()); !r.empty()) out(r).setTo(0);
-  const int run = std::max(3, static_cast<int>(2 * char_h));
-  cv::Mat h, v;
-  cv::morphologyEx(out, h, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(run, 1)));
-  cv::morphologyEx(out, v, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, run)));
-  out.setTo(0, h | v);
+  out.setTo(0, rules_of(out, char_h));
   return out;
+}
+
+// Marks a fresh reading keeps without a letter or digit: the quotes and
+// brackets a blank is written between ("«____»"). Any other mark alone is
+// as likely a stroke, a grain or a chart's line sample read as one.
+bool kept_mark(const std::string& t) {
+  static constexpr std::u32string_view enclosing = U"«»“”„\"()[]";
+  const std::u32string cps = text::to_u32(text::strip(t));
+  return !cps.empty() && std::any_of(cps.begin(), cps.end(), [](char32_t c) {
+    return enclosing.find(c) != std::u32string_view::npos;
+  });
 }
 
 // `ink` with every word's box (and a little round it) taken out.
@@ -111,6 +157,10 @@ std::vector<RereadRequest> _unread_ink_requests(const std::vector<TessWord>& wor
   cv::Mat painted = cleaned_grey.clone();
   for (const BoxF& f : figures)
     if (const cv::Rect r = rect_of(f, ink.size()); !r.empty()) painted(r).setTo(255);
+  // The blanks' strokes painted out too: read among other crops, a stroke
+  // runs into the marks beside it ("«____»" read as one letter), and the
+  // blanks are written from the strokes themselves, never from a reading.
+  painted.setTo(255, blank_strokes(ink, char_h));
 
   const int pad = std::max(4, static_cast<int>(0.4 * char_h));
   for (const cv::Rect& lr : text_leaves(leaves, claimed, ink.size(), char_h)) {
@@ -196,7 +246,8 @@ std::vector<TessWord> _unread_ink_verdict(const std::vector<TessWord>& floor, co
   for (const TessWord& w : fresh) {
     const bool known = std::any_of(floor.begin(), floor.end(), [&](const TessWord& f) { return overlaps(f.box, w.box); });
     if (known || w.score >= MIN_SCORE) letters[w.key] += text::count_alnum(w.text);
-    if (!known && w.score >= MIN_SCORE && text::count_alnum(w.text) > 0) lines[w.key].push_back(&w);
+    if (!known && w.score >= MIN_SCORE && (text::count_alnum(w.text) > 0 || kept_mark(w.text)))
+      lines[w.key].push_back(&w);
   }
   std::vector<TessWord> out = floor;
   for (const auto& [key, ws] : lines) {

@@ -134,8 +134,10 @@ std::optional<std::pair<int, int>> level_ink_rows(const cv::Mat& gray, const cv:
 
 namespace {
 
-// The small marks a grain of the scan beside a word is read as.
-bool speck_mark(char32_t c) { return std::u32string_view(U".,'`:;‘’‚").find(c) != std::u32string_view::npos; }
+// The small marks a grain of the scan beside a word is read as: a dot at
+// the height of the type, or one on its baseline read as a stroke ("_С"
+// for grains before "С приказом").
+bool speck_mark(char32_t c) { return std::u32string_view(U".,'`:;‘’‚_").find(c) != std::u32string_view::npos; }
 
 // A word of letters or digits without the small marks at its ends that stand
 // on bare paper beyond its letters' ink ("ключей." for a speck after the

@@ -86,6 +86,47 @@ TEST(UnreadInk, RowsOfInkWithoutAWordAreAskedFor) {
   EXPECT_EQ(joined(_unread_ink_verdict({}, fresh)), "с 1 августа");
 }
 
+// A date's blank, "«____» 2026 г.", read by nothing: its row is asked for
+// with the stroke painted out (read among other crops, a stroke runs into the
+// quotes beside it), and the quotes come in with the line, so that the blank
+// is written between them; a mark a grain is read as does not.
+TEST(UnreadInk, TheQuotesOfABlankComeInWithItsLine) {
+  testing::TextCanvas canvas(1600, 300);
+  canvas.draw("«", 100, 150, 42);
+  canvas.draw("» 2026 г.", 330, 150, 42);
+  cv::Mat grey;
+  cv::cvtColor(canvas.image(), grey, cv::COLOR_RGB2GRAY);
+  const cv::Mat letters = grey < 128;
+  std::vector<cv::Point> pts;
+  cv::findNonZero(letters, pts);
+  const cv::Rect inked = cv::boundingRect(pts);
+  const int base = inked.y + inked.height - 4;
+  cv::line(grey, cv::Point(130, base), cv::Point(320, base), cv::Scalar(0), 3);
+  // The tops of a blurred word's letters run together: a stroke too, over
+  // the letters' own ink, which stays.
+  std::vector<cv::Point> digit_pts;
+  cv::findNonZero(letters(cv::Rect(350, 0, 100, letters.rows)), digit_pts);
+  const cv::Rect digits = cv::boundingRect(digit_pts) + cv::Point(350, 0);
+  const int top = digits.y + 2;
+  cv::line(grey, cv::Point(digits.x, top), cv::Point(digits.x + digits.width - 1, top), cv::Scalar(0), 1);
+  const cv::Mat ink = grey < 128;
+  const auto asked = _unread_ink_requests({}, ink, grey, 30, {{50, 50, 1500, 280}}, {}, {});
+  ASSERT_EQ(asked.size(), 1u);
+  const cv::Rect inside(0, 0, asked[0].picture.cols, asked[0].picture.rows);
+  const cv::Rect stroke = cv::Rect(150, base - 1, 150, 3) - asked[0].region.tl();
+  const cv::Rect tops = cv::Rect(digits.x + 5, top, digits.width - 10, 1) - asked[0].region.tl() & inside;
+  ASSERT_TRUE((stroke & inside) == stroke && !tops.empty());
+  EXPECT_EQ(cv::countNonZero(asked[0].picture(stroke) < 128), 0);
+  EXPECT_EQ(cv::countNonZero(asked[0].picture(tops) < 128), tops.area());
+
+  const std::vector<TessWord> fresh{{{100, 118, 125, 160}, "«", 0.92, {FRESH_KEY_BASE, 1, 1}},
+                                    {{330, 118, 355, 160}, "»", 0.92, {FRESH_KEY_BASE, 1, 1}},
+                                    {{380, 118, 480, 160}, "2026", 0.96, {FRESH_KEY_BASE, 1, 1}},
+                                    {{500, 118, 540, 160}, "г.", 0.96, {FRESH_KEY_BASE, 1, 1}},
+                                    {{560, 118, 570, 160}, ".", 0.9, {FRESH_KEY_BASE, 1, 1}}};
+  EXPECT_EQ(joined(_unread_ink_verdict({}, fresh)), "« » 2026 г.");
+}
+
 // A clause number set apart before its line's text ("1.1.   Исполнитель"),
 // too few marks for a row of its own, is read with the line's first word
 // beside it, and comes in even where that word reads less surely there; ink

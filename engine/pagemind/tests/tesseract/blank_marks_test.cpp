@@ -71,10 +71,12 @@ TEST(BlankMarks, MarksOnBarePaperGoAndMarksOnInkStay) {
 
 // A grain of the scan after a word, read as a stop or a quote at its end
 // ("ключей." with nothing there): the mark goes and the box ends at the
-// word's ink. A stop printed after the word, and a word with no mark, stay.
+// word's ink; so does a grain on the baseline before a word read as "_". A
+// stop printed after the word, a blank's stroke before it, and a word with no
+// mark, stay.
 TEST(BlankMarks, AMarkAtAWordsEndOnBarePaperGoes) {
   cv::Mat page(120, 900, CV_8UC1, cv::Scalar(240));
-  cv::putText(page, "abc", {20, 70}, cv::FONT_HERSHEY_SIMPLEX, 1.2, cv::Scalar(30), 3);
+  cv::putText(page, "abc", {60, 70}, cv::FONT_HERSHEY_SIMPLEX, 1.2, cv::Scalar(30), 3);
   cv::putText(page, "abc.", {400, 70}, cv::FONT_HERSHEY_SIMPLEX, 1.2, cv::Scalar(30), 3);
   auto ink = [&](int x0, int x1) {
     std::vector<cv::Point> pts;
@@ -83,7 +85,10 @@ TEST(BlankMarks, AMarkAtAWordsEndOnBarePaperGoes) {
     r.x += x0;
     return r;
   };
-  const cv::Rect plain = ink(0, 300), stop = ink(300, 700);
+  // A blank's stroke printed right before a word.
+  cv::line(page, {720, 70}, {780, 70}, cv::Scalar(30), 3);
+  cv::putText(page, "abc", {786, 70}, cv::FONT_HERSHEY_SIMPLEX, 1.2, cv::Scalar(30), 3);
+  const cv::Rect plain = ink(0, 300), stop = ink(300, 700), blank = ink(700, 900);
   struct Case {
     TsvRow row;
     const char* text;
@@ -94,6 +99,10 @@ TEST(BlankMarks, AMarkAtAWordsEndOnBarePaperGoes) {
       // a quote read 3 px before it: no more than a letter's spacing
       {word_row(1, 1, 1, plain.x - 3, 40, plain.width + 3, 32, 80.0, "‘abc"), "‘abc", plain.width + 3},
       {word_row(1, 1, 1, stop.x, 40, stop.width, 32, 80.0, "abc."), "abc.", stop.width},
+      // a grain on the baseline before it read as a stroke ("_С")
+      {word_row(1, 1, 1, plain.x - 30, 40, plain.width + 30, 32, 80.0, "_abc"), "abc", plain.width},
+      // the stroke of a blank before it
+      {word_row(1, 1, 1, blank.x, 40, blank.width, 32, 80.0, "_abc"), "_abc", blank.width},
   };
   for (const Case& c : cases) {
     const std::vector<TsvRow> out = drop_marks_on_blank({c.row}, page);
