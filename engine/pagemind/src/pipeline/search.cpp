@@ -101,6 +101,14 @@ cv::Mat page_ink(const cv::Mat& cleaned, const cv::Mat& page_color) {
   return ink;
 }
 
+// The page's ink mask from its OCR image and colour page, with the height of
+// its letters measured on it: the two change together, and each costs a pass
+// over the whole page.
+void take_page_ink(PageState& s) {
+  s.mask = page_ink(s.image, s.page_color);
+  s.char_h = segmentation::estimate_char_height(s.mask);
+}
+
 // The page's own Tesseract words, handed to the table detector when its
 // geometry finds no table and it reads the page's words instead: the floor
 // pass is the page's one whole-page reading, shared by every later step.
@@ -123,19 +131,18 @@ void start_floor_pass(PageState& s, double angle, bool pooled = true) {
   cv::Mat rgb = as_rgb(s.page_color).clone();
   cv::Mat given;
   if (angle != 0.0) given = as_rgb(s.original).clone();
-  s.mask = page_ink(s.image, s.page_color);
+  take_page_ink(s);
   // The cleaned page, where the page's preparation changed it.
   cv::Mat cleaned;
   if (s.do_preprocess) {
     const cv::Mat grey = detail::to_gray8(s.page_color), own = detail::to_gray8(s.image);
     if (grey.size() == own.size() && cv::norm(grey, own, cv::NORM_INF) > 0) cleaned = own.clone();
   }
-  auto task = [rgb, given, angle, cleaned, ink = s.mask, lang = s.lang, dpi = s.dpi, memo = s.memo] {
+  auto task = [rgb, given, angle, cleaned, ink = s.mask, char_h = s.char_h, lang = s.lang, dpi = s.dpi, memo = s.memo] {
     const RunMemoScope scope(memo);
     FloorReading floor = _floor_pass(rgb, lang, dpi, ink, given, angle);
     // Where the floor left much of the page's ink unread, the cleaned page
     // is read whole beside it.
-    const double char_h = segmentation::estimate_char_height(ink);
     if (!cleaned.empty() && _ink_read_share(floor.reading.second, ink, char_h) < CLEANED_PASS_BELOW_SHARE) {
       try {
         floor.reading = _with_cleaned_reading(floor.reading, _tesseract_page_lines_words(as_rgb(cleaned), lang, dpi), char_h);
@@ -183,6 +190,7 @@ void search_tables_and_text(PageState& s) {
     if (no_tbl || straighter) {
       // The unturned page is judged by geometry, then by its own reading.
       const cv::Mat turned_color = s.page_color, turned_image = s.image, turned_mask = s.mask;
+      const double turned_char_h = s.char_h;
       const auto turned_fut = s.tess_fut;
       s.page_color = straight;
       s.image = _ocr_image_for(s.original, true, 0.0, {});
@@ -199,11 +207,12 @@ void search_tables_and_text(PageState& s) {
         s.frames.clear();
         if (!switch_set("ORVANTA_NOBORDERGRID")) s.strong_grids = _detect_bordered_grid(s.page_color, &s.frames);
         s.image = _ocr_image_for(s.original, true, 0.0, s.strong_grids);
-        s.mask = page_ink(s.image, s.page_color);
+        take_page_ink(s);
       } else {
         s.page_color = turned_color;
         s.image = turned_image;
         s.mask = turned_mask;
+        s.char_h = turned_char_h;
         s.tess_fut = turned_fut;
       }
     }
@@ -217,8 +226,7 @@ void search_tables_and_text(PageState& s) {
     _reconcile_with_grids(d, s.strong_grids);
     take(s, std::move(d));
   }
-  if (s.mask.empty() || s.mask.size() != s.image.size()) s.mask = page_ink(s.image, s.page_color);
-  s.char_h = segmentation::estimate_char_height(s.mask);
+  if (s.mask.empty() || s.mask.size() != s.image.size()) take_page_ink(s);
   s.page_width = s.image.cols;
 }
 
