@@ -14,6 +14,7 @@
 #include "orvanta/preprocess/preprocess.hpp"
 #include "orvanta/segmentation/segmentation.hpp"
 #include "grids/grids.hpp"
+#include "grids/line_morph.hpp"
 #include "grids/page_image.hpp"
 #include "reread/reread.hpp"
 #include "tesseract/runner.hpp"
@@ -76,18 +77,13 @@ cv::Mat page_ink(const cv::Mat& cleaned, const cv::Mat& page_color) {
   cv::Mat printed;
   cv::adaptiveThreshold(detail::to_gray8(page_color), printed, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV,
                         RULE_WINDOW_PX, RULE_CONTRAST);
+  using detail::LineOp;
   for (const bool horiz : {true, false}) {
-    cv::Mat runs, thick;
-    cv::morphologyEx(printed, runs, cv::MORPH_OPEN,
-                     cv::getStructuringElement(cv::MORPH_RECT, horiz ? cv::Size(RULE_MIN_PX, 1) : cv::Size(1, RULE_MIN_PX)));
+    const cv::Mat runs = detail::line_morph(printed, horiz, {{LineOp::open, RULE_MIN_PX}});
     // Only thin runs: a shadow's dark patch, or the surround of a
     // photographed sheet, is wide both ways, and its edges are no rules.
-    const cv::Mat across = cv::getStructuringElement(
-        cv::MORPH_RECT, horiz ? cv::Size(1, THIN_RULE_PX + 1) : cv::Size(THIN_RULE_PX + 1, 1));
-    const cv::Mat beside = cv::getStructuringElement(
-        cv::MORPH_RECT, horiz ? cv::Size(1, 2 * THIN_RULE_PX + 3) : cv::Size(2 * THIN_RULE_PX + 3, 1));
-    cv::morphologyEx(runs, thick, cv::MORPH_OPEN, across);
-    cv::dilate(thick, thick, beside);
+    const cv::Mat thick =
+        detail::line_morph(runs, !horiz, {{LineOp::open, THIN_RULE_PX + 1}, {LineOp::dilate, 2 * THIN_RULE_PX + 3}});
     cv::Mat thin = runs & ~thick;
     // Nor are the streaks along a scan's edge, where the lid's shadow falls.
     const int edge = std::max(8, static_cast<int>(EDGE_SHARE * std::min(thin.cols, thin.rows)));
