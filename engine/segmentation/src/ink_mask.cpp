@@ -3,6 +3,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "orvanta/layout/components.hpp"
 #include "orvanta/segmentation/segmentation.hpp"
 
 namespace orvanta::segmentation {
@@ -85,14 +86,12 @@ cv::Mat to_ink_mask(const cv::Mat& image) {
 
 double estimate_char_height(const cv::Mat& mask) {
   check_mask(mask);
-  cv::Mat labels, stats, centroids;
-  const int n = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
   std::vector<int> heights;
   const int max_h = std::max(8, mask.rows / 10);
-  for (int i = 1; i < n; ++i) {
-    const int w = stats.at<int>(i, cv::CC_STAT_WIDTH);
-    const int h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
-    const int area = stats.at<int>(i, cv::CC_STAT_AREA);
+  // The marks band by band: the lines of a page's text, each labelled alone,
+  // instead of every pixel of the page.
+  for (const MaskComponent& c : mask_components(mask, 8)) {
+    const int w = c.w, h = c.h, area = c.area;
     // Glyph-like components: not specks, not rules, not big blobs.
     if (h < 4 || h > max_h || area < 6) continue;
     if (w > 4 * h || h > 6 * w) continue;
