@@ -219,7 +219,31 @@ cv::Mat _rotate(const cv::Mat& gray, double angle) {
   return turn(gray, angle);
 }
 
+namespace {
+
+// The grey of the colour page rotate_color turned, where it turned the
+// page's one grey (a grey page, or a grey one held in colour): what turning
+// the page's luminance gives, pixel for pixel. Empty otherwise.
+cv::Mat turned_grey(const cv::Mat& image, const cv::Mat& turned_color) {
+  if (turned_color.empty() || turned_color.size() != image.size() || turned_color.type() != CV_8UC3) return {};
+  if (image.channels() != 1) {
+    cv::Mat rgb = image;
+    if (image.channels() == 4) cv::cvtColor(image, rgb, cv::COLOR_RGBA2RGB);
+    if (neutral_as_grey(rgb).empty()) return {};
+  }
+  cv::Mat grey;
+  cv::extractChannel(turned_color, grey, 0);
+  return grey;
+}
+
+}  // namespace
+
 cv::Mat preprocess(const cv::Mat& image, bool enable, std::optional<double> angle) {
+  return preprocess_turned(image, enable, angle, cv::Mat());
+}
+
+cv::Mat preprocess_turned(const cv::Mat& image, bool enable, std::optional<double> angle,
+                          const cv::Mat& turned_color) {
   if (!enable) return image;
   require_pixels(image);
   const cv::Mat luma = _to_gray(image);
@@ -234,7 +258,12 @@ cv::Mat preprocess(const cv::Mat& image, bool enable, std::optional<double> angl
       levelled = true;
     }
   }
-  if (in_window(a)) gray = _rotate(gray, a);
+  if (in_window(a)) {
+    // The luminance of a grey page is the grey rotate_color turned.
+    cv::Mat turned;
+    if (!levelled && gray.data == luma.data) turned = turned_grey(image, turned_color);
+    gray = turned.empty() ? _rotate(gray, a) : turned;
+  }
   cv::Mat filtered;
   if (clean) filtered = gray;
   else cv::medianBlur(gray, filtered, 3);

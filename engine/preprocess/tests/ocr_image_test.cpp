@@ -286,3 +286,29 @@ TEST(Preprocess, UnevenLightIsLevelledSoOneThresholdTellsInkFromPaper) {
   cv::createCLAHE(2.0, cv::Size(8, 8))->apply(median, expected);
   EXPECT_TRUE(same(pp::preprocess(clean_grey, true, 0.0), expected));
 }
+
+// The colour page rotate_color turned is handed over so that a grey page is
+// not turned twice: whatever the page, the OCR image is preprocess's own.
+TEST(Preprocess, TheTurnedColourPageGivesTheSameOcrImage) {
+  const cv::Mat grey = pp::_to_gray(text_page(401, 301, 5));
+  cv::Mat neutral, neutral_rgba, uneven;
+  cv::cvtColor(grey, neutral, cv::COLOR_GRAY2RGB);
+  cv::cvtColor(neutral, neutral_rgba, cv::COLOR_RGB2RGBA);
+  grey.convertTo(uneven, CV_8U, 1.0, 0.0);
+  for (int x = 0; x < uneven.cols; ++x) uneven.col(x) *= 1.0 - 0.5 * x / uneven.cols;  // a lamp at the left
+  cv::Mat blue = text_page(401, 301, 5);
+  blue.setTo(cv::Scalar(30, 60, 200), pp::_to_gray(blue) < 128);
+  struct Case {
+    const char* what;
+    cv::Mat page;
+  } cases[] = {{"grey", grey},          {"grey held in colour", neutral}, {"grey with alpha", neutral_rgba},
+               {"tinted paper", marker_page()}, {"blue ink", blue}, {"unevenly lit", uneven}};
+  for (const Case& c : cases)
+    for (const double angle : {2.5, -4.0}) {
+      SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(angle));
+      const cv::Mat want = pp::preprocess(c.page, true, angle);
+      EXPECT_TRUE(same(pp::preprocess_turned(c.page, true, angle, pp::rotate_color(c.page, angle)), want));
+      // A page of another size is no turned page of this one.
+      EXPECT_TRUE(same(pp::preprocess_turned(c.page, true, angle, cv::Mat(10, 10, CV_8UC3, cv::Scalar(0))), want));
+    }
+}

@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <vector>
 
 #include <opencv2/imgproc.hpp>
 
+#include "orvanta/layout/components.hpp"
 #include "orvanta/segmentation/segmentation.hpp"
 
 namespace orvanta::segmentation {
@@ -19,6 +21,21 @@ cv::Mat grey_of(const cv::Mat& image) {
     default: throw SegmentationError("segmentation: unsupported channel count");
   }
   return grey;
+}
+
+// How many of the 8 pixels round (x, y) are inked (beyond the picture's
+// edge is paper); the last one found is put in (nx, ny) when asked for.
+int inked_neighbours(const cv::Mat& mask, int x, int y, int* nx, int* ny) {
+  int n = 0;
+  for (int yy = std::max(0, y - 1); yy <= std::min(mask.rows - 1, y + 1); ++yy) {
+    const uchar* row = mask.ptr<uchar>(yy);
+    for (int xx = std::max(0, x - 1); xx <= std::min(mask.cols - 1, x + 1); ++xx) {
+      if (!row[xx] || (xx == x && yy == y)) continue;
+      ++n;
+      if (nx) *nx = xx, *ny = yy;
+    }
+  }
+  return n;
 }
 
 }  // namespace
@@ -42,25 +59,39 @@ cv::Mat to_ink_mask(const cv::Mat& image) {
   // Specks of one or two pixels (8-connected) are scanner noise; they would
   // block the empty bands the cuts look for. A speck is an inked pixel with
   // no inked neighbour, or one of two inked pixels that are each other's
-  // only neighbour; counting each pixel's inked 3x3 window tells them.
-  cv::Mat one = mask / 255, window, pairs, pair_window;
-  cv::boxFilter(one, window, CV_8U, cv::Size(3, 3), cv::Point(-1, -1), false, cv::BORDER_CONSTANT);
-  pairs = (window == 2) & mask;
-  cv::boxFilter(pairs / 255, pair_window, CV_8U, cv::Size(3, 3), cv::Point(-1, -1), false, cv::BORDER_CONSTANT);
-  mask.setTo(0, ((window == 1) & mask) | (pairs & (pair_window >= 2)));
+  // only neighbour. Paper is most of a page: only inked pixels are looked
+  // at, and the specks are cleared once all are known.
+  std::vector<uchar*> specks;
+  for (int y = 0; y < mask.rows; ++y) {
+    uchar* row = mask.ptr<uchar>(y);
+    const bool inner_row = y > 0 && y + 1 < mask.rows;
+    const uchar* above = inner_row ? mask.ptr<uchar>(y - 1) : nullptr;
+    const uchar* below = inner_row ? mask.ptr<uchar>(y + 1) : nullptr;
+    for (int x = 0; x < mask.cols; ++x) {
+      if (!row[x]) continue;
+      if (inner_row && x > 0 && x + 1 < mask.cols) {
+        // Inside the picture: two or more inked neighbours make no speck.
+        const int n = (above[x - 1] != 0) + (above[x] != 0) + (above[x + 1] != 0) + (row[x - 1] != 0) +
+                      (row[x + 1] != 0) + (below[x - 1] != 0) + (below[x] != 0) + (below[x + 1] != 0);
+        if (n >= 2) continue;
+      }
+      int nx = 0, ny = 0;
+      const int n = inked_neighbours(mask, x, y, &nx, &ny);
+      if (n == 0 || (n == 1 && inked_neighbours(mask, nx, ny, nullptr, nullptr) == 1)) specks.push_back(row + x);
+    }
+  }
+  for (uchar* p : specks) *p = 0;
   return mask;
 }
 
 double estimate_char_height(const cv::Mat& mask) {
   check_mask(mask);
-  cv::Mat labels, stats, centroids;
-  const int n = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
   std::vector<int> heights;
   const int max_h = std::max(8, mask.rows / 10);
-  for (int i = 1; i < n; ++i) {
-    const int w = stats.at<int>(i, cv::CC_STAT_WIDTH);
-    const int h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
-    const int area = stats.at<int>(i, cv::CC_STAT_AREA);
+  // The marks band by band: the lines of a page's text, each labelled alone,
+  // instead of every pixel of the page.
+  for (const MaskComponent& c : mask_components(mask, 8)) {
+    const int w = c.w, h = c.h, area = c.area;
     // Glyph-like components: not specks, not rules, not big blobs.
     if (h < 4 || h > max_h || area < 6) continue;
     if (w > 4 * h || h > 6 * w) continue;

@@ -37,22 +37,26 @@ cv::Mat _dark_surround(const cv::Mat& gray8) {
   cv::morphologyEx(dark, dark, cv::MORPH_OPEN, detail::rect_kernel(9, 9));
   const double min_area = 0.002 * double(gray8.total());
   const int W = gray8.cols, H = gray8.rows;
-  // The areas at the page's edge; a scan's page mostly has none, and its
-  // pixels need no labels then.
-  const std::vector<MaskComponent> parts = mask_components(dark, 4);
-  std::vector<uchar> keep(parts.size() + 1, 0);
-  for (size_t i = 0; i < parts.size(); ++i) {
-    const MaskComponent& c = parts[i];
-    const bool at_border = c.x == 0 || c.y == 0 || c.x + c.w == W || c.y + c.h == H;
-    if (at_border && c.area >= min_area) keep[i + 1] = 255;
-  }
-  if (std::find(keep.begin(), keep.end(), 255) == keep.end()) return out;
-  cv::Mat labels, stats, centroids;
-  cv::connectedComponentsWithStats(dark, labels, stats, centroids, 4, CV_32S);
-  for (int r = 0; r < H; ++r) {
-    const int* l = labels.ptr<int>(r);
-    uchar* o = out.ptr<uchar>(r);
-    for (int c = 0; c < W; ++c) o[c] = keep[static_cast<size_t>(l[c])];
+  // The areas at the page's edge; a scan's page mostly has none. Each band
+  // of rows that holds dark pixels is labelled on its own (no area reaches
+  // from one band into another), and its labels paint the areas kept.
+  for (const cv::Rect& band : mask_bands(dark)) {
+    cv::Mat labels, stats, centroids;
+    const int count = cv::connectedComponentsWithStats(dark(band), labels, stats, centroids, 4, CV_32S);
+    std::vector<uchar> keep(static_cast<size_t>(std::max(count, 1)), 0);
+    bool any = false;
+    for (int i = 1; i < count; ++i) {
+      const int x = stats.at<int>(i, cv::CC_STAT_LEFT) + band.x, y = stats.at<int>(i, cv::CC_STAT_TOP) + band.y;
+      const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
+      const bool at_border = x == 0 || y == 0 || x + w == W || y + h == H;
+      if (at_border && stats.at<int>(i, cv::CC_STAT_AREA) >= min_area) keep[static_cast<size_t>(i)] = 255, any = true;
+    }
+    if (!any) continue;
+    for (int r = 0; r < band.height; ++r) {
+      const int* l = labels.ptr<int>(r);
+      uchar* o = out.ptr<uchar>(band.y + r) + band.x;
+      for (int c = 0; c < band.width; ++c) o[c] = keep[static_cast<size_t>(l[c])];
+    }
   }
   return out;
 }

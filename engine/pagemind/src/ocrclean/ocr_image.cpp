@@ -90,8 +90,9 @@ cv::Mat _erase_wavy_grids_for_ocr(const cv::Mat& preprocessed, const std::vector
 }
 
 cv::Mat _ocr_image_for(const cv::Mat& original, bool do_preprocess, double angle,
-                       const std::vector<RuledGrid>& strong_grids) {
-  return _erase_wavy_grids_for_ocr(preprocess::preprocess(original, do_preprocess, angle), strong_grids);
+                       const std::vector<RuledGrid>& strong_grids, const cv::Mat& page_color) {
+  return _erase_wavy_grids_for_ocr(preprocess::preprocess_turned(original, do_preprocess, angle, page_color),
+                                   strong_grids);
 }
 
 }  // namespace orvanta::pagemind

@@ -31,8 +31,9 @@ cv::Mat _erase_wavy_grids_for_ocr(const cv::Mat& preprocessed, const std::vector
 
 // The OCR image of the page: preprocessed at `angle`, with the rules of
 // wavy grids erased, in the pixel frame of the page turned by `angle`.
+// `page_color`, when given, is the page as rotate_color turned it by `angle`.
 cv::Mat _ocr_image_for(const cv::Mat& original, bool do_preprocess, double angle,
-                       const std::vector<RuledGrid>& strong_grids);
+                       const std::vector<RuledGrid>& strong_grids, const cv::Mat& page_color = cv::Mat());
 
 // One thin horizontal stroke: (middle row, first column, one past the last).
 using StrokeSegment = std::array<int, 3>;

@@ -58,7 +58,7 @@ void prepare_page(PageState& s) {
   s.strong_grids.clear();
   s.frames.clear();
   if (!switch_set("ORVANTA_NOBORDERGRID")) s.strong_grids = _detect_bordered_grid(s.page_color, &s.frames);
-  s.image = _ocr_image_for(s.original, s.do_preprocess, s.angle, s.strong_grids);
+  s.image = _ocr_image_for(s.original, s.do_preprocess, s.angle, s.strong_grids, s.page_color);
 }
 
 }  // namespace orvanta::pagemind::pipeline

@@ -14,6 +14,7 @@
 #include "orvanta/preprocess/preprocess.hpp"
 #include "orvanta/segmentation/segmentation.hpp"
 #include "grids/grids.hpp"
+#include "grids/line_morph.hpp"
 #include "grids/page_image.hpp"
 #include "reread/reread.hpp"
 #include "tesseract/runner.hpp"
@@ -77,18 +78,13 @@ cv::Mat page_ink(const cv::Mat& cleaned, const cv::Mat& page_color) {
   cv::Mat printed;
   cv::adaptiveThreshold(detail::to_gray8(page_color), printed, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV,
                         RULE_WINDOW_PX, RULE_CONTRAST);
+  using detail::LineOp;
   for (const bool horiz : {true, false}) {
-    cv::Mat runs, thick;
-    cv::morphologyEx(printed, runs, cv::MORPH_OPEN,
-                     cv::getStructuringElement(cv::MORPH_RECT, horiz ? cv::Size(RULE_MIN_PX, 1) : cv::Size(1, RULE_MIN_PX)));
+    const cv::Mat runs = detail::line_morph(printed, horiz, {{LineOp::open, RULE_MIN_PX}});
     // Only thin runs: a shadow's dark patch, or the surround of a
     // photographed sheet, is wide both ways, and its edges are no rules.
-    const cv::Mat across = cv::getStructuringElement(
-        cv::MORPH_RECT, horiz ? cv::Size(1, THIN_RULE_PX + 1) : cv::Size(THIN_RULE_PX + 1, 1));
-    const cv::Mat beside = cv::getStructuringElement(
-        cv::MORPH_RECT, horiz ? cv::Size(1, 2 * THIN_RULE_PX + 3) : cv::Size(2 * THIN_RULE_PX + 3, 1));
-    cv::morphologyEx(runs, thick, cv::MORPH_OPEN, across);
-    cv::dilate(thick, thick, beside);
+    const cv::Mat thick =
+        detail::line_morph(runs, !horiz, {{LineOp::open, THIN_RULE_PX + 1}, {LineOp::dilate, 2 * THIN_RULE_PX + 3}});
     cv::Mat thin = runs & ~thick;
     // Nor are the streaks along a scan's edge, where the lid's shadow falls.
     const int edge = std::max(8, static_cast<int>(EDGE_SHARE * std::min(thin.cols, thin.rows)));
@@ -100,6 +96,14 @@ cv::Mat page_ink(const cv::Mat& cleaned, const cv::Mat& page_color) {
     ink |= thin;
   }
   return ink;
+}
+
+// The page's ink mask from its OCR image and colour page, with the height of
+// its letters measured on it: the two change together, and each costs a pass
+// over the whole page.
+void take_page_ink(PageState& s) {
+  s.mask = page_ink(s.image, s.page_color);
+  s.char_h = segmentation::estimate_char_height(s.mask);
 }
 
 // The page's own Tesseract words, handed to the table detector when its
@@ -124,16 +128,15 @@ void start_floor_pass(PageState& s, double angle, bool pooled = true) {
   cv::Mat rgb = as_rgb(s.page_color).clone();
   cv::Mat given;
   if (angle != 0.0) given = as_rgb(s.original).clone();
-  s.mask = page_ink(s.image, s.page_color);
+  take_page_ink(s);
   // The cleaned page, where the page's preparation changed it.
   cv::Mat cleaned;
   if (s.do_preprocess) {
     const cv::Mat grey = detail::to_gray8(s.page_color), own = detail::to_gray8(s.image);
     if (grey.size() == own.size() && cv::norm(grey, own, cv::NORM_INF) > 0) cleaned = own.clone();
   }
-  const double char_h = segmentation::estimate_char_height(s.mask);
-  s.told_dpi = _told_dpi(s.dpi, char_h);
-  auto task = [rgb, given, angle, cleaned, char_h, ink = s.mask, lang = s.lang, dpi = s.told_dpi, memo = s.memo] {
+  s.told_dpi = _told_dpi(s.dpi, s.char_h);
+  auto task = [rgb, given, angle, cleaned, ink = s.mask, char_h = s.char_h, lang = s.lang, dpi = s.told_dpi, memo = s.memo] {
     const RunMemoScope scope(memo);
     FloorReading floor = _floor_pass(rgb, lang, dpi, ink, given, angle);
     // Where the floor left much of the page's ink unread, the cleaned page
@@ -185,6 +188,8 @@ void search_tables_and_text(PageState& s) {
     if (no_tbl || straighter) {
       // The unturned page is judged by geometry, then by its own reading.
       const cv::Mat turned_color = s.page_color, turned_image = s.image, turned_mask = s.mask;
+      const double turned_char_h = s.char_h;
+      const int turned_told_dpi = s.told_dpi;
       const auto turned_fut = s.tess_fut;
       s.page_color = straight;
       s.image = _ocr_image_for(s.original, true, 0.0, {});
@@ -201,11 +206,13 @@ void search_tables_and_text(PageState& s) {
         s.frames.clear();
         if (!switch_set("ORVANTA_NOBORDERGRID")) s.strong_grids = _detect_bordered_grid(s.page_color, &s.frames);
         s.image = _ocr_image_for(s.original, true, 0.0, s.strong_grids);
-        s.mask = page_ink(s.image, s.page_color);
+        take_page_ink(s);
       } else {
         s.page_color = turned_color;
         s.image = turned_image;
         s.mask = turned_mask;
+        s.char_h = turned_char_h;
+        s.told_dpi = turned_told_dpi;
         s.tess_fut = turned_fut;
       }
     }
@@ -219,8 +226,7 @@ void search_tables_and_text(PageState& s) {
     _reconcile_with_grids(d, s.strong_grids);
     take(s, std::move(d));
   }
-  if (s.mask.empty() || s.mask.size() != s.image.size()) s.mask = page_ink(s.image, s.page_color);
-  s.char_h = segmentation::estimate_char_height(s.mask);
+  if (s.mask.empty() || s.mask.size() != s.image.size()) take_page_ink(s);
   s.page_width = s.image.cols;
 }
 

@@ -31,6 +31,13 @@ inline constexpr double MAX_DESKEW_DEG = 7.0;
 cv::Mat preprocess(const cv::Mat& image, bool enable = true,
                    std::optional<double> angle = std::nullopt);
 
+// preprocess, given the page as rotate_color turned it by the same `angle`
+// (empty when the caller has none): a grey page's grey, turned already in it,
+// is taken from it instead of being turned a second time. The result is
+// preprocess's own.
+cv::Mat preprocess_turned(const cv::Mat& image, bool enable, std::optional<double> angle,
+                          const cv::Mat& turned_color);
+
 // The page of a black-and-white scan that preprocess smooths with the median
 // (pure 0/255 with specks: thresholded from grey), turned as preprocess turns
 // it and nothing more; empty for every other page and with `enable` false.
