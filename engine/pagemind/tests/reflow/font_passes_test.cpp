@@ -5,6 +5,7 @@
 #include <set>
 
 #include "../positioned/page_fixtures.hpp"
+#include "orvanta/layout/constants.hpp"
 #include "reflow/band_fonts.hpp"
 #include "reflow/flow_unify.hpp"
 #include "reflow/prepare_fonts.hpp"
@@ -208,6 +209,37 @@ TEST(BandStandardize, TheBodyTakesItsSizeFromTheLettersNotTallerBoxes) {
   std::vector<LayoutPage> pages{page};
   _bands_standardize_fonts(ctx, pages);
   for (double s : sizes_of(pages[0])) EXPECT_NEAR(s, 12.0, 0.5);
+}
+
+// A small phone photo of a sheet (1053 x 1362 px, enlarged for reading and so
+// taken at 450 dpi): its lines follow each other 23 px apart in boxes 30 px
+// tall (the lines lean and bend), and their letters read below the smallest
+// size, so every size sits on that floor. The sheet writes a pixel of its
+// text at some 0.0074 in: the pitch is 12.2 pt, a line of 10.5-pt type. Set
+// by its boxes the body would be 17.5 pt, and a short line scaled from the
+// floor 22 pt: the page's text would take half as much again as its sheet.
+// The short lines' boxes against the body's tell their type, a head's taller
+// box a larger one; the floor bounds what a long, leaning line's box says.
+TEST(BandStandardize, ASmallPhotosTypeFitsItsLinePitch) {
+  ExportContext ctx;
+  std::vector<Element> els;
+  const std::pair<int, std::string> rows[] = {{30, words(10)}, {30, words(2)}, {30, words(12)}, {30, words(9)},
+                                              {30, words(3)},  {30, words(10)}, {30, words(11)}, {30, words(10)},
+                                              {40, words(3)},  {30, words(10)}, {70, words(4)}};
+  int top = 60;
+  for (const auto& [h, text] : rows) {
+    els.push_back(line(text, 90, top, 995, top + h, MIN_FONT_PT));
+    top += 23;
+  }
+  auto page = page_of(els, 1053, 450);
+  page.height_px = 1362;
+  page.doc_normalized = true;
+  std::vector<LayoutPage> pages{page};
+  _bands_standardize_fonts(ctx, pages);
+  const auto s = sizes_of(pages[0]);
+  for (size_t k : {0, 1, 2, 3, 4, 5, 6, 7, 9}) EXPECT_DOUBLE_EQ(s[k], 10.5) << k;
+  EXPECT_NEAR(s[8], 14.0, 0.01);   // a head's taller box: a larger type
+  EXPECT_NEAR(s[10], 21.7, 0.1);   // a box of two lines: no larger than the floor scaled
 }
 
 // A table page's four lines of 8-pt type on an A4 scan at 300 dpi: boxes 30
