@@ -20,6 +20,13 @@ double median_box_h(const std::vector<ParagraphPtr>& paras) {
   return detail::median(hs);
 }
 
+// The largest type a line of the page's pitch holds as its sheet writes it,
+// to the half point below; 0 where the pitch is not known.
+double pitch_type_pt(const PageSheet& sheet) {
+  const double pitch = sheet.line_pitch_pt();
+  return pitch > 0 ? std::floor(pitch / PageSheet::LINE_HEIGHT_EM * 2.0) / 2.0 : 0.0;
+}
+
 // The body size a page's own type gives on its sheet: its median line height
 // in pixels, as a type size, in the inches the sheet writes a pixel of text.
 // Where the body lines' letters gave them a smaller size than their boxes by
@@ -43,9 +50,22 @@ double page_body_pt(const LayoutPage& page, const std::vector<ParagraphPtr>& par
   // lines are taller than its letters, and its letters, below the floor of
   // the sizes read at the picture's resolution, tell nothing) would take
   // more room than the page gives its text, and the sheet would not hold it.
-  if (const double pitch = sheet.line_pitch_pt(); pitch > 0)
-    pt = std::min(pt, std::floor(pitch / PageSheet::LINE_HEIGHT_EM * 2.0) / 2.0);
+  if (const double cap = pitch_type_pt(sheet); cap > 0) pt = std::min(pt, cap);
   return std::clamp(pt, detail::BAND_BODY_MIN_PT, detail::BAND_BODY_MAX_PT);
+}
+
+// Whether a line stands in the page's run of lines: a line above or below
+// it, overlapping it across, has its middle within PITCH_RUN pitches of its
+// own (`pitch_px` in page pixels). A head stands apart by more.
+constexpr double PITCH_RUN = 1.25;
+bool in_line_run(const Paragraph& p, const std::vector<ParagraphPtr>& paras, double pitch_px) {
+  const double c = (p.top + p.bottom) / 2.0;
+  for (const auto& q : paras) {
+    if (q.get() == &p || std::min(p.right, q->right) <= std::max(p.left, q->left)) continue;
+    const double d = std::abs((q->top + q->bottom) / 2.0 - c);
+    if (d >= 0.5 * pitch_px && d <= PITCH_RUN * pitch_px) return true;
+  }
+  return false;
 }
 
 
@@ -84,6 +104,9 @@ void _bands_standardize_fonts(ExportContext& ctx, std::vector<LayoutPage>& pages
     // address over a letter is no line of its body.
     const double factor = scale > 0 ? dpi * scale / detail::BAND_LINE_EM : target / body;
     const double med_h = median_box_h(paras);
+    const PageSheet sheet = _page_sheet(page);
+    const double run_cap = scale > 0 ? pitch_type_pt(sheet) : 0.0;
+    const double pitch_px = sheet.line_pitch_px / std::max(1e-9, sheet.type_scale);
     for (const auto& p : paras) {
       if (!p->font_pt0) p->font_pt0 = p->font_pt;
       if (detail::word_count(p->text) >= 8 && !ctx.own_size.count(p)) {
@@ -97,7 +120,11 @@ void _bands_standardize_fonts(ExportContext& ctx, std::vector<LayoutPage>& pages
         const double own = scale > 0 && p->font_pt <= MIN_FONT_PT
                                ? std::min(target * std::max(1, p->bottom - p->top) / med_h, p->font_pt * factor)
                                : p->font_pt * factor;
-        const double scaled = std::min(own, detail::BAND_BODY_PT * detail::BAND_HEAD_MAX_K);
+        double scaled = std::min(own, detail::BAND_BODY_PT * detail::BAND_HEAD_MAX_K);
+        // A short line within the run of the page's lines is set in the
+        // type their pitch holds, however tall its box (a blank's rule or a
+        // leaning line under it).
+        if (run_cap > 0 && scaled > run_cap && in_line_run(*p, paras, pitch_px)) scaled = run_cap;
         p->font_pt = scaled > MIN_FONT_PT ? scaled : static_cast<double>(MIN_FONT_PT);
       }
       p->font_unified = true;

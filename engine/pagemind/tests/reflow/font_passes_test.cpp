@@ -218,15 +218,16 @@ TEST(BandStandardize, TheBodyTakesItsSizeFromTheLettersNotTallerBoxes) {
 // text at some 0.0074 in: the pitch is 12.2 pt, a line of 10.5-pt type. Set
 // by its boxes the body would be 17.5 pt, and a short line scaled from the
 // floor 22 pt: the page's text would take half as much again as its sheet.
-// The short lines' boxes against the body's tell their type, a head's taller
-// box a larger one; the floor bounds what a long, leaning line's box says.
+// A head standing apart is sized by its box against the body's; a short
+// line within the run of lines, its box taller (a blank's rule under it),
+// takes the type the pitch holds.
 TEST(BandStandardize, ASmallPhotosTypeFitsItsLinePitch) {
   ExportContext ctx;
-  std::vector<Element> els;
+  std::vector<Element> els{line(words(3), 300, 20, 800, 60, MIN_FONT_PT)};  // the head, 40 px
   const std::pair<int, std::string> rows[] = {{30, words(10)}, {30, words(2)}, {30, words(12)}, {30, words(9)},
                                               {30, words(3)},  {30, words(10)}, {30, words(11)}, {30, words(10)},
-                                              {40, words(3)},  {30, words(10)}, {70, words(4)}};
-  int top = 60;
+                                              {44, words(3)},  {30, words(10)}, {30, words(4)}};
+  int top = 100;
   for (const auto& [h, text] : rows) {
     els.push_back(line(text, 90, top, 995, top + h, MIN_FONT_PT));
     top += 23;
@@ -237,9 +238,8 @@ TEST(BandStandardize, ASmallPhotosTypeFitsItsLinePitch) {
   std::vector<LayoutPage> pages{page};
   _bands_standardize_fonts(ctx, pages);
   const auto s = sizes_of(pages[0]);
-  for (size_t k : {0, 1, 2, 3, 4, 5, 6, 7, 9}) EXPECT_DOUBLE_EQ(s[k], 10.5) << k;
-  EXPECT_NEAR(s[8], 14.0, 0.01);   // a head's taller box: a larger type
-  EXPECT_NEAR(s[10], 21.7, 0.1);   // a box of two lines: no larger than the floor scaled
+  EXPECT_NEAR(s[0], 14.0, 0.01);  // the head's taller box: a larger type
+  for (size_t k = 1; k < s.size(); ++k) EXPECT_DOUBLE_EQ(s[k], 10.5) << k;
 }
 
 // A table page's four lines of 8-pt type on an A4 scan at 300 dpi: boxes 30
