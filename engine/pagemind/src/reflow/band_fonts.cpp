@@ -20,11 +20,12 @@ double median_box_h(const std::vector<ParagraphPtr>& paras) {
   return detail::median(hs);
 }
 
-// The largest type a line of the page's pitch holds as its sheet writes it,
-// to the half point below; 0 where the pitch is not known.
+// The largest type the page's pitch holds as its sheet writes it, to the
+// nearest half point (a page set a pixel tighter than the writer's line
+// keeps its size); 0 where the pitch is not known.
 double pitch_type_pt(const PageSheet& sheet) {
   const double pitch = sheet.line_pitch_pt();
-  return pitch > 0 ? std::floor(pitch / PageSheet::LINE_HEIGHT_EM * 2.0) / 2.0 : 0.0;
+  return pitch > 0 ? std::round(pitch / PageSheet::LINE_HEIGHT_EM * 2.0) / 2.0 : 0.0;
 }
 
 // The body size a page's own type gives on its sheet: its median line height
@@ -123,8 +124,10 @@ void _bands_standardize_fonts(ExportContext& ctx, std::vector<LayoutPage>& pages
         double scaled = std::min(own, detail::BAND_BODY_PT * detail::BAND_HEAD_MAX_K);
         // A short line within the run of the page's lines is set in the
         // type their pitch holds, however tall its box (a blank's rule or a
-        // leaning line under it).
-        if (run_cap > 0 && scaled > run_cap && in_line_run(*p, paras, pitch_px)) scaled = run_cap;
+        // leaning line under it), unless its letters are of a type of their
+        // own (an opening list set larger than the text under it).
+        if (run_cap > 0 && scaled > run_cap && !ctx.own_size.count(p) && in_line_run(*p, paras, pitch_px))
+          scaled = run_cap;
         p->font_pt = scaled > MIN_FONT_PT ? scaled : static_cast<double>(MIN_FONT_PT);
       }
       p->font_unified = true;
