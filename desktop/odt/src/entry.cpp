@@ -132,7 +132,7 @@ void _emit_page_bands_odt(const OdtExport& ex, detail::OdtDoc& doc, LayoutPage& 
     // Rooms are measured on the sheet of an engine that tells what the
     // page's lines take over it.
     pagemind::FlowRooms rooms(sheet && api.abi_version >= 11 ? &*sheet : nullptr, room_owed, med_h,
-                              ex.body_pt_for_styles, after_band, lead_pt);
+                              pagemind::PageSheet::LINE_HEIGHT_EM * ex.body_pt_for_styles, after_band, lead_pt);
     auto size_of = [&](const Paragraph& q) { return q.font_pt > 0 ? q.font_pt : ex.body_pt_for_styles; };
     for (size_t i = 0; i < els.size(); ++i) {
       const Element& el = els[i];

@@ -67,6 +67,16 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
   // A floating picture takes no room in the flow: the text under it on the
   // page must be held down to its place or it is written above the picture.
   BandWalk walk;
+  // The empty paragraph a band of ink must be followed by; where the sheet
+  // measures the page's rooms it takes none of its own (PageSheet::BAND_END_PT).
+  const bool rooms_measured = sheet.text_scale > 0;
+  const double band_end_pt =
+      rooms_measured ? PageSheet::BAND_END_PT : PageSheet::LINE_HEIGHT_EM * ctx.body_pt_for_styles;
+  auto end_band = [&]() {
+    auto p = doc.add_paragraph();
+    if (rooms_measured) detail::blank_room(p, PageSheet::BAND_END_PT);
+    walk.written_as_block();
+  };
   auto place_picture = [&](const Picture& pic) {
     if (!_band_keep_picture(pic, page)) return;
     auto a = pic_anchor();
@@ -115,7 +125,7 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
     // A table cell starts with an empty paragraph of its own: the first
     // paragraph written goes there.
     bool reuse = box.element() != body.element();
-    FlowRooms rooms(&sheet, room_owed, med_h, ctx.body_pt_for_styles, after_band, lead_pt);
+    FlowRooms rooms(&sheet, room_owed, med_h, band_end_pt, after_band, lead_pt);
     auto size_of = [&](const Paragraph& q) { return q.font_pt > 0 ? q.font_pt : ctx.body_pt_for_styles; };
     const auto seq = _merge_heading_runs(flow);
     for (size_t i = 0; i < seq.size(); ++i) {
@@ -178,8 +188,7 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
     const std::vector<Element>& els = walk.elements;
     if (band.mode == "grid") {
       _render_grid_band(ctx, doc, page, band.rows, dpi);
-      doc.add_paragraph();
-      walk.written_as_block();
+      end_band();
     } else if (band.mode == "table") {
       for (const auto& el : els) {
         const auto& k = kind_of(el);
@@ -200,8 +209,7 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
           _render_paragraph(body, *p);
         }
       }
-      doc.add_paragraph();
-      walk.written_as_block();
+      end_band();
     } else if (band.mode == "picture") {
       for (const auto& el : els)
         if (auto pic = element_as<Picture>(el)) place_picture(*pic);
@@ -251,8 +259,7 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
           inline_caption(box, pic);
         }, limit, merge_lines, beside_table_lead_pt(sheet, band.rows, per_col[k]));
       }
-      doc.add_paragraph();
-      walk.written_as_block();
+      end_band();
     } else {
       // Text standing under pictures floated since the flow's last band
       // starts as far below that band as on the page.

@@ -43,8 +43,12 @@ constexpr double DEFAULT_TOP_LAND_IN = 0.59;
 constexpr double TEXT_SCALE_MIN = 0.8;
 constexpr double TEXT_SCALE_MAX = 1.25;
 // The share of the sheet's height between the margins that the page's
-// content may take.
+// content may take: a scan of the sheet, its lines straight and its boxes
+// true, most of it; a photo less, its heights measured on a sheet seen
+// leaning and bent, and its lines, read in pieces, written taller than
+// they stand.
 constexpr double HEIGHT_FILL = 0.95;
+constexpr double PHOTO_HEIGHT_FILL = 0.9;
 // How far a photographed sheet's outline may stray from the shape of the
 // common sheet it is taken for.
 constexpr double SHEET_SHAPE_TOL = 0.05;
@@ -393,7 +397,8 @@ PageSheet _page_sheet(const LayoutPage& page) {
   // a little taller written than printed.
   double top = 0, bottom = 0;
   if (content_rows(page, top, bottom) && bottom > top)
-    s.text_scale = std::min(s.text_scale, HEIGHT_FILL * (s.height_in - s.top_in - s.bottom_in) / (bottom - top));
+    s.text_scale = std::min(s.text_scale, (scan_of_sheet && !photographed ? HEIGHT_FILL : PHOTO_HEIGHT_FILL) *
+                                              (s.height_in - s.top_in - s.bottom_in) / (bottom - top));
   s.text_left_px = left;
   s.content_top_px = top;
   // The lines keep their spacing to their type: written at a smaller size,

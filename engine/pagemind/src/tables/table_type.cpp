@@ -20,9 +20,11 @@ void _measure_table_types(const std::vector<Element>& elements, const std::vecto
       if (l.type_h > 0 && b[0] <= cx && cx <= b[2] && b[1] <= cy && cy <= b[3]) hs.push_back(l.type_h);
     }
     if (hs.size() < TABLE_TYPE_MIN_LINES) continue;
+    // No floor here: a photo's picture has a resolution of its own, and its
+    // letters may read below the smallest size written; the sheet scales
+    // the size to what it writes and floors it there.
     const double pt = detail::median(std::move(hs)) / detail::BAND_LINE_EM * 72.0 / std::max(dpi, 1);
-    t->font_pt = std::clamp(std::round(pt * 2.0) / 2.0, static_cast<double>(MIN_FONT_PT),
-                            static_cast<double>(MAX_FONT_PT));
+    t->font_pt = std::clamp(std::round(pt * 2.0) / 2.0, TABLE_TYPE_MIN_PT, static_cast<double>(MAX_FONT_PT));
   }
 }
 

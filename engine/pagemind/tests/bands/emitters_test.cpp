@@ -164,8 +164,10 @@ PageSheet text_around_a_table(ExportContext& ctx, docx::Document& doc, int table
 }
 
 // Text under a table band stands as far below the table's last ink as on
-// the page: the room over its first line and the empty paragraph after the
-// band is space before it; text right under the table gets none.
+// the page: the room over its first line is space before it, the empty
+// paragraph that must follow the band being a point high (a line of body
+// type there would push the page's text down under every band); text right
+// under the table gets none.
 TEST(BandEmitter, TextUnderATableKeepsItsDistanceFromIt) {
   ScopedEnv merge("ORVANTA_NOFLOWPARA", "1");
   ExportContext ctx;
@@ -175,8 +177,11 @@ TEST(BandEmitter, TextUnderATableKeepsItsDistanceFromIt) {
     ASSERT_DOUBLE_EQ(s.line_pitch_px, 66);
     ASSERT_EQ(shape(doc), "pppt_ppp") << below;
     // The first line's middle under the table's foot, less half its pitch
-    // and the empty paragraph's line of body type.
-    const double room = s.down_pt(below + 23 - 900) - s.down_pt(66) / 2 - PageSheet::LINE_HEIGHT_EM * 12;
+    // and the empty paragraph's point.
+    const double room = s.down_pt(below + 23 - 900) - s.down_pt(66) / 2 - PageSheet::BAND_END_PT;
+    const auto band_end = doc.body().paragraphs()[3].node().child("w:pPr").child("w:spacing");
+    EXPECT_EQ(band_end.attribute("w:line").as_int(), 20) << below;
+    EXPECT_STREQ(band_end.attribute("w:lineRule").value(), "exact") << below;
     const auto first_below = doc.body().paragraphs()[4].node().child("w:pPr").child("w:spacing");
     EXPECT_EQ(first_below.attribute("w:before").as_int(), below == 1100 ? std::lround(room * 20) : 0) << below;
     EXPECT_GT(room, below == 1100 ? 20.0 : -100.0);

@@ -318,12 +318,19 @@ TEST(PageSheet, FromThePage) {
       // A photo (no sheet's size): A4 with the usual margins, its text no
       // more than a quarter larger than the photo mapped onto the sheet.
       {"photo", text_page(3024, 4032, 400, 2600), 8.27, 11.69, 0.79, 0.79, (8.27 - 1.58) / 2200},
-      {"narrow photo text", text_page(3024, 4032, 1200, 1800), 8.27, 11.69, 0.79, 0.79, 1.25 * 8.27 / 3024},
+      // Its lines, 2686 px from the first one's top to the last one's foot,
+      // take no more than 0.9 of the room down the sheet: a photo's heights
+      // are measured on a sheet seen leaning, its lines written taller than
+      // they stand (a scan fills 0.95 of it, as the last case below).
+      {"narrow photo text", text_page(3024, 4032, 1200, 1800), 8.27, 11.69, 0.79, 0.79,
+       std::min(1.25 * 8.27 / 3024, 0.9 * (11.69 - 1.58) / 2686)},
       // The A4 scan photographed in A4's pixels, the sheet 0.915 of the
       // picture (as near to Letter's size as to A4's, but of A4's shape):
-      // margins and type measured on the sheet, as on the scan.
+      // margins measured on the sheet, as on the scan (a top margin of
+      // 0.55 in), and its type as wide as the scan's where 0.9 of the room
+      // down the sheet holds it.
       {"photo of an A4 sheet", on_sheet(text_page(2480, 3508, 370, 2204), {100, 150, 2369, 3360}), 8.27, 11.69, 1.0,
-       0.6, (8.27 - 1.6) / 1834},
+       0.6, std::min((8.27 - 1.6) / 1834, 0.9 * (11.69 - 0.55 - 0.79) / 2686)},
       // An outline of no common sheet's shape (a sheet partly out of the
       // picture) is not measured by.
       {"cut sheet", on_sheet(text_page(2480, 3508, 296, 2301), {124, 175, 2356, 2500}), 8.27, 11.69, 1.0, 0.6,

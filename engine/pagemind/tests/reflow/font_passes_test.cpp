@@ -5,6 +5,7 @@
 #include <set>
 
 #include "../positioned/page_fixtures.hpp"
+#include "orvanta/layout/constants.hpp"
 #include "reflow/band_fonts.hpp"
 #include "reflow/flow_unify.hpp"
 #include "reflow/prepare_fonts.hpp"
@@ -208,6 +209,37 @@ TEST(BandStandardize, TheBodyTakesItsSizeFromTheLettersNotTallerBoxes) {
   std::vector<LayoutPage> pages{page};
   _bands_standardize_fonts(ctx, pages);
   for (double s : sizes_of(pages[0])) EXPECT_NEAR(s, 12.0, 0.5);
+}
+
+// A small phone photo of a sheet (1053 x 1362 px, enlarged for reading and so
+// taken at 450 dpi): its lines follow each other 23 px apart in boxes 30 px
+// tall (the lines lean and bend), and their letters read below the smallest
+// size, so every size sits on that floor. The sheet writes a pixel of its
+// text at some 0.0074 in: the pitch is 12.2 pt, a line of 10.5-pt type. Set
+// by its boxes the body would be 17.5 pt, and a short line scaled from the
+// floor 22 pt: the page's text would take half as much again as its sheet.
+// A head standing apart is sized by its box against the body's; a short
+// line within the run of lines, its box taller (a blank's rule under it),
+// takes the type the pitch holds.
+TEST(BandStandardize, ASmallPhotosTypeFitsItsLinePitch) {
+  ExportContext ctx;
+  std::vector<Element> els{line(words(3), 300, 20, 800, 60, MIN_FONT_PT)};  // the head, 40 px
+  const std::pair<int, std::string> rows[] = {{30, words(10)}, {30, words(2)}, {30, words(12)}, {30, words(9)},
+                                              {30, words(3)},  {30, words(10)}, {30, words(11)}, {30, words(10)},
+                                              {44, words(3)},  {30, words(10)}, {30, words(4)}};
+  int top = 100;
+  for (const auto& [h, text] : rows) {
+    els.push_back(line(text, 90, top, 995, top + h, MIN_FONT_PT));
+    top += 23;
+  }
+  auto page = page_of(els, 1053, 450);
+  page.height_px = 1362;
+  page.doc_normalized = true;
+  std::vector<LayoutPage> pages{page};
+  _bands_standardize_fonts(ctx, pages);
+  const auto s = sizes_of(pages[0]);
+  EXPECT_NEAR(s[0], 14.0, 0.01);  // the head's taller box: a larger type
+  for (size_t k = 1; k < s.size(); ++k) EXPECT_DOUBLE_EQ(s[k], 10.5) << k;
 }
 
 // A table page's four lines of 8-pt type on an A4 scan at 300 dpi: boxes 30

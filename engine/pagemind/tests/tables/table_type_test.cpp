@@ -31,6 +31,9 @@ TEST(TableType, TheMedianTypeOfTheLinesInItsBox) {
       {"10-pt serif cells on a 12-pt page", {38.0, 38.9, 38.3, 60.0}, std::nullopt, true, 10.0},
       {"11-pt serif cells", {41.9, 42.3, 42.6}, std::nullopt, true, 11.0},
       {"8-pt cells", {30.4, 30.9, 30.7}, std::nullopt, true, 8.0},
+      // a small photo's cells read below the smallest size written: the
+      // sheet it is written on scales them up, so the size is kept as read
+      {"4-pt cells of a small photo", {15.2, 15.4, 15.3}, std::nullopt, true, 4.0},
       {"two measured lines", {38.3, 0.0, 38.3}, std::nullopt, true, std::nullopt},
       {"measured before", {38.3, 38.3, 38.3}, 7.0, true, 7.0},
       {"no box", {38.3, 38.3, 38.3}, std::nullopt, false, std::nullopt},

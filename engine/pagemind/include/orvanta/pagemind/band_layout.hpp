@@ -172,6 +172,12 @@ struct PageSheet {
   // this share of the pitch is no space between paragraphs; how far a
   // paragraph's own pitch may stray from the page's.
   static constexpr double LINE_HEIGHT_EM = 1.15;
+  // The height of the empty paragraph that must follow a table or a band of
+  // columns where the sheet measures the page's rooms: the room the page
+  // leaves under the band is written as the space before the text after
+  // it, and a line of type in between would push the rest of the page down
+  // by as much, band by band.
+  static constexpr double BAND_END_PT = 1.0;
   static constexpr double SPACE_NOISE = 0.15;
   static constexpr double OWN_PITCH_MIN = 0.6, OWN_PITCH_MAX = 1.6;
   static double centre(const BoxI& b) { return (b[1] + b[3]) / 2.0; }
@@ -434,14 +440,15 @@ class FlowRooms {
   // only the blank paragraphs stand for gaps); `owed`: what the page's lines
   // still take written over the page, shared by all stretches of the page
   // (PageSheet::room_pt); `line_h_px`: the page's usual line height, a gap
-  // of one and a half of it is a large one; `body_pt`: the export's body
-  // size, the empty paragraph a writer sets after a band is a line of it;
-  // `after_band`: the last ink of a table, grid or columns band right above
+  // of one and a half of it is a large one; `band_end_pt`: the height of
+  // the empty paragraph the writer sets after a band, which takes its share
+  // of the room under the band; `after_band`: the last ink of a table, grid or columns band right above
   // the stretch; `lead_pt`: the space before the stretch's first paragraph
   // where it stands under floated pictures (0: none).
-  FlowRooms(const PageSheet* sheet, double& owed, double line_h_px, double body_pt,
+  FlowRooms(const PageSheet* sheet, double& owed, double line_h_px, double band_end_pt,
             std::optional<int> after_band = std::nullopt, double lead_pt = 0.0)
-      : sheet_(sheet), owed_(owed), line_h_(line_h_px), body_pt_(body_pt), after_band_(after_band), lead_pt_(lead_pt) {}
+      : sheet_(sheet), owed_(owed), line_h_(line_h_px), band_end_pt_(band_end_pt), after_band_(after_band),
+        lead_pt_(lead_pt) {}
 
   // The room of the next paragraph down the stretch, `p` with its lines as
   // the page shows them and `size_pt` its type as written; `ink_below` the
@@ -453,7 +460,7 @@ class FlowRooms {
     // below the band's last ink as on the page; the empty paragraph written
     // after the band takes its share.
     if (after_band_ && sheet_ && !bottom_ && !above_ && lead_pt_ <= 0)
-      space = sheet_->room_below_pt(*after_band_, lines, size_pt, PageSheet::LINE_HEIGHT_EM * body_pt_, owed_);
+      space = sheet_->room_below_pt(*after_band_, lines, size_pt, band_end_pt_, owed_);
     after_band_.reset();
     if (bottom_ && static_cast<int>((p.top - *bottom_) / std::max(1.0, 1.5 * line_h_)) > 0) {
       r.blank = true;
@@ -483,7 +490,7 @@ class FlowRooms {
  private:
   const PageSheet* sheet_;
   double& owed_;
-  double line_h_, body_pt_;
+  double line_h_, band_end_pt_;
   std::optional<int> after_band_;
   double lead_pt_;
   // The bottom the next paragraph's gap is measured from, while known.
