@@ -21,6 +21,16 @@ namespace {
 
 constexpr int TYPE_PX = 42;  // 10 pt at 300 dpi
 
+// The grey of `printed` set in `font` at TYPE_PX on a canvas `width` wide,
+// from `x` on one line.
+cv::Mat printed_grey(const std::string& printed, int width, int x, const char* font = testing::SERIF_FONT) {
+  testing::TextCanvas canvas(width, 120, font);
+  canvas.draw(printed, x, 80, TYPE_PX);
+  cv::Mat grey;
+  cv::cvtColor(canvas.image(), grey, cv::COLOR_RGB2GRAY);
+  return grey;
+}
+
 struct DrawnTable {
   cv::Mat grey;
   GridEdges grid;
@@ -296,11 +306,7 @@ TEST(CellReread, ThousandsBlanksComeBackWhereThePrintShowsThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.printed);
-    testing::TextCanvas canvas(900, 120);
-    canvas.draw(c.printed, 40, 80, TYPE_PX);
-    cv::Mat grey;
-    cv::cvtColor(canvas.image(), grey, cv::COLOR_RGB2GRAY);
-    EXPECT_EQ(_regroup_thousands(c.reading, grey < 128), c.expected);
+    EXPECT_EQ(_regroup_thousands(c.reading, printed_grey(c.printed, 900, 40) < 128), c.expected);
   }
 }
 
@@ -329,11 +335,7 @@ TEST(CellReread, APercentBlankComesBackWhereThePrintShowsIt) {
     for (const Case& c : cases) {
       if (!std::filesystem::exists(font)) continue;
       SCOPED_TRACE(std::string(c.printed) + " / " + font);
-      testing::TextCanvas canvas(600, 120, font);
-      canvas.draw(c.printed, 40, 80, TYPE_PX);
-      cv::Mat grey;
-      cv::cvtColor(canvas.image(), grey, cv::COLOR_RGB2GRAY);
-      EXPECT_EQ(_percent_blank(c.reading, grey < 128), c.expected);
+      EXPECT_EQ(_percent_blank(c.reading, printed_grey(c.printed, 600, 40, font) < 128), c.expected);
     }
 }
 
@@ -356,10 +358,8 @@ TEST(CellReread, ALoneOneIsToldFromABarByItsFlag) {
     if (!std::filesystem::exists(font)) continue;
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.printed) + " / " + font);
-      testing::TextCanvas canvas(200, 120, font);
-      canvas.draw(c.printed, 80, 80, TYPE_PX);
-      cv::Mat grey, blurred;
-      cv::cvtColor(canvas.image(), grey, cv::COLOR_RGB2GRAY);
+      const cv::Mat grey = printed_grey(c.printed, 200, 80, font);
+      cv::Mat blurred;
       cv::GaussianBlur(grey, blurred, cv::Size(0, 0), 1.5);
       EXPECT_EQ(_lone_one(grey < 128, TYPE_PX), c.one);
       EXPECT_EQ(_lone_one(blurred < 128, TYPE_PX), c.one) << "blurred";
