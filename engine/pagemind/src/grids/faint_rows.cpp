@@ -29,6 +29,10 @@ constexpr int BESIDE_PX = 4;
 // has, and a grid row this many character heights tall may hold one.
 constexpr double FROM_EDGE_CHARS = 0.7;
 constexpr double ROW_MIN_CHARS = 1.8;
+// A "word" taller than this many character heights spans rows: a stretch of
+// a column rule that the reader took for a letter, through which a row rule
+// may well run.
+constexpr double WORD_MAX_CHARS = 3.0;
 
 // Rows (page y) where the profile dips by RIDGE_MIN below both sides.
 std::vector<bool> ridges(const std::vector<double>& m) {
@@ -89,7 +93,7 @@ std::vector<int> _add_faint_row_rules(GridEdges& grid, const cv::Mat& page, cons
         }
         if (dipped < RULE_SHARE * segments) continue;
         const bool through_word = std::any_of(words.begin(), words.end(), [&](const BoxF& w) {
-          if (w[2] <= x0 || w[0] >= x1) return false;
+          if (w[2] <= x0 || w[0] >= x1 || w[3] - w[1] > WORD_MAX_CHARS * char_h) return false;
           const double wy = rule_y(drift, (std::max(w[0], double(x0)) + std::min(w[2], double(x1))) / 2.0);
           return w[1] + 1 < wy && wy < w[3] - 1;
         });

@@ -84,8 +84,10 @@ TEST(FaintRows, APaleHairlineBetweenRowsIsARowRuleAndTextIsNone) {
 }
 
 // Hairlines that slope across the table are found along their slope, a word
-// they pass close to at one end notwithstanding; on a whole page the grid of
-// a table whose frame and columns alone the masks see is cut into its rows.
+// they pass close to at one end notwithstanding, and so is a hairline across
+// a stretch of the column rule that the reader took for a letter three rows
+// tall; on a whole page the grid of a table whose frame and columns alone
+// the masks see is cut into its rows.
 TEST(FaintRows, SlopingHairlinesOfAPhotoCutTheTableIntoRows) {
   struct Case {
     const char* name;
@@ -94,6 +96,7 @@ TEST(FaintRows, SlopingHairlinesOfAPhotoCutTheTableIntoRows) {
   for (const Case& c : {Case{"level", 0}, Case{"falling", 40}, Case{"rising", -40}}) {
     SCOPED_TRACE(c.name);
     Sheet s = sheet(215, c.drift);
+    s.words.push_back({296, 110, 306, 430});
     GridEdges grid = s.grid;
     const std::vector<int> added = _add_faint_row_rules(grid, s.grey, s.words, 30);
     ASSERT_EQ(added.size(), s.hairlines.size());
