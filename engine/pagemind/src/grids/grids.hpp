@@ -65,10 +65,10 @@ double _cover(const cv::Mat& bw, const cv::Rect& r, bool horiz);
 inline constexpr double RULE_MIN_COVER = 0.75;
 
 // How far a stroke's box may widen with its length and still be a rule: a
-// sheet photographed at a slant leans its verticals (under 4.5 degrees) and,
+// sheet photographed at a slant leans its verticals (under 3.5 degrees) and,
 // once deskewed, its horizontals too (under 2.5 degrees): seen from nearer
 // one end, its rules converge, and the deskew levels them only on average.
-inline constexpr double VERTICAL_LEAN = 0.08;
+inline constexpr double VERTICAL_LEAN = 0.06;
 inline constexpr double HORIZONTAL_LEAN = 0.045;
 
 // Bent or wavy ruling lines of a binary ink image, each as one straight segment.

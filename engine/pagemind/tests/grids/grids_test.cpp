@@ -219,7 +219,7 @@ TEST(BorderedGrid, EveryTableKeepsItsOwnColumns) {
 
 // A sheet photographed from nearer its foot: once deskewed, its top rule
 // runs level, the lower rules slope more and more (the last by 2 degrees),
-// and the side columns lean by 4 degrees, one each way. The grid keeps
+// and the side columns lean by 2 degrees, one each way. The grid keeps
 // every rule, each at its middle; at half that slant the grid is the same.
 TEST(BorderedGrid, RulesThatConvergeInAPhotoStillMakeTheGrid) {
   const std::vector<int> rows{600, 800, 1000, 1200, 1400, 1600, 1800};
