@@ -23,6 +23,14 @@ namespace {
 // The largest share of the page a frame covers.
 constexpr double FRAME_MAX_PAGE = 0.6;
 
+// The height of a line of text, as a share of the page's height, that the
+// search for hairline row rules assumes before any text is read: a line of
+// body type on a sheet the size of this one.
+constexpr double FAINT_CHAR_OF_PAGE = 1.0 / 120;
+// A piece of ink this share of that height tall at least is a letter, or a
+// part of one.
+constexpr double GLYPH_MIN_CHARS = 0.3;
+
 // The straight runs of the ink along one axis, as long as the line masks
 // ask, without the closing that bridges the gaps between them: what is
 // really drawn, free of specks and of the white the masks bridge.
@@ -44,6 +52,24 @@ double drawn_share(const cv::Mat& runs, int y, int a, int b, int band) {
   cv::Mat hits;
   cv::reduce(runs(r), hits, 0, cv::REDUCE_MAX);
   return double(cv::countNonZero(hits)) / double(b - a);
+}
+
+// The boxes of the ink's pieces as tall as letters (of type up to three
+// times `char_h`): a hairline rule runs between a table's lines of text, and
+// the tops and feet of a line's letters, which darken the paper along it
+// much like one, run through them. Rules and the dashes the ink keeps of a
+// faint one are no letters.
+std::vector<BoxF> glyph_boxes(const cv::Mat& bw, double char_h) {
+  cv::Mat labels, stats, centroids;
+  const int n = cv::connectedComponentsWithStats(bw, labels, stats, centroids, 8, CV_32S);
+  std::vector<BoxF> out;
+  for (int i = 1; i < n; ++i) {
+    const int x = stats.at<int>(i, cv::CC_STAT_LEFT), y = stats.at<int>(i, cv::CC_STAT_TOP);
+    const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
+    if (h < GLYPH_MIN_CHARS * char_h || h > 3 * char_h || w > 3 * char_h) continue;
+    out.push_back({double(x), double(y), double(x + w), double(y + h)});
+  }
+  return out;
 }
 
 // Tables printed side by side with their rules in line are joined by the
@@ -86,16 +112,19 @@ std::vector<RuledGrid> split_at_gaps(const RuledGrid& g, const cv::Mat& hruns) {
 // change, one grid ends. Every grid that passes the count and spacing gates
 // is kept.
 std::vector<RuledGrid> _grids_from(const std::vector<LineSeg>& hs, const std::vector<LineSeg>& vs,
-                                  const cv::Mat& hm, const cv::Mat& vm, const cv::Mat& bw, bool wavy_mode,
-                                  std::vector<BoxI>* frames) {
+                                  const cv::Mat& hm, const cv::Mat& vm, const cv::Mat& bw, const cv::Mat& gray,
+                                  bool wavy_mode, std::vector<BoxI>* frames) {
   std::vector<RuledGrid> res;
-  // A grid takes three lines each way; a frame two.
-  const size_t least = frames ? 2 : 3;
+  // A frame takes two lines each way, and so does a grid whose row rules
+  // are hairlines the masks miss; any other grid three.
+  const size_t least = 2;
   if (hs.size() < least || vs.size() < least) return res;
   const int H = hm.rows, W = hm.cols;
   std::vector<BoxI> used;
   const int min_h = std::max(40, static_cast<int>(0.03 * H));
   const cv::Mat hruns = drawn_runs(bw, true), vruns = drawn_runs(bw, false);
+  const double char_h = std::max(8.0, H * FAINT_CHAR_OF_PAGE);
+  std::optional<std::vector<BoxF>> glyphs;  // made when first needed
 
   for (const cv::Rect& net : detail::line_networks(hm, vm, 7)) {
     const int x = net.x, y = net.y, w = net.width, h = net.height;
@@ -153,6 +182,17 @@ std::vector<RuledGrid> _grids_from(const std::vector<LineSeg>& hs, const std::ve
       b0 = b1;
       if (side.first < 0 || side.second <= side.first) continue;
       std::vector<int> rows(all_rows.begin() + static_cast<long>(first), all_rows.begin() + static_cast<long>(last) + 1);
+      // A photo's soft focus and dim light leave a table's hairline row
+      // rules a few grey levels darker than the paper, which the line masks
+      // miss while they keep its stronger frame and column rules: the band
+      // the frame closes holds the rows those hairlines divide.
+      if (rows.size() == 2 && !wavy_mode && !gray.empty()) {
+        GridEdges band;
+        band.row_edges = rows;
+        band.col_edges = {all_cols[static_cast<size_t>(side.first)], all_cols[static_cast<size_t>(side.second)]};
+        if (!glyphs) glyphs = glyph_boxes(bw, char_h);
+        if (!_add_faint_row_rules(band, gray, *glyphs, char_h).empty()) rows = band.row_edges;
+      }
       // One band closed by rules on all four sides, split into panes or not:
       // a frame around lines of text, no table.
       if (rows.size() == 2) {
@@ -226,7 +266,7 @@ std::vector<RuledGrid> _detect_bordered_grid(const cv::Mat& page_color, std::vec
   std::erase_if(hsegs, [&](const LineSeg& s) { return !rule(s, true); });
   std::erase_if(vsegs, [&](const LineSeg& s) { return !rule(s, false); });
 
-  std::vector<RuledGrid> out = _grids_from(hsegs, vsegs, hmask, vmask, bw, false, frames);
+  std::vector<RuledGrid> out = _grids_from(hsegs, vsegs, hmask, vmask, bw, gray, false, frames);
   if (!out.empty()) return out;
 
   // Bent-line pass: horizontal lines followed along their waves; the strict
@@ -242,7 +282,7 @@ std::vector<RuledGrid> _detect_bordered_grid(const cv::Mat& page_color, std::vec
     cv::rectangle(hm2, cv::Point(s[1], s[0] - 1), cv::Point(s[2], s[0] + 1), cv::Scalar(255), cv::FILLED);
   for (const LineSeg& s : wavy_v)
     cv::rectangle(vm2, cv::Point(s[0] - 1, s[1]), cv::Point(s[0] + 1, s[2]), cv::Scalar(255), cv::FILLED);
-  return _grids_from(wavy_h, wavy_v, hm2, vm2, bw, true, nullptr);
+  return _grids_from(wavy_h, wavy_v, hm2, vm2, bw, gray, true, nullptr);
 }
 
 }  // namespace orvanta::pagemind

@@ -29,6 +29,10 @@ constexpr int BESIDE_PX = 4;
 // has, and a grid row this many character heights tall may hold one.
 constexpr double FROM_EDGE_CHARS = 0.7;
 constexpr double ROW_MIN_CHARS = 1.8;
+// A "word" taller than this many character heights spans rows: a stretch of
+// a column rule that the reader took for a letter, through which a row rule
+// may well run.
+constexpr double WORD_MAX_CHARS = 3.0;
 
 // Rows (page y) where the profile dips by RIDGE_MIN below both sides.
 std::vector<bool> ridges(const std::vector<double>& m) {
@@ -61,24 +65,42 @@ std::vector<int> _add_faint_row_rules(GridEdges& grid, const cv::Mat& page, cons
     cv::resize(gray(cv::Range(y0, y1), cv::Range(x0, x0 + segments * SEGMENT_PX)), means, cv::Size(segments, y1 - y0), 0,
                0, cv::INTER_AREA);
     means.convertTo(means, CV_64F);
+    // A rule that a photo shows at a slant, its far end nearer, drifts
+    // across the band's rows from one end to the other: it is followed
+    // along every slope up to the lean a photographed sheet keeps once it
+    // is deskewed, pivoting about the band's middle.
+    const int drift_max = static_cast<int>(bordered_grid::HORIZONTAL_LEAN * (x1 - x0));
+    const double mid = (segments - 1) / 2.0;
     for (int y = BESIDE_PX + 1; y + BESIDE_PX + 1 < means.rows; ++y) {
-      // A rule darkens nearly every segment of its row against the paper
-      // just above and below it (within a pixel, for a rule that leans); the
-      // tops of a line's small letters darken only where the letters are.
-      int dipped = 0;
-      for (int x = 0; x < segments; ++x) {
-        double here = 255;
-        for (int d = -1; d <= 1; ++d) here = std::min(here, means.at<double>(y + d, x));
-        const double beside = std::min(means.at<double>(y - BESIDE_PX - 1, x), means.at<double>(y + BESIDE_PX + 1, x));
-        dipped += beside - here >= SEGMENT_DIP;
-      }
-      if (dipped < RULE_SHARE * segments) continue;
       const int at = y0 + y;
-      const bool through_word = std::any_of(words.begin(), words.end(), [&](const BoxF& w) {
-        return w[1] + 1 < at && at < w[3] - 1 && w[2] > x0 && w[0] < x1;
-      });
-      const bool near = std::any_of(added.begin(), added.end(), [&](int a) { return std::abs(a - at) < FROM_EDGE_CHARS * char_h; });
-      if (!through_word && !near) added.push_back(at);
+      if (std::any_of(added.begin(), added.end(), [&](int a) { return std::abs(a - at) < FROM_EDGE_CHARS * char_h; }))
+        continue;
+      // Where the rule of this drift runs at page column `x`.
+      auto rule_y = [&](int drift, double x) { return at + drift * ((x - x0) / SEGMENT_PX - mid) / std::max(1.0, 2 * mid); };
+      for (int drift = -drift_max; drift <= drift_max; ++drift) {
+        // A rule darkens nearly every segment of its row against the paper
+        // just above and below it (within a pixel); the tops of a line's
+        // small letters darken only where the letters are.
+        int dipped = 0;
+        for (int x = 0; x < segments; ++x) {
+          const int yx = static_cast<int>(std::lround(rule_y(drift, x0 + (x + 0.5) * SEGMENT_PX))) - y0;
+          if (yx < BESIDE_PX + 1 || yx + BESIDE_PX + 2 > means.rows) continue;
+          double here = 255;
+          for (int d = -1; d <= 1; ++d) here = std::min(here, means.at<double>(yx + d, x));
+          const double beside =
+              std::min(means.at<double>(yx - BESIDE_PX - 1, x), means.at<double>(yx + BESIDE_PX + 1, x));
+          dipped += beside - here >= SEGMENT_DIP;
+        }
+        if (dipped < RULE_SHARE * segments) continue;
+        const bool through_word = std::any_of(words.begin(), words.end(), [&](const BoxF& w) {
+          if (w[2] <= x0 || w[0] >= x1 || w[3] - w[1] > WORD_MAX_CHARS * char_h) return false;
+          const double wy = rule_y(drift, (std::max(w[0], double(x0)) + std::min(w[2], double(x1))) / 2.0);
+          return w[1] + 1 < wy && wy < w[3] - 1;
+        });
+        if (through_word) continue;
+        added.push_back(at);
+        break;
+      }
     }
   }
   grid.row_edges.insert(grid.row_edges.end(), added.begin(), added.end());

@@ -25,7 +25,9 @@ using LineSeg = std::array<int, 3>;
 // by a scan): a line across its width, a few grey levels darker than the
 // paper just above and below it when averaged along each quarter of the
 // grid, in a grid row tall enough to hold two rows, clear of its edges and
-// of the boxes of `words`. Gives the rows of the rules added.
+// of the boxes of `words`; a rule a photo shows sloping is followed along
+// its slope (up to HORIZONTAL_LEAN) and given at its middle. Gives the rows
+// of the rules added.
 std::vector<int> _add_faint_row_rules(GridEdges& grid, const cv::Mat& page, const std::vector<BoxF>& words,
                                       double char_h);
 // Whether a faint rule runs at `at` (within `lean` of it) from `from` to
@@ -39,7 +41,9 @@ void _draw_row_rules(cv::Mat& ink, const GridEdges& grid, const std::vector<int>
 // finds nothing, a pass for bent lines whose grids carry `wavy` true. With
 // `frames`, the strict pass also gives the frames it met: single bands of
 // panes closed by rules all round (such as the box around a form's header
-// lines), which hold lines of text and are no table.
+// lines), which hold lines of text and are no table. A frame whose columns
+// are drawn and whose rows are parted by hairlines too faint for the masks
+// (the row rules of a photographed table) is cut by those into a grid.
 std::vector<RuledGrid> _detect_bordered_grid(const cv::Mat& page_color, std::vector<BoxI>* frames = nullptr);
 
 // The working steps of the bordered-grid finder, shared with the axial line
@@ -61,10 +65,11 @@ double _cover(const cv::Mat& bw, const cv::Rect& r, bool horiz);
 inline constexpr double RULE_MIN_COVER = 0.75;
 
 // How far a stroke's box may widen with its length and still be a rule: a
-// sheet photographed at a slant leans its verticals (under 3 degrees) and,
-// once deskewed, its horizontals a little (under 1.5 degrees).
-inline constexpr double VERTICAL_LEAN = 0.05;
-inline constexpr double HORIZONTAL_LEAN = 0.025;
+// sheet photographed at a slant leans its verticals (under 3.5 degrees) and,
+// once deskewed, its horizontals too (under 2.5 degrees): seen from nearer
+// one end, its rules converge, and the deskew levels them only on average.
+inline constexpr double VERTICAL_LEAN = 0.06;
+inline constexpr double HORIZONTAL_LEAN = 0.045;
 
 // Bent or wavy ruling lines of a binary ink image, each as one straight segment.
 std::vector<LineSeg> _wavy_axis(const cv::Mat& bw, bool horiz);

@@ -15,7 +15,10 @@ constexpr int TYPE_PX = 40;
 // A table framed and column-ruled in black, its five rows of text parted by
 // hairlines of `hairline` grey (none at 255), blurred and grained as a scan;
 // the grid its line masks found: the frame alone, rows unseen. A row of two
-// lines of text with no rule between them stands last.
+// lines of text with no rule between them stands last. With `drift` the
+// hairlines slope by that many pixels from the table's left side to its
+// right, as a photo taken nearer one end of the sheet shows them once it is
+// deskewed; the page is `width` by `height`.
 struct Sheet {
   cv::Mat grey;
   GridEdges grid;
@@ -23,8 +26,8 @@ struct Sheet {
   std::vector<int> hairlines;
 };
 
-Sheet sheet(int hairline) {
-  testing::TextCanvas canvas(1400, 900);
+Sheet sheet(int hairline, int drift = 0, int width = 1400, int height = 900) {
+  testing::TextCanvas canvas(width, height);
   const std::vector<int> cols{100, 300, 900, 1300};
   const int top = 100, row_h = 110;
   Sheet s;
@@ -35,7 +38,7 @@ Sheet sheet(int hairline) {
     canvas.draw(texts[r], 330, base, TYPE_PX);
     canvas.draw("1 234,50", 1000, base, TYPE_PX);
     for (const int x : {130, 330, 1000}) s.words.push_back({double(x), double(base - 30), double(x + 200), double(base + 10)});
-    if (r > 0) s.hairlines.push_back(top + r * row_h);
+    if (r > 0) s.hairlines.push_back(top + r * row_h + drift / 2);
   }
   // The last row: two lines in its name cell, nothing between them.
   const int last = top + 4 * row_h;
@@ -43,12 +46,13 @@ Sheet sheet(int hairline) {
   canvas.draw("бухгалтерский", 330, last + 105, TYPE_PX);
   s.words.push_back({330, double(last + 25), 600, double(last + 65)});
   s.words.push_back({330, double(last + 75), 650, double(last + 115)});
-  s.hairlines.push_back(last);
+  s.hairlines.push_back(last + drift / 2);
   const int bottom = last + 140;
   cv::Mat page;
   cv::cvtColor(canvas.image(), page, cv::COLOR_RGB2GRAY);
   if (hairline < 255)
-    for (int y : s.hairlines) cv::line(page, {cols.front(), y}, {cols.back(), y}, cv::Scalar(hairline), 1);
+    for (int y : s.hairlines)
+      cv::line(page, {cols.front(), y - drift / 2}, {cols.back(), y - drift / 2 + drift}, cv::Scalar(hairline), 1);
   cv::rectangle(page, cv::Point(cols.front(), top), cv::Point(cols.back(), bottom), cv::Scalar(0), 3);
   for (int x : cols) cv::line(page, {x, top}, {x, bottom}, cv::Scalar(0), 3);
   cv::GaussianBlur(page, page, cv::Size(0, 0), 0.9);
@@ -77,6 +81,45 @@ TEST(FaintRows, APaleHairlineBetweenRowsIsARowRuleAndTextIsNone) {
   // The cell sides they close are told on the page too.
   EXPECT_TRUE(_faint_rule_at(s.grey, s.hairlines[0], 320, 880, 4, true));
   EXPECT_FALSE(_faint_rule_at(none.grey, none.hairlines[0], 320, 880, 4, true));
+}
+
+// Hairlines that slope across the table are found along their slope, a word
+// they pass close to at one end notwithstanding, and so is a hairline across
+// a stretch of the column rule that the reader took for a letter three rows
+// tall; on a whole page the grid of a table whose frame and columns alone
+// the masks see is cut into its rows.
+TEST(FaintRows, SlopingHairlinesOfAPhotoCutTheTableIntoRows) {
+  struct Case {
+    const char* name;
+    int drift;
+  };
+  for (const Case& c : {Case{"level", 0}, Case{"falling", 40}, Case{"rising", -40}}) {
+    SCOPED_TRACE(c.name);
+    Sheet s = sheet(215, c.drift);
+    s.words.push_back({296, 110, 306, 430});
+    GridEdges grid = s.grid;
+    const std::vector<int> added = _add_faint_row_rules(grid, s.grey, s.words, 30);
+    ASSERT_EQ(added.size(), s.hairlines.size());
+    for (size_t i = 0; i < added.size(); ++i) EXPECT_NEAR(added[i], s.hairlines[i], 2);
+
+    // The same table on a page of a sheet's size.
+    Sheet page = sheet(215, c.drift, 2480, 3508);
+    cv::Mat colour;
+    cv::cvtColor(page.grey, colour, cv::COLOR_GRAY2RGB);
+    const std::vector<RuledGrid> grids = _detect_bordered_grid(colour);
+    ASSERT_EQ(grids.size(), 1u);
+    const std::vector<int>& rows = grids[0].edges.row_edges;
+    ASSERT_EQ(rows.size(), page.hairlines.size() + 2);
+    for (size_t i = 0; i < page.hairlines.size(); ++i) EXPECT_NEAR(rows[i + 1], page.hairlines[i], 3);
+    EXPECT_EQ(grids[0].edges.col_edges.size(), 4u);
+  }
+  // Without hairlines the frame holds lines of text, and is no table.
+  Sheet none = sheet(255, 0, 2480, 3508);
+  cv::Mat colour;
+  cv::cvtColor(none.grey, colour, cv::COLOR_GRAY2RGB);
+  std::vector<BoxI> frames;
+  EXPECT_TRUE(_detect_bordered_grid(colour, &frames).empty());
+  EXPECT_EQ(frames.size(), 1u);
 }
 
 }  // namespace

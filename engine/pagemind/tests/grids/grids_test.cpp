@@ -217,6 +217,37 @@ TEST(BorderedGrid, EveryTableKeepsItsOwnColumns) {
   for (const Case& c : cases) check(c);
 }
 
+// A sheet photographed from nearer its foot: once deskewed, its top rule
+// runs level, the lower rules slope more and more (the last by 2 degrees),
+// and the side columns lean by 2 degrees, one each way. The grid keeps
+// every rule, each at its middle; at half that slant the grid is the same.
+TEST(BorderedGrid, RulesThatConvergeInAPhotoStillMakeTheGrid) {
+  const std::vector<int> rows{600, 800, 1000, 1200, 1400, 1600, 1800};
+  const std::vector<int> cols{300, 700, 1200, 1700, 2200, 2700};
+  for (const int slant : {1, 2}) {
+    SCOPED_TRACE(slant);
+    cv::Mat m = testpages::blank(3000, 2200);
+    const double mid = (cols.front() + cols.back()) / 2.0;
+    const int fall = 90 * slant / 2, lean = 45 * slant / 2;  // the last rule's drop, the side columns' lean
+    for (size_t k = 0; k < rows.size(); ++k) {
+      const int d = static_cast<int>(fall * k / (rows.size() - 1));
+      cv::line(m, {cols.front(), rows[k] - d / 2}, {cols.back(), rows[k] - d / 2 + d}, cv::Scalar(20, 20, 20), 3);
+    }
+    for (int x : cols) {
+      const int d = static_cast<int>(std::lround(lean * (x - mid) / (cols.back() - mid)));
+      cv::line(m, {x - d / 2, rows.front()}, {x - d / 2 + d, rows.back()}, cv::Scalar(20, 20, 20), 3);
+    }
+    for (size_t r = 0; r + 1 < rows.size(); ++r)
+      for (size_t c = 0; c + 1 < cols.size(); ++c) testpages::text(m, std::to_string(r * 10 + c), cols[c] + 40, rows[r] + 110);
+    const auto grids = _detect_bordered_grid(m);
+    ASSERT_EQ(grids.size(), 1u);
+    ASSERT_EQ(grids[0].edges.row_edges.size(), rows.size());
+    for (size_t k = 0; k < rows.size(); ++k) EXPECT_NEAR(grids[0].edges.row_edges[k], rows[k], 4);
+    ASSERT_EQ(grids[0].edges.col_edges.size(), cols.size());
+    for (size_t k = 0; k < cols.size(); ++k) EXPECT_NEAR(grids[0].edges.col_edges[k], cols[k], 4);
+  }
+}
+
 TEST(LineMasks, StraightMaskKeepsLongRunsAndClosesShortGaps) {
   // W = 1000: k = 15, cl = 100 (even: the run comes out one pixel further along).
   cv::Mat bw = cv::Mat::zeros(200, 1000, CV_8UC1);
