@@ -14,7 +14,7 @@ PACKAGES=(
   libmupdf-dev libopenjp2-7-dev libjbig2dec0-dev libgumbo-dev libmujs-dev libbrotli-dev libharfbuzz-dev
   tesseract-ocr tesseract-ocr-rus tesseract-ocr-eng tesseract-ocr-osd
   libssl-dev zlib1g-dev libcurl4-openssl-dev nlohmann-json3-dev libicu-dev
-  libpugixml-dev libzip-dev libxlsxwriter-dev libfreetype-dev libfontconfig-dev
+  libpugixml-dev libzip-dev libxlsxwriter-dev libfreetype-dev libfontconfig-dev libexif-dev
   fonts-liberation fonts-dejavu-core fonts-dejavu-extra fonts-noto-color-emoji
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-urw-base35
   # the only font here with U+FF0B, the editor's "＋ Текст"

@@ -203,6 +203,8 @@ QImage fit_preview(QImage img) {
 
 QString MainWindow::_image_to_preview_pdf(const QString& path) {
   QImageReader reader(path);
+  // Shown upright as the file's orientation says, as recognition reads it.
+  reader.setAutoTransform(true);
   int count = reader.imageCount();
   if (count <= 0) count = 1;
   std::vector<QImage> frames;

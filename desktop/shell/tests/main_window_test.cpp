@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -31,6 +32,7 @@
 #include "main_window.hpp"
 #include "orvanta/job/orvanta_log.hpp"
 #include "orvanta/layout/helpers.hpp"
+#include "orvanta/testing/raw_files.hpp"
 #include "event_wait.hpp"
 #include "theme.hpp"
 
@@ -831,6 +833,32 @@ TEST_F(MainWindowTest, ImageSourceBecomesAPreviewPdf) {
   QFile hf(opened);
   ASSERT_TRUE(hf.open(QIODevice::ReadOnly));
   EXPECT_TRUE(hf.readAll().contains("/Width 2400\n/Height 1800"));
+
+  // A photo whose pixels are stored turned, with an Exif orientation that
+  // says so, is shown upright, as recognition reads it: whole, and read
+  // reduced.
+  const auto turned_shown = [&](const QString& name, const QImage& stored, const char* format) -> QByteArray {
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(stored.save(&buf, format));
+    const std::string file = orvanta::testing::with_exif_orientation(bytes.toStdString(), 6);
+    QFile out(dir.path() + "/" + name);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(file.data(), qint64(file.size()));
+    out.close();
+    opened.clear();
+    w->_load_path(out.fileName());
+    QFile shown(opened);
+    EXPECT_TRUE(shown.open(QIODevice::ReadOnly));
+    return shown.readAll();
+  };
+  QImage side(600, 300, QImage::Format_RGB888);
+  side.fill(Qt::white);
+  EXPECT_TRUE(turned_shown("side.jpg", side, "JPEG").contains("/Width 300\n/Height 600"));
+  QImage huge_side(12000, 9000, QImage::Format_Grayscale8);
+  huge_side.fill(Qt::white);
+  EXPECT_TRUE(turned_shown("huge-side.png", huge_side, "PNG").contains("/Width 1800\n/Height 2400"));
 }
 
 // A file that cannot be read is said so when it is opened, with its name;

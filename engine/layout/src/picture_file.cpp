@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <libexif/exif-data.h>
 #include <png.h>
 #include <tiffio.h>
 #include <zlib.h>
@@ -37,6 +38,27 @@ std::uint32_t le(std::string_view b, size_t at, int n) {
 
 // ------------------------------------------------------------------ headers
 
+// The orientation an Exif block records in its first directory ("Exif\0\0"
+// and the TIFF structure after it); 1 when it records none or one out of
+// range, or the block does not read.
+int exif_orientation(std::string_view block) {
+  ExifData* ed = exif_data_new();
+  if (!ed) return 1;
+  // Read as stored: no entries added or mended.
+  exif_data_unset_option(ed, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+  exif_data_load_data(ed, reinterpret_cast<const unsigned char*>(block.data()), static_cast<unsigned int>(block.size()));
+  int out = 1;
+  if (ExifEntry* e = exif_content_get_entry(ed->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
+      e && e->format == EXIF_FORMAT_SHORT && e->components >= 1 && e->data && e->size >= 2) {
+    const int v = exif_get_short(e->data, exif_data_get_byte_order(ed));
+    if (v >= 1 && v <= 8) out = v;
+  }
+  exif_data_unref(ed);
+  return out;
+}
+
+constexpr std::string_view EXIF_HEADER{"Exif\0\0", 6};
+
 std::optional<PictureInfo> jpeg_info(std::string_view b) {
   jpeg_decompress_struct cinfo;
   detail::JpegErrors err;
@@ -47,8 +69,17 @@ std::optional<PictureInfo> jpeg_info(std::string_view b) {
   }
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(b.data()), static_cast<unsigned long>(b.size()));
+  jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(&cinfo, TRUE);
   PictureInfo info{"JPEG", cinfo.image_width, cinfo.image_height, 1};
+  // The first APP1 segment that holds Exif data (another may hold XMP).
+  for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
+    const std::string_view data(reinterpret_cast<const char*>(m->data), m->data_length);
+    if (m->marker == JPEG_APP0 + 1 && data.substr(0, EXIF_HEADER.size()) == EXIF_HEADER) {
+      info.orientation = exif_orientation(data);
+      break;
+    }
+  }
   jpeg_destroy_decompress(&cinfo);
   return info;
 }
@@ -95,7 +126,21 @@ std::optional<PictureInfo> png_info(std::string_view b) {
     return (std::uint32_t(std::uint8_t(b[at])) << 24) | (std::uint32_t(std::uint8_t(b[at + 1])) << 16) |
            (std::uint32_t(std::uint8_t(b[at + 2])) << 8) | std::uint32_t(std::uint8_t(b[at + 3]));
   };
-  return PictureInfo{"PNG", be(16), be(20), 1};
+  PictureInfo info{"PNG", be(16), be(20), 1};
+  // An eXIf chunk holds the TIFF structure of an Exif block; only one
+  // before the picture data counts.
+  for (size_t at = 8; at + 12 <= b.size();) {
+    const std::uint32_t len = be(at);
+    if (len > b.size() - at - 12) break;
+    const std::string_view type = b.substr(at + 4, 4);
+    if (type == "IDAT" || type == "IEND") break;
+    if (type == "eXIf") {
+      info.orientation = exif_orientation(std::string(EXIF_HEADER) + std::string(b.substr(at + 8, len)));
+      break;
+    }
+    at += 12 + len;
+  }
+  return info;
 }
 
 struct TiffSource {
@@ -413,7 +458,7 @@ int reduction_for(long long w, long long h, double max_pixels) {
 cv::Mat jpeg_reduced(std::string_view b, int k) {
   const int flag = k <= 2 ? cv::IMREAD_REDUCED_COLOR_2 : k <= 4 ? cv::IMREAD_REDUCED_COLOR_4 : cv::IMREAD_REDUCED_COLOR_8;
   const cv::Mat raw(1, static_cast<int>(b.size()), CV_8UC1, const_cast<char*>(b.data()));
-  cv::Mat out = cv::imdecode(raw, flag);
+  cv::Mat out = cv::imdecode(raw, flag | cv::IMREAD_IGNORE_ORIENTATION);
   if (!out.empty()) cv::cvtColor(out, out, cv::COLOR_BGR2RGB);
   return out;
 }
@@ -478,7 +523,11 @@ std::string too_large_picture_message(const std::string& name, const PictureInfo
          std::to_string(info.height) + " точек";
 }
 
-DecodedPicture decode_picture(std::string_view bytes, double max_pixels, bool unchanged, const std::string& name) {
+namespace {
+
+// The picture as the file stores it (the orientation not applied): the whole
+// of decode_picture but the turn.
+DecodedPicture decode_stored(std::string_view bytes, double max_pixels, bool unchanged, const std::string& name) {
   DecodedPicture out;
   const auto info = probe_picture(bytes);
   if (info) out.info = *info;
@@ -490,7 +539,7 @@ DecodedPicture decode_picture(std::string_view bytes, double max_pixels, bool un
     // image library would refuse it whole, and say so on standard error.
     if (!(damaged && info->format == "PNG")) {
       const cv::Mat raw(1, static_cast<int>(bytes.size()), CV_8UC1, const_cast<char*>(bytes.data()));
-      out.image = cv::imdecode(raw, unchanged ? cv::IMREAD_UNCHANGED : cv::IMREAD_COLOR);
+      out.image = cv::imdecode(raw, unchanged ? cv::IMREAD_UNCHANGED : cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
       // A decode that fails leaves an empty picture that may still claim
       // the channels it was to have.
       if (out.image.empty()) out.image = cv::Mat();
@@ -559,6 +608,43 @@ DecodedPicture decode_picture(std::string_view bytes, double max_pixels, bool un
   out.damaged = read->damaged || picture_damaged(bytes);
   to_program_form(out.image, unchanged);
   out.reduced_by = k;
+  return out;
+}
+
+}  // namespace
+
+DecodedPicture decode_picture(std::string_view bytes, double max_pixels, bool unchanged, const std::string& name) {
+  DecodedPicture out = decode_stored(bytes, max_pixels, unchanged, name);
+  const int o = out.info.orientation;
+  if (o <= 1 || o > 8) return out;
+  // The same turns as the image library's own, so that a picture reads
+  // alike whichever way it was decoded: a transposition first for the
+  // orientations that swap the sides, then a mirror.
+  const bool swaps = o >= 5;
+  const long long W = out.info.width, H = out.info.height;  // stored
+  if (!out.image.empty()) {
+    cv::Mat m = out.image;
+    if (swaps) cv::transpose(m, m);
+    switch (o) {
+      case 2: case 6: cv::flip(m, m, 1); break;
+      case 3: case 7: cv::flip(m, m, -1); break;
+      case 4: case 8: cv::flip(m, m, 0); break;
+      default: break;
+    }
+    out.image = m;
+  }
+  // The area read, in the upright picture: the point (x, y) of the stored
+  // one goes to (y, x) on a transposition, and a mirror takes x to W - 1 - x.
+  PictureArea a = out.area;
+  if (swaps) a = {a.y, a.x, a.height, a.width};
+  const long long UW = swaps ? H : W, UH = swaps ? W : H;
+  const bool mirror_x = o == 2 || o == 3 || o == 6 || o == 7;
+  const bool mirror_y = o == 3 || o == 4 || o == 7 || o == 8;
+  if (mirror_x) a.x = UW - a.x - a.width;
+  if (mirror_y) a.y = UH - a.y - a.height;
+  out.area = a;
+  out.info.width = UW;
+  out.info.height = UH;
   return out;
 }
 

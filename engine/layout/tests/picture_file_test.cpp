@@ -17,6 +17,7 @@
 
 using namespace orvanta;
 using orvanta::testing::streamed_png;
+using orvanta::testing::with_exif_orientation;
 
 namespace {
 
@@ -257,4 +258,82 @@ TEST(PictureFile, DamagedPicturesGiveWhatDecodes) {
   // What a cut PNG lacks is white, as paper.
   const DecodedPicture half = decode_picture(png.substr(0, png.size() / 2), 1e6, false, "half.png");
   EXPECT_EQ(half.image.at<cv::Vec3b>(399, 599), cv::Vec3b(255, 255, 255));
+}
+
+// A photo stored turned, with its Exif orientation, reads upright whichever
+// way it is read (in the program's form or in the file's own, whole or
+// reduced, through the image library or the row reader), as the image
+// library itself turns it; the sizes and the area read are the upright
+// picture's. An orientation out of range leaves the picture as stored.
+TEST(PictureFile, AnExifOrientationIsAppliedWhicheverWayThePictureIsRead) {
+  // No two orientations of this picture look alike.
+  cv::Mat stored(40, 60, CV_8UC3, cv::Scalar(250, 250, 250));
+  cv::rectangle(stored, cv::Rect(4, 4, 20, 10), cv::Scalar(0, 0, 200), cv::FILLED);
+  cv::rectangle(stored, cv::Rect(40, 25, 12, 12), cv::Scalar(200, 0, 0), cv::FILLED);
+  const auto rgb = [](cv::Mat bgr) {
+    cv::cvtColor(bgr, bgr, cv::COLOR_BGR2RGB);
+    return bgr;
+  };
+  const auto same = [](const cv::Mat& a, const cv::Mat& b) {
+    return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0;
+  };
+  for (const char* ext : {".jpg", ".png"}) {
+    const std::string plain = encoded(stored, ext);
+    const cv::Mat as_stored = rgb(cv::imdecode(std::vector<unsigned char>(plain.begin(), plain.end()), cv::IMREAD_COLOR));
+    for (int o = 0; o <= 9; ++o) {
+      SCOPED_TRACE(std::string(ext) + " orientation " + std::to_string(o));
+      const std::string file = with_exif_orientation(plain, o);
+      const bool valid = o >= 1 && o <= 8;
+      const cv::Mat want = rgb(cv::imdecode(std::vector<unsigned char>(file.begin(), file.end()), cv::IMREAD_COLOR));
+      EXPECT_EQ(same(want, as_stored), o <= 1 || o > 8);  // the library reads the fixture's tag
+      EXPECT_EQ(probe_picture(file)->orientation, valid ? o : 1);
+      for (const bool unchanged : {false, true}) {
+        const DecodedPicture d = decode_picture(file, 1e6, unchanged, "photo");
+        EXPECT_TRUE(same(d.image, want)) << "unchanged " << unchanged;
+        EXPECT_EQ(d.info.width, want.cols);
+        EXPECT_EQ(d.info.height, want.rows);
+        EXPECT_EQ(d.area.width, want.cols);
+        EXPECT_EQ(d.area.height, want.rows);
+      }
+    }
+  }
+
+  // A JPEG read at half its size by its decoder.
+  cv::Mat big;
+  cv::resize(stored, big, cv::Size(), 8, 8, cv::INTER_NEAREST);  // 480 x 320
+  const std::string jpeg = with_exif_orientation(encoded(big, ".jpg"), 6);
+  const DecodedPicture half = decode_picture(jpeg, 480 * 320 / 3, false, "photo.jpg");
+  EXPECT_EQ(half.reduced_by, 2);
+  EXPECT_TRUE(same(half.image, rgb(cv::imdecode(std::vector<unsigned char>(jpeg.begin(), jpeg.end()),
+                                               cv::IMREAD_REDUCED_COLOR_2))));
+  EXPECT_EQ(half.image.size(), cv::Size(160, 240));
+  EXPECT_EQ(half.info.width, 320);
+  EXPECT_EQ(half.info.height, 480);
+
+  // A PNG over the budget whose ink fills a corner is read as that corner
+  // alone, by the row reader: the part and its place turn with the picture.
+  const auto corner = [](int y, std::vector<unsigned char>& r) {
+    std::fill(r.begin(), r.end(), 255);
+    if (y < 150 || y >= 450 || (y - 150) % 40 >= 24) return;
+    for (int x = 200; x < 2000; ++x)
+      if (x % 9 < 3) r[size_t(x)] = 0;
+  };
+  const std::string canvas = streamed_png(6000, 3000, PNG_COLOR_TYPE_GRAY, false, corner);
+  const DecodedPicture flat = decode_picture(canvas, 2e6, false, "canvas.png");
+  ASSERT_EQ(flat.reduced_by, 1);
+  ASSERT_LT(flat.area.width, 6000);
+  for (const auto& [o, turn] : {std::pair{6, cv::ROTATE_90_CLOCKWISE}, {8, cv::ROTATE_90_COUNTERCLOCKWISE}, {3, cv::ROTATE_180}}) {
+    SCOPED_TRACE("canvas orientation " + std::to_string(o));
+    const DecodedPicture d = decode_picture(with_exif_orientation(canvas, o), 2e6, false, "canvas.png");
+    cv::Mat want;
+    cv::rotate(flat.image, want, turn);
+    EXPECT_TRUE(same(d.image, want));
+    const PictureArea a = flat.area;
+    const PictureArea turned = o == 6   ? PictureArea{3000 - a.y - a.height, a.x, a.height, a.width}
+                               : o == 8 ? PictureArea{a.y, 6000 - a.x - a.width, a.height, a.width}
+                                        : PictureArea{6000 - a.x - a.width, 3000 - a.y - a.height, a.width, a.height};
+    EXPECT_EQ(std::vector<long long>({d.area.x, d.area.y, d.area.width, d.area.height}),
+              std::vector<long long>({turned.x, turned.y, turned.width, turned.height}));
+    EXPECT_EQ(d.info.width, o == 3 ? 6000 : 3000);
+  }
 }

@@ -179,6 +179,7 @@ PictureFile open_picture(const std::filesystem::path& path) {
   pic.image = decoded.image;
   pic.reduced_by = decoded.reduced_by;
   pic.stored_size = cv::Size(static_cast<int>(decoded.info.width), static_cast<int>(decoded.info.height));
+  pic.orientation = decoded.info.orientation;
   pic.mode = picture_mode(pic.image);
   if (pic.format == "JPEG") {
     const auto h = read_jpeg_header(data);

@@ -13,11 +13,15 @@
 namespace orvanta::textpass {
 
 struct PictureFile {
-  cv::Mat image;         // RGB, RGBA or grey (8 or 16 bits), first frame only
+  // RGB, RGBA or grey (8 or 16 bits), first frame only, turned upright as
+  // the file's orientation says (the picture recognition reads)
+  cv::Mat image;
   // A picture far beyond the pixel cap is read reduced: image is 1/reduced_by
   // of the stored size each way (8 bits then), and stored_size is the file's.
   int reduced_by = 1;
-  cv::Size stored_size;
+  cv::Size stored_size;  // upright
+  // The file's orientation (PictureInfo): at 1 its own pixels stand upright.
+  int orientation = 1;
   std::string format;    // "JPEG", "PNG", "TIFF", "BMP", "GIF", "WEBP" or ""
   double dpi = 0;        // stated horizontal resolution; 0 when none
   bool progressive = false;

@@ -279,8 +279,10 @@ void picture_road(const fs::path& path, const std::vector<LayoutPage>& pages,
     // A baseline JPEG that needs no change goes in as the file's own bytes:
     // no second lossy encoding. A file that does not decode to its end (cut
     // short, broken data) is encoded anew from what was decoded, so the
-    // preview never carries broken image data.
-    if (pic.format == "JPEG" && rot == 0 && !resized && pic.reduced_by == 1 && !pic.progressive && (pic.mode == "RGB" || pic.mode == "L")) {
+    // preview never carries broken image data; so is one whose pixels are
+    // stored turned, since a PDF reader does not look at its Exif data.
+    if (pic.format == "JPEG" && rot == 0 && pic.orientation == 1 && !resized && pic.reduced_by == 1 && !pic.progressive &&
+        (pic.mode == "RGB" || pic.mode == "L")) {
       Bytes bytes = read_file_bytes(path);
       if (jpeg_decodes_completely(bytes)) own = std::move(bytes);
     }

@@ -20,6 +20,12 @@ struct PictureInfo {
   long long width = 0;
   long long height = 0;
   int frames = 1;      // pictures in the file (the frames of a TIFF)
+  // How the stored pixels are turned to stand upright, as the file's Exif
+  // data records it (JPEG, PNG): 1 as stored, 2 mirrored, 3 half a turn, 4
+  // upside-down mirror, 5 mirrored on the main diagonal, 6 a quarter turn
+  // clockwise, 7 mirrored on the other diagonal, 8 a quarter turn
+  // anticlockwise. A TIFF's own orientation is its decoder's business.
+  int orientation = 1;
   double pixels() const { return double(width) * double(height); }
 };
 
@@ -41,11 +47,13 @@ struct PictureArea {
   long long height = 0;
 };
 
+// The picture stands upright: the file's orientation is applied, and every
+// size and area below is of the upright picture.
 struct DecodedPicture {
   cv::Mat image;       // 8-bit RGB, RGBA or grey (RGB order); 16-bit kept when read whole
-  PictureInfo info;    // of the file; width and height before any reduction
+  PictureInfo info;    // of the file (upright); width and height before any reduction
   int reduced_by = 1;  // the picture is 1/reduced_by of its stored size each way
-  PictureArea area;    // the part of the stored picture that `image` shows
+  PictureArea area;    // the part of the (upright) picture that `image` shows
   // The file is broken or cut short: `image` holds what could be decoded (a
   // PNG's or TIFF's missing rows come out white, a JPEG's grey).
   bool damaged = false;
@@ -57,7 +65,9 @@ struct DecodedPicture {
 // without a cap.
 double whole_decode_pixels(double max_mpx);
 
-// The first picture of the file. One with at most `max_pixels` pixels is
+// The first picture of the file, turned upright as its orientation says
+// (whatever the rest of the arguments ask: every reader of a picture file
+// sees the same picture). One with at most `max_pixels` pixels is
 // decoded whole (`unchanged`: in the depth and channels the file stores,
 // else as 8-bit RGB); a larger JPEG, PNG or TIFF is read at a whole fraction
 // of its size that fits, averaged while it is decoded; a larger picture of

@@ -1,10 +1,13 @@
-// Test fixtures written byte by byte: a PDF from its numbered objects, and a
+// Test fixtures written byte by byte: a PDF from its numbered objects, a
 // PNG streamed row by row (so a picture far larger than a test's memory costs
-// only its compressed bytes). Header-only, for the tests of every library.
+// only its compressed bytes), and an Exif orientation added to a JPEG or PNG.
+// Header-only, for the tests of every library.
 #pragma once
 
 #include <png.h>
+#include <zlib.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -73,6 +76,32 @@ inline std::string streamed_png(int w, int h, int colour_type, bool interlaced,
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return out;
+}
+
+// A JPEG or PNG file with an Exif orientation (1..8) added: a big-endian
+// TIFF structure whose one directory holds the orientation, in an APP1
+// segment after the JPEG's JFIF segment, or in an eXIf chunk after the PNG's
+// header. Other bytes come back as they are.
+inline std::string with_exif_orientation(std::string file, int orientation) {
+  const std::string tiff = std::string("MM\0*\0\0\0\x08", 8) + std::string("\0\x01", 2) +  // one entry
+                           std::string("\x01\x12\0\x03\0\0\0\x01\0", 9) + char(orientation) +
+                           std::string("\0\0", 2) + std::string("\0\0\0\0", 4);  // no next directory
+  const auto be32 = [](size_t v) {
+    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  };
+  if (file.compare(0, 2, "\xFF\xD8") == 0) {
+    const std::string exif = std::string("Exif\0\0", 6) + tiff;
+    const size_t len = exif.size() + 2;
+    size_t at = 2;
+    if (file.size() > 5 && std::uint8_t(file[2]) == 0xFF && std::uint8_t(file[3]) == 0xE0)
+      at += 2 + ((size_t(std::uint8_t(file[4])) << 8) | std::uint8_t(file[5]));
+    file.insert(at, std::string("\xFF\xE1", 2) + char(len >> 8) + char(len & 0xFF) + exif);
+  } else if (file.compare(0, 8, "\x89PNG\r\n\x1A\n") == 0) {
+    const std::string body = "eXIf" + tiff;
+    const auto crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()));
+    file.insert(33, be32(tiff.size()) + body + be32(crc));  // after the 8-byte magic and the 25-byte IHDR
+  }
+  return file;
 }
 
 }  // namespace orvanta::testing
