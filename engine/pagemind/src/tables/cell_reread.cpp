@@ -39,6 +39,9 @@ constexpr double SURE_CROP_CONF = 90.0;
 // grid's height of the edge (at least 8 px) on this share of its pixel rows.
 constexpr double RULE_LEAN = 0.015;
 constexpr double RULE_COVER = 0.85;
+// A rule left in a crop reaches within this many pixels of both its top and
+// its bottom edge: it runs through the cell's edges, a letter stops short.
+constexpr int RULE_END_REACH_PX = 2;
 // The character height assumed when the page gives none.
 constexpr double DEFAULT_CHAR_H = 30.0;
 // A fresh reading that looks like its column beats an odd page reading from
@@ -146,6 +149,20 @@ cv::Mat _ink_without_rules(const cv::Mat& ink) {
   const int hw = std::max(10, ink.cols / 2), vh = std::max(10, (ink.rows * 7) / 10);
   cv::morphologyEx(ink, h, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(hw, 1)));
   cv::morphologyEx(ink, v, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, vh)));
+  // A rule left in a crop comes in through the cell's top edge and leaves
+  // through its bottom one; in a cell of one line a letter's stem is nearly
+  // as tall as the crop, but it stops short of both edges.
+  cv::Mat labels, stats, centroids;
+  const int n = cv::connectedComponentsWithStats(v, labels, stats, centroids, 8, CV_32S);
+  const int reach = std::min(RULE_END_REACH_PX, ink.rows / 4);
+  std::vector<uchar> rule(static_cast<size_t>(n), 0);
+  for (int k = 1; k < n; ++k) {
+    const int top = stats.at<int>(k, cv::CC_STAT_TOP), bottom = top + stats.at<int>(k, cv::CC_STAT_HEIGHT);
+    rule[static_cast<size_t>(k)] = top <= reach && bottom >= ink.rows - reach;
+  }
+  for (int y = 0; y < v.rows; ++y)
+    for (int x = 0; x < v.cols; ++x)
+      if (!rule[static_cast<size_t>(labels.at<int>(y, x))]) v.at<uchar>(y, x) = 0;
   cv::Mat lines = h | v;
   cv::dilate(lines, lines, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
   out.setTo(0, lines);

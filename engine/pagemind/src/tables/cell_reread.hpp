@@ -112,7 +112,9 @@ std::string _regroup_thousands(std::string_view number, const cv::Mat& ink);
 std::string _percent_blank(std::string_view number, const cv::Mat& ink);
 
 // The ink of a binary crop (255 on ink) without the rules that reach into it:
-// runs along most of the crop's width or height.
+// runs along most of the crop's width, or upright runs through most of its
+// height that reach its top and its bottom edge (a letter's stem in a cell
+// of one line is nearly as tall as the crop, but stops short of its edges).
 cv::Mat _ink_without_rules(const cv::Mat& ink);
 
 // Whether rules are drawn along the grid's column edges: at least two of them

@@ -3,6 +3,7 @@
 // a full-page pass spoils them, read again in one Tesseract run.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <tuple>
 
@@ -75,16 +76,18 @@ GridCells read_again(const GridCells& cells, const GridEdges& grid, const cv::Ma
 
 // The rows printed into a ruled grid, numbers right-aligned as invoices set
 // them, with the blur of a scan.
-DrawnTable draw_table(const std::vector<std::vector<std::string>>& rows, const std::vector<int>& col_edges) {
-  const int row_h = 70, top = 100;
-  testing::TextCanvas canvas(col_edges.back() + 100, top + row_h * static_cast<int>(rows.size()) + 100);
+DrawnTable draw_table(const std::vector<std::vector<std::string>>& rows, const std::vector<int>& col_edges,
+                      int row_h = 70, int type_px = TYPE_PX, int baseline = 50,
+                      const char* font = testing::SERIF_FONT) {
+  const int top = 100;
+  testing::TextCanvas canvas(col_edges.back() + 100, top + row_h * static_cast<int>(rows.size()) + 100, font);
   GridEdges grid;
   grid.col_edges = col_edges;
   for (size_t r = 0; r <= rows.size(); ++r) grid.row_edges.push_back(top + row_h * static_cast<int>(r));
   for (size_t r = 0; r < rows.size(); ++r)
     for (size_t c = 0; c < rows[r].size(); ++c) {
-      const int w = canvas.measure(rows[r][c], TYPE_PX);
-      canvas.draw(rows[r][c], col_edges[c + 1] - 14 - w, grid.row_edges[r] + 50, TYPE_PX);
+      const int w = canvas.measure(rows[r][c], type_px);
+      canvas.draw(rows[r][c], col_edges[c + 1] - 14 - w, grid.row_edges[r] + baseline, type_px);
     }
   return {testing::ruled_grey(canvas.image(), grid, 0.7), grid};
 }
@@ -157,6 +160,79 @@ void expect_read_back_as_printed(const std::vector<std::vector<std::string>>& pr
   }
   for (size_t r = 0; r < printed.size(); ++r)
     for (size_t c = 0; c < printed[r].size(); ++c) EXPECT_EQ(cells[r][c].text, printed[r][c]) << r << "," << c;
+}
+
+// The faces of printed office tables.
+const char* const TABLE_FACES[] = {testing::SERIF_FONT,
+                                   testing::SANS_FONT,
+                                   "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
+                                   "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                   "/usr/share/fonts/truetype/crosextra/Carlito-Regular.ttf",
+                                   "/usr/share/fonts/truetype/liberation/LiberationSansNarrow-Regular.ttf",
+                                   "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf",
+                                   "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf",
+                                   "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf",
+                                   "/usr/share/fonts/opentype/urw-base35/P052-Roman.otf"};
+
+// A bank account in a cell of one line, as tight as an invoice sets one: a
+// row a line and a few pixels of padding tall. `rule_at` (from the crop's
+// left edge, 0 for none) draws a rule the grid's edge missed into the crop.
+struct AccountCell {
+  cv::Mat ink;  // the cell's inside, 255 on ink
+  int rule_x, digits_x;
+};
+
+AccountCell account_cell(const char* font, int type_px, int rule_at) {
+  const int row_h = static_cast<int>(std::lround(1.17 * type_px)) + 9;
+  const GridEdges grid{{100, 100 + row_h}, {100, 900}};
+  testing::TextCanvas canvas(1000, row_h + 200, font);
+  const int baseline = 100 + (row_h + static_cast<int>(0.72 * type_px)) / 2;
+  canvas.draw("40702810640000018585", 130, baseline, type_px);
+  cv::Mat page = canvas.image().clone();
+  const cv::Rect in = _cell_inside(grid, 0, 0, page.size(), 300);
+  if (rule_at > 0) cv::line(page, {in.x + rule_at, 100}, {in.x + rule_at, 100 + row_h}, cv::Scalar::all(0), 3);
+  const cv::Mat grey = testing::ruled_grey(page, grid, 0.7);
+  return {segmentation::to_ink_mask(grey)(in).clone(), rule_at, 130 - in.x};
+}
+
+// Digits in a one-line cell are nearly as tall as its crop, but no rule: all
+// their ink stays, with a rule left at the cell's edge or without. The rule
+// that runs through the crop goes.
+TEST(CellReread, ADigitsStemInAOneLineCellIsNoRule) {
+  for (const char* font : TABLE_FACES)
+    for (int type_px : {33, 42, 50})  // 8, 10 and 12 pt at 300 dpi
+      for (int rule_at : {0, 3}) {
+        if (!std::filesystem::exists(font)) continue;
+        SCOPED_TRACE(std::string(font) + " " + std::to_string(type_px) + " px, rule at " + std::to_string(rule_at));
+        const AccountCell cell = account_cell(font, type_px, rule_at);
+        const cv::Mat kept = _ink_without_rules(cell.ink);
+        const cv::Rect digits(cell.digits_x - 4, 0, cell.ink.cols - cell.digits_x + 4, cell.ink.rows);
+        EXPECT_EQ(cv::countNonZero(cell.ink(digits) != kept(digits)), 0);
+        if (rule_at > 0) {
+          EXPECT_EQ(cv::countNonZero(kept.colRange(0, rule_at + 3)), 0);
+        }
+      }
+}
+
+// The same account read again from its crop where the page left it empty,
+// with a rule the grid's edge missed and without.
+TEST(CellReread, AnAccountInAOneLineCellIsReadFromItsCrop) {
+  const std::string account = "40702810640000018585";
+  for (const char* font : {testing::SANS_FONT, "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"})
+    for (int missed_by : {0, 8}) {
+      if (!std::filesystem::exists(font)) continue;
+      SCOPED_TRACE(std::string(font) + ", the grid's edge off its rule by " + std::to_string(missed_by));
+      const DrawnTable t = draw_table({{"Сч. №", account}}, {100, 400, 1200}, 62, 50, 45, font);
+      GridEdges read_by = t.grid;
+      read_by.col_edges[1] -= missed_by;
+      GridCells cells{{{"Сч. №", 0.95, {}}, {"", 1.0, {}}}};
+      try {
+        cells = read_again(cells, read_by, t.grey);
+      } catch (const std::exception& e) {
+        GTEST_SKIP() << "no usable Tesseract: " << e.what();
+      }
+      EXPECT_EQ(cells[0][1].text, account);
+    }
 }
 
 // A decimal comma a photo's page pass dropped from a sure reading ("21" for
