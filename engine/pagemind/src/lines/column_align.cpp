@@ -17,6 +17,12 @@ namespace {
 
 constexpr size_t MIN_COLUMN_LINES = 3;
 
+// The least lines, and the least share of the lines at the most common edge
+// (one in MARGIN_SHARE), that start at an edge left of it for that edge to
+// be the margin the others are set in from.
+constexpr int MARGIN_MIN_LINES = 2;
+constexpr int MARGIN_SHARE = 3;
+
 // A wide line set centred in its column (a title of large type nearly as
 // wide as the text under it) stands in by only a few per cent on each side,
 // far under the inset that tells a centred line in general. Such a line is
@@ -133,6 +139,22 @@ double _common_left_edge(const std::vector<LineSpan>& lines) {
     const bool tie_left = n == best_n && std::abs(a.left - anchor) > tol && std::abs(a.left - anchor) <= reach;
     if (n > best_n || (tie_left ? a.left < anchor : n == best_n && w > best_w)) best_n = n, best_w = w, anchor = a.left;
   }
+  // The lines set in from the margin may outnumber those at it: a list's
+  // items and their next lines under their text, paragraphs' first lines.
+  // An edge a first-line indent or a list's marker left of the most lines'
+  // one, where a share of them start too, is the margin those lines are set
+  // in from; the set-in edge taken for it, a list set in came out at the
+  // margin and a place at the margin, its date at the right, was no row of
+  // the text (on a photo the two edges' counts come within a line or two).
+  const LineSpan* margin = nullptr;
+  for (const auto& a : lines) {
+    if (a.left >= anchor - tol || anchor - a.left > reach || (margin && a.left >= margin->left)) continue;
+    int n = 0;
+    for (const auto& b : lines)
+      if (std::abs(b.left - a.left) <= tol) ++n;
+    if (n >= MARGIN_MIN_LINES && n * MARGIN_SHARE >= best_n) margin = &a;
+  }
+  if (margin) anchor = margin->left;
   double left = anchor;
   for (const auto& l : lines)
     if (std::abs(l.left - anchor) <= tol) left = std::min(left, l.left);

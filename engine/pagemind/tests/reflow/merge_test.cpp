@@ -232,6 +232,49 @@ TEST(FlowMerge, APlaceAndADateOnOneRowAreOneLineWithATab) {
   }
 }
 
+// A photographed contract whose lists' lines outnumber those at its
+// margin, the margin drifting left down the sheet: the margin is still the
+// edge the clauses start at, so the place at it and the date at the right
+// are one line, and the items and the paragraph's first line stand set in
+// from it as far as on the sheet, not at it.
+TEST(FlowMerge, ListsOutnumberingTheMarginStandSetInFromIt) {
+  struct Row {
+    int left, right;
+    const char* text;
+  };
+  const Row rows[] = {{516, 2202, "Общество с ограниченной ответственностью «Северный склад», именуемое в"},
+                      {381, 2201, "дальнейшем «Заказчик», в лице директора, действующей на основании"},
+                      {382, 1300, "устава, заключили настоящий договор."},
+                      {378, 910, "2.1. Исполнитель обязан:"},
+                      {514, 1886, "• Посещать объект не реже двух раз в сутки;"},
+                      {514, 2203, "• Оградить место погрузочных работ сигнальной лентой и"},
+                      {577, 742, "знаками;"},
+                      {512, 2203, "• Обеспечить сохранность имущества Заказчика, переданного"},
+                      {574, 1569, "до окончания срока действия договора;"},
+                      {511, 2132, "• Сообщать Заказчику о любых происшествиях на объекте."},
+                      {370, 823, "2.2. Заказчик обязан:"},
+                      {508, 1868, "– Предоставить Исполнителю ключи от ворот;"},
+                      {507, 2205, "– Оплачивать услуги в порядке и в сроки, указанные в"},
+                      {571, 754, "договора;"},
+                      {506, 1993, "– Не допускать на объект посторонних лиц."}};
+  auto date = line("«12» марта 2026 г.", 1854, 199, 2201, 239, 12);
+  date->align = "right";
+  std::vector<ParagraphPtr> in{line("г. Тверь", 385, 204, 527, 242, 12), date};
+  for (size_t k = 0; k < std::size(rows); ++k)
+    in.push_back(row_line(static_cast<int>(k) + 1, rows[k].text, rows[k].left, rows[k].right));
+  const auto out = _flow_merge_paragraphs(in, 2480);
+  ASSERT_EQ(out.size(), 11u) << ::testing::PrintToString(texts(out));
+  EXPECT_EQ(out[0]->text, "г. Тверь\t«12» марта 2026 г.");
+  EXPECT_EQ(out[0]->align, "left");
+  EXPECT_GE(out[1]->first_indent_px, 130);
+  for (size_t k : {3u, 4u, 5u, 6u, 8u, 9u, 10u}) {
+    SCOPED_TRACE(out[k]->text);
+    const int marker = out[k]->indent_px + out[k]->first_indent_px;
+    EXPECT_GE(marker, 125);
+    EXPECT_LE(marker, 145);
+  }
+}
+
 // Two labelled fields alone on their row, read as two lines, are one line:
 // the second after a tab, kept where it stands (tab_px, from the text's
 // left edge), near or far; the second set in the middle is no centred line.
