@@ -146,13 +146,29 @@ double _common_left_edge(const std::vector<LineSpan>& lines) {
   // in from; the set-in edge taken for it, a list set in came out at the
   // margin and a place at the margin, its date at the right, was no row of
   // the text (on a photo the two edges' counts come within a line or two).
+  // The set-in lines stand between lines at that edge, above and below
+  // them; a margin drifting over a photographed sheet by more than the
+  // tolerance has its upper lines left of its lower ones, never beside them.
+  auto at = [&](const LineSpan& l, double edge) { return std::abs(l.left - edge) <= tol; };
+  auto set_in_between = [&](const LineSpan& a) {
+    int set_in = 0, between = 0;
+    for (const auto& b : lines) {
+      if (!at(b, anchor) || b.left - a.left <= tol) continue;
+      ++set_in;
+      bool above = false, below = false;
+      for (const auto& m : lines)
+        if (at(m, a.left)) above = above || m.top < b.top, below = below || m.top > b.top;
+      between += above && below ? 1 : 0;
+    }
+    return set_in > 0 && 2 * between >= set_in;
+  };
   const LineSpan* margin = nullptr;
   for (const auto& a : lines) {
     if (a.left >= anchor - tol || anchor - a.left > reach || (margin && a.left >= margin->left)) continue;
     int n = 0;
     for (const auto& b : lines)
-      if (std::abs(b.left - a.left) <= tol) ++n;
-    if (n >= MARGIN_MIN_LINES && n * MARGIN_SHARE >= best_n) margin = &a;
+      if (at(b, a.left)) ++n;
+    if (n >= MARGIN_MIN_LINES && n * MARGIN_SHARE >= best_n && set_in_between(a)) margin = &a;
   }
   if (margin) anchor = margin->left;
   double left = anchor;
