@@ -17,6 +17,12 @@ namespace {
 
 constexpr size_t MIN_COLUMN_LINES = 3;
 
+// The least lines, and the least share of the lines at the most common edge
+// (one in MARGIN_SHARE), that start at an edge left of it for that edge to
+// be the margin the others are set in from.
+constexpr int MARGIN_MIN_LINES = 2;
+constexpr int MARGIN_SHARE = 3;
+
 // A wide line set centred in its column (a title of large type nearly as
 // wide as the text under it) stands in by only a few per cent on each side,
 // far under the inset that tells a centred line in general. Such a line is
@@ -133,6 +139,38 @@ double _common_left_edge(const std::vector<LineSpan>& lines) {
     const bool tie_left = n == best_n && std::abs(a.left - anchor) > tol && std::abs(a.left - anchor) <= reach;
     if (n > best_n || (tie_left ? a.left < anchor : n == best_n && w > best_w)) best_n = n, best_w = w, anchor = a.left;
   }
+  // The lines set in from the margin may outnumber those at it: a list's
+  // items and their next lines under their text, paragraphs' first lines.
+  // An edge a first-line indent or a list's marker left of the most lines'
+  // one, where a share of them start too, is the margin those lines are set
+  // in from; the set-in edge taken for it, a list set in came out at the
+  // margin and a place at the margin, its date at the right, was no row of
+  // the text (on a photo the two edges' counts come within a line or two).
+  // The set-in lines stand between lines at that edge, above and below
+  // them; a margin drifting over a photographed sheet by more than the
+  // tolerance has its upper lines left of its lower ones, never beside them.
+  auto at = [&](const LineSpan& l, double edge) { return std::abs(l.left - edge) <= tol; };
+  auto set_in_between = [&](const LineSpan& a) {
+    int set_in = 0, between = 0;
+    for (const auto& b : lines) {
+      if (!at(b, anchor) || b.left - a.left <= tol) continue;
+      ++set_in;
+      bool above = false, below = false;
+      for (const auto& m : lines)
+        if (at(m, a.left)) above = above || m.top < b.top, below = below || m.top > b.top;
+      between += above && below ? 1 : 0;
+    }
+    return set_in > 0 && 2 * between >= set_in;
+  };
+  const LineSpan* margin = nullptr;
+  for (const auto& a : lines) {
+    if (a.left >= anchor - tol || anchor - a.left > reach || (margin && a.left >= margin->left)) continue;
+    int n = 0;
+    for (const auto& b : lines)
+      if (at(b, a.left)) ++n;
+    if (n >= MARGIN_MIN_LINES && n * MARGIN_SHARE >= best_n && set_in_between(a)) margin = &a;
+  }
+  if (margin) anchor = margin->left;
   double left = anchor;
   for (const auto& l : lines)
     if (std::abs(l.left - anchor) <= tol) left = std::min(left, l.left);

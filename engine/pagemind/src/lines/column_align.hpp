@@ -23,6 +23,9 @@ struct TextEdges {
 };
 struct LineSpan {
   double left = 0, right = 0, height = 0;
+  // Where the line stands down the page; lines all at 0 are not told above
+  // from below.
+  double top = 0;
 };
 TextEdges _text_edges(const std::vector<LineSpan>& lines);
 // The left edge most lines start at: of the lines starting within 0.6 line
@@ -30,7 +33,10 @@ TextEdges _text_edges(const std::vector<LineSpan>& lines);
 // many, the ones farther left where the others start within a first-line
 // indent of them, FLOW_HANG_MAX line heights, else the widest together);
 // their smallest left edge. Unlike 20-pixel bins, a margin that drifts over
-// a photo is not split in two.
+// a photo is not split in two. An edge within a first-line indent left of
+// that one where a third as many lines start (two at least) is the margin
+// instead: the more lines there are set in from it (a list's items), half
+// of them at least standing between lines at it (by `top`).
 double _common_left_edge(const std::vector<LineSpan>& lines);
 TextEdges _text_edges(const std::vector<const Paragraph*>& lines);
 

@@ -121,7 +121,8 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
   // in 20-pixel bins, a photo's drifting margin falls into two bins, each
   // outnumbered by a block of short lines set in (an addressee at the right).
   std::vector<LineSpan> spans;
-  for (const auto& l : lines) spans.push_back({double(l.left), double(l.right), double(std::max(l.bottom - l.top, 1))});
+  for (const auto& l : lines)
+    spans.push_back({double(l.left), double(l.right), double(std::max(l.bottom - l.top, 1)), double(l.top)});
   const int body_left = static_cast<int>(_common_left_edge(spans));
   std::vector<double> heights;
   for (const auto& l : lines) heights.push_back(std::max(l.bottom - l.top, 1));

@@ -232,6 +232,117 @@ TEST(FlowMerge, APlaceAndADateOnOneRowAreOneLineWithATab) {
   }
 }
 
+// A photographed contract whose lists' lines outnumber those at its
+// margin, the margin drifting left down the sheet: the margin is still the
+// edge the clauses start at, so the place at it and the date at the right
+// are one line, and the items and the paragraph's first line stand set in
+// from it as far as on the sheet, not at it.
+TEST(FlowMerge, ListsOutnumberingTheMarginStandSetInFromIt) {
+  struct Row {
+    int left, right;
+    const char* text;
+  };
+  const Row rows[] = {{516, 2202, "Общество с ограниченной ответственностью «Северный склад», именуемое в"},
+                      {381, 2201, "дальнейшем «Заказчик», в лице директора, действующей на основании"},
+                      {382, 1300, "устава, заключили настоящий договор."},
+                      {378, 910, "2.1. Исполнитель обязан:"},
+                      {514, 1886, "• Посещать объект не реже двух раз в сутки;"},
+                      {514, 2203, "• Оградить место погрузочных работ сигнальной лентой и"},
+                      {577, 742, "знаками;"},
+                      {512, 2203, "• Обеспечить сохранность имущества Заказчика, переданного"},
+                      {574, 1569, "до окончания срока действия договора;"},
+                      {511, 2132, "• Сообщать Заказчику о любых происшествиях на объекте."},
+                      {370, 823, "2.2. Заказчик обязан:"},
+                      {508, 1868, "– Предоставить Исполнителю ключи от ворот;"},
+                      {507, 2205, "– Оплачивать услуги в порядке и в сроки, указанные в"},
+                      {571, 754, "договора;"},
+                      {506, 1993, "– Не допускать на объект посторонних лиц."}};
+  auto date = line("«12» марта 2026 г.", 1854, 199, 2201, 239, 12);
+  date->align = "right";
+  std::vector<ParagraphPtr> in{line("г. Тверь", 385, 204, 527, 242, 12), date};
+  for (size_t k = 0; k < std::size(rows); ++k)
+    in.push_back(row_line(static_cast<int>(k) + 1, rows[k].text, rows[k].left, rows[k].right));
+  const auto out = _flow_merge_paragraphs(in, 2480);
+  ASSERT_EQ(out.size(), 11u) << ::testing::PrintToString(texts(out));
+  EXPECT_EQ(out[0]->text, "г. Тверь\t«12» марта 2026 г.");
+  EXPECT_EQ(out[0]->align, "left");
+  EXPECT_GE(out[1]->first_indent_px, 130);
+  for (size_t k : {3u, 4u, 5u, 6u, 8u, 9u, 10u}) {
+    SCOPED_TRACE(out[k]->text);
+    const int marker = out[k]->indent_px + out[k]->first_indent_px;
+    EXPECT_GE(marker, 125);
+    EXPECT_LE(marker, 145);
+  }
+}
+
+// A photographed lease whose margin drifts from 369 to 424 px down the
+// sheet, more than a letter's height: its upper lines stand left of its
+// lower ones but beside none of them, so it stays one margin, and clauses
+// flush with it low on the sheet get no first-line indent from the upper
+// lines' edge, while its lists stand set in.
+TEST(FlowMerge, AMarginDriftingFarIsNoMarginSetInFromItsUpperLines) {
+  struct Row {
+    int left, top, right, bottom;
+    const char* align;
+    const char* text;
+  };
+  const Row rows[] = {
+      {1174, 408, 1435, 455, "center", "ДОГОВОР"},
+      {1087, 476, 1523, 521, "center", "аренды квартиры"},
+      {369, 564, 557, 597, "left", "г. Москва"},
+      {1853, 596, 2211, 639, "right", "«01» апреля 2026 г."},
+      {512, 652, 2213, 722, "left", "Гражданин Российской Федерации Воронцов Алексей Петрович, именуемый в"},
+      {371, 717, 2213, 782, "left", "дальнейшем «Наймодатель», с одной стороны, и гражданка Российской Федерации"},
+      {375, 771, 2215, 841, "left", "Кузнецова Мария Олеговна, именуемая в дальнейшем «Наниматель», с другой стороны,"},
+      {376, 839, 1379, 886, "left", "заключили настоящий договор о нижеследующем."},
+      {870, 948, 1759, 996, "center", "1. ПРЕДМЕТ НАСТОЯЩЕГО ДОГОВОРА"},
+      {385, 1012, 2220, 1067, "left", "1.1. Наймодатель предоставляет Нанимателю за плату во временное владение и пользование"},
+      {381, 1074, 2221, 1123, "left", "жилое помещение – двухкомнатную квартиру общей площадью 54,3 кв. м, расположенную"},
+      {384, 1122, 1307, 1163, "left", "по адресу: г. Москва, ул. Садовая, д. 14, кв. 27."},
+      {389, 1182, 1955, 1227, "left", "1.2. Квартира предоставляется для проживания Нанимателя и членов его семьи."},
+      {1017, 1282, 1631, 1317, "center", "2. ОБЯЗАННОСТИ СТОРОН"},
+      {389, 1347, 947, 1390, "left", "2.1. Наймодатель обязуется:"},
+      {536, 1411, 2228, 1455, "left", "– Передать квартиру Нанимателю в пригодном для проживания состоянии в течение"},
+      {604, 1464, 1684, 1507, "left", "трёх дней с момента подписания настоящего договора;"},
+      {538, 1516, 2231, 1558, "left", "– Осуществлять посещение квартиры с целью её осмотра на срок не более одного"},
+      {609, 1570, 2230, 1611, "left", "часа, предупредив Нанимателя не позднее чем за 24 часа до предполагаемого"},
+      {610, 1631, 839, 1661, "left", "посещения;"},
+      {399, 1673, 935, 1715, "left", "2.2. Наниматель обязуется:"},
+      {543, 1733, 2235, 1777, "left", "– Использовать квартиру только для проживания, бережно относиться к имуществу"},
+      {614, 1789, 947, 1830, "left", "и оборудованию;"},
+      {547, 1835, 2236, 1882, "left", "– Своевременно вносить плату за пользование квартирой и оплачивать"},
+      {617, 1903, 1063, 1935, "left", "коммунальные услуги."},
+      {879, 1967, 1795, 2011, "center", "3. ПЛАТЕЖИ И РАСЧЁТЫ ПО ДОГОВОРУ"},
+      {409, 2032, 2239, 2083, "left", "3.1. Ежемесячная плата за пользование квартирой составляет 45 000 (сорок пять тысяч)"},
+      {411, 2099, 1614, 2144, "left", "рублей и вносится не позднее пятого числа текущего месяца."},
+      {990, 2180, 1697, 2229, "center", "4. СРОК ДЕЙСТВИЯ ДОГОВОРА"},
+      {413, 2249, 2244, 2303, "left", "4.1. Настоящий договор заключён сроком на одиннадцать месяцев и вступает в силу с"},
+      {416, 2313, 1145, 2355, "left", "момента его подписания Сторонами."},
+      {1106, 2396, 1597, 2443, "center", "5. ПОДПИСИ СТОРОН"},
+      {421, 2460, 1581, 2522, "left", "Наймодатель: ______________________ / А. П. Воронцов /"},
+      {424, 2562, 1577, 2618, "left", "Наниматель: ______________________ / М. О. Кузнецова /"},
+  };
+  std::vector<ParagraphPtr> in;
+  for (const auto& r : rows) {
+    in.push_back(line(r.text, r.left, r.top, r.right, r.bottom, 10));
+    in.back()->align = r.align;
+  }
+  const auto out = _flow_merge_paragraphs(in, 2480);
+  int clauses = 0, items = 0;
+  for (const auto& p : out) {
+    SCOPED_TRACE(p->text);
+    if (p->text.rfind("2.2.", 0) == 0 || p->text.rfind("3.1.", 0) == 0 || p->text.rfind("4.1.", 0) == 0) {
+      ++clauses;
+      EXPECT_LE(p->first_indent_px, 4);  // (the drift between two lines at most)
+    } else if (p->text.rfind("–", 0) == 0) {
+      ++items;
+      EXPECT_GE(p->indent_px + p->first_indent_px, 130);
+    }
+  }
+  EXPECT_EQ(clauses, 3);
+  EXPECT_EQ(items, 4);
+}
+
 // Two labelled fields alone on their row, read as two lines, are one line:
 // the second after a tab, kept where it stands (tab_px, from the text's
 // left edge), near or far; the second set in the middle is no centred line.
