@@ -117,15 +117,24 @@ int script_of(std::string_view t) {
   return out == 3 ? 0 : out;
 }
 
+// Whether the fresh reading over a word of one script is in the other.
+bool script_swapped(const std::string& floor, const std::string& fresh) {
+  const int was = script_of(floor), now = script_of(fresh);
+  return was != 0 && now != 0 && was != now;
+}
+
+// Whether every letter of a word has a look-alike in the other script.
+bool all_alike(const std::string& word) {
+  for (char32_t c : text::to_u32(word))
+    if (text::is_letter(c) && !_has_look_alike(c)) return false;
+  return true;
+}
+
 // A word of one script read as the other: it holds a letter that the other
 // script has no look-alike for, and the fresh reading over it is in the
 // other script.
 bool script_lost(const std::string& floor, const std::string& fresh) {
-  const int was = script_of(floor), now = script_of(fresh);
-  if (was == 0 || now == 0 || was == now) return false;
-  for (char32_t c : text::to_u32(floor))
-    if (text::is_letter(c) && !_has_look_alike(c)) return true;
-  return false;
+  return script_swapped(floor, fresh) && !all_alike(floor);
 }
 
 // A word in letters every one of which the other script has a look-alike
@@ -133,11 +142,7 @@ bool script_lost(const std::string& floor, const std::string& fresh) {
 // is, only the script the region was read in can say, and Tesseract's
 // confidence in the page's reading says nothing of it ("CHHAA" for "синяя").
 bool script_doubt(const std::string& floor, const std::string& fresh) {
-  const int was = script_of(floor), now = script_of(fresh);
-  if (was == 0 || now == 0 || was == now) return false;
-  for (char32_t c : text::to_u32(floor))
-    if (text::is_letter(c) && !_has_look_alike(c)) return false;
-  return true;
+  return script_swapped(floor, fresh) && all_alike(floor);
 }
 
 }  // namespace
