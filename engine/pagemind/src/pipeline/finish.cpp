@@ -72,7 +72,7 @@ void flow_test(PageState& s) {
     // skew over its length and reads as a larger, heading-sized type. The
     // page's own Tesseract pass is that reading when there is one.
     const auto raw = s.tess_res ? s.tess_res->first
-                                : _tesseract_page_lines_words(as_rgb(s.page_color), s.lang, s.told_dpi > 0 ? s.told_dpi : s.dpi).first;
+                                : _tesseract_page_lines_words(as_rgb(s.page_color), s.lang, s.told_dpi).first;
     std::vector<TessLine> good;
     for (const TessLine& ln : raw)
       if (!text::strip(ln.text).empty()) good.push_back(ln);

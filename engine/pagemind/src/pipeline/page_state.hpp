@@ -38,8 +38,8 @@ struct PageState {
   // Arguments.
   std::string lang;
   int dpi = 0;
-  // The resolution Tesseract is told for the page (tesseract/told_dpi.hpp),
-  // set when its floor pass starts.
+  // The resolution Tesseract is told for the page (tesseract/told_dpi.hpp):
+  // the page's own until its floor pass starts.
   int told_dpi = 0;
   TableOcrSource* ocr = nullptr;
   bool do_preprocess = true;

@@ -120,7 +120,7 @@ void reread_regions(PageState& s) {
     refill_tables(s);
     return;
   }
-  const auto fresh = read_requests(requests, lang, s.told_dpi > 0 ? s.told_dpi : s.dpi);
+  const auto fresh = read_requests(requests, lang, s.told_dpi);
   auto fresh_of = [&](int at) -> const std::optional<std::vector<TessWord>>& {
     static const std::optional<std::vector<TessWord>> none;
     return at < 0 ? none : fresh[static_cast<size_t>(at)];
