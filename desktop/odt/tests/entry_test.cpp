@@ -10,6 +10,7 @@
 
 #include "odt_doc.hpp"
 #include "odt_test_util.hpp"
+#include "orvanta/docbase/process.hpp"
 #include "orvanta/layout/library_loader.hpp"
 #include "orvanta/layout/text.hpp"
 #include "orvanta/odt/odt.hpp"
@@ -21,10 +22,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// One folder for the whole run, removed when the tests end.
 fs::path out_dir() {
-  auto dir = fs::temp_directory_path() / ("odt_entry_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  return dir;
+  static const docbase::TempDir dir("odt_entry");
+  return dir.path();
 }
 
 const pagemind::PagemindApi& real_api() {

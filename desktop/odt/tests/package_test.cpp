@@ -9,6 +9,7 @@
 
 #include "odt_doc.hpp"
 #include "odt_test_util.hpp"
+#include "orvanta/docbase/process.hpp"
 
 using namespace orvanta::odt;
 using detail::OdtDoc;
@@ -16,10 +17,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// One folder for the whole run, removed when the tests end.
 fs::path temp_file(const std::string& name) {
-  auto dir = fs::temp_directory_path() / ("odt_pkg_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  return dir / name;
+  static const orvanta::docbase::TempDir dir("odt_pkg");
+  return dir.path() / name;
 }
 
 }  // namespace

@@ -23,13 +23,10 @@ struct DocumentRun {
   std::vector<int> on_page;
 };
 
+// One folder for the whole run, removed when the tests end.
 inline std::filesystem::path e2e_dir() {
-  static const std::filesystem::path dir = [] {
-    auto d = std::filesystem::temp_directory_path() / ("orvanta_e2e_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(d);
-    return d;
-  }();
-  return dir;
+  static const docbase::TempDir dir("orvanta_e2e");
+  return dir.path();
 }
 
 inline const std::vector<DocPage>& test_document() {

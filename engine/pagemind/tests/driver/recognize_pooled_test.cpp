@@ -27,8 +27,10 @@ namespace {
 struct Cancelled {};
 
 std::string four_page_pdf() {
+  // Kept in a folder removed when the tests end.
+  static const docbase::TempDir dir("orvanta_pooled");
   static const std::string path = [] {
-    const fs::path p = fs::temp_directory_path() / ("orvanta_pooled_" + std::to_string(::getpid()) + ".pdf");
+    const fs::path p = dir.path() / "four_pages.pdf";
     // A mark on each page: a blank one would need no Tesseract pass at all.
     cv::Mat page(500, 400, CV_8UC3, cv::Scalar(255, 255, 255));
     cv::rectangle(page, {60, 60}, {340, 80}, {0, 0, 0}, cv::FILLED);
