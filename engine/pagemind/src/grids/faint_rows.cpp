@@ -5,6 +5,7 @@
 // along the row they run through, they stand out of the paper plainly.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <opencv2/imgproc.hpp>
 
@@ -44,6 +45,34 @@ std::vector<bool> ridges(const std::vector<double>& m) {
   return out;
 }
 
+// The segments of `means` (the grey of a band from page row `y0` down, one
+// column per segment) along which a rule through row `at` at the band's
+// middle, drifting by `drift` rows from its first segment to its last, runs
+// darker than the paper just above and below it (within a pixel).
+int dipped_segments(const cv::Mat& means, int y0, double at, double drift) {
+  const int segments = means.cols;
+  const double mid = (segments - 1) / 2.0;
+  int dipped = 0;
+  for (int x = 0; x < segments; ++x) {
+    const int yx = static_cast<int>(std::lround(at + drift * (x + 0.5 - mid) / std::max(1.0, 2 * mid))) - y0;
+    if (yx < BESIDE_PX + 1 || yx + BESIDE_PX + 2 > means.rows) continue;
+    double here = 255;
+    for (int d = -1; d <= 1; ++d) here = std::min(here, means.at<double>(yx + d, x));
+    const double beside = std::min(means.at<double>(yx - BESIDE_PX - 1, x), means.at<double>(yx + BESIDE_PX + 1, x));
+    dipped += beside - here >= SEGMENT_DIP;
+  }
+  return dipped;
+}
+
+// The grey of the page's rows y0..y1 over x0.., averaged segment by segment.
+cv::Mat segment_means(const cv::Mat& gray, int y0, int y1, int x0, int segments) {
+  cv::Mat means;
+  cv::resize(gray(cv::Range(y0, y1), cv::Range(x0, x0 + segments * SEGMENT_PX)), means, cv::Size(segments, y1 - y0), 0,
+             0, cv::INTER_AREA);
+  means.convertTo(means, CV_64F);
+  return means;
+}
+
 }  // namespace
 
 std::vector<int> _add_faint_row_rules(GridEdges& grid, const cv::Mat& page, const std::vector<BoxF>& words,
@@ -61,10 +90,7 @@ std::vector<int> _add_faint_row_rules(GridEdges& grid, const cv::Mat& page, cons
     if (y1 - y0 < 2 * BESIDE_PX + 3) continue;
     // The grey of each row of the band, segment by segment along it.
     const int segments = (x1 - x0) / SEGMENT_PX;
-    cv::Mat means;
-    cv::resize(gray(cv::Range(y0, y1), cv::Range(x0, x0 + segments * SEGMENT_PX)), means, cv::Size(segments, y1 - y0), 0,
-               0, cv::INTER_AREA);
-    means.convertTo(means, CV_64F);
+    const cv::Mat means = segment_means(gray, y0, y1, x0, segments);
     // A rule that a photo shows at a slant, its far end nearer, drifts
     // across the band's rows from one end to the other: it is followed
     // along every slope up to the lean a photographed sheet keeps once it
@@ -81,17 +107,7 @@ std::vector<int> _add_faint_row_rules(GridEdges& grid, const cv::Mat& page, cons
         // A rule darkens nearly every segment of its row against the paper
         // just above and below it (within a pixel); the tops of a line's
         // small letters darken only where the letters are.
-        int dipped = 0;
-        for (int x = 0; x < segments; ++x) {
-          const int yx = static_cast<int>(std::lround(rule_y(drift, x0 + (x + 0.5) * SEGMENT_PX))) - y0;
-          if (yx < BESIDE_PX + 1 || yx + BESIDE_PX + 2 > means.rows) continue;
-          double here = 255;
-          for (int d = -1; d <= 1; ++d) here = std::min(here, means.at<double>(yx + d, x));
-          const double beside =
-              std::min(means.at<double>(yx - BESIDE_PX - 1, x), means.at<double>(yx + BESIDE_PX + 1, x));
-          dipped += beside - here >= SEGMENT_DIP;
-        }
-        if (dipped < RULE_SHARE * segments) continue;
+        if (dipped_segments(means, y0, at, drift) < RULE_SHARE * segments) continue;
         const bool through_word = std::any_of(words.begin(), words.end(), [&](const BoxF& w) {
           if (w[2] <= x0 || w[0] >= x1 || w[3] - w[1] > WORD_MAX_CHARS * char_h) return false;
           const double wy = rule_y(drift, (std::max(w[0], double(x0)) + std::min(w[2], double(x1))) / 2.0);
@@ -106,6 +122,32 @@ std::vector<int> _add_faint_row_rules(GridEdges& grid, const cv::Mat& page, cons
   grid.row_edges.insert(grid.row_edges.end(), added.begin(), added.end());
   std::sort(grid.row_edges.begin(), grid.row_edges.end());
   return added;
+}
+
+std::optional<std::array<double, 2>> _row_rule_slant(const cv::Mat& page, int at, int x0, int x1, int max_shift) {
+  const cv::Mat gray = detail::to_gray8(page);
+  x0 = std::max(0, x0), x1 = std::min(gray.cols, x1);
+  if (gray.empty() || x1 - x0 < 4 * SEGMENT_PX) return std::nullopt;
+  const int segments = (x1 - x0) / SEGMENT_PX;
+  const int drift_max = static_cast<int>(bordered_grid::HORIZONTAL_LEAN * (x1 - x0));
+  const int reach = drift_max / 2 + max_shift + BESIDE_PX + 3;
+  const int y0 = std::max(0, at - reach), y1 = std::min(gray.rows, at + reach + 1);
+  if (y1 - y0 < 2 * BESIDE_PX + 3) return std::nullopt;
+  const cv::Mat means = segment_means(gray, y0, y1, x0, segments);
+  int best = -1, best_drift = 0, best_shift = 0;
+  for (int drift = -drift_max; drift <= drift_max; ++drift)
+    for (int shift = -max_shift; shift <= max_shift; ++shift) {
+      const int dipped = dipped_segments(means, y0, at + shift, drift);
+      // Ties go to the level rule nearest `at`.
+      const bool nearer = std::abs(drift) + std::abs(shift) < std::abs(best_drift) + std::abs(best_shift);
+      if (dipped > best || (dipped == best && nearer)) best = dipped, best_drift = drift, best_shift = shift;
+    }
+  if (best < RULE_SHARE * segments) return std::nullopt;
+  // The rule's rows at the two ends, as the segments' middles run.
+  const double mid = (segments - 1) / 2.0, span = std::max(1.0, 2 * mid);
+  const double left = at + best_shift - best_drift * mid / span;
+  const double right = at + best_shift + best_drift * (segments - mid) / span;
+  return std::array<double, 2>{left, right};
 }
 
 bool _faint_rule_at(const cv::Mat& page, int at, int from, int to, int lean, bool horiz) {

@@ -80,7 +80,7 @@ void reread_regions(PageState& s) {
     GridAsk& g = grids[t];
     g.cells = fill_grid_cells(p.grid, items).value_or(
         GridCells(p.grid.row_edges.size() - 1, std::vector<GridCell>(p.grid.col_edges.size() - 1)));
-    _settle_by_ink(g.cells, p.grid, s.mask, s.char_h, s.dpi, p.open_cols);
+    _settle_by_ink(g.cells, p.grid, s.mask, s.char_h, s.dpi, p.open_cols, grey);
     g.asks = _cell_asks(g.cells, p.grid, s.mask, s.char_h, s.dpi, p.open_cols, grey);
     for (RereadRequest& r : _cell_requests(g.asks, cleaned, s.char_h)) g.at.push_back(asks.add(std::move(r)));
   }

@@ -200,7 +200,7 @@ std::optional<GridFill> fill_grid(const PageState& s, const GridEdges& grid, con
                                   bool drawn, bool keep_empty_rows = false, const std::vector<int>& open_cols = {}) {
   std::optional<GridCells> cells = fill_grid_cells(grid, items);
   if (drawn && cells) {
-    _settle_by_ink(*cells, grid, s.mask, s.char_h, s.dpi, open_cols);
+    _settle_by_ink(*cells, grid, s.mask, s.char_h, s.dpi, open_cols, s.page_color);
     settle_lone_letter_case(*cells, grid, s.mask, s.dpi);
   }
   if (!cells) return std::nullopt;

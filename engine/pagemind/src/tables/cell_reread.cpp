@@ -39,6 +39,9 @@ constexpr double SURE_CROP_CONF = 90.0;
 // grid's height of the edge (at least 8 px) on this share of its pixel rows.
 constexpr double RULE_LEAN = 0.015;
 constexpr double RULE_COVER = 0.85;
+// A row's rule is looked for up to this many pixels from its edge at the
+// grid's middle.
+constexpr int ROW_RULE_SHIFT_PX = 6;
 // A rule left in a crop reaches within this many pixels of both its top and
 // its bottom edge: it runs through the cell's edges, a letter stops short.
 constexpr int RULE_END_REACH_PX = 2;
@@ -474,7 +477,41 @@ bool ruled(const cv::Mat& ink_mask, cv::Rect band, bool vertical) {
 
 }  // namespace
 
-bool _cell_is_ruled(const cv::Mat& ink_mask, const GridEdges& grid, int row, int col, const cv::Mat& page) {
+std::vector<LeaningRule> _row_rules_as_drawn(const cv::Mat& page, const GridEdges& grid) {
+  std::vector<LeaningRule> out;
+  for (int y : grid.row_edges) out.push_back({double(y), double(y)});
+  if (page.empty() || grid.col_edges.size() < 2) return out;
+  const cv::Mat grey = detail::to_gray8(page);
+  std::vector<size_t> seen;
+  for (size_t k = 0; k < grid.row_edges.size(); ++k)
+    if (const auto ends = _row_rule_slant(grey, grid.row_edges[k], grid.col_edges.front(), grid.col_edges.back(),
+                                          ROW_RULE_SHIFT_PX)) {
+      out[k] = {(*ends)[0], (*ends)[1]};
+      seen.push_back(k);
+    }
+  if (seen.empty()) return out;
+  // An edge whose rule is drawn over part of the grid only (cells merged
+  // across it) leans as the rules above and below it do: the lean of a
+  // photographed sheet changes smoothly down the page.
+  auto drift = [&](size_t k) { return out[k].right - out[k].left; };
+  for (size_t k = 0; k < out.size(); ++k) {
+    if (std::find(seen.begin(), seen.end(), k) != seen.end()) continue;
+    const auto above = std::find_if(seen.rbegin(), seen.rend(), [&](size_t i) { return i < k; });
+    const auto below = std::find_if(seen.begin(), seen.end(), [&](size_t i) { return i > k; });
+    double d = 0;
+    if (above != seen.rend() && below != seen.end()) {
+      const double ya = grid.row_edges[*above], yb = grid.row_edges[*below];
+      d = drift(*above) + (drift(*below) - drift(*above)) * (grid.row_edges[k] - ya) / std::max(1.0, yb - ya);
+    } else {
+      d = drift(above != seen.rend() ? *above : *below);
+    }
+    out[k] = {grid.row_edges[k] - d / 2, grid.row_edges[k] + d / 2};
+  }
+  return out;
+}
+
+bool _cell_is_ruled(const cv::Mat& ink_mask, const GridEdges& grid, int row, int col, const cv::Mat& page,
+                    const std::vector<LeaningRule>& rows_drawn) {
   const int x0 = grid.col_edges[static_cast<size_t>(col)], x1 = grid.col_edges[static_cast<size_t>(col) + 1];
   const int y0 = grid.row_edges[static_cast<size_t>(row)], y1 = grid.row_edges[static_cast<size_t>(row) + 1];
   const int w = x1 - x0, h = y1 - y0;
@@ -482,6 +519,17 @@ bool _cell_is_ruled(const cv::Mat& ink_mask, const GridEdges& grid, int row, int
   const int lean_v = std::max(8, static_cast<int>(std::lround(
                                      RULE_LEAN * (grid.row_edges.back() - grid.row_edges.front()))));
   const int lean_h = std::clamp(h / 5, 4, 12);
+  // Where a row's rule runs across this cell: a sheet photographed askew
+  // leans its rules, and across a wide grid a rule drifts further from its
+  // edge at the grid's ends than a row's height allows for.
+  auto row_rule_y = [&](int k) {
+    const size_t i = static_cast<size_t>(k);
+    if (rows_drawn.size() != grid.row_edges.size()) return grid.row_edges[i];
+    const double gx0 = grid.col_edges.front(), gx1 = grid.col_edges.back();
+    const double t = gx1 > gx0 ? ((x0 + x1) / 2.0 - gx0) / (gx1 - gx0) : 0.5;
+    return static_cast<int>(std::lround(rows_drawn[i].left + t * (rows_drawn[i].right - rows_drawn[i].left)));
+  };
+  const int top = row_rule_y(row), bottom = row_rule_y(row + 1);
   // The middle half of each side: a rule's ends may bend or stop short. A
   // side the ink does not show may still hold a hairline too pale for it.
   auto side = [&](const cv::Rect& band, bool vertical, int at, int from, int to, int lean) {
@@ -489,8 +537,8 @@ bool _cell_is_ruled(const cv::Mat& ink_mask, const GridEdges& grid, int row, int
   };
   return side({x0 - lean_v, y0 + h / 4, 2 * lean_v + 1, h / 2}, true, x0, y0 + h / 4, y0 + 3 * h / 4, lean_v) &&
          side({x1 - lean_v, y0 + h / 4, 2 * lean_v + 1, h / 2}, true, x1, y0 + h / 4, y0 + 3 * h / 4, lean_v) &&
-         side({x0 + w / 4, y0 - lean_h, w / 2, 2 * lean_h + 1}, false, y0, x0 + w / 4, x0 + 3 * w / 4, lean_h) &&
-         side({x0 + w / 4, y1 - lean_h, w / 2, 2 * lean_h + 1}, false, y1, x0 + w / 4, x0 + 3 * w / 4, lean_h);
+         side({x0 + w / 4, top - lean_h, w / 2, 2 * lean_h + 1}, false, top, x0 + w / 4, x0 + 3 * w / 4, lean_h) &&
+         side({x0 + w / 4, bottom - lean_h, w / 2, 2 * lean_h + 1}, false, bottom, x0 + w / 4, x0 + 3 * w / 4, lean_h);
 }
 
 namespace {
@@ -498,9 +546,9 @@ namespace {
 // A cell of its own: ruled on all four sides, or one of a column whose
 // cells stand on their own without rules.
 bool own_cell(const cv::Mat& ink_mask, const GridEdges& grid, int row, int col, const std::vector<int>& open_cols,
-              const cv::Mat& page = {}) {
+              const std::vector<LeaningRule>& rows_drawn, const cv::Mat& page = {}) {
   return std::find(open_cols.begin(), open_cols.end(), col) != open_cols.end() ||
-         _cell_is_ruled(ink_mask, grid, row, col, page);
+         _cell_is_ruled(ink_mask, grid, row, col, page, rows_drawn);
 }
 
 }  // namespace
@@ -519,6 +567,7 @@ std::vector<std::pair<int, int>> _cells_to_reread(const GridCells& cells, const 
   std::vector<std::pair<int, int>> out;
   const std::vector<ColumnKind> kinds = _column_kinds(cells);
   const double ch = usable_char_h(char_h);
+  const std::vector<LeaningRule> rows_drawn = _row_rules_as_drawn(page, grid);
   const int nrow = static_cast<int>(grid.row_edges.size()) - 1, ncol = static_cast<int>(grid.col_edges.size()) - 1;
   for (int r = 0; r < nrow && r < static_cast<int>(cells.size()); ++r)
     for (int c = 0; c < ncol && c < static_cast<int>(cells[static_cast<size_t>(r)].size()); ++c) {
@@ -526,7 +575,7 @@ std::vector<std::pair<int, int>> _cells_to_reread(const GridCells& cells, const 
       const std::string t = text::strip(cell.text);
       // A cell merged with its neighbour (no rule between) holds text that
       // runs on past its edge: a crop of it would cut that text.
-      if (!own_cell(ink_mask, grid, r, c, open_cols, page)) {
+      if (!own_cell(ink_mask, grid, r, c, open_cols, rows_drawn, page)) {
         continue;
       }
       bool again = false;
@@ -819,7 +868,7 @@ bool _lone_one(const cv::Mat& ink, double char_h) {
 }
 
 void _settle_by_ink(GridCells& cells, const GridEdges& grid, const cv::Mat& ink_mask, double char_h, int dpi,
-                    const std::vector<int>& open_cols) {
+                    const std::vector<int>& open_cols, const cv::Mat& page) {
   if (ink_mask.empty() || grid.row_edges.size() < 2 || grid.col_edges.size() < 2) return;
   // A lone dash, the "none" of a form's cell, is too small a mark for
   // Tesseract to read steadily: a photo's page pass drops it as an unsure
@@ -828,6 +877,7 @@ void _settle_by_ink(GridCells& cells, const GridEdges& grid, const cv::Mat& ink_
   // after its number is read close to it, by the page's pass and the crop
   // alike. The ink says each plainly.
   const std::vector<ColumnKind> kinds = _column_kinds(cells);
+  const std::vector<LeaningRule> rows_drawn = _row_rules_as_drawn(page, grid);
   const int nrow = static_cast<int>(grid.row_edges.size()) - 1, ncol = static_cast<int>(grid.col_edges.size()) - 1;
   for (int r = 0; r < nrow && r < static_cast<int>(cells.size()); ++r)
     for (int c = 0; c < ncol && c < static_cast<int>(cells[static_cast<size_t>(r)].size()); ++c) {
@@ -846,7 +896,7 @@ void _settle_by_ink(GridCells& cells, const GridEdges& grid, const cv::Mat& ink_
         if (box.x > 0 && box.br().x < ink.cols) cell.text = _percent_blank(t, ink);
         continue;
       }
-      if (!own_cell(ink_mask, grid, r, c, open_cols)) continue;
+      if (!own_cell(ink_mask, grid, r, c, open_cols, rows_drawn)) continue;
       if (_lone_dash(ink, char_h)) cell = {"-", 1.0, {}};
       else if (kinds[static_cast<size_t>(c)].numeric && _lone_one(ink, char_h)) cell = {"1", 1.0, {}};
     }

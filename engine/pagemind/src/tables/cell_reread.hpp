@@ -123,10 +123,26 @@ cv::Mat _ink_without_rules(const cv::Mat& ink);
 // so an edge is looked at a little to either side.
 bool _grid_is_drawn(const cv::Mat& ink_mask, const GridEdges& grid);
 
+// Where a row's rule runs at the grid's left and right ends (page rows).
+struct LeaningRule {
+  double left = 0, right = 0;
+};
+
+// The rules along the grid's row edges as `page` (its grey) shows them
+// drawn: a sheet photographed askew leans them, and seen from nearer one
+// end they converge, so that each leans its own way. Each edge's rule
+// followed along its slope (_row_rule_slant); an edge where no rule runs
+// along most of the grid's width leans as the rules found above and below
+// it do. Level, as drawn, without `page` or where no rule is found.
+std::vector<LeaningRule> _row_rules_as_drawn(const cv::Mat& page, const GridEdges& grid);
+
 // Whether rules are drawn on all four sides of a cell (along the middle half
 // of each), in the ink mask or, too pale for it, on `page` (its grey): a
-// cell merged with a neighbour is no cell of its own to crop.
-bool _cell_is_ruled(const cv::Mat& ink_mask, const GridEdges& grid, int row, int col, const cv::Mat& page = {});
+// cell merged with a neighbour is no cell of its own to crop. Given
+// `rows_drawn` (as _row_rules_as_drawn finds them), its top and bottom
+// rules are looked for where they run across it.
+bool _cell_is_ruled(const cv::Mat& ink_mask, const GridEdges& grid, int row, int col, const cv::Mat& page = {},
+                    const std::vector<LeaningRule>& rows_drawn = {});
 
 // The inside of one cell of the grid in the page image: the cell's box moved
 // in from its rules. Empty when nothing is left.
@@ -190,7 +206,7 @@ bool _lone_one(const cv::Mat& ink, double char_h);
 // ink is a lone "1" reads "1", and a number read with its percent sign set
 // close gets the blank its print shows before the sign.
 void _settle_by_ink(GridCells& cells, const GridEdges& grid, const cv::Mat& ink_mask, double char_h, int dpi,
-                    const std::vector<int>& open_cols = {});
+                    const std::vector<int>& open_cols = {}, const cv::Mat& page = {});
 
 // A cell of a drawn grid to be read again from its own crop: the page's
 // reading left it empty over ink, left a line of its ink unread, is unsure,

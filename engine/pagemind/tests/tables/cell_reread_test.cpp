@@ -508,6 +508,42 @@ TEST(CellReread, TheCaseOfAWordIsReadFromItsInkAgainstTheCellsCapitals) {
   }
 }
 
+// A sheet photographed askew leans its row rules: across a wide grid they
+// run further from their edges at its ends than a row's height allows for.
+// Followed along their slope, the cells at the ends are ruled all round as
+// those in the middle are; two cells with no rule between them stay
+// merged however the rules lean.
+TEST(CellReread, ACellUnderLeaningRowRulesIsRuledWhereTheyRun) {
+  const std::vector<int> cols{100, 200, 1000, 1900};
+  const std::vector<int> rows{100, 190, 280, 370};
+  for (const int drift : {0, 60, -60}) {
+    SCOPED_TRACE(drift);
+    cv::Mat grey(480, 2000, CV_8UC1, cv::Scalar(235));
+    for (size_t k = 0; k < rows.size(); ++k) {
+      // The rule between the last two rows is drawn in the first two columns only.
+      const int x1 = k == 2 ? cols[2] : cols.back();
+      const double slope = double(drift) / (cols.back() - cols.front());
+      const cv::Point a(cols.front(), static_cast<int>(std::lround(rows[k] - drift / 2.0)));
+      const cv::Point b(x1, static_cast<int>(std::lround(rows[k] - drift / 2.0 + slope * (x1 - cols.front()))));
+      cv::line(grey, a, b, cv::Scalar(60), 2);
+    }
+    for (int x : cols) cv::line(grey, {x, rows.front() - 40}, {x, rows.back() + 40}, cv::Scalar(60), 2);
+    cv::GaussianBlur(grey, grey, cv::Size(0, 0), 0.8);
+    const cv::Mat ink = segmentation::to_ink_mask(grey);
+    GridEdges grid{rows, cols};
+    const std::vector<LeaningRule> drawn = _row_rules_as_drawn(grey, grid);
+    ASSERT_EQ(drawn.size(), rows.size());
+    // The rule drawn over half the grid leans as its neighbours do.
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(std::to_string(r) + "," + std::to_string(c));
+        EXPECT_EQ(_cell_is_ruled(ink, grid, r, c, grey, drawn), r == 0 || c < 2);
+      }
+    // Level edges miss the ends' rules of a leaning grid.
+    if (drift != 0) EXPECT_FALSE(_cell_is_ruled(ink, grid, 0, 0, grey));
+  }
+}
+
 // Which of a cell's two readings stands. On a photo a rule leans into the
 // crop of an empty cell and is read beside its letter ("| A"): the letter
 // still fills the cell; a cell the page read keeps its reading against a
