@@ -40,11 +40,28 @@ std::optional<double> _stroke_half_width(const cv::Mat& ink, const BoxI& box, in
   // the band alone gives them the distances the whole crop would (a column's
   // nearest paper, then a row's, each row on its own), without the paper
   // between the lines of type.
+  // Across a band the same holds for a column of paper from its top to its
+  // bottom: the ink on either side of it has paper no farther than that
+  // column, so the band is taken apart at such columns, each piece with the
+  // paper column on each side of it, and the gaps between letters and words
+  // cost nothing.
   cv::Mat dist(crop.size(), CV_32F, cv::Scalar(0));
+  cv::Mat inked;
   for (const cv::Rect& band : mask_bands(crop)) {
     const int top = std::max(0, band.y - 1), bottom = std::min(crop.rows, band.y + band.height + 1);
-    cv::Mat rows = dist.rowRange(top, bottom);
-    cv::distanceTransform(crop.rowRange(top, bottom), rows, cv::DIST_L2, cv::DIST_MASK_PRECISE);
+    cv::reduce(crop.rowRange(top, bottom), inked, 0, cv::REDUCE_MAX);
+    const uchar* col = inked.ptr<uchar>();
+    for (int x = band.x; x < band.x + band.width;) {
+      if (!col[x]) {
+        ++x;
+        continue;
+      }
+      const int first = x;
+      while (x < crop.cols && col[x]) ++x;
+      const cv::Range across(std::max(0, first - 1), std::min(crop.cols, x + 1));
+      cv::Mat piece = dist(cv::Range(top, bottom), across);
+      cv::distanceTransform(crop(cv::Range(top, bottom), across), piece, cv::DIST_L2, cv::DIST_MASK_PRECISE);
+    }
   }
   // Over the ink only: the precise transform leaves some white pixels of a
   // wide crop at a distance above nought.

@@ -140,9 +140,12 @@ std::vector<cv::Rect> text_leaves(const std::vector<BoxF>& leaves, const std::ve
 double _ink_read_share(const std::vector<TessWord>& words, const cv::Mat& ink, double char_h) {
   if (ink.empty() || char_h < 4) return 1.0;
   const cv::Mat all = text_ink(ink, char_h, {});
+  // Only where the text's ink stands: the margins hold no mark, and each
+  // labelling pass costs as much as the pixels it is given.
+  const cv::Rect inked = cv::boundingRect(all);
+  if (inked.empty()) return 1.0;
   const cv::Mat loose = without_words(all.clone(), words);
-  const cv::Rect page(0, 0, ink.cols, ink.rows);
-  const size_t marks = letter_marks(all, page, char_h).size(), unread = letter_marks(loose, page, char_h).size();
+  const size_t marks = letter_marks(all, inked, char_h).size(), unread = letter_marks(loose, inked, char_h).size();
   return marks == 0 ? 1.0 : 1.0 - double(unread) / double(marks);
 }
 
