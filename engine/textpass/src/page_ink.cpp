@@ -356,8 +356,10 @@ std::optional<std::vector<WordSpan>> PageInk::words(double x1, double y1, double
   if (mask.empty()) return std::nullopt;
   std::vector<bool> inked(size_t(mask.cols), false);
   int first = -1, last = -1;
+  cv::Mat any;  // each column's most ink, in one pass over the rows
+  cv::reduce(mask, any, 0, cv::REDUCE_MAX);
   for (int x = 0; x < mask.cols; ++x) {
-    if (cv::countNonZero(mask.col(x)) == 0) continue;
+    if (any.at<uchar>(0, x) == 0) continue;
     inked[size_t(x)] = true;
     if (first < 0) first = x;
     last = x;
@@ -398,8 +400,10 @@ std::optional<std::vector<WordSpan>> PageInk::words(double x1, double y1, double
     while (end <= last && inked[size_t(end)]) ++end;
     if (small <= 0 || end - g.x2 > 0.6 * small) return false;
     int top = mask.rows, bottom = -1;
+    cv::Mat across;  // each row's most ink over the mark
+    cv::reduce(mask.colRange(g.x2, end), across, 1, cv::REDUCE_MAX);
     for (int y = 0; y < mask.rows; ++y)
-      if (cv::countNonZero(mask.row(y).colRange(g.x2, end)) > 0) top = std::min(top, y), bottom = y;
+      if (across.at<uchar>(y, 0) > 0) top = std::min(top, y), bottom = y;
     return bottom >= base - 0.2 * small && top >= base - 0.5 * small;
   });
   if (gaps.size() + 1 < count) return std::nullopt;

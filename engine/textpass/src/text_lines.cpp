@@ -4,6 +4,8 @@
 #include <numbers>
 #include <optional>
 
+#include <opencv2/core.hpp>
+
 #include "orvanta/layout/text.hpp"
 #include "orvanta/textpass/textpass.hpp"
 #include "page_ink.hpp"
@@ -298,8 +300,10 @@ std::vector<TextLayerLine> cut_at_break(const PageInk& ink, const TextLayerLine&
   const cv::Mat mask = ink.ink(line.x1, line.y1, line.x2, line.y2, 0.0, false, line_h);
   if (mask.empty()) return {line};
   std::vector<int> inked;
+  cv::Mat any;  // each column's most ink, in one pass over the rows
+  cv::reduce(mask, any, 0, cv::REDUCE_MAX);
   for (int x = 0; x < mask.cols; ++x)
-    if (cv::countNonZero(mask.col(x)) > 0) inked.push_back(x);
+    if (any.at<uchar>(0, x) > 0) inked.push_back(x);
   if (inked.empty()) return {line};
   // The widest break between inked columns.
   int from = 0, to = 0;

@@ -1,6 +1,8 @@
 #include "lines/heavy_strokes.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include <opencv2/imgproc.hpp>
 
@@ -14,6 +16,62 @@ namespace orvanta::pagemind {
 
 namespace {
 constexpr int UPSCALE = 3;
+
+// The Euclidean distance from each set pixel of `mask` to its nearest unset
+// pixel (nought on unset pixels), as the library's precise transform gives
+// it. Each set pixel's distance is the least of dx² + (the distance to
+// paper up or down the column dx across)², and no column farther across than
+// the nearest paper found so far can bring it nearer: strokes of type are a
+// few pixels wide, so each ink pixel looks at a few columns and paper costs
+// nothing, where the library's transform weighs every pixel of the paper
+// between and around the lines.
+cv::Mat ink_distances(const cv::Mat& mask) {
+  const int rows = mask.rows, cols = mask.cols;
+  cv::Mat dist(mask.size(), CV_32F, cv::Scalar(0));
+  if (mask.empty()) return dist;
+  // A mask without paper has no distances to tell; the library gives it
+  // its own.
+  if (cv::countNonZero(mask) == rows * cols) {
+    cv::distanceTransform(mask, dist, cv::DIST_L2, cv::DIST_MASK_PRECISE);
+    return dist;
+  }
+  // Up and down each column, the distance to its nearest paper; NONE in a
+  // column without paper, which brings no ink pixel nearer to any.
+  constexpr int NONE = 1 << 28;
+  cv::Mat column(mask.size(), CV_32S);
+  std::vector<int> run(static_cast<size_t>(cols), NONE);
+  for (int y = 0; y < rows; ++y) {
+    const uchar* m = mask.ptr<uchar>(y);
+    int* g = column.ptr<int>(y);
+    for (int x = 0; x < cols; ++x) g[x] = run[size_t(x)] = m[x] ? std::min(run[size_t(x)] + 1, NONE) : 0;
+  }
+  std::fill(run.begin(), run.end(), NONE);
+  for (int y = rows - 1; y >= 0; --y) {
+    const uchar* m = mask.ptr<uchar>(y);
+    int* g = column.ptr<int>(y);
+    for (int x = 0; x < cols; ++x) {
+      run[size_t(x)] = m[x] ? std::min(run[size_t(x)] + 1, NONE) : 0;
+      g[x] = std::min(g[x], run[size_t(x)]);
+    }
+  }
+  auto square = [](long v) { return v * v; };
+  const long none = square(NONE);
+  for (int y = 0; y < rows; ++y) {
+    const int* g = column.ptr<int>(y);
+    float* out = dist.ptr<float>(y);
+    for (int x = 0; x < cols; ++x) {
+      if (g[x] == 0) continue;
+      long best = g[x] < NONE ? square(g[x]) : none;
+      for (int dx = 1; square(dx) < best && (x - dx >= 0 || x + dx < cols); ++dx) {
+        if (x - dx >= 0 && g[x - dx] < NONE) best = std::min(best, square(dx) + square(g[x - dx]));
+        if (x + dx < cols && g[x + dx] < NONE) best = std::min(best, square(dx) + square(g[x + dx]));
+      }
+      out[x] = std::sqrt(static_cast<float>(best));
+    }
+  }
+  return dist;
+}
+
 }  // namespace
 
 std::optional<double> _stroke_half_width(const cv::Mat& ink, const BoxI& box, int rule_px) {
@@ -35,19 +93,21 @@ std::optional<double> _stroke_half_width(const cv::Mat& ink, const BoxI& box, in
                       detail::line_morph(crop, false, {{LineOp::open, rule_px}}));
   }
   if (cv::countNonZero(crop) == 0) return std::nullopt;
+  // The crop's frame is paper, so every ink pixel has paper in its own row
+  // and column and its distance is exact: the least of dx² + (its column's
+  // distance to paper at dx)², looked for no farther out than the nearest
+  // paper found so far. Strokes of type are a few pixels wide, so each ink
+  // pixel looks at a few columns, and paper costs nothing; a transform of
+  // the whole crop weighs every pixel of paper between and around the lines.
   // Each band of rows that holds ink, with the empty row on either side of
-  // it, holds the paper nearest to every ink pixel in it: the transform of
-  // the band alone gives them the distances the whole crop would (a column's
-  // nearest paper, then a row's, each row on its own), without the paper
+  // it, holds the paper nearest to every ink pixel in it: the band alone
+  // gives them the distances the whole crop would, without the paper
   // between the lines of type.
   cv::Mat dist(crop.size(), CV_32F, cv::Scalar(0));
   for (const cv::Rect& band : mask_bands(crop)) {
     const int top = std::max(0, band.y - 1), bottom = std::min(crop.rows, band.y + band.height + 1);
-    cv::Mat rows = dist.rowRange(top, bottom);
-    cv::distanceTransform(crop.rowRange(top, bottom), rows, cv::DIST_L2, cv::DIST_MASK_PRECISE);
+    ink_distances(crop.rowRange(top, bottom)).copyTo(dist.rowRange(top, bottom));
   }
-  // Over the ink only: the precise transform leaves some white pixels of a
-  // wide crop at a distance above nought.
   return cv::mean(dist, crop)[0] / UPSCALE;
 }
 

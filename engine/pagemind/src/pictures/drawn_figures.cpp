@@ -3,10 +3,12 @@
 // curved, with hardly a readable word on it. OCR reads such a drawing as
 // garbage text and its gridlines as typed blanks, so the page keeps it as a
 // picture instead.
+#include <algorithm>
 #include <cmath>
 
 #include <opencv2/imgproc.hpp>
 
+#include "orvanta/layout/components.hpp"
 #include "orvanta/layout/text.hpp"
 #include "pictures/pictures.hpp"
 
@@ -47,10 +49,16 @@ std::vector<BoxF> _drawn_figures(const cv::Mat& mask, const std::vector<BoxF>& c
                        cv::Rect(0, 0, ink.cols, ink.rows);
     if (!r.empty()) ink(r).setTo(0);
   }
-  cv::Mat labels, stats, centroids;
-  const int n = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
   const double ch = std::max(char_h, 8.0);
   const double min_side = std::max(double(dpi), 10.0 * ch);
+  // Most pages hold no mark that large: they are told so band by band of
+  // rows, without labelling every pixel of the page.
+  const auto comps = mask_components(ink, 8);
+  if (std::none_of(comps.begin(), comps.end(),
+                   [&](const MaskComponent& c) { return c.w >= min_side && c.h >= min_side; }))
+    return out;
+  cv::Mat labels, stats, centroids;
+  const int n = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
   const int run = std::max(8, int(std::lround(2.0 * ch)));
   const cv::Mat h_kernel = cv::getStructuringElement(cv::MORPH_RECT, {run, 1});
   const cv::Mat v_kernel = cv::getStructuringElement(cv::MORPH_RECT, {1, run});

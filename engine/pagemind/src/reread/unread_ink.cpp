@@ -6,6 +6,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "grids/line_morph.hpp"
+#include "orvanta/layout/components.hpp"
 #include "orvanta/layout/text.hpp"
 #include "reread/reread.hpp"
 
@@ -43,10 +45,8 @@ bool overlaps(const BoxI& a, const BoxI& b) {
 // stroke, a table's or an underline's rule).
 cv::Mat rules_of(const cv::Mat& ink, double char_h) {
   const int run = std::max(3, static_cast<int>(2 * char_h));
-  cv::Mat h, v;
-  cv::morphologyEx(ink, h, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(run, 1)));
-  cv::morphologyEx(ink, v, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, run)));
-  return h | v;
+  using detail::LineOp;
+  return detail::line_morph(ink, true, {{LineOp::open, run}}) | detail::line_morph(ink, false, {{LineOp::open, run}});
 }
 
 // Share of ink above and below a stroke at most which it is a blank's, with
@@ -59,15 +59,11 @@ constexpr double BLANK_BARE_INK = 0.1;
 // with bare paper above and below them.
 cv::Mat blank_strokes(const cv::Mat& ink, double char_h) {
   const int run = std::max(3, static_cast<int>(2 * char_h));
-  cv::Mat across;
-  cv::morphologyEx(ink, across, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(run, 1)));
-  cv::Mat labels, stats, centroids;
-  const int n = cv::connectedComponentsWithStats(across, labels, stats, centroids, 8, CV_32S);
+  const cv::Mat across = detail::line_morph(ink, true, {{detail::LineOp::open, run}});
   cv::Mat out = cv::Mat::zeros(ink.size(), CV_8UC1);
   const cv::Rect page(0, 0, ink.cols, ink.rows);
-  for (int i = 1; i < n; ++i) {
-    const cv::Rect r(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
-                     stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
+  for (const MaskComponent& c : mask_components(across, 8)) {
+    const cv::Rect r(c.x, c.y, c.w, c.h);
     const int high = std::max(2, static_cast<int>(0.5 * char_h));
     const cv::Rect above = cv::Rect(r.x, r.y - high - 2, r.width, high) & page;
     const cv::Rect below = cv::Rect(r.x, r.y + r.height + 2, r.width, high) & page;
@@ -110,15 +106,13 @@ cv::Mat without_words(cv::Mat ink, const std::vector<TessWord>& words) {
 }
 
 // The letter-sized marks of `ink` within `area`, in page pixels.
+// (Labelled band by band of rows: the paper between the lines of a page
+// costs nothing.)
 std::vector<cv::Rect> letter_marks(const cv::Mat& ink, const cv::Rect& area, double char_h) {
-  cv::Mat labels, stats, centroids;
-  const int n = cv::connectedComponentsWithStats(ink(area), labels, stats, centroids, 8, CV_32S);
   std::vector<cv::Rect> marks;
-  for (int i = 1; i < n; ++i) {
-    const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
-    if (h >= 0.4 * char_h && h <= 1.6 * char_h && w <= 3 * char_h)
-      marks.emplace_back(area.x + stats.at<int>(i, cv::CC_STAT_LEFT), area.y + stats.at<int>(i, cv::CC_STAT_TOP), w, h);
-  }
+  for (const MaskComponent& c : mask_components(ink(area), 8))
+    if (c.h >= 0.4 * char_h && c.h <= 1.6 * char_h && c.w <= 3 * char_h)
+      marks.emplace_back(area.x + c.x, area.y + c.y, c.w, c.h);
   return marks;
 }
 
@@ -140,9 +134,12 @@ std::vector<cv::Rect> text_leaves(const std::vector<BoxF>& leaves, const std::ve
 double _ink_read_share(const std::vector<TessWord>& words, const cv::Mat& ink, double char_h) {
   if (ink.empty() || char_h < 4) return 1.0;
   const cv::Mat all = text_ink(ink, char_h, {});
+  // Only where the text's ink stands: the margins hold no mark, and each
+  // labelling pass costs as much as the pixels it is given.
+  const cv::Rect inked = cv::boundingRect(all);
+  if (inked.empty()) return 1.0;
   const cv::Mat loose = without_words(all.clone(), words);
-  const cv::Rect page(0, 0, ink.cols, ink.rows);
-  const size_t marks = letter_marks(all, page, char_h).size(), unread = letter_marks(loose, page, char_h).size();
+  const size_t marks = letter_marks(all, inked, char_h).size(), unread = letter_marks(loose, inked, char_h).size();
   return marks == 0 ? 1.0 : 1.0 - double(unread) / double(marks);
 }
 

@@ -193,5 +193,35 @@ TEST(HeavyStrokes, TheRulesLeftOutAreTheInksOpeningsByLines) {
   }
 }
 
+// A stroke's width is its own: bars standing side by side, however narrow
+// the paper between them (one pixel, or a letter's gap), each weigh as one
+// bar alone does, and so does a bar at the very edge of its box and a bar at
+// the far end of a line as wide as a page's column of text.
+TEST(HeavyStrokes, StrokesSideBySideWeighAsEachAlone) {
+  constexpr int BAR = 6, H = 40, LEFT = 100;
+  auto bars = [&](int gap, int count) {
+    cv::Mat ink(80, 2200, CV_8U, cv::Scalar(0));
+    for (int k = 0; k < count; ++k) ink(cv::Rect(LEFT + k * (BAR + gap), 20, BAR, H)).setTo(255);
+    return ink;
+  };
+  const cv::Mat alone = bars(0, 1);
+  const auto one = _stroke_half_width(alone, {LEFT - 10, 10, LEFT + BAR + 14, 70}, 0);
+  ASSERT_TRUE(one);
+  EXPECT_GT(*one, 1.0);
+  struct Case {
+    int gap, count;
+  };
+  for (const Case c : {Case{1, 5}, Case{2, 5}, Case{3, 5}, Case{11, 5}, Case{30, 52}}) {
+    const cv::Mat row = bars(c.gap, c.count);
+    const auto many = _stroke_half_width(row, {LEFT - 10, 10, LEFT + c.count * (BAR + c.gap) + 10, 70}, 0);
+    ASSERT_TRUE(many) << c.gap;
+    EXPECT_NEAR(*many, *one, 1e-4) << "gap " << c.gap << ", " << c.count << " bars";
+  }
+  // Cut by the box's edge, a bar ends there as on paper.
+  const auto cut = _stroke_half_width(alone, {LEFT, 10, LEFT + BAR, 70}, 0);
+  ASSERT_TRUE(cut);
+  EXPECT_NEAR(*cut, *one, 1e-4);
+}
+
 }  // namespace
 }  // namespace orvanta::pagemind
