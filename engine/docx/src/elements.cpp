@@ -144,6 +144,11 @@ void Paragraph::set_line_spacing(double multiple) {
   set_val(sp, "w:lineRule", "auto");
 }
 
+void Paragraph::set_mark_size_pt(double pt) {
+  const long hp = std::max(1L, half_points(pt));
+  set_val(property(property(pPr(), "w:rPr"), "w:sz"), "w:val", std::to_string(hp));
+}
+
 // --- Container -----------------------------------------------------------
 
 std::vector<Paragraph> Container::paragraphs() const {

@@ -48,9 +48,7 @@ docx::Paragraph _render_paragraph(docx::Container container, const Paragraph& el
     // caller gives: a list set in a type of its own. The list's mark is as
     // large as the paragraph's mark.
     r.set_size_pt(*font_pt);
-    auto sz = docx::property(docx::property(p.pPr(), "w:rPr"), "w:sz");
-    sz.remove_attribute("w:val");
-    sz.append_attribute("w:val") = std::to_string(std::max(1L, docx::half_points(*font_pt))).c_str();
+    p.set_mark_size_pt(*font_pt);
   }
   r.set_italic(el.italic);
   return p;

@@ -63,12 +63,15 @@ void merge_guarded(docx::Table& table, int r0, int c0, int r1, int c1) {
 
 // The cells' text at `pt`: a table set smaller than the body (`tight`) has
 // no space around its paragraphs either. Without a size the cells would take
-// the template's 12 pt, larger than the body the columns were measured for.
+// the template's 12 pt, larger than the body the columns were measured for;
+// an empty cell too, whose line is its paragraph mark's: a goods table's
+// blank rows would stand as tall as lines of 12 pt type.
 void set_cells_size(docx::Table& table, double pt, bool tight) {
   for (auto& row : table.rows())
     for (auto& cell : row.cells())
       for (auto& p : cell.paragraphs()) {
         if (tight) p.set_spacing(0.0, 0.0);
+        p.set_mark_size_pt(pt);
         for (auto& run : p.runs()) run.set_size_pt(pt);
       }
 }

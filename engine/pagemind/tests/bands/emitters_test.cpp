@@ -133,7 +133,9 @@ TEST(BandEmitter, ParagraphsKeepThePagesRoomBetweenThem) {
   EXPECT_EQ(spacing(3).attribute("w:before").as_int(), 0);
 
   // Type written larger than the page's pitch makes its lines taller than on
-  // the page: the rooms give that height up, and the page stays one page.
+  // the page: the rooms give that height up, and the page stays one page. The
+  // large gap's room given up whole, its blank paragraph is a point high, not
+  // a line of body type pushing the text further down.
   for (auto& el : els) element_as<Paragraph>(el)->font_pt = 18;
   docx::Document big;
   auto page2 = page_of(2480, 3508, els, 300);
@@ -143,7 +145,8 @@ TEST(BandEmitter, ParagraphsKeepThePagesRoomBetweenThem) {
   EXPECT_NEAR(s2.lines_over_pt, 8 * (PageSheet::LINE_HEIGHT_EM * 18 - s2.line_pitch_pt()), 1e-9);
   auto spacing2 = [&](size_t k) { return big.body().paragraphs()[k].node().child("w:pPr").child("w:spacing"); };
   EXPECT_EQ(spacing2(1).attribute("w:before").as_int(), 0);
-  EXPECT_STRNE(spacing2(2).attribute("w:lineRule").value(), "exact");
+  EXPECT_STREQ(spacing2(2).attribute("w:lineRule").value(), "exact");
+  EXPECT_EQ(spacing2(2).attribute("w:line").as_int(), twips(PageSheet::BAND_END_PT));
 }
 
 // Three body lines from y = 300 at a pitch of 66 (the last one's middle at

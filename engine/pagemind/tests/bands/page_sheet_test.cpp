@@ -150,6 +150,65 @@ TEST(PageSheet, TheRoomBetweenParagraphsIsThePagesOverTheirLines) {
   EXPECT_EQ(unscaled.room_below_pt(250, lines(400, 1, 0), 12, 0, owed), 0.0);
 }
 
+// Lines that stand closer on the page than the lines they are written in
+// (a photo's bent line boxes, a line read in two pieces) push the text under
+// them down: the rooms further down give up as much, so that the page's
+// foot keeps its place. Box noise either way evens out, and no room is ever
+// written larger than the page leaves it.
+TEST(PageSheet, LinesCloserThanWrittenTakeTheirShortfallFromTheRoomsBelow) {
+  const PageSheet s = _page_sheet(text_page(2480, 3508, 236, 2244));
+  ASSERT_DOUBLE_EQ(s.line_pitch_px, 66);
+  const double pitch = s.line_pitch_pt();
+  ASSERT_GT(pitch, PageSheet::LINE_HEIGHT_EM * 12);
+  auto para = [](int top) {
+    Paragraph p;
+    p.text = "строка";
+    p.left = 236, p.top = top, p.right = 1200, p.bottom = top + 46;
+    return p;
+  };
+  auto one_line = [](const Paragraph& p) {
+    const BoxI b{p.left, p.top, p.right, p.bottom};
+    return ParagraphLines{b, b, 1};
+  };
+  struct Case {
+    const char* name;
+    std::vector<int> steps;  // from each one-line paragraph to the next
+    double gap_px;           // then the room the page leaves before the last
+    double shortfall_pt;     // what that room gives up
+  };
+  const double gap = 400;
+  const Case cases[] = {
+      {"lines at the pitch", {66, 66, 66}, gap, 0.0},
+      {"lines closer than the pitch", {50, 50, 50}, gap, 3 * s.down_pt(16)},
+      {"box noise either way", {60, 72, 60, 72}, gap, 0.0},
+      {"lines a little looser than the pitch", {72, 72, 72}, gap, 0.0},
+      {"a shortfall larger than the room", {20, 20, 20, 20, 20, 20}, 150, 6 * s.down_pt(66 - 20)},
+  };
+  for (const auto& c : cases) {
+    double owed = 0;
+    FlowRooms rooms(&s, owed, 46, PageSheet::BAND_END_PT);
+    int top = 300;
+    for (int step : c.steps) {
+      const auto p = para(top);
+      EXPECT_EQ(rooms.paragraph(p, one_line(p), 12, std::nullopt).before_pt, 0.0) << c.name;
+      top += step;
+    }
+    const auto last_above = para(top);
+    rooms.paragraph(last_above, one_line(last_above), 12, std::nullopt);
+    const auto below = para(top + static_cast<int>(c.gap_px));
+    const auto room = rooms.paragraph(below, one_line(below), 12, std::nullopt);
+    const double page_room = s.down_pt(c.gap_px) - pitch;
+    const double written = room.blank ? room.blank_pt : room.before_pt;
+    if (c.shortfall_pt >= page_room) {
+      // The whole room is taken up: a blank line of no height stands for the gap.
+      EXPECT_TRUE(room.blank) << c.name;
+      EXPECT_EQ(written, PageSheet::BAND_END_PT) << c.name;
+    } else {
+      EXPECT_NEAR(written, page_room - c.shortfall_pt, 1e-9) << c.name;
+    }
+  }
+}
+
 // An A4 scan photographed at a slant, its far end narrower (the corners a
 // keystoned phone photo shows): measured through its corners, its text gets
 // the scan's margins and is written as tall as the scan's; its outline's box

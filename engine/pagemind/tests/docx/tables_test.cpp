@@ -342,6 +342,48 @@ TEST(DocxOrdinaryTable, ADenseTableTakesTheRoomItTookOnTheScan) {
   }
 }
 
+// A blank cell's line is its paragraph mark's: the blank rows of a goods
+// table set in small type are as low as its written rows, not lines of the
+// template's 12 pt, in a table fitted to the width and in one written at the
+// body's size alike.
+TEST(DocxOrdinaryTable, BlankCellsStandInTheirTablesType) {
+  auto marks_and_runs = [](docx::Table& t) {
+    std::vector<double> marks, runs;
+    for (auto& row : t.rows())
+      for (auto& cell : row.cells())
+        for (auto& p : cell.paragraphs()) {
+          const auto sz = p.pPr().child("w:rPr").child("w:sz");
+          marks.push_back(sz ? sz.attribute("w:val").as_double() / 2 : 0.0);
+          for (auto& r : p.runs())
+            if (auto rs = r.node().child("w:rPr").child("w:sz")) runs.push_back(rs.attribute("w:val").as_double() / 2);
+        }
+    return std::pair{marks, runs};
+  };
+  Table goods;
+  goods.rows.push_back({"Код товара", "Наименование товара", "Количество", "Цена", "Стоимость без налога",
+                        "Сумма налога", "Стоимость с налогом", "Страна происхождения", "Регистрационный номер"});
+  goods.rows.push_back({"71686", "Перчатки вязаные", "200", "9,79", "1958,33", "3,92", "1962,25", "", ""});
+  for (int r = 0; r < 4; ++r) goods.rows.push_back({"", "", "", "", "0,00", "", "0,00", "", ""});
+  goods.col_edges = std::vector<double>{100, 300, 900, 1100, 1300, 1600, 1800, 2100, 2400, 3300};
+  goods.row_edges = std::vector<double>{700, 860, 900, 940, 980, 1020, 1060};
+  goods.bbox = BoxI{100, 700, 3300, 1060};
+  Table roomy;
+  roomy.rows = {{"№", "Алгоритм", "Назначение"}, {"1", "RSA", ""}, {"", "", ""}};
+  roomy.col_edges = std::vector<double>{300, 500, 1200, 2200};
+  roomy.row_edges = std::vector<double>{1000, 1080, 1160, 1240};
+  roomy.bbox = BoxI{300, 1000, 2200, 1240};
+  ExportContext ctx;
+  ctx.body_pt_for_styles = 10.5;
+  for (const Table* t : {&goods, &roomy}) {
+    docx::Document doc;
+    auto written = *_render_table(ctx, doc.body(), *t, 11.69 - 2 * 0.79);
+    const auto [marks, runs] = marks_and_runs(written);
+    ASSERT_FALSE(runs.empty());
+    ASSERT_EQ(*std::min_element(runs.begin(), runs.end()), *std::max_element(runs.begin(), runs.end()));
+    EXPECT_EQ(marks, std::vector<double>(marks.size(), runs.front())) << t->rows.front().front();
+  }
+}
+
 TEST(DocxCompactTable, LeftAloneWhenItFits) {
   ScopedEnv nofont("ORVANTA_NOFONT", "1");
   const ExportContext ctx;

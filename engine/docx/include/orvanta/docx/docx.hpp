@@ -142,6 +142,9 @@ class Paragraph {
   void set_spacing(std::optional<double> before_pt, std::optional<double> after_pt);
   // Line spacing as a multiple of single spacing (w:line 240 x, rule auto).
   void set_line_spacing(double multiple);
+  // The type of the paragraph mark: an empty paragraph's line is a line of
+  // it, whatever size the paragraph's style gives.
+  void set_mark_size_pt(double pt);
 
  private:
   Document* doc_ = nullptr;

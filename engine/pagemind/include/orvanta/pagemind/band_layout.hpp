@@ -111,24 +111,24 @@ struct PageSheet {
   // letters with and without ascenders and descenders make of a line's box.
   double space_pt(const ParagraphLines& above, double above_pt, const ParagraphLines& below,
                   double below_pt) const {
-    if (text_scale <= 0) return 0.0;
-    const double taken =
-        (std::max(pitch_pt(above), LINE_HEIGHT_EM * above_pt) + std::max(pitch_pt(below), LINE_HEIGHT_EM * below_pt)) / 2.0;
-    const double pitch = line_pitch_pt();
-    const double room = down_pt(centre(below.first) - centre(above.last)) - taken;
-    return room > SPACE_NOISE * (pitch > 0 ? pitch : taken) ? room : 0.0;
+    double noise = 0;
+    const double room = pair_room_pt(above, above_pt, below, below_pt, noise);
+    return room > noise ? room : 0.0;
   }
   // The space written between two paragraphs: their room, less what the
   // page's lines still take written over what they take on the page
   // (`owed`, from lines_over_pt, lowered by what this pair of lines takes
-  // over the pitch, which their room has left out already, and by what the
-  // room gives up).
+  // over the pitch, which their room has left out already, and moved by
+  // what the room gives up or leaves unwritten; see settle).
   double room_pt(const ParagraphLines& above, double above_pt, const ParagraphLines& below, double below_pt,
                  double& owed) const {
     const double pitch = line_pitch_pt();
-    owed = std::max(0.0, owed - (std::max(0.0, LINE_HEIGHT_EM * above_pt - pitch) +
-                                 std::max(0.0, LINE_HEIGHT_EM * below_pt - pitch)) / 2.0);
-    return give_up(space_pt(above, above_pt, below, below_pt), owed);
+    if (owed > 0)
+      owed = std::max(0.0, owed - (std::max(0.0, LINE_HEIGHT_EM * above_pt - pitch) +
+                                   std::max(0.0, LINE_HEIGHT_EM * below_pt - pitch)) / 2.0);
+    double noise = 0;
+    const double room = pair_room_pt(above, above_pt, below, below_pt, noise);
+    return text_scale > 0 ? settle(room, noise, owed) : 0.0;
   }
   // The space written between the last ink of a band above (a table, text
   // columns) at `ink_px` down the page and the first paragraph of the text
@@ -145,7 +145,7 @@ struct PageSheet {
     const double pitch = line_pitch_pt();
     const double line = std::max(pitch_pt(below), LINE_HEIGHT_EM * below_pt);
     const double room = down_pt(centre(below.first) - ink_px) - line / 2.0 - between_pt;
-    return give_up(room > SPACE_NOISE * (pitch > 0 ? pitch : line) ? room : 0.0, owed);
+    return settle(room, SPACE_NOISE * (pitch > 0 ? pitch : line), owed);
   }
   // The space written between the last paragraph of a stretch of text (its
   // lines `above`, its type `above_pt` as written) and a table or columns
@@ -159,14 +159,37 @@ struct PageSheet {
     if (text_scale <= 0) return 0.0;
     const double line = std::max(pitch_pt(above), LINE_HEIGHT_EM * above_pt);
     const double room = down_pt(ink_px - centre(above.last)) - line / 2.0;
-    return give_up(room > SPACE_NOISE * line ? room : 0.0, owed);
+    return settle(room, SPACE_NOISE * line, owed);
   }
-  // A room less what the page's lines still take over (`owed`), which it
-  // gives up as far as it reaches.
-  static double give_up(double room, double& owed) {
-    const double given = std::min(room, owed);
+  // The room written for a room the page leaves (`room`, in points, below 0
+  // where two lines stand closer on the page than the lines they are
+  // written in take): a room over the `noise` of line boxes is written less
+  // what the page's text still owes (`owed`, what it stands lower written
+  // than on the page), as far as it reaches; a smaller one is written as
+  // none, and the text under it stands as much lower, or higher, than on
+  // the page. A photo's lines, their boxes bent and some read in two
+  // pieces, stand closer than the lines they make, and a list of them would
+  // push the page's foot off its sheet: the rooms further down give that up.
+  // A room is never written larger than the page leaves it.
+  static double settle(double room, double noise, double& owed) {
+    if (room <= noise) {
+      owed -= room;
+      return 0.0;
+    }
+    const double given = std::clamp(owed, 0.0, room);
     owed -= given;
     return room - given;
+  }
+  // The room between two paragraphs as space_pt measures it, and the noise
+  // of line boxes it must pass to be a room (`noise`).
+  double pair_room_pt(const ParagraphLines& above, double above_pt, const ParagraphLines& below, double below_pt,
+                      double& noise) const {
+    if (text_scale <= 0) return 0.0;
+    const double taken =
+        (std::max(pitch_pt(above), LINE_HEIGHT_EM * above_pt) + std::max(pitch_pt(below), LINE_HEIGHT_EM * below_pt)) / 2.0;
+    const double pitch = line_pitch_pt();
+    noise = SPACE_NOISE * (pitch > 0 ? pitch : taken);
+    return down_pt(centre(below.first) - centre(above.last)) - taken;
   }
   // The height of a line of type as written, in type sizes; a room under
   // this share of the pitch is no space between paragraphs; how far a
@@ -437,9 +460,9 @@ class FlowRooms {
   };
 
   // `sheet`: the page's sheet, or none where rooms are not measured (then
-  // only the blank paragraphs stand for gaps); `owed`: what the page's lines
-  // still take written over the page, shared by all stretches of the page
-  // (PageSheet::room_pt); `line_h_px`: the page's usual line height, a gap
+  // only the blank paragraphs stand for gaps); `owed`: how much lower the
+  // page's text stands written than on the page, shared by all stretches of
+  // the page (PageSheet::room_pt, PageSheet::settle); `line_h_px`: the page's usual line height, a gap
   // of one and a half of it is a large one; `band_end_pt`: the height of
   // the empty paragraph the writer sets after a band, which takes its share
   // of the room under the band; `after_band`: the last ink of a table, grid or columns band right above
@@ -464,7 +487,9 @@ class FlowRooms {
     after_band_.reset();
     if (bottom_ && static_cast<int>((p.top - *bottom_) / std::max(1.0, 1.5 * line_h_)) > 0) {
       r.blank = true;
-      r.blank_pt = space;
+      // (a gap whose room the text above has taken up is a blank of no
+      // height where the sheet measures rooms, not a line of body type)
+      r.blank_pt = space > 0 || !sheet_ || sheet_->text_scale <= 0 ? space : PageSheet::BAND_END_PT;
       space = 0.0;
     }
     r.before_pt = lead_pt_ > 0 ? lead_pt_ : space;
