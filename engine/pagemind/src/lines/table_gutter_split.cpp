@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "lines/leaves.hpp"
+#include "orvanta/layout/text.hpp"
 #include "tesseract/line_parts.hpp"
 
 namespace orvanta::pagemind {
@@ -104,10 +105,11 @@ std::vector<TessLine> _split_lines_at_table_sides(const std::vector<TessLine>& l
   std::vector<TessLine> out;
   for (const TessLine& ln : lines) {
     const auto own = line_words.of(ln);
-    const size_t inside = own ? static_cast<size_t>(std::count_if(own->begin(), own->end(),
-                                                                  [&](const TessWord* w) { return in_table(*w); }))
-                              : 0;
-    if (inside == 0 || inside == own->size()) {
+    // The letters and digits of its words inside the tables and outside.
+    size_t inside = 0, outside = 0;
+    if (own)
+      for (const TessWord* w : *own) (in_table(*w) ? inside : outside) += text::count_alnum(w->text);
+    if (inside == 0 || outside <= inside) {
       out.push_back(ln);
       continue;
     }

@@ -64,8 +64,9 @@ TEST(TableGutterSplit, TitlesReadAcrossTwoTablesAreCutAtTheGutter) {
 // whose middle falls in the table of numbers right of it (kept whole it was
 // dropped with the table's words, the title lost), a line running on
 // through a narrow table (two parts, the second with a new `seq`). Lines
-// clear of the tables, and a line wholly inside one (the table's own), stay
-// as they are.
+// clear of the tables, a line wholly inside one (the table's own), and a
+// line mostly inside one (a field's label left of the cell that holds the
+// field) stay as they are.
 TEST(TableSideSplit, LinesReadIntoATableKeepTheirWordsOutsideIt) {
   const BoxF codes{1886, 700, 2153, 1000}, number{1160, 786, 1632, 899};
   using W = testing::WordSpan;
@@ -85,6 +86,9 @@ TEST(TableSideSplit, LinesReadIntoATableKeepTheirWordsOutsideIt) {
        {"Итого", "4000"}},
       {"clear of the tables", {{"Основание", 145, 264}, {"Договор", 868, 956}}, {"Основание Договор"}},
       {"inside a table", {{"номер", 1300, 1360}, {"95", 1400, 1430}}, {"номер 95"}},
+      {"label of the field in a cell", {{"Поставщик", 900, 1150}, {"ООО", 1200, 1250}, {"Альфа", 1260, 1340},
+                                        {"Москва", 1350, 1450}},
+       {"Поставщик ООО Альфа Москва"}},
   };
   for (const Case& c : cases) {
     std::vector<TessWord> words;
