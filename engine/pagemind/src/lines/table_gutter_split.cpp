@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "lines/leaves.hpp"
+#include "orvanta/layout/text.hpp"
 #include "tesseract/line_parts.hpp"
 
 namespace orvanta::pagemind {
@@ -85,6 +86,48 @@ std::vector<TessLine> _split_lines_at_table_gutters(const std::vector<TessLine>&
     TessLine second = line_of_words(ln, right);
     second.seq = next_seq++;
     out.push_back(std::move(second));
+  }
+  return out;
+}
+
+std::vector<TessLine> _split_lines_at_table_sides(const std::vector<TessLine>& lines,
+                                                  const std::vector<TessWord>& words,
+                                                  const std::vector<BoxF>& tables) {
+  if (tables.empty() || words.empty()) return lines;
+  auto in_table = [&](const TessWord& w) {
+    const double cx = (w.box[0] + w.box[2]) / 2.0, cy = (w.box[1] + w.box[3]) / 2.0;
+    return std::any_of(tables.begin(), tables.end(),
+                       [&](const BoxF& t) { return t[0] <= cx && cx <= t[2] && t[1] <= cy && cy <= t[3]; });
+  };
+  const LineWords line_words(words);
+  int next_seq = 0;
+  for (const TessLine& ln : lines) next_seq = std::max(next_seq, ln.seq + 1);
+  std::vector<TessLine> out;
+  for (const TessLine& ln : lines) {
+    const auto own = line_words.of(ln);
+    // The letters and digits of its words inside the tables and outside.
+    size_t inside = 0, outside = 0;
+    if (own)
+      for (const TessWord* w : *own) (in_table(*w) ? inside : outside) += text::count_alnum(w->text);
+    if (inside == 0 || outside <= inside) {
+      out.push_back(ln);
+      continue;
+    }
+    bool first = true;
+    std::vector<const TessWord*> run;
+    auto flush = [&] {
+      if (run.empty()) return;
+      TessLine part = line_of_words(ln, run);
+      if (!first) part.seq = next_seq++;
+      first = false;
+      out.push_back(std::move(part));
+      run.clear();
+    };
+    for (const TessWord* w : *own) {
+      if (in_table(*w)) flush();
+      else run.push_back(w);
+    }
+    flush();
   }
   return out;
 }

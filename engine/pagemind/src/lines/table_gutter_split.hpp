@@ -1,6 +1,8 @@
 // Lines Tesseract read across the titles of two tables standing side by
 // side ("Остатки товаров          Поступления за неделю" over a photo's two
-// tables), cut at the gutter between the tables.
+// tables), cut at the gutter between the tables; and lines it read on into
+// a table beside them (a form's field and the code in the box at its end,
+// a title and the cells right of it), cut at the table's side.
 #pragma once
 
 #include <vector>
@@ -20,5 +22,18 @@ namespace orvanta::pagemind {
 std::vector<TessLine> _split_lines_at_table_gutters(const std::vector<TessLine>& lines,
                                                     const std::vector<TessWord>& words,
                                                     const std::vector<BoxF>& tables);
+
+// Tesseract's lines of a page with each line whose words stand partly in a
+// table's box (their middles in one of `tables`) and mostly outside all of
+// them (more of its letters and digits) left with its words outside: the
+// table's cells hold the others. A line kept whole would show those words
+// twice when its middle lies outside the tables, and lose the words outside
+// when it lies inside. Each run of words outside makes a line; the first
+// keeps the line's `seq`, the others take ones after every `seq` of the
+// page. Every other line stays as it is: a label left of the table cell
+// that holds its field goes with its line, and the line with the table.
+std::vector<TessLine> _split_lines_at_table_sides(const std::vector<TessLine>& lines,
+                                                  const std::vector<TessWord>& words,
+                                                  const std::vector<BoxF>& tables);
 
 }  // namespace orvanta::pagemind

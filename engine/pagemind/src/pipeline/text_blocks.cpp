@@ -302,7 +302,9 @@ void lay_out_text(PageState& s) {
   const std::vector<TessLine> lines = off_figures(s.tess_lines.value(), s.figures, fig_words ? *fig_words : no_words);
   const std::vector<TessWord>& page_words = fig_words ? *fig_words : no_words;
   const std::vector<TessLine> split =
-      _split_lines_at_table_gutters(_split_lines_at_leaves(lines, page_words, leaves), page_words, regions);
+      _split_lines_at_table_sides(
+          _split_lines_at_table_gutters(_split_lines_at_leaves(lines, page_words, leaves), page_words, regions),
+          page_words, regions);
   std::vector<double> heights;
   for (const TessLine& ln : split) heights.push_back(ln.h);
   const double usual_h = detail::median(heights);

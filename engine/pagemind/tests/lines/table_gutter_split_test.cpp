@@ -57,5 +57,49 @@ TEST(TableGutterSplit, TitlesReadAcrossTwoTablesAreCutAtTheGutter) {
   }
 }
 
+
+// A line Tesseract read on into a table beside it keeps only its words
+// outside the table, whose cells hold the rest: a form's field ending in the
+// code of the box at its right (kept whole it shows the code twice), a title
+// whose middle falls in the table of numbers right of it (kept whole it was
+// dropped with the table's words, the title lost), a line running on
+// through a narrow table (two parts, the second with a new `seq`). Lines
+// clear of the tables, a line wholly inside one (the table's own), and a
+// line mostly inside one (a field's label left of the cell that holds the
+// field) stay as they are.
+TEST(TableSideSplit, LinesReadIntoATableKeepTheirWordsOutsideIt) {
+  const BoxF codes{1886, 700, 2153, 1000}, number{1160, 786, 1632, 899};
+  using W = testing::WordSpan;
+  struct Case {
+    const char* what;
+    std::vector<W> ws;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"field and its code", {{"Поставщик", 146, 272}, {"ООО", 294, 350}, {"по", 1764, 1800}, {"ОКПО", 1810, 1868},
+                              {"0167481", 1964, 2074}},
+       {"Поставщик ООО по ОКПО"}},
+      {"title beside a table", {{"ТОВАРНАЯ", 744, 930}, {"НАКЛАДНАЯ", 945, 1143}, {"122", 1250, 1300},
+                                {"01.02.2024", 1444, 1588}},
+       {"ТОВАРНАЯ НАКЛАДНАЯ"}},
+      {"through a narrow table", {{"Итого", 900, 1000}, {"200", 1200, 1260}, {"4000", 1700, 1800}},
+       {"Итого", "4000"}},
+      {"clear of the tables", {{"Основание", 145, 264}, {"Договор", 868, 956}}, {"Основание Договор"}},
+      {"inside a table", {{"номер", 1300, 1360}, {"95", 1400, 1430}}, {"номер 95"}},
+      {"label of the field in a cell", {{"Поставщик", 900, 1150}, {"ООО", 1200, 1250}, {"Альфа", 1260, 1340},
+                                        {"Москва", 1350, 1450}},
+       {"Поставщик ООО Альфа Москва"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<TessWord> words;
+    const std::vector<TessLine> lines{testing::word_line(0, 850, 30, c.ws, words)};
+    const std::vector<TessLine> out = _split_lines_at_table_sides(lines, words, {codes, number});
+    std::vector<std::string> texts;
+    for (const TessLine& l : out) texts.push_back(l.text);
+    EXPECT_EQ(texts, c.expected) << c.what;
+    for (size_t k = 0; k < out.size(); ++k) EXPECT_EQ(out[k].seq, static_cast<int>(k)) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace orvanta::pagemind

@@ -114,19 +114,17 @@ std::vector<int> told_resolutions(int letter_px) {
   return told;
 }
 
-TEST(ProcessImage, TesseractIsToldTheResolutionThePageLettersShow) {
+TEST(ProcessImage, TesseractIsToldThePageResolutionOrItsLowestWhereTheLettersShowACoarserPage) {
   // Letters of a 300-dpi page keep its resolution.
   const std::vector<int> fine = told_resolutions(48);
   ASSERT_FALSE(fine.empty());
   for (const int d : fine) EXPECT_EQ(d, 300);
   // A phone photo of a sheet holds about half as many pixels to the inch as
-  // the working resolution says: every run is told what its letters show.
+  // the working resolution says: every run is told Tesseract's lowest, as
+  // it takes for a picture that states none.
   const std::vector<int> coarse = told_resolutions(16);
   ASSERT_FALSE(coarse.empty());
-  for (const int d : coarse) {
-    EXPECT_LT(d, 200) << ::testing::PrintToString(coarse);
-    EXPECT_GT(d, 100);
-  }
+  for (const int d : coarse) EXPECT_EQ(d, 70) << ::testing::PrintToString(coarse);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 namespace orvanta::pagemind {
 namespace {
 
-TEST(ToldDpi, ThePageResolutionStandsUnlessItsLettersShowMuchLess) {
+TEST(ToldDpi, ThePageResolutionStandsUnlessItsLettersShowMuchLessThenTesseractsLowest) {
   struct Case {
     int dpi;
     double char_h;
@@ -16,9 +16,11 @@ TEST(ToldDpi, ThePageResolutionStandsUnlessItsLettersShowMuchLess) {
   const Case cases[] = {
       {300, 25, 300},  // body type of a 300-dpi scan
       {300, 16, 300},  // small type, within the share
-      {300, 14, 210},  // a phone photo stated at the working resolution
-      {450, 10, 150},  // a small picture enlarged, its resolution with it
-      {300, 3, 70},    // never below what Tesseract believes
+      {300, 14, 70},   // a phone photo stated at the working resolution
+      {450, 10, 105},  // a small picture enlarged by half: half again as much
+      {300, 3, 70},    // tiny letters alike
+      {150, 3, 70},    // a reduced picture: never below what Tesseract believes
+      {96, 8, 96},     // a screen picture's own resolution, its letters agreeing
       {300, 0, 300},   // letters not known
       {0, 10, 0},      // resolution not known
   };
