@@ -35,10 +35,16 @@ class Asks {
   // Adds `r` unless its region overlaps one asked before; its index, or -1.
   int add(RereadRequest r) {
     if (r.picture.empty() || r.region.empty()) return -1;
-    const bool word = r.kind == RereadKind::lookalike || r.kind == RereadKind::latin_line;
-    for (const RereadRequest& q : requests_)
-      if (overlaps(q.region, r.region) && !(word && (q.kind == RereadKind::unsure_line || q.kind == RereadKind::cell)))
+    const bool word =
+        r.kind == RereadKind::lookalike || r.kind == RereadKind::latin_line || r.kind == RereadKind::script_word;
+    for (const RereadRequest& q : requests_) {
+      // A word read in each script is asked for once in each.
+      const bool other_script = r.kind == RereadKind::script_word && q.kind == r.kind && q.region == r.region &&
+                                q.lang != r.lang;
+      if (overlaps(q.region, r.region) && !other_script &&
+          !(word && (q.kind == RereadKind::unsure_line || q.kind == RereadKind::cell)))
         return -1;
+    }
     requests_.push_back(std::move(r));
     return static_cast<int>(requests_.size()) - 1;
   }
@@ -114,6 +120,14 @@ void reread_regions(PageState& s) {
     for (RereadRequest& r :
          _unread_ink_requests(floor, s.mask, cleaned, s.char_h, s.leaves, to_boxf(s.table_regions), s.figures))
       unread_at.push_back(asks.add(std::move(r)));
+  // Words whose script is in doubt, read in each script in runs of their
+  // own: asked last, they take no region another step asks for.
+  const std::vector<ScriptAsk> scripts = _script_asks(floor, grey, lang, s.lang);
+  std::vector<std::pair<int, int>> script_at;
+  for (const ScriptAsk& a : scripts) {
+    const int own = asks.add(a.own);
+    script_at.emplace_back(own, own < 0 ? -1 : asks.add(a.other));
+  }
 
   const std::vector<RereadRequest>& requests = asks.requests();
   if (requests.empty()) {
@@ -158,6 +172,16 @@ void reread_regions(PageState& s) {
     if (!f || here.size() != 1) continue;
     if (auto w = _lookalike_verdict(here.front(), *f))
       verdicts.push_back({lookalikes[k].region, _guarded_words(here, {*w}, false)});
+  }
+  for (size_t k = 0; k < scripts.size(); ++k) {
+    const auto &own = fresh_of(script_at[k].first), &other = fresh_of(script_at[k].second);
+    const TessWord& w = floor[scripts[k].word];
+    // A word whose cell or line was read again anew stands as that reading
+    // has it.
+    const bool judged = std::any_of(verdicts.begin(), verdicts.end(),
+                                    [&](const RegionWords& v) { return !_words_in({w}, v.region).empty(); });
+    if (!own || !other || judged) continue;
+    if (auto v = _script_verdict(scripts[k], w, *own, *other)) verdicts.push_back({scripts[k].other.region, {*v}});
   }
   for (size_t k = 0; k < latin.size(); ++k)
     if (const auto& f = fresh_of(latin_at[k]))

@@ -84,32 +84,56 @@ std::vector<std::optional<std::vector<TessWord>>> read_requests(const std::vecto
     if (!p.empty() && scale != 1.0) cv::resize(p, p, cv::Size(), scale, scale, cv::INTER_CUBIC);
     pictures.push_back(std::move(p));
   }
-  // A gap of about the pictures' usual line: their median height, capped.
-  std::vector<int> heights;
-  for (const cv::Mat& p : pictures)
-    if (!p.empty()) heights.push_back(p.rows);
-  std::nth_element(heights.begin(), heights.begin() + static_cast<long>(heights.size() / 2), heights.end());
-  const int usual = heights.empty() ? MIN_GAP_PX : heights[heights.size() / 2];
-  const int gap = std::clamp(usual, MIN_GAP_PX, 3 * MIN_GAP_PX);
   const int run_dpi = dpi > 0 ? dpi : 300;
+  // The requests by the language they are read in, one language a run.
+  // Words whose script is in doubt are read in runs of their own: a crop
+  // reads otherwise beside other crops than alone, and so asking for them
+  // changes no other region's reading.
+  auto lang_of = [&](size_t i) {
+    const std::string l = requests[i].lang.empty() ? lang : requests[i].lang;
+    return requests[i].kind == RereadKind::script_word ? l + " word" : l;
+  };
+  std::vector<std::string> langs;
+  for (size_t i = 0; i < requests.size(); ++i)
+    if (std::find(langs.begin(), langs.end(), lang_of(i)) == langs.end()) langs.push_back(lang_of(i));
+  std::vector<size_t> order;
+  for (const std::string& l : langs)
+    for (size_t i = 0; i < requests.size(); ++i)
+      if (lang_of(i) == l) order.push_back(i);
+  // A gap of about the usual line of the pictures read in one language:
+  // their median height, capped.
+  auto gap_of = [&](const std::string& l) {
+    std::vector<int> heights;
+    for (size_t i = 0; i < requests.size(); ++i)
+      if (lang_of(i) == l && !pictures[i].empty()) heights.push_back(pictures[i].rows);
+    std::nth_element(heights.begin(), heights.begin() + static_cast<long>(heights.size() / 2), heights.end());
+    const int usual = heights.empty() ? MIN_GAP_PX : heights[heights.size() / 2];
+    return std::clamp(usual, MIN_GAP_PX, 3 * MIN_GAP_PX);
+  };
 
   size_t next = 0;
-  while (next < requests.size()) {
-    // The next stack: as many pictures as fit its height (one at least).
+  while (next < order.size()) {
+    // The next stack: as many pictures of one language as fit its height
+    // (one at least).
     std::vector<size_t> members;
     std::vector<cv::Mat> stacked;
+    const std::string run_key = lang_of(order[next]);
+    const std::string run_lang = run_key.substr(0, run_key.find(' '));
+    const int gap = gap_of(run_key);
     int height = 2 * gap;
-    for (; next < requests.size(); ++next) {
-      const int h = pictures[next].rows + gap;
+    for (; next < order.size(); ++next) {
+      const size_t i = order[next];
+      if (lang_of(i) != run_key) break;
+      const int h = pictures[i].rows + gap;
       if (!members.empty() && height + h > MAX_STACK_PX) break;
-      members.push_back(next);
-      stacked.push_back(pictures[next]);
+      members.push_back(i);
+      stacked.push_back(pictures[i]);
       height += h;
     }
     const CropStack stack = stack_crops(stacked, gap, gap, CV_8UC1);
     std::vector<TsvRow> rows;
     try {
-      rows = tesseract_tsv(stack.image, lang,
+      rows = tesseract_tsv(stack.image, run_lang,
                            {"--psm", "6", "--dpi", std::to_string(run_dpi), "-c", "preserve_interword_spaces=1"},
                            STEP_REREAD);
     } catch (const TesseractError&) {

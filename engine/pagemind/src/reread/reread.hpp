@@ -27,6 +27,7 @@ namespace orvanta::pagemind {
 enum class RereadKind {
   cell,          // a ruled table cell, cut inside its rules
   lookalike,     // a word in Latin letters on a page written in Cyrillic ones
+  script_word,   // a word in Cyrillic letters whose script or case is in doubt, read in each script
   latin_line,    // the line of a word in Cyrillic letters on a page written in Latin ones
   stroke_line,   // a line whose letters' strokes the page's pass took for rules
   block,         // a block whose rows the page's pass read across its neighbour's
@@ -42,6 +43,9 @@ struct RereadRequest {
   cv::Mat picture;
   // How much the picture is enlarged to be read.
   double scale = 1.0;
+  // The language it is read in where not the page's re-read language (a
+  // word's other script).
+  std::string lang = {};
 };
 
 // Lines of a fresh reading carry keys from this block number on, clear of the
@@ -50,7 +54,8 @@ inline constexpr int FRESH_KEY_BASE = 1000000;
 
 // Reads the pictures of every request in one picture per run, stacked top to
 // bottom on white, in as few runs as their height allows, as blocks of text
-// (page segmentation 6) in `lang` at `dpi`. Every picture is enlarged by the
+// (page segmentation 6) in `lang` at `dpi` (a request's own `lang` in runs of
+// its own, and words whose script is in doubt apart from other regions). Every picture is enlarged by the
 // largest scale asked: Tesseract takes letters half the size of a stack's
 // usual ones for specks and reads nothing of them (a word beside cells
 // enlarged for their small type). Entry i

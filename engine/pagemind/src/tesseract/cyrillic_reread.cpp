@@ -254,4 +254,142 @@ std::optional<TessWord> _lookalike_verdict(const TessWord& floor, const std::vec
   return out;
 }
 
+namespace {
+
+// Small Cyrillic letters that neither rise above nor fall below the line.
+bool small_plain(char32_t c) {
+  static constexpr std::u32string_view letters = U"авгежзиклмнопстхчшыьэюя";
+  return letters.find(c) != std::u32string_view::npos;
+}
+
+// Cyrillic capitals drawn as their small letter is, only larger.
+bool capital_as_small(char32_t c) {
+  static constexpr std::u32string_view capitals = U"ВГЖЗИЙКЛМНОПСТХЦЧШЩЪЫЬЭЮЯ";
+  return capitals.find(c) != std::u32string_view::npos;
+}
+
+int box_height(const TessWord& w) { return w.box[3] - w.box[1]; }
+
+size_t count_capitals(std::string_view word) {
+  size_t n = 0;
+  for (char32_t c : text::to_u32(word)) n += text::is_upper(c);
+  return n;
+}
+
+// Whether a Latin reading has the shape of a written word: its letters
+// small, or a capital and small ones, with no digit among them; marks only
+// round it and between its parts ("e-mail:", "«mac»."). A Russian word read
+// in English letters comes out of mixed case and digits ("yKa3bIBaeT",
+// "pa6oTe"), and Russian capitals as Latin ones of other shapes ("CHHAA"
+// for "СИНЯЯ", read at 0.88): capitals alone are no word English reads
+// surely.
+bool well_formed_latin(std::string_view word) {
+  const std::u32string w = text::to_u32(word);
+  size_t first = w.size(), last = 0;
+  for (size_t i = 0; i < w.size(); ++i)
+    if (text::is_letter(w[i])) first = std::min(first, i), last = i;
+  if (first > last) return false;
+  int small = 0, capitals = 0;
+  bool capital_after_small = false, capital_inside = false;
+  for (size_t i = first; i <= last; ++i) {
+    const char32_t c = w[i];
+    if (text::is_digit(c)) return false;
+    if (!text::is_letter(c)) {
+      if (c != U'-' && c != U'\'' && c != U'.') return false;
+      continue;
+    }
+    if (text::is_upper(c)) {
+      ++capitals;
+      capital_inside = capital_inside || i > first;
+      capital_after_small = capital_after_small || small > 0;
+    } else {
+      ++small;
+    }
+  }
+  return small > 0 && !capital_after_small && !capital_inside;
+}
+
+}  // namespace
+
+std::vector<ScriptAsk> _script_asks(const std::vector<TessWord>& words, const cv::Mat& page_grey,
+                                    const std::string& reread_lang, const std::string& lang) {
+  std::vector<ScriptAsk> out;
+  if (reread_lang != "rus" || page_grey.empty() || ("+" + lang + "+").find("+eng+") == std::string::npos) return out;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const Script s = script_of(words[i].text);
+    if (s.cyrillic == 0 || s.latin > 0 || s.other > 0 || s.letters < 2) continue;
+    ScriptAsk a;
+    a.word = i;
+    // The lettered words on either side of it on its line.
+    for (const int step : {-1, 1})
+      for (size_t k = i + step; k < words.size() && words[k].key == words[i].key; k += step) {
+        const Script n = script_of(words[k].text);
+        if (n.letters == 0) continue;
+        a.latin_beside += n.latin > 0 && n.cyrillic == 0;
+        break;
+      }
+    if (words[i].score >= SCRIPT_DOUBT_SCORE && a.latin_beside == 0) continue;
+    const cv::Rect box = detail::box_inside(words[i].box, page_grey);
+    if (box.empty()) continue;
+    std::vector<double> small;
+    for (const TessWord& w : words) {
+      if (w.key != words[i].key) continue;
+      const std::u32string t = text::to_u32(w.text);
+      if (std::all_of(t.begin(), t.end(), small_plain)) small.push_back(box_height(w));
+    }
+    if (!small.empty()) {
+      std::nth_element(small.begin(), small.begin() + static_cast<long>(small.size() / 2), small.end());
+      a.small_height = small[small.size() / 2];
+    }
+    a.own = {RereadKind::script_word, box, page_grey(box), 1.0, reread_lang};
+    a.other = {RereadKind::script_word, box, page_grey(box), 1.0, "eng"};
+    out.push_back(std::move(a));
+  }
+  return out;
+}
+
+std::optional<TessWord> _script_verdict(const ScriptAsk& ask, const TessWord& floor, const std::vector<TessWord>& own,
+                                        const std::vector<TessWord>& other) {
+  const std::string own_text = own.size() == 1 ? text::strip(own[0].text) : std::string();
+  const double own_score = own.size() == 1 ? own[0].score : 0.0;
+  if (other.size() == 1) {
+    const std::string t = text::strip(other[0].text);
+    const Script s = script_of(t), was = script_of(floor.text);
+    const double score = other[0].score;
+    // Small Cyrillic letters drawn as small capitals ("комикс") come back
+    // as Latin capitals: a reading in capitals stands for a word the page's
+    // pass read in capitals only.
+    const bool case_kept = s.latin_capitals < s.latin || was.letters == static_cast<int>(count_capitals(floor.text));
+    if (s.latin >= SCRIPT_LATIN_MIN_LETTERS && s.cyrillic == 0 && s.other == 0 && case_kept) {
+      bool take;
+      if (!_same_shapes(t, floor.text, 0))
+        take = score >= SCRIPT_LATIN_MIN_SCORE && score >= floor.score && score >= own_score + SCRIPT_LATIN_GAIN &&
+               well_formed_latin(t);
+      else
+        take = ask.latin_beside == 2;
+      if (take) {
+        TessWord out = floor;
+        out.text = t;
+        out.score = score;
+        return out;
+      }
+    }
+  }
+  // Capitals whose small letters are the same drawing: the line's height of
+  // small letters tells which they are, as the Russian reading alone does.
+  const std::u32string f = text::to_u32(floor.text);
+  const bool capitals = std::any_of(f.begin(), f.end(), capital_as_small) &&
+                        std::all_of(f.begin(), f.end(), [](char32_t c) {
+                          return capital_as_small(c) || text::script_of(c) == text::Script::none;
+                        });
+  if (capitals && ask.small_height > 0 && box_height(floor) <= SMALL_LETTERS_HEIGHT_RATIO * ask.small_height &&
+      !own_text.empty() && own_text == text::lower(floor.text)) {
+    TessWord out = floor;
+    out.text = own_text;
+    out.score = std::max(floor.score, own_score);
+    return out;
+  }
+  return std::nullopt;
+}
+
 }  // namespace orvanta::pagemind

@@ -105,4 +105,73 @@ std::vector<RereadRequest> _lookalike_requests(const std::vector<TessWord>& word
 // `_cyrillic_reading_least_score`; nothing otherwise.
 std::optional<TessWord> _lookalike_verdict(const TessWord& floor, const std::vector<TessWord>& fresh);
 
+// ---- a Cyrillic word's two readings weighed ----
+
+// A word in Cyrillic letters on a page written in them is in doubt where the
+// page's pass read it below this confidence, or beside a word in Latin
+// letters on its line: the page's pass, with both languages loaded, now and
+// then reads a Latin word in the Cyrillic letters of its likest Russian word
+// ("тап" for "man", "е-тай" for "e-mail"), and a small letter whose capital
+// is drawn alike as that capital ("ОТ" for "от").
+inline constexpr double SCRIPT_DOUBT_SCORE = 0.93;
+// A Latin reading of other shapes takes the word's place when it is this
+// sure at least, holds this many letters, and is this much surer than the
+// word's reading in Russian letters alone. English letters read over
+// Russian ink come out less sure than real English words do ("oon." for
+// "обл." at 0.88, "Torap" for "Товар" at 0.90 on photos, where "man" and
+// "e-mail" read at 0.96).
+inline constexpr double SCRIPT_LATIN_MIN_SCORE = 0.91;
+inline constexpr int SCRIPT_LATIN_MIN_LETTERS = 3;
+inline constexpr double SCRIPT_LATIN_GAIN = 0.05;
+// A word read in capitals is in small letters when its box is no taller than
+// this many times its line's words of small letters without ascenders or
+// descenders.
+inline constexpr double SMALL_LETTERS_HEIGHT_RATIO = 1.15;
+
+// Such a word, read again alone in its box: `own` in Russian letters (the
+// page's re-read language), `other` in English ones; with what its line
+// tells of it: how many of the lettered words on either side of it (0 to 2)
+// are Latin, and the median height of the line's words written in small
+// letters that neither rise nor fall below the line (0 where it holds none).
+struct ScriptAsk {
+  size_t word = 0;  // into the page's words
+  RereadRequest own, other;
+  int latin_beside = 0;
+  double small_height = 0;
+};
+// The asks of a page written in Cyrillic letters whose language `lang`
+// holds English beside Russian (`reread_lang` "rus"): each word holding a
+// Cyrillic letter and no Latin one, of two letters at least, read below
+// SCRIPT_DOUBT_SCORE or beside a Latin word.
+std::vector<ScriptAsk> _script_asks(const std::vector<TessWord>& words, const cv::Mat& page_grey,
+                                    const std::string& reread_lang, const std::string& lang);
+
+// The word such an ask gives the page, its readings weighed (the page's
+// own, in both scripts' letters; `own` and `other`: the words read in its
+// box in Russian and in English letters alone); nothing where the page's
+// reading stands:
+// - a Latin reading of other shapes than the word's (not letter for letter
+//   its look-alikes), one word of SCRIPT_LATIN_MIN_LETTERS letters at least
+//   in the shape of a written word (small letters, or a capital and small
+//   ones, no digit among them), read with SCRIPT_LATIN_MIN_SCORE at least
+//   and SCRIPT_LATIN_GAIN surer than the Russian reading alone, and no less
+//   surely than the page read the word: the page's pass put Cyrillic
+//   letters over an English word ("тап" at 0.88 for "man" read at 0.96,
+//   "е-тай" for "e-mail" that Russian alone reads "е-та!" at 0.57), where
+//   a Russian word read in English letters comes out of mixed case and
+//   digits ("yKa3bIBaeT"), Russian capitals as Latin ones of other shapes
+//   ("CHHAA" for "СИНЯЯ"), and Russian alone reads it as surely ("обл."
+//   read "oon." at 0.88);
+// - a Latin reading of the same shapes where the words on both sides of it
+//   are Latin: the same ink, its script told by its line (read alone in
+//   Latin letters, a Cyrillic "от" comes back "OT" at 0.96).
+//   A Latin reading in capitals stands only for a word read in capitals:
+//   small Cyrillic letters drawn as small capitals come back so ("KOMHKC");
+// - a word read in capitals each drawn as its small letter is, only larger,
+//   whose Russian reading alone gives it in small letters and whose box is
+//   no taller than its line's small letters: those small letters ("от" for
+//   "ОТ").
+std::optional<TessWord> _script_verdict(const ScriptAsk& ask, const TessWord& floor, const std::vector<TessWord>& own,
+                                        const std::vector<TessWord>& other);
+
 }  // namespace orvanta::pagemind

@@ -234,5 +234,110 @@ TEST(CyrillicReread, AnAcronymOfTwinCapitalsAmongRussianWordsIsCyrillic) {
   EXPECT_EQ(page.lines[0].text, "Акт составлен между Заказчиком и ООО");
 }
 
+// A word in Cyrillic letters whose script or case is in doubt is weighed by
+// the page's reading, its readings in each script alone and its line.
+TEST(CyrillicReread, AWordsTwoScriptReadingsAreWeighedAgainstEachOther) {
+  struct Case {
+    const char* name;
+    const char* floor;
+    double floor_score;
+    const char* own;  // read in Russian letters alone ("" for nothing)
+    double own_score;
+    const char* other;  // read in English letters alone
+    double other_score;
+    int latin_beside;  // of the lettered words on either side
+    int height, small_height;
+    const char* kept;  // "" where the page's reading stands
+  };
+  for (const Case& c : {
+           Case{"a Latin word read in other Cyrillic letters", "тап", 0.88, "тап", 0.90, "man", 0.96, 0, 25, 25, "man"},
+           Case{"a sure word outread", "е-тай:", 0.92, "е-та!:", 0.57, "e-mail:", 0.96, 1, 33, 25, "e-mail:"},
+           Case{"marks round it", "«тас».", 0.60, "«тас».", 0.68, "«mac».", 0.93, 0, 25, 25, "«mac»."},
+           Case{"nothing read in Russian letters", "сайтап.", 0.78, "", 0, "catman.", 0.91, 0, 28, 0, "catman."},
+           Case{"a capital and small letters", "Сайтап", 0.80, "Сайтап", 0.70, "Catman", 0.92, 0, 34, 25, "Catman"},
+           Case{"Russian alone as sure", "лица", 0.84, "лица", 0.90, "nuua", 0.93, 0, 33, 25, ""},
+           Case{"English letters over Russian ink", "Товар", 0.89, "Товар", 0.60, "Torap", 0.90, 0, 34, 25, ""},
+           Case{"the page's reading surer", "тап", 0.97, "тап", 0.80, "man", 0.91, 0, 25, 25, ""},
+           Case{"Russian capitals read as Latin ones of other shapes", "СИНЯЯ", 0.78, "СИНЯЯ", 0.60, "CHHAA", 0.93, 0,
+                21, 0, ""},
+           Case{"a Russian word in English letters is of mixed case", "указывает", 0.80, "указывает", 0.70,
+                "yKa3bIBaeT", 0.93, 0, 35, 25, ""},
+           Case{"digits among its letters", "работе", 0.80, "работе", 0.60, "pa6ote", 0.93, 0, 35, 25, ""},
+           Case{"small letters read as Latin capitals", "комикс", 0.80, "комикс", 0.70, "KOMHKC", 0.93, 0, 25, 25, ""},
+           Case{"too unsure", "тап", 0.60, "шап", 0.40, "man", 0.88, 0, 25, 25, ""},
+           Case{"too short", "го", 0.60, "го", 0.40, "go", 0.96, 0, 25, 25, ""},
+           Case{"same shapes beside Russian words", "Так", 0.86, "Так", 0.80, "Tak", 0.96, 1, 34, 25, ""},
+           Case{"same shapes between Latin words", "Так", 0.86, "Так", 0.80, "Tak", 0.96, 2, 34, 25, "Tak"},
+           Case{"capitals as small as the line's small letters", "ОТ", 0.73, "от", 0.78, "OT", 0.96, 0, 26, 25, "от"},
+           Case{"capitals taller than small letters", "ООО", 0.88, "ооо", 0.80, "OOO", 0.96, 0, 34, 25, ""},
+           Case{"Russian alone keeps the capitals", "ОТ", 0.73, "ОТ", 0.78, "OT", 0.96, 0, 26, 25, ""},
+           Case{"no small letters to measure", "ОТ", 0.73, "от", 0.78, "OT", 0.96, 0, 26, 0, ""},
+           Case{"a capital unlike its small letter", "ДА", 0.73, "да", 0.78, "AA", 0.50, 0, 26, 25, ""},
+       }) {
+    SCOPED_TRACE(c.name);
+    ScriptAsk ask;
+    ask.latin_beside = c.latin_beside;
+    ask.small_height = c.small_height;
+    const BoxI box{100, 100, 200, 100 + c.height};
+    const TessWord floor{box, c.floor, c.floor_score, {1, 1, 1}};
+    std::vector<TessWord> own;
+    if (*c.own) own.push_back({box, c.own, c.own_score, {FRESH_KEY_BASE, 1, 1}});
+    const auto got = _script_verdict(ask, floor, own, {{box, c.other, c.other_score, {FRESH_KEY_BASE + 1, 1, 1}}});
+    EXPECT_EQ(got ? got->text : std::string(), c.kept);
+    if (got) {
+      EXPECT_EQ(got->box, floor.box);
+    }
+  }
+}
+
+// On a Russian page, a Latin word the page's pass read in Cyrillic letters
+// ("man" as "тап") comes back Latin, and a small "от" read in capitals comes
+// back small; the Russian words about them, "от" among them, stay.
+TEST(CyrillicReread, ALatinWordReadInCyrillicLettersOnARussianPageComesBackLatin) {
+  const std::vector<std::vector<std::string>> drawn = {
+      {"Этот", "параметр", "указывает", "man", "показать", "страницы"},
+      {"от", "числа", "получить", "от", "поставщика", "товары"},
+      {"Документ", "составлен", "для", "работы", "по", "договору"},
+      {"Срок", "поставки", "товара", "составит", "десять", "дней"}};
+  testing::TextCanvas canvas(2200, 500);
+  const int px = 46;
+  PassPage page;
+  for (size_t i = 0; i < drawn.size(); ++i) {
+    const int baseline = 80 + 100 * static_cast<int>(i);
+    int x = 60;
+    std::vector<std::string> read;
+    BoxI line{x, baseline - 40, x, baseline + 12};
+    for (size_t k = 0; k < drawn[i].size(); ++k) {
+      const std::string& w = drawn[i][k];
+      canvas.draw(w, x, baseline, px);
+      const int wd = canvas.measure(w, px);
+      const bool lowered = i == 1 && k == 0;
+      const std::string as_read = w == "man" ? "тап" : (lowered ? "ОТ" : w);
+      // The page's boxes: a word's ink, as the pass gives them.
+      const int top = (w == "man" || w == "от" || w == "числа") ? baseline - 22 : baseline - 34;
+      page.words.push_back({{x, top, x + wd, baseline + (w == "указывает" || w == "параметр" ? 12 : 1)}, as_read,
+                            w == "man" ? 0.88 : (lowered ? 0.73 : 0.9), {1, 1, static_cast<int>(i)}});
+      read.push_back(as_read);
+      line[2] = x + wd;
+      x += wd + canvas.measure(" ", px);
+    }
+    page.lines.push_back({line, text::join(read, " "), 90, 52, static_cast<int>(i), 52});
+  }
+  page.image = canvas.image();
+  const std::vector<TessWord> before = page.words;
+  TessLinesWords read{page.lines, page.words};
+  try {
+    testing::reread_page(read, page.image, "rus+eng", 46);
+  } catch (const std::exception& e) {
+    GTEST_SKIP() << "no usable Tesseract: " << e.what();
+  }
+  ASSERT_EQ(read.second.size(), before.size());
+  for (size_t i = 0; i < before.size(); ++i) {
+    const std::string want = before[i].text == "тап" ? "man" : (before[i].text == "ОТ" ? "от" : before[i].text);
+    EXPECT_EQ(read.second[i].text, want) << i;
+  }
+  EXPECT_EQ(read.first[0].text, "Этот параметр указывает man показать страницы");
+}
+
 }  // namespace
 }  // namespace orvanta::pagemind
