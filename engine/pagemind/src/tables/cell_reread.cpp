@@ -445,18 +445,25 @@ std::string _percent_blank(std::string_view number, const cv::Mat& ink_in) {
   const cv::Rect all = cv::boundingRect(ink);
   cv::Mat cols;
   cv::reduce(ink(cv::Range::all(), cv::Range(all.x, all.x + all.width)), cols, 0, cv::REDUCE_MAX);
-  // The sign is the last piece of ink across the columns (its slash spans
-  // its two rings), as wide as a glyph, not a speck.
+  // The sign is the last ink across the columns back to white as wide as a
+  // blank (its slash spans its two rings; the thin strokes of a small sign
+  // break apart in the ink by a pixel or two), as wide as a glyph, not a
+  // speck. A printed blank is a quarter of the type size and more; the side
+  // bearings of a digit and the sign a few pixels: a sign set close takes
+  // the digits in, and no ink is left before it.
+  const double blank = std::max(3.0, 0.3 * all.height);
   int end = cols.cols;
   while (end > 0 && !cols.at<uchar>(0, end - 1)) --end;
   int start = end;
-  while (start > 0 && cols.at<uchar>(0, start - 1)) --start;
-  int before = start;
-  while (before > 0 && !cols.at<uchar>(0, before - 1)) --before;
-  if (before == 0 || end - start < 0.4 * all.height) return original;
-  // A printed blank is a quarter of the type size and more; the side
-  // bearings of a digit and the sign a few pixels.
-  if (start - before < std::max(3.0, 0.3 * all.height)) return original;
+  while (true) {
+    while (start > 0 && cols.at<uchar>(0, start - 1)) --start;
+    int before = start;
+    while (before > 0 && !cols.at<uchar>(0, before - 1)) --before;
+    if (before == 0) return original;
+    if (start - before >= blank) break;
+    start = before;
+  }
+  if (end - start < 0.4 * all.height) return original;
   std::u32string out = t.substr(0, t.size() - 1);
   out += U" %";
   return text::to_utf8(out);

@@ -385,6 +385,19 @@ cv::Mat with_speck(cv::Mat ink, bool in_gap) {
   return ink;
 }
 
+// The same crop with the last glyph's thin strokes broken by a white column
+// a quarter into it, as the ink of a small serifed sign comes out.
+cv::Mat with_last_glyph_broken(cv::Mat ink) {
+  cv::Mat cols;
+  cv::reduce(ink, cols, 0, cv::REDUCE_MAX);
+  int end = cols.cols;
+  while (end > 0 && !cols.at<uchar>(0, end - 1)) --end;
+  int start = end;
+  while (start > 0 && cols.at<uchar>(0, start - 1)) --start;
+  ink.col(start + std::max(2, (end - start) / 4)).setTo(0);
+  return ink;
+}
+
 // A number whose thousands Tesseract ran together gets its blanks back only
 // where the print shows them, grouped by three; a speck in a blank parts
 // nothing.
@@ -411,7 +424,8 @@ TEST(CellReread, ThousandsBlanksComeBackWhereThePrintShowsThem) {
 }
 
 // A percent sign Tesseract ran into its number gets its blank back only
-// where the print shows one; a speck after the sign is no sign.
+// where the print shows one; a speck after the sign is no sign, and a sign
+// whose strokes the ink breaks apart is one sign.
 TEST(CellReread, APercentBlankComesBackWhereThePrintShowsIt) {
   struct Case {
     const char* printed;
@@ -438,6 +452,9 @@ TEST(CellReread, APercentBlankComesBackWhereThePrintShowsIt) {
       EXPECT_EQ(_percent_blank(c.reading, printed_grey(c.printed, 600, 40, font) < 128), c.expected);
       EXPECT_EQ(_percent_blank(c.reading, with_speck(printed_grey(c.printed, 600, 40, font) < 128, false)), c.expected)
           << "speck after the sign";
+      EXPECT_EQ(_percent_blank(c.reading, with_last_glyph_broken(printed_grey(c.printed, 600, 40, font) < 128)),
+                c.expected)
+          << "the sign's strokes broken";
     }
 }
 
