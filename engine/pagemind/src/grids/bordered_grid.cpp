@@ -105,6 +105,25 @@ std::vector<RuledGrid> split_at_gaps(const RuledGrid& g, const cv::Mat& hruns) {
   return out;
 }
 
+// How far the end of a rule drawn down one row band may stand from the row
+// rules it runs between: half the thickness of a heavy rule and the blur of
+// a scan.
+constexpr int CLOSING_END_TOL = 10;
+
+// The row bands [first, last) of `rows` that a vertical rule runs through
+// from the rule above the first to the rule below the last: both of its ends
+// stand at row rules. Nothing when an end stands clear of them.
+std::optional<std::pair<size_t, size_t>> closed_bands(const LineSeg& s, const std::vector<int>& rows) {
+  auto at_rule = [&](int y) -> std::optional<size_t> {
+    for (size_t k = 0; k < rows.size(); ++k)
+      if (std::abs(rows[k] - y) <= CLOSING_END_TOL) return k;
+    return std::nullopt;
+  };
+  const auto top = at_rule(s[1]), bottom = at_rule(s[2]);
+  if (!top || !bottom || *bottom <= *top) return std::nullopt;
+  return std::pair{*top, *bottom};
+}
+
 // Crossing lines joined into networks, largest first. The rows of a network
 // that share their outer verticals make one grid: the masks close gaps
 // along a line, which joins a frame above a table, or a table above another,
@@ -112,8 +131,9 @@ std::vector<RuledGrid> split_at_gaps(const RuledGrid& g, const cv::Mat& hruns) {
 // change, one grid ends. Every grid that passes the count and spacing gates
 // is kept.
 std::vector<RuledGrid> _grids_from(const std::vector<LineSeg>& hs, const std::vector<LineSeg>& vs,
-                                  const cv::Mat& hm, const cv::Mat& vm, const cv::Mat& bw, const cv::Mat& gray,
-                                  bool wavy_mode, std::vector<BoxI>* frames) {
+                                  const std::vector<LineSeg>& short_vs, const cv::Mat& hm, const cv::Mat& vm,
+                                  const cv::Mat& bw, const cv::Mat& gray, bool wavy_mode,
+                                  std::vector<BoxI>* frames) {
   std::vector<RuledGrid> res;
   // A frame takes two lines each way, and so does a grid whose row rules
   // are hairlines the masks miss; any other grid three.
@@ -134,15 +154,28 @@ std::vector<RuledGrid> _grids_from(const std::vector<LineSeg>& hs, const std::ve
     // Every vertical of the network, and the horizontals across much of it.
     std::vector<LineSeg> vin;
     std::vector<int> xs, ys;
+    auto in_net = [&](const LineSeg& s) {
+      return s[0] >= x - 10 && s[0] <= x + w + 10 && std::min(y + h, s[2]) - std::max(y, s[1]) >= 0.5 * (s[2] - s[1]);
+    };
     for (const LineSeg& s : vs)
-      if (s[0] >= x - 10 && s[0] <= x + w + 10 && std::min(y + h, s[2]) - std::max(y, s[1]) >= 0.5 * (s[2] - s[1])) {
+      if (in_net(s)) {
         vin.push_back(s);
         xs.push_back(s[0]);
       }
     for (const LineSeg& s : hs)
       if (s[0] >= y - 12 && s[0] <= y + h + 12 && std::min(x + w, s[2]) - std::max(x, s[1]) >= 0.3 * w)
         ys.push_back(s[0]);
-    const std::vector<int> all_cols = _clust(xs, 10), all_rows = _clust(ys, 10);
+    const std::vector<int> all_rows = _clust(ys, 10);
+    // A rule drawn down a single low row band (between two cells of one row
+    // whose neighbours above and below run across it) is shorter than the
+    // verticals looked for; it counts where it runs from row rule to row rule,
+    // which no letter's stem does.
+    for (const LineSeg& s : short_vs)
+      if (in_net(s) && closed_bands(s, all_rows)) {
+        vin.push_back(s);
+        xs.push_back(s[0]);
+      }
+    const std::vector<int> all_cols = _clust(xs, 10);
     if (all_cols.size() < 2 || all_rows.size() < 2) continue;
 
     // Which verticals are drawn in the ink along each row band (over half
@@ -150,10 +183,14 @@ std::vector<RuledGrid> _grids_from(const std::vector<LineSeg>& hs, const std::ve
     // whose sides stand in line.
     const size_t nb = all_rows.size() - 1;
     std::vector<std::vector<bool>> drawn(nb, std::vector<bool>(all_cols.size()));
+    // The bands a column's rule runs through from row rule to row rule.
+    std::vector<std::vector<bool>> closes(nb, std::vector<bool>(all_cols.size()));
     for (const LineSeg& s : vin) {
       size_t c = 0;
       for (size_t k = 1; k < all_cols.size(); ++k)
         if (std::abs(all_cols[k] - s[0]) < std::abs(all_cols[c] - s[0])) c = k;
+      if (const auto run = closed_bands(s, all_rows))
+        for (size_t b = run->first; b < run->second; ++b) closes[b][c] = true;
       const int half = 4 + static_cast<int>(VERTICAL_LEAN / 2 * (s[2] - s[1]));
       for (size_t b = 0; b < nb; ++b) {
         const int a = std::max(s[1], all_rows[b] + 4), e = std::min(s[2], all_rows[b + 1] - 4);
@@ -202,12 +239,18 @@ std::vector<RuledGrid> _grids_from(const std::vector<LineSeg>& hs, const std::ve
         if (frames && double(f[2] - f[0]) * (f[3] - f[1]) <= FRAME_MAX_PAGE * double(W) * H) frames->push_back(f);
         continue;
       }
-      // The columns drawn along most of these rows.
+      // The columns drawn along most of these rows, and those drawn along
+      // fewer from row rule to row rule: the cells beside them are merged
+      // over the other rows.
       std::vector<int> cols;
       for (long c = side.first; c <= side.second; ++c) {
         size_t n = 0;
-        for (size_t b = first; b < last; ++b) n += drawn[b][static_cast<size_t>(c)];
-        if (n >= 0.4 * double(last - first)) cols.push_back(all_cols[static_cast<size_t>(c)]);
+        bool closing = false;
+        for (size_t b = first; b < last; ++b) {
+          n += drawn[b][static_cast<size_t>(c)];
+          closing = closing || (drawn[b][static_cast<size_t>(c)] && closes[b][static_cast<size_t>(c)]);
+        }
+        if (n >= 0.4 * double(last - first) || closing) cols.push_back(all_cols[static_cast<size_t>(c)]);
       }
       if (cols.size() < 3 || rows.size() < 3 || cols.size() > 60 || rows.size() > 120) continue;
       int min_gap = cols[1] - cols[0];
@@ -252,21 +295,37 @@ std::vector<RuledGrid> _detect_bordered_grid(const cv::Mat& page_color, std::vec
   auto rule = [&](const LineSeg& s, bool horiz) {
     return !bordered_grid::_bounds_surround(surround, gray, s, horiz);
   };
-  std::vector<LineSeg> hsegs, vsegs;
-  for (const cv::Rect& r : detail::outer_rects(hmask))
-    if (r.width >= 0.3 * W && r.height <= thick + bordered_grid::HORIZONTAL_LEAN * r.width &&
-        _cover(bw, r, true) >= RULE_MIN_COVER)
-      hsegs.push_back({r.y + r.height / 2, r.x, r.x + r.width});
+  std::vector<LineSeg> hsegs, vsegs, short_vsegs;
+  // A segment that the ink covers too little may be two rules in line that
+  // the mask bridged (the sides of two tables one above the other): its
+  // drawn parts, parted by gaps as long as the mask's shortest run, are
+  // judged each on its own.
+  auto drawn_rules = [&](const cv::Rect& r, bool horiz) {
+    if (_cover(bw, r, horiz) >= RULE_MIN_COVER) return std::vector<cv::Rect>{r};
+    const int k = std::max(15, (horiz ? W : H) / 80);
+    std::vector<cv::Rect> parts = bordered_grid::_drawn_parts(bw, r, horiz, k);
+    if (parts.size() < 2) return std::vector<cv::Rect>{};
+    std::erase_if(parts, [&](const cv::Rect& p) { return _cover(bw, p, horiz) < RULE_MIN_COVER; });
+    return parts;
+  };
+  for (const cv::Rect& m : detail::outer_rects(hmask))
+    if (m.width >= 0.3 * W && m.height <= thick + bordered_grid::HORIZONTAL_LEAN * m.width)
+      for (const cv::Rect& r : drawn_rules(m, true))
+        if (r.width >= 0.3 * W) hsegs.push_back({r.y + r.height / 2, r.x, r.x + r.width});
   // A photographed sheet seen at a slant leans its verticals by a degree or
   // two, and its horizontals by less once the page is deskewed: their strokes
-  // are as thick, their boxes wider by the lean.
-  for (const cv::Rect& r : detail::outer_rects(vmask))
-    if (r.height >= 0.02 * H && r.width <= thick + bordered_grid::VERTICAL_LEAN * r.height && _cover(bw, r, false) >= RULE_MIN_COVER)
-      vsegs.push_back({r.x + r.width / 2, r.y, r.y + r.height});
+  // are as thick, their boxes wider by the lean. Verticals shorter than a
+  // fiftieth of the page are kept apart: they are rules only where they
+  // close a cell.
+  for (const cv::Rect& m : detail::outer_rects(vmask))
+    if (m.width <= thick + bordered_grid::VERTICAL_LEAN * m.height)
+      for (const cv::Rect& r : drawn_rules(m, false))
+        (r.height >= 0.02 * H ? vsegs : short_vsegs).push_back({r.x + r.width / 2, r.y, r.y + r.height});
   std::erase_if(hsegs, [&](const LineSeg& s) { return !rule(s, true); });
   std::erase_if(vsegs, [&](const LineSeg& s) { return !rule(s, false); });
+  std::erase_if(short_vsegs, [&](const LineSeg& s) { return !rule(s, false); });
 
-  std::vector<RuledGrid> out = _grids_from(hsegs, vsegs, hmask, vmask, bw, gray, false, frames);
+  std::vector<RuledGrid> out = _grids_from(hsegs, vsegs, short_vsegs, hmask, vmask, bw, gray, false, frames);
   if (!out.empty()) return out;
 
   // Bent-line pass: horizontal lines followed along their waves; the strict
@@ -282,7 +341,7 @@ std::vector<RuledGrid> _detect_bordered_grid(const cv::Mat& page_color, std::vec
     cv::rectangle(hm2, cv::Point(s[1], s[0] - 1), cv::Point(s[2], s[0] + 1), cv::Scalar(255), cv::FILLED);
   for (const LineSeg& s : wavy_v)
     cv::rectangle(vm2, cv::Point(s[0] - 1, s[1]), cv::Point(s[0] + 1, s[2]), cv::Scalar(255), cv::FILLED);
-  return _grids_from(wavy_h, wavy_v, hm2, vm2, bw, gray, true, nullptr);
+  return _grids_from(wavy_h, wavy_v, {}, hm2, vm2, bw, gray, true, nullptr);
 }
 
 }  // namespace orvanta::pagemind

@@ -64,6 +64,12 @@ cv::Mat _mask(const cv::Mat& bw, bool horiz);
 // really drawn of a line that a mask shows whole.
 double _cover(const cv::Mat& bw, const cv::Rect& r, bool horiz);
 
+// The parts of segment `r` (along the line) that the ink draws, as `_cover`
+// sees it, parted where it leaves at least `min_gap` pixels undrawn: two
+// rules in line (the sides of two tables one above the other) that a mask
+// bridged into one segment. Each part spans `r` across the line.
+std::vector<cv::Rect> _drawn_parts(const cv::Mat& bw, const cv::Rect& r, bool horiz, int min_gap);
+
 // A drawn rule covers at least this share of its segment with ink; strokes
 // of large type that a mask joins along a text line or down aligned stems
 // cover much less (a half or so), whatever the size of the type.

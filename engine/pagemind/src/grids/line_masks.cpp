@@ -43,6 +43,38 @@ double _cover(const cv::Mat& bw, const cv::Rect& r, bool horiz) {
   return double(cv::countNonZero(hits)) / n;
 }
 
+std::vector<cv::Rect> _drawn_parts(const cv::Mat& bw, const cv::Rect& r, bool horiz, int min_gap) {
+  const cv::Rect wide = horiz ? cv::Rect(r.x, r.y - 1, r.width, r.height + 2) : cv::Rect(r.x - 1, r.y, r.width + 2, r.height);
+  const cv::Rect band = wide & cv::Rect(0, 0, bw.cols, bw.rows);
+  std::vector<cv::Rect> out;
+  if (band.empty()) return out;
+  cv::Mat hits;
+  cv::reduce(bw(band), hits, horiz ? 0 : 1, cv::REDUCE_MAX);
+  const int n = static_cast<int>(hits.total()), origin = horiz ? band.x : band.y;
+  auto drawn = [&](int i) { return hits.at<uchar>(horiz ? 0 : i, horiz ? i : 0) != 0; };
+  // The runs of ink (breaks of a pixel or two bridged); specks of a scan's
+  // noise in the white between two rules are runs too short to count.
+  const int speck = std::max(4, min_gap / 4);
+  std::vector<std::pair<int, int>> runs;  // first, one past the last
+  for (int i = 0; i < n;) {
+    if (!drawn(i)) {
+      ++i;
+      continue;
+    }
+    int e = i + 1;
+    while (e < n && (drawn(e) || (e + 1 < n && drawn(e + 1)) || (e + 2 < n && drawn(e + 2)))) ++e;
+    if (e - i >= speck) runs.emplace_back(i, e);
+    i = e;
+  }
+  for (size_t k = 0; k < runs.size();) {
+    const int a = runs[k].first;
+    int e = runs[k].second;
+    while (++k < runs.size() && runs[k].first - e < min_gap) e = runs[k].second;
+    out.push_back(horiz ? cv::Rect(origin + a, r.y, e - a, r.height) : cv::Rect(r.x, origin + a, r.width, e - a));
+  }
+  return out;
+}
+
 std::vector<LineSeg> _wavy_axis(const cv::Mat& bw, bool horiz) {
   std::vector<LineSeg> got;
   if (bw.empty()) return got;

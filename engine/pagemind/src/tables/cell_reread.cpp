@@ -351,8 +351,26 @@ bool _odd_number(std::string_view text, const ColumnKind& column) {
   return ungrouped(text, column) || _without_stray_end_marks(text, column) != text::strip(text);
 }
 
-std::string _regroup_thousands(std::string_view number, const cv::Mat& ink) {
+cv::Mat _without_specks(const cv::Mat& ink) {
+  cv::Mat out = ink.clone();
+  if (ink.empty()) return out;
+  cv::Mat labels, stats, centroids;
+  const int n = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
+  int tallest = 0;
+  for (int i = 1; i < n; ++i) tallest = std::max(tallest, stats.at<int>(i, cv::CC_STAT_HEIGHT));
+  const double most = SPECK_SHARE * tallest;
+  std::vector<uchar> speck(static_cast<size_t>(n), 0);
+  for (int i = 1; i < n; ++i)
+    speck[static_cast<size_t>(i)] = stats.at<int>(i, cv::CC_STAT_WIDTH) <= most && stats.at<int>(i, cv::CC_STAT_HEIGHT) <= most;
+  for (int y = 0; y < out.rows; ++y)
+    for (int x = 0; x < out.cols; ++x)
+      if (speck[static_cast<size_t>(labels.at<int>(y, x))]) out.at<uchar>(y, x) = 0;
+  return out;
+}
+
+std::string _regroup_thousands(std::string_view number, const cv::Mat& ink_in) {
   const std::string original(number);
+  const cv::Mat ink = _without_specks(ink_in);
   std::u32string t = text::to_u32(text::strip(number));
   // The integer part's blanks aside: one read grouped in part ("1006 202,93")
   // is grouped again whole.
@@ -418,8 +436,9 @@ std::string _regroup_thousands(std::string_view number, const cv::Mat& ink) {
   return text::to_utf8(out);
 }
 
-std::string _percent_blank(std::string_view number, const cv::Mat& ink) {
+std::string _percent_blank(std::string_view number, const cv::Mat& ink_in) {
   const std::string original(number);
+  const cv::Mat ink = _without_specks(ink_in);
   const std::u32string t = text::to_u32(text::strip(number));
   if (t.size() < 2 || t.back() != U'%' || !text::is_digit(t[t.size() - 2]) || ink.empty() ||
       cv::countNonZero(ink) == 0)
@@ -429,18 +448,25 @@ std::string _percent_blank(std::string_view number, const cv::Mat& ink) {
   const cv::Rect all = cv::boundingRect(ink);
   cv::Mat cols;
   cv::reduce(ink(cv::Range::all(), cv::Range(all.x, all.x + all.width)), cols, 0, cv::REDUCE_MAX);
-  // The sign is the last piece of ink across the columns (its slash spans
-  // its two rings), as wide as a glyph, not a speck.
+  // The sign is the last ink across the columns back to white as wide as a
+  // blank (its slash spans its two rings; the thin strokes of a small sign
+  // break apart in the ink by a pixel or two), as wide as a glyph, not a
+  // speck. A printed blank is a quarter of the type size and more; the side
+  // bearings of a digit and the sign a few pixels: a sign set close takes
+  // the digits in, and no ink is left before it.
+  const double blank = std::max(3.0, 0.3 * all.height);
   int end = cols.cols;
   while (end > 0 && !cols.at<uchar>(0, end - 1)) --end;
   int start = end;
-  while (start > 0 && cols.at<uchar>(0, start - 1)) --start;
-  int before = start;
-  while (before > 0 && !cols.at<uchar>(0, before - 1)) --before;
-  if (before == 0 || end - start < 0.4 * all.height) return original;
-  // A printed blank is a quarter of the type size and more; the side
-  // bearings of a digit and the sign a few pixels.
-  if (start - before < std::max(3.0, 0.3 * all.height)) return original;
+  while (true) {
+    while (start > 0 && cols.at<uchar>(0, start - 1)) --start;
+    int before = start;
+    while (before > 0 && !cols.at<uchar>(0, before - 1)) --before;
+    if (before == 0) return original;
+    if (start - before >= blank) break;
+    start = before;
+  }
+  if (end - start < 0.4 * all.height) return original;
   std::u32string out = t.substr(0, t.size() - 1);
   out += U" %";
   return text::to_utf8(out);
@@ -890,10 +916,11 @@ void _settle_by_ink(GridCells& cells, const GridEdges& grid, const cv::Mat& ink_
       const cv::Mat ink = _ink_without_rules(ink_mask(in));
       if (percent) {
         // The number whole inside the cell, not one running on past its side.
+        const cv::Mat glyphs = _without_specks(ink);
         std::vector<cv::Point> pts;
-        cv::findNonZero(ink, pts);
+        cv::findNonZero(glyphs, pts);
         const cv::Rect box = pts.empty() ? cv::Rect() : cv::boundingRect(pts);
-        if (box.x > 0 && box.br().x < ink.cols) cell.text = _percent_blank(t, ink);
+        if (box.x > 0 && box.br().x < ink.cols) cell.text = _percent_blank(t, glyphs);
         continue;
       }
       if (!own_cell(ink_mask, grid, r, c, open_cols, rows_drawn)) continue;

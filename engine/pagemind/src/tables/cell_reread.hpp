@@ -100,15 +100,24 @@ bool _lacks_column_marks(std::string_view text, const ColumnKind& column);
 // ink, rules taken out); a blank is put where the gap between two digits is
 // plainly wider than the gaps between the other digits of the run and where
 // grouping by three puts one. Anything that does not fit (glyphs touching, a
-// count of marks other than the text's) leaves the text as it is.
+// count of marks other than the text's) leaves the text as it is. Specks of
+// noise are no glyphs (_without_specks).
 std::string _regroup_thousands(std::string_view number, const cv::Mat& ink);
+
+// The ink of a binary crop (255 on ink) without the specks of a scan's noise
+// on it: pieces whose width and height are both at most SPECK_SHARE of the
+// tallest piece's height. A point or comma of the same type is larger; a
+// speck beside a number would be taken for its last glyph, and one in the
+// blank between two of its digit groups would part the blank.
+inline constexpr double SPECK_SHARE = 0.12;
+cv::Mat _without_specks(const cv::Mat& ink);
 
 // A number read with its percent sign set close ("20%") given back with the
 // blank its print shows before the sign ("20 %"): Tesseract reads a number
 // and a sign a blank apart as one word. `ink` is the cell's inside (255 on
 // ink, rules taken out); the blank is put where the sign's ink stands apart
-// from the digits by a blank's width, not a glyph's side bearings. Anything
-// else as it is.
+// from the digits by a blank's width, not a glyph's side bearings; specks of
+// noise are no glyphs (_without_specks). Anything else as it is.
 std::string _percent_blank(std::string_view number, const cv::Mat& ink);
 
 // The ink of a binary crop (255 on ink) without the rules that reach into it:

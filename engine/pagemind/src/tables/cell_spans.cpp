@@ -186,6 +186,15 @@ void apply_span_joins(TableRows& rows, const CellSpans& spans) {
     }
   }
   apply_span_moves(rows, spans.moved);
+  for (const auto& [c, from, to] : spans.v_moved) {
+    if (c < 0 || from < 0 || to < 0 || to >= from || static_cast<size_t>(from) >= rows.size()) continue;
+    auto& src = rows[static_cast<size_t>(from)];
+    auto& dst = rows[static_cast<size_t>(to)];
+    if (static_cast<size_t>(c) >= src.size() || static_cast<size_t>(c) >= dst.size()) continue;
+    if (!text::strip(dst[static_cast<size_t>(c)]).empty()) continue;
+    dst[static_cast<size_t>(c)] = std::move(src[static_cast<size_t>(c)]);
+    src[static_cast<size_t>(c)].clear();
+  }
 }
 
 void apply_span_moves(TableRows& rows, const std::vector<Span>& moved) {
@@ -272,14 +281,40 @@ CellSpans _table_cell_spans(const cv::Mat& page_color, const std::vector<int>& r
       c = c1 + 1;
     }
   }
+  // Rules between the cells of each column, measured once; and whether each
+  // row rule is drawn over some column.
+  std::vector<std::vector<bool>> h_drawn(static_cast<size_t>(nrow), std::vector<bool>(static_cast<size_t>(ncol), true));
+  std::vector<bool> row_ruled(static_cast<size_t>(nrow), false);
+  for (int r = 1; r < nrow; ++r)
+    for (int c = 0; c < ncol; ++c) {
+      const bool d = h_line(static_cast<size_t>(r), col_edges[c], col_edges[c + 1]);
+      h_drawn[static_cast<size_t>(r)][static_cast<size_t>(c)] = d;
+      if (d) row_ruled[static_cast<size_t>(r)] = true;
+    }
+  // The texts as the horizontal spans leave them: a text joined or moved
+  // into a span's first cell is that cell's.
+  std::optional<TableRows> joined_rows = rows;
+  if (joined_rows) apply_span_joins(*joined_rows, out);
   for (int c = 0; c < ncol; ++c) {
     int r = 0;
     while (r < nrow) {
       int r1 = r;
-      while (r1 + 1 < nrow && !h_line(static_cast<size_t>(r1 + 1), col_edges[c], col_edges[c + 1])) ++r1;
+      while (r1 + 1 < nrow && !h_drawn[static_cast<size_t>(r1 + 1)][static_cast<size_t>(c)]) ++r1;
       bool blank = true;
-      for (int k = r + 1; k <= r1 && blank; ++k) blank = blank_cell(rows, k, c);
-      if (r1 > r && blank) out.v_spans.push_back({c, r, r1});
+      for (int k = r + 1; k <= r1 && blank; ++k) blank = blank_cell(joined_rows, k, c);
+      if (r1 > r && blank) {
+        out.v_spans.push_back({c, r, r1});
+      } else if (r1 > r && joined_rows) {
+        bool ruled_elsewhere = true;
+        for (int k = r + 1; k <= r1; ++k) ruled_elsewhere = ruled_elsewhere && row_ruled[static_cast<size_t>(k)];
+        int texts = 0, at = -1;
+        for (int k = r; k <= r1; ++k)
+          if (!blank_cell(joined_rows, k, c)) ++texts, at = k;
+        if (ruled_elsewhere && texts == 1) {
+          out.v_spans.push_back({c, r, r1});
+          out.v_moved.push_back({c, at, r});
+        }
+      }
       r = r1 + 1;
     }
   }
@@ -312,6 +347,14 @@ CellSpans table_cell_spans_mapped(const cv::Mat& page_color, const GridEdges& gr
   for (const auto& j : grid_spans.joined) {
     const int k = kept_index[static_cast<size_t>(j[0])];
     if (k >= 0) out.joined.push_back({k, j[1], j[2]});
+  }
+  for (const auto& [c, from, to] : grid_spans.v_moved) {
+    // The first kept row of the span takes the text; a blank row dropped
+    // before it folds into it.
+    const int k_from = kept_index[static_cast<size_t>(from)];
+    int k_to = -1;
+    for (int g = to; g < from && k_to < 0; ++g) k_to = kept_index[static_cast<size_t>(g)];
+    if (k_from >= 0 && k_to >= 0 && k_to < k_from) out.v_moved.push_back({c, k_from, k_to});
   }
   for (const auto& s : grid_spans.v_spans) {
     int k0 = -1, k1 = -1;

@@ -31,13 +31,18 @@ struct CellSpans {
   // horizontal span that are one line of words the grid's columns cut apart;
   // they belong together in the first of them.
   std::vector<Span> joined;
+  // (column, row, first row): a vertical span whose one text stood in a
+  // later row (set half way down a cell merged over two rows, on the line
+  // between them); the text belongs in the span's first cell.
+  std::vector<Span> v_moved;
 };
 
 // Moves the texts that `moved` names into their spans' first cells.
 void apply_span_moves(TableRows& rows, const std::vector<Span>& moved);
 
 // Joins the texts that `joined` names (with a blank between them) into the
-// first of their cells, then moves the texts that `moved` names.
+// first of their cells, then moves the texts that `moved` names, then those
+// that `v_moved` names.
 void apply_span_joins(TableRows& rows, const CellSpans& spans);
 
 // True when the cells (r, c0 + 1) .. (r, c1) are all blank (missing ones too).
@@ -48,7 +53,10 @@ bool _span_targets_empty(const std::optional<TableRows>& rows, int r, int c0, in
 // one text is one span too, such as a centred title over all columns; its
 // text is listed in `moved`. So is a run whose texts are one line of words
 // the columns cut apart; they are listed in `joined`. A letter's stem on a
-// grid line, clear of the rules above and below it, is no rule. Reads
+// grid line, clear of the rules above and below it, is no rule. Likewise a
+// rule-less run of cells down a column whose row rules are drawn in other
+// columns, with exactly one text, is one span; its text is listed in
+// `v_moved` when it stands below the first. Reads
 // ORVANTA_NOCELLSPANS on every call (set: no spans).
 CellSpans _table_cell_spans(const cv::Mat& page_color, const std::vector<int>& row_edges,
                             const std::vector<int>& col_edges,

@@ -94,6 +94,52 @@ void _join_rows_through_lines(GridEdges& grid, const std::vector<FillItem>& item
   re = std::move(kept);
 }
 
+namespace {
+
+// The words of one line of text in one column of a grid go to one row: the
+// row that holds the middle of the line. A grid line that runs through a
+// line of text is no rule across that column (a cell merged over two rows
+// sets its text half way down, on the line between them), and the words of
+// such a line, their middles a little above or below it, would fall apart
+// otherwise. Two items stand on one line where each overlaps the other by
+// over half the lower one's height, and neither is twice the other's height.
+template <class Placed>
+void keep_lines_in_one_row(std::vector<Placed>& placed, const std::vector<int>& re) {
+  const size_t n = placed.size();
+  std::vector<size_t> parent(n);
+  for (size_t i = 0; i < n; ++i) parent[i] = i;
+  auto root = [&](size_t i) {
+    while (parent[i] != i) i = parent[i] = parent[parent[i]];
+    return i;
+  };
+  auto one_line = [](const BoxF& a, const BoxF& b) {
+    const double ha = a[3] - a[1], hb = b[3] - b[1];
+    if (ha <= 0 || hb <= 0 || std::max(ha, hb) > 2 * std::min(ha, hb)) return false;
+    return std::min(a[3], b[3]) - std::max(a[1], b[1]) > 0.5 * std::min(ha, hb);
+  };
+  bool split = false;
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = i + 1; j < n; ++j)
+      if (placed[i].c == placed[j].c && one_line(placed[i].item->box, placed[j].item->box)) {
+        parent[root(i)] = root(j);
+        split = split || placed[i].r != placed[j].r;
+      }
+  if (!split) return;
+  std::map<size_t, std::array<double, 2>> extent;  // line -> top, bottom
+  for (size_t i = 0; i < n; ++i) {
+    const BoxF& b = placed[i].item->box;
+    auto [at, fresh] = extent.emplace(root(i), std::array<double, 2>{b[1], b[3]});
+    if (!fresh) at->second = {std::min(at->second[0], b[1]), std::max(at->second[1], b[3])};
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const auto& [t, b] = extent[root(i)];
+    const int r = _band(re, (t + b) / 2.0);
+    if (r >= 0) placed[i].r = r;
+  }
+}
+
+}  // namespace
+
 std::optional<GridCells> fill_grid_cells(const GridEdges& grid, const std::vector<FillItem>& all_lines,
                                          bool clamp) {
   const auto& re = grid.row_edges;
@@ -105,6 +151,12 @@ std::optional<GridCells> fill_grid_cells(const GridEdges& grid, const std::vecto
   std::map<std::pair<int, int>, double> scores;
   std::map<std::pair<int, int>, std::vector<std::array<double, 2>>> item_rows;
   std::vector<double> heights;
+  struct Placed {
+    const FillItem* item;
+    double cy;
+    int r, c;
+  };
+  std::vector<Placed> placed;
   for (const auto& item : all_lines) {
     if (item.text.empty()) continue;
     const auto& b = item.box;
@@ -116,6 +168,14 @@ std::optional<GridCells> fill_grid_cells(const GridEdges& grid, const std::vecto
     }
     const int r = _band(re, cy), c = _band(ce, cx);
     if (r < 0 || c < 0) continue;
+    placed.push_back({&item, cy, r, c});
+  }
+  keep_lines_in_one_row(placed, re);
+  for (const Placed& p : placed) {
+    const FillItem& item = *p.item;
+    const auto& b = item.box;
+    const int r = p.r, c = p.c;
+    const double cy = p.cy;
     heights.push_back(std::max(1.0, b[3] - b[1]));
     cells[{r, c}].push_back({cy, b[0], item.text});
     item_rows[{r, c}].push_back({b[1], b[3]});

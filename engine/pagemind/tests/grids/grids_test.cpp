@@ -248,6 +248,68 @@ TEST(BorderedGrid, RulesThatConvergeInAPhotoStillMakeTheGrid) {
   }
 }
 
+// Bank details above an invoice: the bank's name merged over two rows and
+// two columns, the payee across the same two columns below, and between
+// them one low row whose two cells (the taxpayer's numbers) a short rule
+// parts, shorter than the verticals looked for. That rule runs from the row
+// rule above it to the one below, so it is a column of the grid; a stroke
+// as long that stops short of a row rule is none.
+TEST(BorderedGrid, AShortRuleBetweenTwoCellsOfOneRowIsAColumn) {
+  const std::vector<int> rows{300, 362, 424, 486, 548};
+  const std::vector<int> cols{300, 1000, 1500, 1750, 2300};
+  for (const bool closing : {true, false}) {
+    SCOPED_TRACE(closing ? "rule to rule" : "short of the lower rule");
+    cv::Mat m = testpages::blank(2480, 3508);
+    testpages::hline(m, 300, 300, 2300);
+    testpages::hline(m, 362, 1500, 2300);
+    testpages::hline(m, 424, 300, 2300);
+    testpages::hline(m, 486, 300, 1500);
+    testpages::hline(m, 548, 300, 2300);
+    for (int x : {300, 1500, 1750, 2300}) testpages::vline(m, x, 300, 548);
+    testpages::vline(m, 1000, 424, closing ? 486 : 470);
+    testpages::text(m, "Bank of the north", 320, 345);
+    testpages::text(m, "TIN 1335535941", 320, 467);
+    testpages::text(m, "KPP 133501001", 1020, 467);
+    testpages::text(m, "Payee: Rostekhsnab", 320, 530);
+    testpages::text(m, "40702810742343694226", 1770, 467);
+    const auto grids = _detect_bordered_grid(m);
+    ASSERT_EQ(grids.size(), 1u);
+    EXPECT_EQ(grids[0].edges.row_edges, rows);
+    std::vector<int> want = cols;
+    if (!closing) want.erase(want.begin() + 1);
+    EXPECT_EQ(grids[0].edges.col_edges, want);
+  }
+}
+
+// Two tables one above the other with their sides in line: the line masks
+// bridge the white between them, and the bridged side covers too little of
+// its length to be a rule, a scan's specks of noise in the white or not.
+// Each table's own part of it is a rule, so each keeps its sides.
+TEST(BorderedGrid, SidesOfTablesInLineAreEachTheirTablesRules) {
+  const std::vector<int> rows_a{300, 380, 460}, cols_a{300, 800, 1300, 2200};
+  const std::vector<int> rows_b{700, 780, 860, 940, 1020}, cols_b{300, 900, 1500, 2200};
+  for (const bool specks : {false, true}) {
+    SCOPED_TRACE(specks ? "specks between" : "white between");
+    cv::Mat m = testpages::blank(2480, 3508);
+    for (const auto& [rows, cols] : {std::pair{rows_a, cols_a}, std::pair{rows_b, cols_b}}) {
+      for (int y : rows) testpages::hline(m, y, cols.front(), cols.back());
+      for (int x : cols) testpages::vline(m, x, rows.front(), rows.back());
+      for (size_t r = 0; r + 1 < rows.size(); ++r)
+        for (size_t c = 0; c + 1 < cols.size(); ++c) testpages::text(m, std::to_string(r * 10 + c), cols[c] + 20, rows[r] + 55);
+    }
+    if (specks)
+      for (int y = 475; y < 690; y += 25)
+        for (int x : {300, 2200}) cv::rectangle(m, cv::Point(x - 1, y), cv::Point(x, y + 1), cv::Scalar(20, 20, 20), cv::FILLED);
+    auto grids = _detect_bordered_grid(m);
+    std::sort(grids.begin(), grids.end(), [](const RuledGrid& a, const RuledGrid& b) { return a.box[1] < b.box[1]; });
+    ASSERT_EQ(grids.size(), 2u);
+    EXPECT_EQ(grids[0].edges.row_edges, rows_a);
+    EXPECT_EQ(grids[0].edges.col_edges, cols_a);
+    EXPECT_EQ(grids[1].edges.row_edges, rows_b);
+    EXPECT_EQ(grids[1].edges.col_edges, cols_b);
+  }
+}
+
 TEST(LineMasks, StraightMaskKeepsLongRunsAndClosesShortGaps) {
   // W = 1000: k = 15, cl = 100 (even: the run comes out one pixel further along).
   cv::Mat bw = cv::Mat::zeros(200, 1000, CV_8UC1);

@@ -364,8 +364,43 @@ TEST(CellReread, AnEmptyCellOfNumbersHoldingALoneOneReadsOne) {
   EXPECT_EQ(cells[2][1].text, "1");
 }
 
+// A scan's speck of noise on a binary crop: a dot of 2 x 2 pixels half way
+// up the ink, in the middle of its widest gap between glyphs (`in_gap`) or a
+// little right of its last glyph.
+cv::Mat with_speck(cv::Mat ink, bool in_gap) {
+  const cv::Rect all = cv::boundingRect(ink);
+  cv::Mat cols;
+  cv::reduce(ink, cols, 0, cv::REDUCE_MAX);
+  int x = all.br().x + 6;
+  if (in_gap) {
+    int best = 0;
+    for (int a = all.x; a < all.br().x;) {
+      int b = a;
+      while (b < all.br().x && !cols.at<uchar>(0, b)) ++b;
+      if (b - a > best) best = b - a, x = (a + b) / 2;
+      a = b + 1;
+    }
+  }
+  ink(cv::Rect(x, all.y + all.height / 2, 2, 2)).setTo(255);
+  return ink;
+}
+
+// The same crop with the last glyph's thin strokes broken by a white column
+// a quarter into it, as the ink of a small serifed sign comes out.
+cv::Mat with_last_glyph_broken(cv::Mat ink) {
+  cv::Mat cols;
+  cv::reduce(ink, cols, 0, cv::REDUCE_MAX);
+  int end = cols.cols;
+  while (end > 0 && !cols.at<uchar>(0, end - 1)) --end;
+  int start = end;
+  while (start > 0 && cols.at<uchar>(0, start - 1)) --start;
+  ink.col(start + std::max(2, (end - start) / 4)).setTo(0);
+  return ink;
+}
+
 // A number whose thousands Tesseract ran together gets its blanks back only
-// where the print shows them, grouped by three.
+// where the print shows them, grouped by three; a speck in a blank parts
+// nothing.
 TEST(CellReread, ThousandsBlanksComeBackWhereThePrintShowsThem) {
   struct Case {
     const char* printed;
@@ -383,11 +418,14 @@ TEST(CellReread, ThousandsBlanksComeBackWhereThePrintShowsThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.printed);
     EXPECT_EQ(_regroup_thousands(c.reading, printed_grey(c.printed, 900, 40) < 128), c.expected);
+    EXPECT_EQ(_regroup_thousands(c.reading, with_speck(printed_grey(c.printed, 900, 40) < 128, true)), c.expected)
+        << "speck in the widest gap";
   }
 }
 
 // A percent sign Tesseract ran into its number gets its blank back only
-// where the print shows one.
+// where the print shows one; a speck after the sign is no sign, and a sign
+// whose strokes the ink breaks apart is one sign.
 TEST(CellReread, APercentBlankComesBackWhereThePrintShowsIt) {
   struct Case {
     const char* printed;
@@ -412,6 +450,11 @@ TEST(CellReread, APercentBlankComesBackWhereThePrintShowsIt) {
       if (!std::filesystem::exists(font)) continue;
       SCOPED_TRACE(std::string(c.printed) + " / " + font);
       EXPECT_EQ(_percent_blank(c.reading, printed_grey(c.printed, 600, 40, font) < 128), c.expected);
+      EXPECT_EQ(_percent_blank(c.reading, with_speck(printed_grey(c.printed, 600, 40, font) < 128, false)), c.expected)
+          << "speck after the sign";
+      EXPECT_EQ(_percent_blank(c.reading, with_last_glyph_broken(printed_grey(c.printed, 600, 40, font) < 128)),
+                c.expected)
+          << "the sign's strokes broken";
     }
 }
 

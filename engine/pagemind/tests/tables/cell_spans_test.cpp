@@ -141,5 +141,47 @@ TEST(CellSpans, RowMapPutsSpansOnTheKeptRows) {
   EXPECT_EQ(v.v_spans, (std::vector<Span>{{0, 0, 1}}));
 }
 
+// Bank details: the account's cell is merged over the last two rows, whose
+// rule the first column draws, and its number, set half way down, stands in
+// the lower row; it belongs in the first. A column whose row rule is drawn
+// nowhere (rows parted by the text alone), or whose run holds two texts,
+// moves nothing.
+TEST(CellSpans, TheOneTextOfACellMergedDownGoesToItsFirstRow) {
+  EnvGuard env("ORVANTA_NOCELLSPANS", std::nullopt);
+  const std::vector<int> ys{20, 80, 140, 200}, xs{20, 120, 220};
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> no_h;
+    TableRows rows, after;
+    std::vector<Span> v_spans;
+  };
+  const std::vector<Case> cases{
+      {"merged cell, its text below", {{2, 1}}, {{"a", "b"}, {"c", ""}, {"d", "40702"}},
+       {{"a", "b"}, {"c", "40702"}, {"d", ""}}, {{1, 1, 2}}},
+      {"merged cell, its text in the first row", {{2, 1}}, {{"a", "b"}, {"c", "40702"}, {"d", ""}},
+       {{"a", "b"}, {"c", "40702"}, {"d", ""}}, {{1, 1, 2}}},
+      {"a row rule drawn nowhere", {{2, 0}, {2, 1}}, {{"a", "b"}, {"", ""}, {"d", "40702"}},
+       {{"a", "b"}, {"", ""}, {"d", "40702"}}, {}},
+      {"two texts in the run", {{2, 1}}, {{"a", "b"}, {"c", "x"}, {"d", "y"}}, {{"a", "b"}, {"c", "x"}, {"d", "y"}}, {}},
+  };
+  for (const Case& c : cases) {
+    const cv::Mat page = grid_page(ys, xs, {}, c.no_h);
+    const CellSpans s = _table_cell_spans(page, ys, xs, c.rows);
+    EXPECT_EQ(s.v_spans, c.v_spans) << c.what;
+    TableRows rows = c.rows;
+    apply_span_joins(rows, s);
+    EXPECT_EQ(rows, c.after) << c.what;
+  }
+  // The rows a fill kept: a blank first row of the span folds into the next
+  // kept row, which takes the text.
+  const std::vector<int> ys4{20, 80, 140, 200, 260};
+  const cv::Mat page = grid_page(ys4, xs, {}, {{2, 1}, {3, 1}});
+  const TableRows kept{{"a", "b"}, {"c", ""}, {"d", "40702"}};
+  const CellSpans s = table_cell_spans_mapped(page, GridEdges{ys4, xs}, kept, {0, 2, 3});
+  TableRows rows = kept;
+  apply_span_joins(rows, s);
+  EXPECT_EQ(rows, (TableRows{{"a", "b"}, {"c", "40702"}, {"d", ""}}));
+}
+
 }  // namespace
 }  // namespace orvanta::pagemind

@@ -108,5 +108,32 @@ TEST(FillTable, RowEdgesThroughASlopingLineGo) {
   }
 }
 
+// A cell merged over two rows sets its one line of text half way down, on
+// the grid line between them: the middles of its words stand a little above
+// or below that line, and the line goes whole to the row that holds its own
+// middle. Words of two rows that do not share a line, and a word of another
+// column at the same height, keep their rows.
+TEST(FillTable, ALineOfWordsStaysInOneRow) {
+  const GridEdges grid{{100, 150, 200}, {0, 200, 400}};
+  struct Case {
+    const char* name;
+    std::vector<FillItem> items;
+    TableRows want;
+  };
+  const std::vector<Case> cases = {
+      {"line across the edge, its middle above it",
+       {item(10, 140, 60, 166, "Сч."), item(70, 128, 100, 158, "№")}, {{"Сч. №", ""}, {"", ""}}},
+      {"line across the edge, its middle below it",
+       {item(10, 140, 60, 170, "Сч."), item(70, 136, 100, 160, "№")}, {{"", ""}, {"Сч. №", ""}}},
+      {"a line in each row",
+       {item(10, 120, 60, 145, "top"), item(70, 155, 100, 180, "low")}, {{"top", ""}, {"low", ""}}},
+      {"the same height in the next column",
+       {item(10, 140, 60, 166, "Сч."), item(210, 128, 260, 158, "x")}, {{"", "x"}, {"Сч.", ""}}},
+      {"a mark three times a word's height",
+       {item(10, 100, 30, 190, "|"), item(70, 152, 100, 178, "4")}, {{"|", ""}, {"4", ""}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(_fill_table_from_lines(grid, c.items, true), c.want) << c.name;
+}
+
 }  // namespace
 }  // namespace orvanta::pagemind
