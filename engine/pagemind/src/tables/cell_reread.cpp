@@ -45,6 +45,12 @@ constexpr int ROW_RULE_SHIFT_PX = 6;
 // A rule left in a crop reaches within this many pixels of both its top and
 // its bottom edge: it runs through the cell's edges, a letter stops short.
 constexpr int RULE_END_REACH_PX = 2;
+// A piece of ink one dimension of which is this many times the other is a
+// run of a rule (or a dash), not a glyph a line's height is taken from.
+constexpr double TEXT_LINE_RUN_ASPECT = 4.0;
+// A glyph of the line stands out of its band by less than this share of the
+// line's height (a comma's tail, a bracket's ends).
+constexpr double TEXT_LINE_REACH = 0.5;
 // The character height assumed when the page gives none.
 constexpr double DEFAULT_CHAR_H = 30.0;
 // A fresh reading that looks like its column beats an odd page reading from
@@ -169,6 +175,38 @@ cv::Mat _ink_without_rules(const cv::Mat& ink) {
   cv::Mat lines = h | v;
   cv::dilate(lines, lines, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
   out.setTo(0, lines);
+  return out;
+}
+
+cv::Mat _text_line_ink(const cv::Mat& ink) {
+  if (ink.empty()) return ink.clone();
+  cv::Mat labels, stats, centroids;
+  const int k = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
+  // The line's height: that of its heaviest glyph, a piece of ink neither
+  // dimension of which is many times the other (a rule's piece is a long thin
+  // run, whatever the blur or scale).
+  int heaviest = 0;
+  for (int i = 1; i < k; ++i) {
+    const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
+    if (std::max(w, h) >= TEXT_LINE_RUN_ASPECT * std::min(w, h)) continue;
+    if (heaviest == 0 || stats.at<int>(i, cv::CC_STAT_AREA) > stats.at<int>(heaviest, cv::CC_STAT_AREA)) heaviest = i;
+  }
+  if (heaviest == 0) return ink.clone();
+  const int top = stats.at<int>(heaviest, cv::CC_STAT_TOP), height = stats.at<int>(heaviest, cv::CC_STAT_HEIGHT);
+  const int bottom = top + height;
+  const double reach = TEXT_LINE_REACH * height;
+  // The line's ink overlaps its band and stands out of it by less than a
+  // comma's tail; a rule's piece above or below the line, or one running
+  // past it up and down, is none of it.
+  std::vector<uchar> keep(static_cast<size_t>(k), 0);
+  for (int i = 1; i < k; ++i) {
+    const int t = stats.at<int>(i, cv::CC_STAT_TOP), b = t + stats.at<int>(i, cv::CC_STAT_HEIGHT);
+    keep[static_cast<size_t>(i)] = t < bottom && b > top && t >= top - reach && b <= bottom + reach;
+  }
+  cv::Mat out = cv::Mat::zeros(ink.size(), CV_8U);
+  for (int y = 0; y < ink.rows; ++y)
+    for (int x = 0; x < ink.cols; ++x)
+      if (keep[static_cast<size_t>(labels.at<int>(y, x))]) out.at<uchar>(y, x) = 255;
   return out;
 }
 
@@ -368,9 +406,11 @@ cv::Mat _without_specks(const cv::Mat& ink) {
   return out;
 }
 
-std::string _regroup_thousands(std::string_view number, const cv::Mat& ink_in) {
+std::string _regroup_thousands(std::string_view number, const cv::Mat& cell_ink) {
   const std::string original(number);
-  const cv::Mat ink = _without_specks(ink_in);
+  // The number's own line first: a rule's bits would be the tallest piece
+  // and make the glyphs specks.
+  const cv::Mat ink = _without_specks(_text_line_ink(cell_ink));
   std::u32string t = text::to_u32(text::strip(number));
   // The integer part's blanks aside: one read grouped in part ("1006 202,93")
   // is grouped again whole.
@@ -436,9 +476,9 @@ std::string _regroup_thousands(std::string_view number, const cv::Mat& ink_in) {
   return text::to_utf8(out);
 }
 
-std::string _percent_blank(std::string_view number, const cv::Mat& ink_in) {
+std::string _percent_blank(std::string_view number, const cv::Mat& cell_ink) {
   const std::string original(number);
-  const cv::Mat ink = _without_specks(ink_in);
+  const cv::Mat ink = _without_specks(_text_line_ink(cell_ink));
   const std::u32string t = text::to_u32(text::strip(number));
   if (t.size() < 2 || t.back() != U'%' || !text::is_digit(t[t.size() - 2]) || ink.empty() ||
       cv::countNonZero(ink) == 0)
@@ -450,23 +490,29 @@ std::string _percent_blank(std::string_view number, const cv::Mat& ink_in) {
   cv::reduce(ink(cv::Range::all(), cv::Range(all.x, all.x + all.width)), cols, 0, cv::REDUCE_MAX);
   // The sign is the last ink across the columns back to white as wide as a
   // blank (its slash spans its two rings; the thin strokes of a small sign
-  // break apart in the ink by a pixel or two), as wide as a glyph, not a
-  // speck. A printed blank is a quarter of the type size and more; the side
-  // bearings of a digit and the sign a few pixels: a sign set close takes
-  // the digits in, and no ink is left before it.
-  const double blank = std::max(3.0, 0.3 * all.height);
-  int end = cols.cols;
-  while (end > 0 && !cols.at<uchar>(0, end - 1)) --end;
-  int start = end;
+  // break apart in the ink by a pixel or two), as wide as a glyph; pieces
+  // narrower than a glyph after it (a photo's grain, a rule's crumb) are
+  // passed over. A printed blank is a quarter of the type size and more; the
+  // side bearings of a digit and the sign a few pixels: a sign set close
+  // takes the digits in, and no ink is left before it.
+  const double blank = std::max(3.0, 0.3 * all.height), glyph = 0.4 * all.height;
+  int end = cols.cols, start = end;
   while (true) {
-    while (start > 0 && cols.at<uchar>(0, start - 1)) --start;
+    while (end > 0 && !cols.at<uchar>(0, end - 1)) --end;
+    if (end == 0) return original;
+    start = end;
     int before = start;
-    while (before > 0 && !cols.at<uchar>(0, before - 1)) --before;
+    while (true) {
+      while (start > 0 && cols.at<uchar>(0, start - 1)) --start;
+      before = start;
+      while (before > 0 && !cols.at<uchar>(0, before - 1)) --before;
+      if (before == 0 || start - before >= blank) break;
+      start = before;
+    }
     if (before == 0) return original;
-    if (start - before >= blank) break;
-    start = before;
+    if (end - start >= glyph) break;
+    end = start;
   }
-  if (end - start < 0.4 * all.height) return original;
   std::u32string out = t.substr(0, t.size() - 1);
   out += U" %";
   return text::to_utf8(out);
@@ -916,11 +962,11 @@ void _settle_by_ink(GridCells& cells, const GridEdges& grid, const cv::Mat& ink_
       const cv::Mat ink = _ink_without_rules(ink_mask(in));
       if (percent) {
         // The number whole inside the cell, not one running on past its side.
-        const cv::Mat glyphs = _without_specks(ink);
+        const cv::Mat glyphs = _without_specks(_text_line_ink(ink));
         std::vector<cv::Point> pts;
         cv::findNonZero(glyphs, pts);
         const cv::Rect box = pts.empty() ? cv::Rect() : cv::boundingRect(pts);
-        if (box.x > 0 && box.br().x < ink.cols) cell.text = _percent_blank(t, glyphs);
+        if (box.x > 0 && box.br().x < ink.cols) cell.text = _percent_blank(t, ink);
         continue;
       }
       if (!own_cell(ink_mask, grid, r, c, open_cols, rows_drawn)) continue;

@@ -100,8 +100,9 @@ bool _lacks_column_marks(std::string_view text, const ColumnKind& column);
 // ink, rules taken out); a blank is put where the gap between two digits is
 // plainly wider than the gaps between the other digits of the run and where
 // grouping by three puts one. Anything that does not fit (glyphs touching, a
-// count of marks other than the text's) leaves the text as it is. Specks of
-// noise are no glyphs (_without_specks).
+// count of marks other than the text's) leaves the text as it is. Only the
+// ink of the number's line counts (see `_text_line_ink`), and specks of noise
+// are no glyphs (_without_specks).
 std::string _regroup_thousands(std::string_view number, const cv::Mat& ink);
 
 // The ink of a binary crop (255 on ink) without the specks of a scan's noise
@@ -116,8 +117,10 @@ cv::Mat _without_specks(const cv::Mat& ink);
 // blank its print shows before the sign ("20 %"): Tesseract reads a number
 // and a sign a blank apart as one word. `ink` is the cell's inside (255 on
 // ink, rules taken out); the blank is put where the sign's ink stands apart
-// from the digits by a blank's width, not a glyph's side bearings; specks of
-// noise are no glyphs (_without_specks). Anything else as it is.
+// from the digits by a blank's width, not a glyph's side bearings, on the
+// ink of the number's line (see `_text_line_ink`); specks of noise are no
+// glyphs (_without_specks) and pieces narrower than a glyph after the sign are
+// passed over. Anything else as it is.
 std::string _percent_blank(std::string_view number, const cv::Mat& ink);
 
 // The ink of a binary crop (255 on ink) without the rules that reach into it:
@@ -125,6 +128,13 @@ std::string _percent_blank(std::string_view number, const cv::Mat& ink);
 // height that reach its top and its bottom edge (a letter's stem in a cell
 // of one line is nearly as tall as the crop, but stops short of its edges).
 cv::Mat _ink_without_rules(const cv::Mat& ink);
+
+// The ink of a crop's line of text (255 on ink): the pieces that share the
+// band of its heaviest glyph and stand out of it by less than half its
+// height. The bits of rules a photographed sheet leaves in a cell's crop (a
+// leaning rule broken into runs shorter than the crop, a side rule's end)
+// lie above or below the line or run far past it, and are left out.
+cv::Mat _text_line_ink(const cv::Mat& ink);
 
 // Whether rules are drawn along the grid's column edges: at least two of them
 // (three from four columns on) run beside an edge over nearly the grid's

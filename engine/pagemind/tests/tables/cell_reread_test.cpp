@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <tuple>
 
 #include <opencv2/imgproc.hpp>
@@ -455,6 +456,45 @@ TEST(CellReread, APercentBlankComesBackWhereThePrintShowsIt) {
       EXPECT_EQ(_percent_blank(c.reading, with_last_glyph_broken(printed_grey(c.printed, 600, 40, font) < 128)),
                 c.expected)
           << "the sign's strokes broken";
+    }
+}
+
+// A photographed sheet leaves bits of its rules in a cell's crop: a leaning
+// rule broken into runs shorter than the crop below the line, a side rule's
+// end running up past it, a crumb after the number. The blanks are still
+// measured on the line's own glyphs, and a close print stays close.
+TEST(CellReread, BlanksAreMeasuredOnTheLineNotOnTheRulesBits) {
+  const auto broken_rule = [](cv::Mat& ink) {
+    for (int x = 10; x + 50 < ink.cols; x += 70) cv::line(ink, {x, 108}, {x + 50, 110}, 255, 2);
+  };
+  const auto side_rule_end = [](cv::Mat& ink) { cv::line(ink, {3, 20}, {3, 119}, 255, 3); };
+  const auto crumb = [](cv::Mat& ink) { cv::rectangle(ink, cv::Rect(ink.cols - 12, 50, 4, 2), 255, cv::FILLED); };
+  struct Bits {
+    const char* name;
+    std::function<void(cv::Mat&)> draw;
+  } bits[] = {{"broken rule", broken_rule},
+              {"side rule's end", side_rule_end},
+              {"crumb", crumb},
+              {"all", [&](cv::Mat& ink) { broken_rule(ink), side_rule_end(ink), crumb(ink); }}};
+  struct Case {
+    const char* printed;
+    const char* reading;
+    const char* expected;
+    bool percent;
+  } cases[] = {
+      {"20 %", "20%", "20 %", true},
+      {"12,5 %", "12,5%", "12,5 %", true},
+      {"20%", "20%", "20%", true},  // printed close
+      {"2 052,90", "2052,90", "2 052,90", false},
+      {"1 006 202,93", "1006 202,93", "1 006 202,93", false},
+      {"2052,90", "2052,90", "2052,90", false},  // printed without a blank
+  };
+  for (const Bits& b : bits)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.printed) + " / " + b.name);
+      cv::Mat ink = printed_grey(c.printed, 600, 40, testing::SANS_FONT) < 128;
+      b.draw(ink);
+      EXPECT_EQ(c.percent ? _percent_blank(c.reading, ink) : _regroup_thousands(c.reading, ink), c.expected);
     }
 }
 
