@@ -59,6 +59,14 @@ std::optional<size_t> cut_at(const std::vector<const TessWord*>& ws, const Pair&
   return std::nullopt;
 }
 
+// The reading order number after every line's: a line split in two gives its
+// second part one of its own.
+int first_free_seq(const std::vector<TessLine>& lines) {
+  int next = 0;
+  for (const TessLine& ln : lines) next = std::max(next, ln.seq + 1);
+  return next;
+}
+
 }  // namespace
 
 std::vector<TessLine> _split_lines_at_table_gutters(const std::vector<TessLine>& lines,
@@ -67,8 +75,7 @@ std::vector<TessLine> _split_lines_at_table_gutters(const std::vector<TessLine>&
   const std::vector<Pair> pairs = side_by_side(tables);
   if (pairs.empty() || words.empty()) return lines;
   const LineWords line_words(words);
-  int next_seq = 0;
-  for (const TessLine& ln : lines) next_seq = std::max(next_seq, ln.seq + 1);
+  int next_seq = first_free_seq(lines);
   std::vector<TessLine> out;
   for (const TessLine& ln : lines) {
     const auto own = line_words.of(ln);
@@ -100,8 +107,7 @@ std::vector<TessLine> _split_lines_at_table_sides(const std::vector<TessLine>& l
                        [&](const BoxF& t) { return t[0] <= cx && cx <= t[2] && t[1] <= cy && cy <= t[3]; });
   };
   const LineWords line_words(words);
-  int next_seq = 0;
-  for (const TessLine& ln : lines) next_seq = std::max(next_seq, ln.seq + 1);
+  int next_seq = first_free_seq(lines);
   std::vector<TessLine> out;
   for (const TessLine& ln : lines) {
     const auto own = line_words.of(ln);
