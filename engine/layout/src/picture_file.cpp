@@ -38,23 +38,27 @@ std::uint32_t le(std::string_view b, size_t at, int n) {
 
 // ------------------------------------------------------------------ headers
 
-// The orientation an Exif block records in its first directory ("Exif\0\0"
-// and the TIFF structure after it); 1 when it records none or one out of
-// range, or the block does not read.
-int exif_orientation(std::string_view block) {
+// What an Exif block ("Exif\0\0" and the TIFF structure after it) records
+// in its first directory into `info`: the orientation (1 when it records
+// none or one out of range, or the block does not read) and whether it
+// names the camera's maker.
+void read_exif(std::string_view block, PictureInfo& info) {
   ExifData* ed = exif_data_new();
-  if (!ed) return 1;
+  if (!ed) return;
   // Read as stored: no entries added or mended.
   exif_data_unset_option(ed, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
   exif_data_load_data(ed, reinterpret_cast<const unsigned char*>(block.data()), static_cast<unsigned int>(block.size()));
-  int out = 1;
   if (ExifEntry* e = exif_content_get_entry(ed->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
       e && e->format == EXIF_FORMAT_SHORT && e->components >= 1 && e->data && e->size >= 2) {
     const int v = exif_get_short(e->data, exif_data_get_byte_order(ed));
-    if (v >= 1 && v <= 8) out = v;
+    if (v >= 1 && v <= 8) info.orientation = v;
+  }
+  if (ExifEntry* e = exif_content_get_entry(ed->ifd[EXIF_IFD_0], EXIF_TAG_MAKE);
+      e && e->format == EXIF_FORMAT_ASCII && e->data && e->size > 0) {
+    const std::string_view maker(reinterpret_cast<const char*>(e->data), e->size);
+    info.camera = std::any_of(maker.begin(), maker.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
   }
   exif_data_unref(ed);
-  return out;
 }
 
 constexpr std::string_view EXIF_HEADER{"Exif\0\0", 6};
@@ -76,7 +80,7 @@ std::optional<PictureInfo> jpeg_info(std::string_view b) {
   for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
     const std::string_view data(reinterpret_cast<const char*>(m->data), m->data_length);
     if (m->marker == JPEG_APP0 + 1 && data.substr(0, EXIF_HEADER.size()) == EXIF_HEADER) {
-      info.orientation = exif_orientation(data);
+      read_exif(data, info);
       break;
     }
   }
@@ -135,7 +139,7 @@ std::optional<PictureInfo> png_info(std::string_view b) {
     const std::string_view type = b.substr(at + 4, 4);
     if (type == "IDAT" || type == "IEND") break;
     if (type == "eXIf") {
-      info.orientation = exif_orientation(std::string(EXIF_HEADER) + std::string(b.substr(at + 8, len)));
+      read_exif(std::string(EXIF_HEADER) + std::string(b.substr(at + 8, len)), info);
       break;
     }
     at += 12 + len;

@@ -337,3 +337,43 @@ TEST(PictureFile, AnExifOrientationIsAppliedWhicheverWayThePictureIsRead) {
     EXPECT_EQ(d.info.width, o == 3 ? 6000 : 3000);
   }
 }
+
+// A photo whose Exif data names its camera's maker is known for a camera's;
+// an Exif block without one (an editor's orientation alone), a maker of
+// blanks only, or no Exif data at all is not.
+TEST(PictureFile, ACameraIsKnownByTheMakerItsExifNames) {
+  // A big-endian TIFF structure with one entry in its directory: the maker
+  // (ASCII), its text after the directory.
+  const auto with_maker = [](std::string jpeg, const std::string& maker) {
+    const std::string text = maker + std::string(1, '\0');
+    const auto be32 = [](size_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+    const std::string tiff = std::string("MM\0*\0\0\0\x08", 8) + std::string("\0\x01", 2) +
+                             std::string("\x01\x0F\0\x02", 4) + be32(text.size()) + be32(8 + 2 + 12 + 4) +
+                             std::string("\0\0\0\0", 4) + text;
+    const std::string exif = std::string("Exif\0\0", 6) + tiff;
+    const size_t len = exif.size() + 2;
+    size_t at = 2;
+    if (jpeg.size() > 5 && std::uint8_t(jpeg[2]) == 0xFF && std::uint8_t(jpeg[3]) == 0xE0)
+      at += 2 + ((size_t(std::uint8_t(jpeg[4])) << 8) | std::uint8_t(jpeg[5]));
+    jpeg.insert(at, std::string("\xFF\xE1", 2) + char(len >> 8) + char(len & 0xFF) + exif);
+    return jpeg;
+  };
+  const std::string jpeg = encoded(cv::Mat(8, 12, CV_8UC3, cv::Scalar(200, 180, 160)), ".jpg");
+  struct Case {
+    std::string name, bytes;
+    bool camera;
+  };
+  const Case cases[] = {
+      {"a phone's photo", with_maker(jpeg, "samsung"), true},
+      {"a maker of blanks", with_maker(jpeg, "   "), false},
+      {"an orientation alone", with_exif_orientation(jpeg, 6), false},
+      {"no Exif data", jpeg, false},
+  };
+  for (const Case& c : cases) {
+    const auto info = probe_picture(c.bytes);
+    ASSERT_TRUE(info) << c.name;
+    EXPECT_EQ(info->camera, c.camera) << c.name;
+  }
+  const DecodedPicture decoded = decode_picture(with_maker(jpeg, "samsung"), 80000, false, "photo.jpg");
+  EXPECT_TRUE(decoded.info.camera);
+}

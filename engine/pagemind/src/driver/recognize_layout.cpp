@@ -33,6 +33,7 @@
 #include "tables/tesseract_ocr.hpp"
 #include "tesseract/orientation.hpp"
 #include "tesseract/scaling.hpp"
+#include "tesseract/told_dpi.hpp"
 
 namespace orvanta::pagemind {
 
@@ -372,15 +373,17 @@ std::vector<LayoutPage> recognize_picture(const std::string& path, const std::sh
                                    read.pic.info.height, image.cols, image.rows));
   read.pic.image.release();  // the page steps hold the capped picture only
   std::tie(image, dpi) = _upscale_small_image(image, dpi);
+  const std::optional<int> told_dpi = read.pic.info.camera ? std::optional<int>(_camera_told_dpi(dpi)) : std::nullopt;
   TesseractTableOcr ocr(o.lang);
-  LayoutPage p = _ocr_page(image, dpi, 0, &ocr, with_stage_guard(st));
+  LayoutPage p = _ocr_page(image, dpi, 0, &ocr, with_stage_guard(st), told_dpi);
   report(*st, 0, &p);
   return {std::move(p)};
 }
 
 }  // namespace
 
-LayoutPage _ocr_page(const cv::Mat& image, int dpi, int index, TableOcrSource* ocr, const RecognizeOptions& o) {
+LayoutPage _ocr_page(const cv::Mat& image, int dpi, int index, TableOcrSource* ocr, const RecognizeOptions& o,
+                     std::optional<int> told_dpi) {
   // A blank sheet has nothing to read: no Tesseract pass is spent on it.
   if (_is_blank_page(image, dpi)) {
     LayoutPage p;
@@ -393,6 +396,7 @@ LayoutPage _ocr_page(const cv::Mat& image, int dpi, int index, TableOcrSource* o
   const GatedOrientation g = _auto_orient_gated(image);
   PageMeta meta;
   meta.osd_pending = g.pending;
+  meta.told_dpi = told_dpi;
   auto [elements, flow] = _process_image(g.image, o.lang, dpi, ocr, o.do_preprocess, o.engine, &meta, o.stage_cb);
   LayoutPage p;
   p.page_number = index + 1;

@@ -2,6 +2,7 @@
 // recognised page out, pages recognised inline or on the page pool.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ std::vector<LayoutPage> recognize_layout(const std::string& path, const Recogniz
 
 // One page image recognised into its record: turned upright (gate or
 // Tesseract's orientation detection), then through the image pipeline.
-LayoutPage _ocr_page(const cv::Mat& image, int dpi, int index, TableOcrSource* ocr, const RecognizeOptions& options);
+// `told_dpi`: the resolution Tesseract is told for a camera's photo
+// (tesseract/told_dpi.hpp); none: the page's own.
+LayoutPage _ocr_page(const cv::Mat& image, int dpi, int index, TableOcrSource* ocr, const RecognizeOptions& options,
+                     std::optional<int> told_dpi = std::nullopt);
 
 }  // namespace orvanta::pagemind

@@ -41,6 +41,9 @@ struct PageState {
   // The resolution Tesseract is told for the page (tesseract/told_dpi.hpp):
   // the page's own until its floor pass starts.
   int told_dpi = 0;
+  // The resolution the page's source has Tesseract told: a camera photo's
+  // (PageMeta::told_dpi); 0: the page's own.
+  int source_told_dpi = 0;
   TableOcrSource* ocr = nullptr;
   bool do_preprocess = true;
   std::string engine;

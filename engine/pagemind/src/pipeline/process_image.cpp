@@ -14,7 +14,8 @@ PageResult _process_image(const cv::Mat& image, const std::string& lang, int dpi
   pipeline::PageState s;
   s.lang = lang;
   s.dpi = dpi;
-  s.told_dpi = dpi;
+  s.source_told_dpi = meta && meta->told_dpi ? *meta->told_dpi : 0;
+  s.told_dpi = s.source_told_dpi > 0 ? s.source_told_dpi : dpi;
   s.ocr = ocr;
   s.do_preprocess = do_preprocess;
   // "onnx" needs the neural engine for every line; without it the page is

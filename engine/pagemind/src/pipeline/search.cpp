@@ -135,7 +135,7 @@ void start_floor_pass(PageState& s, double angle, bool pooled = true) {
     const cv::Mat grey = detail::to_gray8(s.page_color), own = detail::to_gray8(s.image);
     if (grey.size() == own.size() && cv::norm(grey, own, cv::NORM_INF) > 0) cleaned = own.clone();
   }
-  s.told_dpi = _told_dpi(s.dpi, s.char_h);
+  s.told_dpi = _told_dpi(s.source_told_dpi > 0 ? s.source_told_dpi : s.dpi, s.char_h);
   auto task = [rgb, given, angle, cleaned, ink = s.mask, char_h = s.char_h, lang = s.lang, dpi = s.told_dpi, memo = s.memo] {
     const RunMemoScope scope(memo);
     FloorReading floor = _floor_pass(rgb, lang, dpi, ink, given, angle);

@@ -1,16 +1,15 @@
 // The resolution Tesseract is told for a page. A page's resolution is what
 // its source states: a PDF page's render, or a picture file taken at the
-// working resolution. A phone photo states none, and the working resolution
-// may then be twice what its letters show: Tesseract, told that its text is
-// half its real size, reads it worse than when left to judge the picture
-// itself. Where the page's letters plainly show a coarser page, Tesseract
-// is told the lowest resolution it believes, as it takes for a picture
-// that states none, at the size the picture's file holds it (a small
-// picture enlarged by half is told half again as much): told even the
-// resolution the letters show, it read a photographed waybill's field
-// labels, set apart from their text on underlines, as fragments ("6щик"
-// for "Поставщик") and lost its title and headings. Otherwise it is told
-// the page's own.
+// working resolution. A camera's photo has no resolution of its own: how
+// many pixels an inch of the paper holds depends on how far the camera
+// stood. Tesseract, told any real resolution for it (even the one its lines
+// show), reads it worse than when left to judge the picture from the lines
+// it finds, as it does for a picture that states none: a photographed
+// waybill's field labels came out as fragments ("6щик" for "Поставщик"). So
+// a camera's photo is told the lowest resolution Tesseract believes, which
+// leaves the judging to it. For any other page, where its letters plainly
+// show a coarser page than its resolution, Tesseract is told the
+// resolution they show; otherwise the page's own.
 #pragma once
 
 namespace orvanta::pagemind {
@@ -29,5 +28,10 @@ constexpr int TOLD_DPI_MIN = 70;
 // working resolution, scaled with the picture) whose letters are `char_h`
 // pixels high (0 or less: not known).
 int _told_dpi(int dpi, double char_h);
+
+// The resolution a camera's photo is told, worked at `dpi`: Tesseract's
+// lowest, for the picture at the size its file holds it (a small photo
+// enlarged by half is told half again as much).
+int _camera_told_dpi(int dpi);
 
 }  // namespace orvanta::pagemind

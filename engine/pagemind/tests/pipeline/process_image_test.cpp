@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <regex>
 
 #include "../tesseract/render_text.hpp"
@@ -88,8 +89,9 @@ TEST(ProcessImage, ACancelFromTheStageCallbackLeavesAtOnce) {
 }
 
 // The resolutions the page's Tesseract runs are told, one per run that
-// reads words, for a page of `letter_px` type said to be at 300 dpi.
-std::vector<int> told_resolutions(int letter_px) {
+// reads words, for a page of `letter_px` type said to be at 300 dpi (a
+// camera's photo where `camera_told` is given).
+std::vector<int> told_resolutions(int letter_px, std::optional<int> camera_told = std::nullopt) {
   docbase::TempDir dir;
   const auto log = dir.path() / "args.txt";
   // Records each run's arguments on a line; reads one word.
@@ -105,6 +107,7 @@ std::vector<int> told_resolutions(int letter_px) {
   TesseractTableOcr ocr("rus");
   PageMeta meta;
   meta.osd_pending = false;
+  meta.told_dpi = camera_told;
   (void)_process_image(c.image().clone(), "rus", 300, &ocr, true, "tesseract", &meta);
   std::vector<int> told;
   std::ifstream in(log);
@@ -114,17 +117,26 @@ std::vector<int> told_resolutions(int letter_px) {
   return told;
 }
 
-TEST(ProcessImage, TesseractIsToldThePageResolutionOrItsLowestWhereTheLettersShowACoarserPage) {
+TEST(ProcessImage, TesseractIsToldTheResolutionThePageLettersShowOrACameraPhotosLowest) {
   // Letters of a 300-dpi page keep its resolution.
   const std::vector<int> fine = told_resolutions(48);
   ASSERT_FALSE(fine.empty());
   for (const int d : fine) EXPECT_EQ(d, 300);
-  // A phone photo of a sheet holds about half as many pixels to the inch as
-  // the working resolution says: every run is told Tesseract's lowest, as
-  // it takes for a picture that states none.
+  // A page holding about half as many pixels to the inch as its resolution
+  // says: every run is told what its letters show.
   const std::vector<int> coarse = told_resolutions(16);
   ASSERT_FALSE(coarse.empty());
-  for (const int d : coarse) EXPECT_EQ(d, 70) << ::testing::PrintToString(coarse);
+  for (const int d : coarse) {
+    EXPECT_LT(d, 200) << ::testing::PrintToString(coarse);
+    EXPECT_GT(d, 100);
+  }
+  // A camera's photo: every run is told what its source has it told,
+  // whatever its letters show.
+  for (const int px : {16, 48}) {
+    const std::vector<int> photo = told_resolutions(px, 70);
+    ASSERT_FALSE(photo.empty());
+    for (const int d : photo) EXPECT_EQ(d, 70) << px << " " << ::testing::PrintToString(photo);
+  }
 }
 
 }  // namespace

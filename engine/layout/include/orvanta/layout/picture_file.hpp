@@ -26,6 +26,8 @@ struct PictureInfo {
   // clockwise, 7 mirrored on the other diagonal, 8 a quarter turn
   // anticlockwise. A TIFF's own orientation is its decoder's business.
   int orientation = 1;
+  // The file's Exif data names the camera that took it (its maker).
+  bool camera = false;
   double pixels() const { return double(width) * double(height); }
 };
 

@@ -210,6 +210,9 @@ struct LayoutPage {
 // The per-page map between the driver and the image pipeline.
 struct PageMeta {
   std::optional<bool> osd_pending;
+  // In: the resolution Tesseract is told for the page where its source is
+  // a camera's photo; none: the page's own.
+  std::optional<int> told_dpi;
   std::optional<int> rotation;
   std::optional<double> skew_deg;
   std::optional<BoxI> sheet;
