@@ -178,7 +178,7 @@ cv::Mat _ink_without_rules(const cv::Mat& ink) {
   return out;
 }
 
-cv::Mat _text_line_ink(const cv::Mat& ink) {
+cv::Mat _line_glyphs(const cv::Mat& ink) {
   if (ink.empty()) return ink.clone();
   cv::Mat labels, stats, centroids;
   const int k = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
@@ -191,18 +191,29 @@ cv::Mat _text_line_ink(const cv::Mat& ink) {
     if (std::max(w, h) >= TEXT_LINE_RUN_ASPECT * std::min(w, h)) continue;
     if (heaviest == 0 || stats.at<int>(i, cv::CC_STAT_AREA) > stats.at<int>(heaviest, cv::CC_STAT_AREA)) heaviest = i;
   }
-  if (heaviest == 0) return ink.clone();
-  const int top = stats.at<int>(heaviest, cv::CC_STAT_TOP), height = stats.at<int>(heaviest, cv::CC_STAT_HEIGHT);
-  const int bottom = top + height;
-  const double reach = TEXT_LINE_REACH * height;
   // The line's ink overlaps its band and stands out of it by less than a
   // comma's tail; a rule's piece above or below the line, or one running
-  // past it up and down, is none of it.
+  // past it up and down, is none of it. Without a glyph, all ink is the line's.
   std::vector<uchar> keep(static_cast<size_t>(k), 0);
-  for (int i = 1; i < k; ++i) {
-    const int t = stats.at<int>(i, cv::CC_STAT_TOP), b = t + stats.at<int>(i, cv::CC_STAT_HEIGHT);
-    keep[static_cast<size_t>(i)] = t < bottom && b > top && t >= top - reach && b <= bottom + reach;
+  if (heaviest == 0) {
+    std::fill(keep.begin() + 1, keep.end(), uchar(1));
+  } else {
+    const int top = stats.at<int>(heaviest, cv::CC_STAT_TOP), height = stats.at<int>(heaviest, cv::CC_STAT_HEIGHT);
+    const int bottom = top + height;
+    const double reach = TEXT_LINE_REACH * height;
+    for (int i = 1; i < k; ++i) {
+      const int t = stats.at<int>(i, cv::CC_STAT_TOP), b = t + stats.at<int>(i, cv::CC_STAT_HEIGHT);
+      keep[static_cast<size_t>(i)] = t < bottom && b > top && t >= top - reach && b <= bottom + reach;
+    }
   }
+  // Specks of noise among them, measured against the line's tallest piece.
+  int tallest = 0;
+  for (int i = 1; i < k; ++i)
+    if (keep[static_cast<size_t>(i)]) tallest = std::max(tallest, stats.at<int>(i, cv::CC_STAT_HEIGHT));
+  const double most = SPECK_SHARE * tallest;
+  for (int i = 1; i < k; ++i)
+    if (stats.at<int>(i, cv::CC_STAT_WIDTH) <= most && stats.at<int>(i, cv::CC_STAT_HEIGHT) <= most)
+      keep[static_cast<size_t>(i)] = 0;
   cv::Mat out = cv::Mat::zeros(ink.size(), CV_8U);
   for (int y = 0; y < ink.rows; ++y)
     for (int x = 0; x < ink.cols; ++x)
@@ -389,28 +400,9 @@ bool _odd_number(std::string_view text, const ColumnKind& column) {
   return ungrouped(text, column) || _without_stray_end_marks(text, column) != text::strip(text);
 }
 
-cv::Mat _without_specks(const cv::Mat& ink) {
-  cv::Mat out = ink.clone();
-  if (ink.empty()) return out;
-  cv::Mat labels, stats, centroids;
-  const int n = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
-  int tallest = 0;
-  for (int i = 1; i < n; ++i) tallest = std::max(tallest, stats.at<int>(i, cv::CC_STAT_HEIGHT));
-  const double most = SPECK_SHARE * tallest;
-  std::vector<uchar> speck(static_cast<size_t>(n), 0);
-  for (int i = 1; i < n; ++i)
-    speck[static_cast<size_t>(i)] = stats.at<int>(i, cv::CC_STAT_WIDTH) <= most && stats.at<int>(i, cv::CC_STAT_HEIGHT) <= most;
-  for (int y = 0; y < out.rows; ++y)
-    for (int x = 0; x < out.cols; ++x)
-      if (speck[static_cast<size_t>(labels.at<int>(y, x))]) out.at<uchar>(y, x) = 0;
-  return out;
-}
-
 std::string _regroup_thousands(std::string_view number, const cv::Mat& cell_ink) {
   const std::string original(number);
-  // The number's own line first: a rule's bits would be the tallest piece
-  // and make the glyphs specks.
-  const cv::Mat ink = _without_specks(_text_line_ink(cell_ink));
+  const cv::Mat ink = _line_glyphs(cell_ink);
   std::u32string t = text::to_u32(text::strip(number));
   // The integer part's blanks aside: one read grouped in part ("1006 202,93")
   // is grouped again whole.
@@ -478,7 +470,7 @@ std::string _regroup_thousands(std::string_view number, const cv::Mat& cell_ink)
 
 std::string _percent_blank(std::string_view number, const cv::Mat& cell_ink) {
   const std::string original(number);
-  const cv::Mat ink = _without_specks(_text_line_ink(cell_ink));
+  const cv::Mat ink = _line_glyphs(cell_ink);
   const std::u32string t = text::to_u32(text::strip(number));
   if (t.size() < 2 || t.back() != U'%' || !text::is_digit(t[t.size() - 2]) || ink.empty() ||
       cv::countNonZero(ink) == 0)
@@ -962,7 +954,7 @@ void _settle_by_ink(GridCells& cells, const GridEdges& grid, const cv::Mat& ink_
       const cv::Mat ink = _ink_without_rules(ink_mask(in));
       if (percent) {
         // The number whole inside the cell, not one running on past its side.
-        const cv::Mat glyphs = _without_specks(_text_line_ink(ink));
+        const cv::Mat glyphs = _line_glyphs(ink);
         std::vector<cv::Point> pts;
         cv::findNonZero(glyphs, pts);
         const cv::Rect box = pts.empty() ? cv::Rect() : cv::boundingRect(pts);

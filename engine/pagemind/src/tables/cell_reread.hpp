@@ -101,26 +101,16 @@ bool _lacks_column_marks(std::string_view text, const ColumnKind& column);
 // plainly wider than the gaps between the other digits of the run and where
 // grouping by three puts one. Anything that does not fit (glyphs touching, a
 // count of marks other than the text's) leaves the text as it is. Only the
-// ink of the number's line counts (see `_text_line_ink`), and specks of noise
-// are no glyphs (_without_specks).
+// glyphs of the number's line count (see `_line_glyphs`).
 std::string _regroup_thousands(std::string_view number, const cv::Mat& ink);
-
-// The ink of a binary crop (255 on ink) without the specks of a scan's noise
-// on it: pieces whose width and height are both at most SPECK_SHARE of the
-// tallest piece's height. A point or comma of the same type is larger; a
-// speck beside a number would be taken for its last glyph, and one in the
-// blank between two of its digit groups would part the blank.
-inline constexpr double SPECK_SHARE = 0.12;
-cv::Mat _without_specks(const cv::Mat& ink);
 
 // A number read with its percent sign set close ("20%") given back with the
 // blank its print shows before the sign ("20 %"): Tesseract reads a number
 // and a sign a blank apart as one word. `ink` is the cell's inside (255 on
 // ink, rules taken out); the blank is put where the sign's ink stands apart
 // from the digits by a blank's width, not a glyph's side bearings, on the
-// ink of the number's line (see `_text_line_ink`); specks of noise are no
-// glyphs (_without_specks) and pieces narrower than a glyph after the sign are
-// passed over. Anything else as it is.
+// glyphs of the number's line (see `_line_glyphs`); pieces narrower than a
+// glyph after the sign are passed over. Anything else as it is.
 std::string _percent_blank(std::string_view number, const cv::Mat& ink);
 
 // The ink of a binary crop (255 on ink) without the rules that reach into it:
@@ -129,12 +119,18 @@ std::string _percent_blank(std::string_view number, const cv::Mat& ink);
 // of one line is nearly as tall as the crop, but stops short of its edges).
 cv::Mat _ink_without_rules(const cv::Mat& ink);
 
-// The ink of a crop's line of text (255 on ink): the pieces that share the
+// The glyphs of a crop's line of text (255 on ink): the pieces that share the
 // band of its heaviest glyph and stand out of it by less than half its
-// height. The bits of rules a photographed sheet leaves in a cell's crop (a
+// height, less the specks of a scan's noise among them (pieces whose width
+// and height are both at most SPECK_SHARE of the tallest such piece's
+// height). The bits of rules a photographed sheet leaves in a cell's crop (a
 // leaning rule broken into runs shorter than the crop, a side rule's end)
-// lie above or below the line or run far past it, and are left out.
-cv::Mat _text_line_ink(const cv::Mat& ink);
+// lie above or below the line or run far past it, and are left out. A point
+// or comma of the same type is larger than a speck; a speck beside a number
+// would be taken for its last glyph, and one in the blank between two of its
+// digit groups would part the blank.
+inline constexpr double SPECK_SHARE = 0.12;
+cv::Mat _line_glyphs(const cv::Mat& ink);
 
 // Whether rules are drawn along the grid's column edges: at least two of them
 // (three from four columns on) run beside an edge over nearly the grid's
