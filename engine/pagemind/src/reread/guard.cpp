@@ -145,6 +145,26 @@ bool script_doubt(const std::string& floor, const std::string& fresh) {
   return script_swapped(floor, fresh) && all_alike(floor);
 }
 
+// Whether the fresh reading trades a word of the floor for a far less sure
+// reading of the same place: one fresh word over it, over no other floor
+// word, both words of letters, read WORD_POORER_BY less surely
+// ("ИННКПП" at 0.32 for "ИНН/КПП" read at 0.70). Tesseract's confidence in
+// one word of one place, read twice, says which reading holds its glyphs;
+// a region read alone reads better on the whole, not word by word.
+bool poorer_in_place(const TessWord& w, const std::vector<TessWord>& floor, const std::vector<TessWord>& fresh) {
+  if (_number_word(w.text) || text::count_alnum(w.text) < 2) return false;
+  const TessWord* only = nullptr;
+  for (const TessWord& f : fresh) {
+    if (!over(f, w)) continue;
+    if (only) return false;
+    only = &f;
+  }
+  if (!only || only->text == w.text || _number_word(only->text) || text::count_alnum(only->text) == 0) return false;
+  for (const TessWord& o : floor)
+    if (&o != &w && over(*only, o)) return false;
+  return only->score < w.score - WORD_POORER_BY;
+}
+
 }  // namespace
 
 bool _fresh_shows(const TessWord& floor, const std::vector<TessWord>& fresh) {
@@ -183,11 +203,23 @@ std::vector<TessWord> _guarded_words(const std::vector<TessWord>& floor, std::ve
       must = (_sure_word(w) && !script_doubt(seen, over_text) && !outread) ||
              (w.score >= UNSURE_WORD_SCORE && script_lost(seen, over_text));
     }
-    if (!must || _fresh_shows(w, fresh)) continue;
+    // A far less sure reading of the place is no sight of the word, even
+    // where it holds the same letters ("ИННКПП" shows the letters of
+    // "ИНН/КПП", not its stroke).
+    const bool poorer = !script_swapped(seen, over_text) && poorer_in_place(w, floor, fresh);
+    if (!poorer && (!must || _fresh_shows(w, fresh))) continue;
     // The floor's word stands where it was read; what the fresh reading put
     // over it goes.
+    // It joins the fresh line it stands in, so that the line keeps its
+    // words together.
+    TessWord kept = w;
+    for (const TessWord& f : fresh)
+      if (over(f, w)) {
+        kept.key = f.key;
+        break;
+      }
     std::erase_if(fresh, [&](const TessWord& f) { return over(f, w); });
-    fresh.push_back(w);
+    fresh.push_back(kept);
   }
   return fresh;
 }

@@ -87,6 +87,9 @@ inline constexpr size_t SURE_WORD_ALNUM = 4;
 // A fresh word this much surer than a sure word of its length over its place
 // has seen it.
 inline constexpr double SURE_WORD_OUTREAD = 0.1;
+// A word of the floor stands where the one fresh word over its place reads
+// this much less surely.
+inline constexpr double WORD_POORER_BY = 0.25;
 bool _sure_word(const TessWord& w);
 // A word that reads as a number: a digit, and besides digits only blanks and
 // the marks of amounts, dates, times and codes (`_number_mark`: ". , : / -

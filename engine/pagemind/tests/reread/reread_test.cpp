@@ -70,6 +70,12 @@ TEST(RereadGuard, SureWordsAndNumbersOfTheFloorStandUnlessTheFreshReadingShowsTh
       {"a letter in a date, judged by its column", {word(100, 0, 40, "28.08.2O26", 0, 0.88)},
        {word(100, 0, 40, "28.08.2026", 0, 0.9)}, true, "28.08.2026"},
       {"an unsure short word", {word(100, 0, 40, "шг", 0, 0.5)}, {word(100, 0, 40, "шт", 0, 0.9)}, false, "шт"},
+      {"a word traded for a far less sure reading of its place", {word(100, 0, 40, "ИНН/КПП", 0, 0.7)},
+       {word(100, 0, 40, "ИННКПП", 0, 0.32)}, false, "ИНН/КПП"},
+      {"an unsure word read about as unsurely", {word(100, 0, 40, "ИННКПП", 0, 0.4)},
+       {word(100, 0, 40, "ИНН/КПП", 0, 0.3)}, false, "ИНН/КПП"},
+      {"two floor words under one fresh word", {word(100, 0, 40, "ИНН/", 0, 0.7), word(260, 0, 40, "КПП", 0, 0.7)},
+       {{{100, 0, 410, 40}, "ИННКПП", 0.32, {1, 1, 0}}}, false, "ИННКПП"},
       {"a number whose group blank came back", {word(100, 0, 40, "2842,50", 0, 0.5)},
        {word(100, 0, 40, "2 842,50", 0, 0.9)}, false, "2 842,50"},
       {"a sure number read otherwise, unjudged", {word(100, 0, 40, "16900,00", 0, 0.9)},
@@ -87,6 +93,21 @@ TEST(RereadGuard, SureWordsAndNumbersOfTheFloorStandUnlessTheFreshReadingShowsTh
     SCOPED_TRACE(c.what);
     EXPECT_EQ(joined(_guarded_words(c.floor, c.fresh, c.numbers_judged)), c.stands);
   }
+}
+
+// A floor word the guard keeps stands on the fresh line it was read in, so
+// that the line, spliced, keeps its words together in their order.
+TEST(RereadGuard, AKeptWordStaysOnItsFreshLine) {
+  const TessLinesWords page = page_of({{word(100, 0, 40, "Грузополучатель", 0, 0.9), word(300, 0, 40, "АО", 0, 0.9)},
+                                       {word(100, 60, 100, "Невский", 1, 0.96), word(300, 60, 100, "пр.,", 1, 0.84),
+                                        word(500, 60, 100, "д.", 1, 0.9)}});
+  const std::vector<TessWord> fresh = {
+      word(100, 0, 40, "Грузополучатель", 0, 0.93, FRESH_KEY_BASE), word(300, 0, 40, "АО", 0, 0.93, FRESH_KEY_BASE),
+      word(100, 60, 100, "Невский", 1, 0.96, FRESH_KEY_BASE), word(300, 60, 100, "пр.", 1, 0.27, FRESH_KEY_BASE),
+      word(500, 60, 100, "д.", 1, 0.9, FRESH_KEY_BASE)};
+  const std::vector<TessWord> kept = _guarded_words(page.second, fresh, false);
+  const TessLinesWords out = _splice_regions(page, {{cv::Rect(90, 0, 600, 100), kept, true}});
+  EXPECT_EQ(texts(out.first), (std::vector<std::string>{"Грузополучатель АО", "Невский пр., д."}));
 }
 
 TEST(RereadSplice, ARegionsWordsTakeThePlaceOfThoseCentredInIt) {
