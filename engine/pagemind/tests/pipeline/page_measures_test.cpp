@@ -38,7 +38,8 @@ PlainWord plain(const char* text, double conf, int line) {
 
 TEST(SureWords, TesseractsMisreadingsOfWordEndsAreNoWordsLost) {
   // Our text, in its order.
-  const auto ours = tokens("Акт приема-передачи автомобиля дополнительный В том числе гарантийный талон");
+  const auto ours =
+      tokens("Акт приема-передачи автомобиля дополнительный В том числе гарантийный талон к договору купли-продажи");
   const std::vector<PlainWord> words = {
       plain("приема-передачи", 96, 1), plain("Акт", 97, 1),  // three letters: no sure word
       plain("ав", 90, 2),      plain("томобиля:", 92, 2),     // a word torn within a line
@@ -46,10 +47,11 @@ TEST(SureWords, TesseractsMisreadingsOfWordEndsAreNoWordsLost) {
       plain("Втом", 89, 3),                                   // two words run together
       plain("числе", 60, 3),                                  // not sure
       plain("гарантийный", 97, 4), plain("паспорт", 96, 4),   // the second is not in our text
+      plain("купли-", 93, 4),  plain("продажи", 97, 5),        // a compound broken at its hyphen
   };
   const SureWords s = sure_words_in(words, ours);
-  EXPECT_EQ(s.all, 7);  // приема-передачи, томобиля, дополни, тельный, втом, гарантийный, паспорт
-  EXPECT_EQ(s.kept, 6);
+  EXPECT_EQ(s.all, 9);  // приема-передачи, томобиля, дополни, тельный, втом, гарантийный, паспорт, купли, продажи
+  EXPECT_EQ(s.kept, 8);
   ASSERT_EQ(s.missing.size(), 1u);
   EXPECT_EQ(s.missing.front().first, "паспорт");
   // Our text running two words together keeps neither.

@@ -505,7 +505,11 @@ inline SureWords sure_words_in(const std::vector<PlainWord>& words, const std::v
     const bool hyphen = words[i].line != words[i + 1].line && a.size() > 1 && a.back() == '-';
     const bool torn = words[i].line == words[i + 1].line && !in_text(head.back()) && !in_text(tail.front()) &&
                       std::min(alnum(head.back()), alnum(tail.front())) < min_alnum;
-    const std::string whole = head.back() + tail.front();
+    // A word broken at a line's end stands whole in the text, without its
+    // hyphen where it was a break ("догово-" "ра") and with it where it was
+    // a compound's ("купли-" "продажи").
+    std::string whole = head.back() + tail.front();
+    if (hyphen && have[whole] <= 0) whole = head.back() + "-" + tail.front();
     if ((!hyphen && !torn) || have[whole] <= 0) continue;
     --have[whole];
     half[i] |= 1;
