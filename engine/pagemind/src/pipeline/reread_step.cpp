@@ -37,14 +37,9 @@ class Asks {
     if (r.picture.empty() || r.region.empty()) return -1;
     const bool word =
         r.kind == RereadKind::lookalike || r.kind == RereadKind::latin_line || r.kind == RereadKind::script_word;
-    for (const RereadRequest& q : requests_) {
-      // A word read in each script is asked for once in each.
-      const bool other_script = r.kind == RereadKind::script_word && q.kind == r.kind && q.region == r.region &&
-                                q.lang != r.lang;
-      if (overlaps(q.region, r.region) && !other_script &&
-          !(word && (q.kind == RereadKind::unsure_line || q.kind == RereadKind::cell)))
+    for (const RereadRequest& q : requests_)
+      if (overlaps(q.region, r.region) && !(word && (q.kind == RereadKind::unsure_line || q.kind == RereadKind::cell)))
         return -1;
-    }
     requests_.push_back(std::move(r));
     return static_cast<int>(requests_.size()) - 1;
   }
@@ -120,14 +115,13 @@ void reread_regions(PageState& s) {
     for (RereadRequest& r :
          _unread_ink_requests(floor, s.mask, cleaned, s.char_h, s.leaves, to_boxf(s.table_regions), s.figures))
       unread_at.push_back(asks.add(std::move(r)));
-  // Words whose script is in doubt, read in each script in runs of their
-  // own: asked last, they take no region another step asks for.
+  // Words whose script is in doubt, read in English letters in runs of
+  // their own: asked last, they take no region another step asks for. Their
+  // reading in Russian letters is made below, only for the words whose
+  // verdict it can change.
   const std::vector<ScriptAsk> scripts = _script_asks(floor, grey, lang, s.lang);
-  std::vector<std::pair<int, int>> script_at;
-  for (const ScriptAsk& a : scripts) {
-    const int own = asks.add(a.own);
-    script_at.emplace_back(own, own < 0 ? -1 : asks.add(a.other));
-  }
+  std::vector<int> script_at;
+  for (const ScriptAsk& a : scripts) script_at.push_back(asks.add(a.other));
 
   const std::vector<RereadRequest>& requests = asks.requests();
   if (requests.empty()) {
@@ -173,15 +167,49 @@ void reread_regions(PageState& s) {
     if (auto w = _lookalike_verdict(here.front(), *f))
       verdicts.push_back({lookalikes[k].region, _guarded_words(here, {*w}, false)});
   }
-  for (size_t k = 0; k < scripts.size(); ++k) {
-    const auto &own = fresh_of(script_at[k].first), &other = fresh_of(script_at[k].second);
-    const TessWord& w = floor[scripts[k].word];
+  {
     // A word whose cell or line was read again anew stands as that reading
     // has it.
-    const bool judged = std::any_of(verdicts.begin(), verdicts.end(),
-                                    [&](const RegionWords& v) { return !_words_in({w}, v.region).empty(); });
-    if (!own || !other || judged) continue;
-    if (auto v = _script_verdict(scripts[k], w, *own, *other)) verdicts.push_back({scripts[k].other.region, {*v}});
+    auto judged = [&](const TessWord& w) {
+      return std::any_of(verdicts.begin(), verdicts.end(),
+                         [&](const RegionWords& v) { return !_words_in({w}, v.region).empty(); });
+    };
+    // The Russian readings, where an English one leaves a word in question:
+    // every word asked read in one run, as the English readings were (a
+    // crop reads otherwise beside other crops than alone), their pictures
+    // scaled as the rest were.
+    bool own_needed = false;
+    for (size_t k = 0; k < scripts.size() && !own_needed; ++k) {
+      const auto& other = fresh_of(script_at[k]);
+      const TessWord& w = floor[scripts[k].word];
+      own_needed = other && !judged(w) && _script_own_needed(scripts[k], w, *other);
+    }
+    double largest = 1.0;
+    for (const RereadRequest& r : requests) largest = std::max(largest, std::clamp(r.scale, 1.0, 4.0));
+    std::vector<RereadRequest> own_requests;
+    std::vector<int> own_at(scripts.size(), -1);
+    for (size_t k = 0; k < scripts.size() && own_needed; ++k) {
+      if (script_at[k] < 0) continue;
+      own_at[k] = static_cast<int>(own_requests.size());
+      own_requests.push_back(scripts[k].own);
+      own_requests.back().scale = largest;
+    }
+    const auto own_fresh = read_requests(own_requests, lang, s.told_dpi);
+    static const std::vector<TessWord> unread;
+    for (size_t k = 0; k < scripts.size(); ++k) {
+      const auto& other = fresh_of(script_at[k]);
+      const TessWord& w = floor[scripts[k].word];
+      if (!other || judged(w)) continue;
+      const std::vector<TessWord>* own = &unread;
+      if (own_at[k] >= 0) {
+        const auto& o = own_fresh[static_cast<size_t>(own_at[k])];
+        if (!o) continue;
+        own = &*o;
+      } else if (_script_own_needed(scripts[k], w, *other)) {
+        continue;
+      }
+      if (auto v = _script_verdict(scripts[k], w, *own, *other)) verdicts.push_back({scripts[k].other.region, {*v}});
+    }
   }
   for (size_t k = 0; k < latin.size(); ++k)
     if (const auto& f = fresh_of(latin_at[k]))

@@ -348,42 +348,60 @@ std::vector<ScriptAsk> _script_asks(const std::vector<TessWord>& words, const cv
   return out;
 }
 
-std::optional<TessWord> _script_verdict(const ScriptAsk& ask, const TessWord& floor, const std::vector<TessWord>& own,
-                                        const std::vector<TessWord>& other) {
-  const std::string own_text = own.size() == 1 ? text::strip(own[0].text) : std::string();
-  const double own_score = own.size() == 1 ? own[0].score : 0.0;
-  if (other.size() == 1) {
-    const std::string t = text::strip(other[0].text);
-    const Script s = script_of(t), was = script_of(floor.text);
-    const double score = other[0].score;
-    // Small Cyrillic letters drawn as small capitals ("комикс") come back
-    // as Latin capitals: a reading in capitals stands for a word the page's
-    // pass read in capitals only.
-    const bool case_kept = s.latin_capitals < s.latin || was.letters == static_cast<int>(count_capitals(floor.text));
-    if (s.latin >= SCRIPT_LATIN_MIN_LETTERS && s.cyrillic == 0 && s.other == 0 && case_kept) {
-      bool take;
-      if (!_same_shapes(t, floor.text, 0))
-        take = score >= SCRIPT_LATIN_MIN_SCORE && score >= floor.score && score >= own_score + SCRIPT_LATIN_GAIN &&
-               well_formed_latin(t);
-      else
-        take = ask.latin_beside == 2;
-      if (take) {
-        TessWord out = floor;
-        out.text = t;
-        out.score = score;
-        return out;
-      }
-    }
-  }
-  // Capitals whose small letters are the same drawing: the line's height of
-  // small letters tells which they are, as the Russian reading alone does.
+namespace {
+
+// What the English reading alone says of a word in doubt: nothing, that it
+// stands, or that it stands where it is read surer than the Russian reading
+// alone.
+enum class LatinTake { no, yes, if_surer_than_own };
+
+LatinTake latin_take(const ScriptAsk& ask, const TessWord& floor, const std::vector<TessWord>& other) {
+  if (other.size() != 1) return LatinTake::no;
+  const std::string t = text::strip(other[0].text);
+  const Script s = script_of(t), was = script_of(floor.text);
+  const double score = other[0].score;
+  // Small Cyrillic letters drawn as small capitals ("комикс") come back
+  // as Latin capitals: a reading in capitals stands for a word the page's
+  // pass read in capitals only.
+  const bool case_kept = s.latin_capitals < s.latin || was.letters == static_cast<int>(count_capitals(floor.text));
+  if (s.latin < SCRIPT_LATIN_MIN_LETTERS || s.cyrillic != 0 || s.other != 0 || !case_kept) return LatinTake::no;
+  if (!_same_shapes(t, floor.text, 0))
+    return score >= SCRIPT_LATIN_MIN_SCORE && score >= floor.score && well_formed_latin(t)
+               ? LatinTake::if_surer_than_own
+               : LatinTake::no;
+  return ask.latin_beside == 2 ? LatinTake::yes : LatinTake::no;
+}
+
+// Capitals whose small letters are the same drawing, no taller than the
+// line's small letters: the Russian reading alone tells which they are.
+bool small_capitals(const ScriptAsk& ask, const TessWord& floor) {
   const std::u32string f = text::to_u32(floor.text);
   const bool capitals = std::any_of(f.begin(), f.end(), capital_as_small) &&
                         std::all_of(f.begin(), f.end(), [](char32_t c) {
                           return capital_as_small(c) || text::script_of(c) == text::Script::none;
                         });
-  if (capitals && ask.small_height > 0 && box_height(floor) <= SMALL_LETTERS_HEIGHT_RATIO * ask.small_height &&
-      !own_text.empty() && own_text == text::lower(floor.text)) {
+  return capitals && ask.small_height > 0 && box_height(floor) <= SMALL_LETTERS_HEIGHT_RATIO * ask.small_height;
+}
+
+}  // namespace
+
+bool _script_own_needed(const ScriptAsk& ask, const TessWord& floor, const std::vector<TessWord>& other) {
+  const LatinTake l = latin_take(ask, floor, other);
+  return l == LatinTake::if_surer_than_own || (l == LatinTake::no && small_capitals(ask, floor));
+}
+
+std::optional<TessWord> _script_verdict(const ScriptAsk& ask, const TessWord& floor, const std::vector<TessWord>& own,
+                                        const std::vector<TessWord>& other) {
+  const std::string own_text = own.size() == 1 ? text::strip(own[0].text) : std::string();
+  const double own_score = own.size() == 1 ? own[0].score : 0.0;
+  const LatinTake l = latin_take(ask, floor, other);
+  if (l == LatinTake::yes || (l == LatinTake::if_surer_than_own && other[0].score >= own_score + SCRIPT_LATIN_GAIN)) {
+    TessWord out = floor;
+    out.text = text::strip(other[0].text);
+    out.score = other[0].score;
+    return out;
+  }
+  if (small_capitals(ask, floor) && !own_text.empty() && own_text == text::lower(floor.text)) {
     TessWord out = floor;
     out.text = own_text;
     out.score = std::max(floor.score, own_score);

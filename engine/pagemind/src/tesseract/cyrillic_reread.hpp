@@ -173,5 +173,9 @@ std::vector<ScriptAsk> _script_asks(const std::vector<TessWord>& words, const cv
 //   "ОТ").
 std::optional<TessWord> _script_verdict(const ScriptAsk& ask, const TessWord& floor, const std::vector<TessWord>& own,
                                         const std::vector<TessWord>& other);
+// Whether that word's reading in Russian letters alone can change its
+// verdict, its English reading given: where it cannot, the Russian reading
+// need not be made.
+bool _script_own_needed(const ScriptAsk& ask, const TessWord& floor, const std::vector<TessWord>& other);
 
 }  // namespace orvanta::pagemind

@@ -24,6 +24,23 @@ bool word_like(const std::u32string& cps) {
                      [](char32_t c) { return VOWELS.find(c) != std::u32string_view::npos; });
 }
 
+// Whether a token is a number as a page prints one: digits, alone or parted
+// by single marks ("1 234,56", "12.03.2024", "10-15"), marks about it
+// ("№12", "(3)", "45%."). Upright forms and invoices are mostly such
+// tokens; type upside down reads as digits among letters ("00'S6Z").
+bool number_like(const std::u32string& cps) {
+  size_t a = 0, b = cps.size();
+  while (a < b && !text::is_alnum(cps[a])) ++a;
+  while (b > a && !text::is_alnum(cps[b - 1])) --b;
+  if (a == b || !text::is_digit(cps[a]) || !text::is_digit(cps[b - 1])) return false;
+  static constexpr std::u32string_view SEPARATORS = U".,/:- \u00a0";
+  for (size_t i = a; i < b; ++i) {
+    if (text::is_digit(cps[i])) continue;
+    if (SEPARATORS.find(cps[i]) == std::u32string_view::npos || !text::is_digit(cps[i + 1])) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool _flip_suspect(const std::vector<TessWord>& words) {
@@ -35,7 +52,7 @@ bool _flip_suspect(const std::vector<TessWord>& words) {
     ++read;
     if (!(w.score >= TOKEN_MIN_SCORE)) continue;
     ++tokens;
-    if (word_like(cps)) ++wordy;
+    if (word_like(cps) || number_like(cps)) ++wordy;
   }
   if (tokens < static_cast<size_t>(FLIP_MIN_WORDS)) return true;
   // Type upside down reads as words of like letters, but unsurely: most of

@@ -9,7 +9,7 @@ namespace orvanta::pagemind {
 
 // True when the main pass gave fewer than FLIP_MIN_WORDS usable tokens, when
 // they are fewer than half of its words, or when too few of them look like
-// real words.
+// real words or printed numbers.
 bool _flip_suspect(const std::vector<TessWord>& words);
 
 }  // namespace orvanta::pagemind

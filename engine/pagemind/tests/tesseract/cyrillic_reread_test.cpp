@@ -282,11 +282,55 @@ TEST(CyrillicReread, AWordsTwoScriptReadingsAreWeighedAgainstEachOther) {
     const TessWord floor{box, c.floor, c.floor_score, {1, 1, 1}};
     std::vector<TessWord> own;
     if (*c.own) own.push_back({box, c.own, c.own_score, {FRESH_KEY_BASE, 1, 1}});
-    const auto got = _script_verdict(ask, floor, own, {{box, c.other, c.other_score, {FRESH_KEY_BASE + 1, 1, 1}}});
+    const std::vector<TessWord> other = {{box, c.other, c.other_score, {FRESH_KEY_BASE + 1, 1, 1}}};
+    const auto got = _script_verdict(ask, floor, own, other);
     EXPECT_EQ(got ? got->text : std::string(), c.kept);
     if (got) {
       EXPECT_EQ(got->box, floor.box);
     }
+    // Where the Russian reading is not asked for, no Russian reading at all
+    // could have turned the verdict: none, the word in small letters read
+    // surely, the word as the page read it read unsurely.
+    if (!_script_own_needed(ask, floor, other)) {
+      for (const std::vector<TessWord>& any :
+           {std::vector<TessWord>{}, std::vector<TessWord>{{box, text::lower(c.floor), 0.99, {FRESH_KEY_BASE, 1, 1}}},
+            std::vector<TessWord>{{box, c.floor, 0.01, {FRESH_KEY_BASE, 1, 1}}}}) {
+        const auto v = _script_verdict(ask, floor, any, other);
+        EXPECT_EQ(v ? v->text : std::string(), c.kept) << (any.empty() ? "" : any[0].text);
+      }
+    }
+  }
+}
+
+// The Russian reading is asked for only where it weighs: an English reading
+// that must outread it, and capitals that may be small letters.
+TEST(CyrillicReread, AWordsRussianReadingIsAskedForOnlyWhereItWeighs) {
+  struct Case {
+    const char* name;
+    const char* floor;
+    double floor_score;
+    const char* other;
+    double other_score;
+    int latin_beside, height, small_height;
+    bool needed;
+  };
+  for (const Case& c : {
+           Case{"an English word of other shapes", "тап", 0.88, "man", 0.96, 0, 25, 25, true},
+           Case{"an English reading less sure than the page's", "тап", 0.97, "man", 0.91, 0, 25, 25, false},
+           Case{"a Russian word in English letters", "указывает", 0.80, "yKa3bIBaeT", 0.93, 0, 35, 25, false},
+           Case{"the same shapes between Latin words", "Так", 0.86, "Tak", 0.96, 2, 34, 25, false},
+           Case{"the same shapes beside Russian words", "Так", 0.86, "Tak", 0.96, 1, 34, 25, false},
+           Case{"capitals as small as the line's small letters", "ОТ", 0.73, "OT", 0.96, 0, 26, 25, true},
+           Case{"capitals taller than small letters", "ООО", 0.88, "OOO", 0.96, 0, 34, 25, false},
+           Case{"no small letters to measure", "ОТ", 0.73, "OT", 0.96, 0, 26, 0, false},
+       }) {
+    SCOPED_TRACE(c.name);
+    ScriptAsk ask;
+    ask.latin_beside = c.latin_beside;
+    ask.small_height = c.small_height;
+    const BoxI box{100, 100, 200, 100 + c.height};
+    const TessWord floor{box, c.floor, c.floor_score, {1, 1, 1}};
+    EXPECT_EQ(_script_own_needed(ask, floor, {{box, c.other, c.other_score, {FRESH_KEY_BASE + 1, 1, 1}}}), c.needed);
   }
 }
 

@@ -42,6 +42,13 @@ TEST(TessFlip, SuspicionTable) {
       {"no vowel", with(repeat("бркдж", 0.9, 8), repeat("дом", 0.9, 17)), true},
       {"hyphen word is a token only", with(repeat("из-за", 0.9, 8), repeat("дом", 0.9, 17)), true},
       {"digits word is a token only", with(repeat("слово1", 0.9, 8), repeat("дом", 0.9, 17)), true},
+      // A form's or an invoice's sure tokens are mostly numbers.
+      {"amounts count as words", with(repeat("1 234,56", 0.9, 8), repeat("дом", 0.9, 17)), false},
+      {"dates and numbered marks count",
+       with(repeat("12.03.2024", 0.9, 4), with(repeat("№12)", 0.9, 4), repeat("дом", 0.9, 17))), false},
+      {"digits among letters are no number", with(repeat("00'S6Z", 0.9, 8), repeat("дом", 0.9, 17)), true},
+      {"doubled marks are no number", with(repeat("12..50", 0.9, 8), repeat("дом", 0.9, 17)), true},
+      {"sure numbers among unsure words", with(repeat("2024", 0.9, 40), repeat("эивииен", 0.4, 41)), true},
       {"punctuation is no token", with(mix(24, 0), repeat("--", 0.99, 10)), true},
       {"one letter is no token", with(mix(24, 0), repeat("я", 0.99, 10)), true},
       {"text is not trimmed", with(mix(24, 0), {w(" книга ", 0.9)}), false},
