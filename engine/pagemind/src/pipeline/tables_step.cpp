@@ -357,7 +357,12 @@ void assemble_tables(PageState& s) {
     if (tbl->n_rows() == 0) continue;
     tbl->borderless = !drawn;
     s.elements.emplace_back(tbl);
-    s.table_regions.push_back(box);
+    // Cells filled from the page's words took those within the grid's outer
+    // edges: a line in the detector's margin around them (above a borderless
+    // table's first row, under its last) is in no cell and stays the page's.
+    s.table_regions.push_back(row_map ? BoxI{grid->col_edges.front(), grid->row_edges.front(), grid->col_edges.back(),
+                                             grid->row_edges.back()}
+                                      : box);
     s.real_boxes.push_back(box);
     if (row_map) s.table_plans.push_back({tbl, *grid, box, ruled, false, {}, !ruled, false, false});
   }
