@@ -5,6 +5,7 @@
 
 #include "lines/leaves.hpp"
 #include "orvanta/layout/text.hpp"
+#include "reread/reread.hpp"
 #include "tesseract/line_parts.hpp"
 
 namespace orvanta::pagemind {
@@ -131,10 +132,11 @@ std::vector<TessLine> _split_lines_at_table_sides(const std::vector<TessLine>& l
     bool first = true;
     std::vector<const TessWord*> run;
     auto flush = [&] {
-      size_t alnum = 0;
-      for (const TessWord* w : run) alnum += text::count_alnum(w->text);
-      // (there a bar or a dot beside the table is its edge, not a line)
-      if (few_outside && alnum == 0) run.clear();
+      // There the words outside stand on their own where the page's pass
+      // was sure of one: else they are the table's edge read as a bar, or
+      // the shade beside it read as letters.
+      if (few_outside && std::none_of(run.begin(), run.end(), [](const TessWord* w) { return _sure_word(*w); }))
+        run.clear();
       if (run.empty()) return;
       TessLine part = line_of_words(ln, run);
       if (!first) part.seq = next_seq++;

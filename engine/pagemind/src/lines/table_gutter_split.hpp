@@ -30,8 +30,10 @@ std::vector<TessLine> _split_lines_at_table_gutters(const std::vector<TessLine>&
 // line kept whole would show those words twice when its middle lies outside
 // the tables, and lose the words outside when it lies inside (a form's
 // title read on into the box of its number and date). Each run of words
-// outside makes a line, save one without a letter or digit beside a table
-// that holds most of the line (its edge read as a bar); the first keeps the
+// outside makes a line, save one beside a table that holds most of the line
+// without a sure word of the page's pass (the table's edge read as a bar, its
+// shade read as letters: the floor's sure words are what must not be lost
+// there); the first keeps the
 // line's `seq`, the others take ones after every `seq` of the page. Every
 // other line stays as it is: a label left of the table cell that holds its
 // field, its line's middle outside the tables, goes with its line.

@@ -68,7 +68,8 @@ TEST(TableGutterSplit, TitlesReadAcrossTwoTablesAreCutAtTheGutter) {
 // line mostly inside one with its middle outside (a field's label left of
 // the cell that holds the field) stay as they are; a line whose middle lies
 // in a table keeps its words outside however few (a title read on into the
-// box of its number), but not a bar that is the table's edge.
+// box of its number) where the page's pass was sure of one of them, but not
+// a bar that is the table's edge or its shade read as letters.
 TEST(TableSideSplit, LinesReadIntoATableKeepTheirWordsOutsideIt) {
   const BoxF codes{1886, 700, 2153, 1000}, number{1160, 786, 1632, 899};
   using W = testing::WordSpan;
@@ -94,9 +95,10 @@ TEST(TableSideSplit, LinesReadIntoATableKeepTheirWordsOutsideIt) {
       {"title read into the box of its number", {{"ТОВАРНАЯ", 900, 1080}, {"НАКЛАДНАЯ", 1090, 1150},
                                                  {"Ут000003124", 1200, 1420}, {"19.09.2016", 1440, 1600}},
        {"ТОВАРНАЯ НАКЛАДНАЯ"}},
-      {"label, and the table's edge read as a bar", {{"Код", 1080, 1150}, {"номер", 1200, 1360}, {"95", 1400, 1430},
+      {"label, and the table's edge read as a bar", {{"Шифр", 1060, 1150}, {"номер", 1200, 1360}, {"95", 1400, 1430},
                                                     {"|", 1640, 1650}},
-       {"Код"}},
+       {"Шифр"}},
+      {"shade beside the table read as letters", {{"ee", 1100, 1150}, {"номер", 1200, 1360}, {"95", 1400, 1430}}, {}},
   };
   for (const Case& c : cases) {
     std::vector<TessWord> words;
