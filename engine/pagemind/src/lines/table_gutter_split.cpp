@@ -5,6 +5,7 @@
 
 #include "lines/leaves.hpp"
 #include "orvanta/layout/text.hpp"
+#include "reread/reread.hpp"
 #include "tesseract/line_parts.hpp"
 
 namespace orvanta::pagemind {
@@ -106,6 +107,11 @@ std::vector<TessLine> _split_lines_at_table_sides(const std::vector<TessLine>& l
     return std::any_of(tables.begin(), tables.end(),
                        [&](const BoxF& t) { return t[0] <= cx && cx <= t[2] && t[1] <= cy && cy <= t[3]; });
   };
+  auto middle_in_table = [&](const BoxI& b) {
+    const double cx = (b[0] + b[2]) / 2.0, cy = (b[1] + b[3]) / 2.0;
+    return std::any_of(tables.begin(), tables.end(),
+                       [&](const BoxF& t) { return t[0] <= cx && cx <= t[2] && t[1] <= cy && cy <= t[3]; });
+  };
   const LineWords line_words(words);
   int next_seq = first_free_seq(lines);
   std::vector<TessLine> out;
@@ -115,13 +121,22 @@ std::vector<TessLine> _split_lines_at_table_sides(const std::vector<TessLine>& l
     size_t inside = 0, outside = 0;
     if (own)
       for (const TessWord* w : *own) (in_table(*w) ? inside : outside) += text::count_alnum(w->text);
-    if (inside == 0 || outside <= inside) {
+    // A line whose middle lies in a table goes with it, and the table's cells
+    // hold only the words inside its box: the words outside stand on their
+    // own however few, or nothing shows them.
+    const bool few_outside = outside <= inside;
+    if (inside == 0 || outside == 0 || (few_outside && !middle_in_table(ln.bbox))) {
       out.push_back(ln);
       continue;
     }
     bool first = true;
     std::vector<const TessWord*> run;
     auto flush = [&] {
+      // There the words outside stand on their own where the page's pass
+      // was sure of one: else they are the table's edge read as a bar, or
+      // the shade beside it read as letters.
+      if (few_outside && std::none_of(run.begin(), run.end(), [](const TessWord* w) { return _sure_word(*w); }))
+        run.clear();
       if (run.empty()) return;
       TessLine part = line_of_words(ln, run);
       if (!first) part.seq = next_seq++;

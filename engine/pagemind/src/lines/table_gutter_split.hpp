@@ -25,13 +25,18 @@ std::vector<TessLine> _split_lines_at_table_gutters(const std::vector<TessLine>&
 
 // Tesseract's lines of a page with each line whose words stand partly in a
 // table's box (their middles in one of `tables`) and mostly outside all of
-// them (more of its letters and digits) left with its words outside: the
-// table's cells hold the others. A line kept whole would show those words
-// twice when its middle lies outside the tables, and lose the words outside
-// when it lies inside. Each run of words outside makes a line; the first
-// keeps the line's `seq`, the others take ones after every `seq` of the
-// page. Every other line stays as it is: a label left of the table cell
-// that holds its field goes with its line, and the line with the table.
+// them (more of its letters and digits), or whose own middle lies in a
+// table, left with its words outside: the table's cells hold the others. A
+// line kept whole would show those words twice when its middle lies outside
+// the tables, and lose the words outside when it lies inside (a form's
+// title read on into the box of its number and date). Each run of words
+// outside makes a line, save one beside a table that holds most of the line
+// without a sure word of the page's pass (the table's edge read as a bar, its
+// shade read as letters: the floor's sure words are what must not be lost
+// there); the first keeps the
+// line's `seq`, the others take ones after every `seq` of the page. Every
+// other line stays as it is: a label left of the table cell that holds its
+// field, its line's middle outside the tables, goes with its line.
 std::vector<TessLine> _split_lines_at_table_sides(const std::vector<TessLine>& lines,
                                                   const std::vector<TessWord>& words,
                                                   const std::vector<BoxF>& tables);

@@ -13,6 +13,18 @@ bool in_square(const Paragraph& p, const StampCircle& c) {
   return c[0] - c[2] <= ex && ex <= c[0] + c[2] && c[1] - c[2] <= ey && ey <= c[1] + c[2];
 }
 
+// Ring lettering stands within the ring. A line whose middle lies over a
+// stamp yet that reaches out of its square by more than this share of the
+// radius is a line of the page that the stamp was set on or beside (a form's
+// caption under a tinted circle), and stays.
+constexpr double RING_TEXT_SLACK = 0.25;
+
+bool ring_text(const Paragraph& p, const StampCircle& c) {
+  const double reach = c[2] * (1.0 + RING_TEXT_SLACK);
+  return in_square(p, c) && p.left >= c[0] - reach && p.right <= c[0] + reach && p.top >= c[1] - reach &&
+         p.bottom <= c[1] + reach;
+}
+
 ParagraphPtr as_paragraph(const Element& e) {
   ParagraphPtr p = element_as<Paragraph>(e);
   return p && p->kind == "paragraph" ? p : nullptr;
@@ -44,7 +56,7 @@ std::vector<Element> _apply_round_stamps(const std::vector<Element>& elements, c
     const ParagraphPtr p = as_paragraph(e);
     bool inside = false;
     if (p)
-      for (const StampCircle& c : kept) inside = inside || in_square(*p, c);
+      for (const StampCircle& c : kept) inside = inside || ring_text(*p, c);
     if (!inside) keep.push_back(e);
   }
   const cv::Mat rgb = detail::to_rgb8(color_image);

@@ -12,6 +12,7 @@
 #include "grids/page_image.hpp"
 #include "ocrclean/ocrclean.hpp"
 #include "pipeline/page_state.hpp"
+#include "reread/reread.hpp"
 #include "tables/cell_reread.hpp"
 #include "tables/table_fill.hpp"
 #include "tables/lone_letter_case.hpp"
@@ -234,6 +235,23 @@ void refill(PageState& s, const TablePlan& p, const std::vector<FillItem>& items
   }
 }
 
+// The page's region a table filled from the page's words claims. Its cells
+// took the words within its grid's outer edges; the detector's box reaches a
+// little past them, and what stands in that margin (a photo's sloping line
+// of text above a borderless table's first row or under its last) is in no
+// cell. The box is claimed whole unless the margin holds a sure word of the
+// page's pass, which must not be lost: then the grid's extent alone.
+BoxI claimed_by_fill(const BoxI& box, const GridEdges& grid, const std::optional<std::vector<TessWord>>& words) {
+  const BoxI extent{grid.col_edges.front(), grid.row_edges.front(), grid.col_edges.back(), grid.row_edges.back()};
+  if (!words) return box;
+  auto within = [](const BoxI& b, double x, double y) { return b[0] <= x && x <= b[2] && b[1] <= y && y <= b[3]; };
+  for (const TessWord& w : *words) {
+    const double cx = (w.box[0] + w.box[2]) / 2.0, cy = (w.box[1] + w.box[3]) / 2.0;
+    if (_sure_word(w) && within(box, cx, cy) && !within(extent, cx, cy)) return extent;
+  }
+  return box;
+}
+
 }  // namespace
 
 void assemble_tables(PageState& s) {
@@ -357,7 +375,7 @@ void assemble_tables(PageState& s) {
     if (tbl->n_rows() == 0) continue;
     tbl->borderless = !drawn;
     s.elements.emplace_back(tbl);
-    s.table_regions.push_back(box);
+    s.table_regions.push_back(row_map ? claimed_by_fill(box, *grid, s.tess_word_tuples) : box);
     s.real_boxes.push_back(box);
     if (row_map) s.table_plans.push_back({tbl, *grid, box, ruled, false, {}, !ruled, false, false});
   }

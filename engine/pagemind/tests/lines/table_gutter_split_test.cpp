@@ -65,8 +65,11 @@ TEST(TableGutterSplit, TitlesReadAcrossTwoTablesAreCutAtTheGutter) {
 // dropped with the table's words, the title lost), a line running on
 // through a narrow table (two parts, the second with a new `seq`). Lines
 // clear of the tables, a line wholly inside one (the table's own), and a
-// line mostly inside one (a field's label left of the cell that holds the
-// field) stay as they are.
+// line mostly inside one with its middle outside (a field's label left of
+// the cell that holds the field) stay as they are; a line whose middle lies
+// in a table keeps its words outside however few (a title read on into the
+// box of its number) where the page's pass was sure of one of them, but not
+// a bar that is the table's edge or its shade read as letters.
 TEST(TableSideSplit, LinesReadIntoATableKeepTheirWordsOutsideIt) {
   const BoxF codes{1886, 700, 2153, 1000}, number{1160, 786, 1632, 899};
   using W = testing::WordSpan;
@@ -86,9 +89,16 @@ TEST(TableSideSplit, LinesReadIntoATableKeepTheirWordsOutsideIt) {
        {"Итого", "4000"}},
       {"clear of the tables", {{"Основание", 145, 264}, {"Договор", 868, 956}}, {"Основание Договор"}},
       {"inside a table", {{"номер", 1300, 1360}, {"95", 1400, 1430}}, {"номер 95"}},
-      {"label of the field in a cell", {{"Поставщик", 900, 1150}, {"ООО", 1200, 1250}, {"Альфа", 1260, 1340},
-                                        {"Москва", 1350, 1450}},
+      {"label of the field in a cell", {{"Поставщик", 700, 1150}, {"ООО", 1200, 1250}, {"Альфа", 1260, 1400},
+                                        {"Москва", 1410, 1500}},
        {"Поставщик ООО Альфа Москва"}},
+      {"title read into the box of its number", {{"ТОВАРНАЯ", 900, 1080}, {"НАКЛАДНАЯ", 1090, 1150},
+                                                 {"Ут000003124", 1200, 1420}, {"19.09.2016", 1440, 1600}},
+       {"ТОВАРНАЯ НАКЛАДНАЯ"}},
+      {"label, and the table's edge read as a bar", {{"Шифр", 1060, 1150}, {"номер", 1200, 1360}, {"95", 1400, 1430},
+                                                    {"|", 1640, 1650}},
+       {"Шифр"}},
+      {"shade beside the table read as letters", {{"ee", 1100, 1150}, {"номер", 1200, 1360}, {"95", 1400, 1430}}, {}},
   };
   for (const Case& c : cases) {
     std::vector<TessWord> words;

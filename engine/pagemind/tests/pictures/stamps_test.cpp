@@ -128,6 +128,30 @@ TEST(StampCutout, SealBecomesPictureAndItsLetteringGoes) {
   EXPECT_EQ(pic->dpi, 300);
 }
 
+// What the stamp's square holds goes with it only where it stays within the
+// ring: a caption of the page whose middle the stamp covers but that reaches
+// far out of its square stays, beside the stamp's picture; lettering just
+// over the ring's edge still goes.
+TEST(StampCutout, LineReachingOutOfTheStampStays) {
+  const cv::Mat page = testpages::sealed_page({1000, 1200}, 150);
+  struct Case {
+    const char* what;
+    ParagraphPtr p;
+    bool stays;
+  };
+  const std::vector<Case> cases = {
+      {"caption under the stamp", para("Оборотная сторона формы", 700, 1190, 1160, 1215), true},
+      {"line down through it", para("Итого", 960, 1000, 1040, 1400), true},
+      {"lettering over the ring's edge", para("ПЕЧАТЬ", 840, 1180, 1170, 1220), false},
+  };
+  for (const Case& c : cases) {
+    const auto out = _apply_round_stamps({c.p}, page, 300);
+    ASSERT_EQ(out.size(), c.stays ? 2u : 1u) << c.what;
+    EXPECT_EQ(element_as<Paragraph>(out[0]) == c.p, c.stays) << c.what;
+    EXPECT_TRUE(element_as<Picture>(out.back())) << c.what;
+  }
+}
+
 TEST(StampCutout, CircleOverRealTextIsKeptAsText) {
   const cv::Mat page = testpages::sealed_page({1000, 1200}, 150);
   const std::vector<Element> elements{para("first real paragraph", 900, 1100, 1100, 1120),

@@ -9,6 +9,7 @@
 #include "../grids/test_pages.hpp"
 #include "../support/chart_page.hpp"
 #include "../support/tesseract_page.hpp"
+#include "../support/word_line.hpp"
 #include "orvanta/layout/helpers.hpp"
 #include "orvanta/layout/text.hpp"
 #include "orvanta/segmentation/segmentation.hpp"
@@ -42,6 +43,60 @@ TEST(LayOutText, LinesOfBarsAloneAreNoParagraphs) {
       EXPECT_EQ(p->text.find('|'), std::string::npos) << p->text;
     }
   EXPECT_EQ(paras, 2);
+}
+
+// A borderless table's cells take the page's words within its grid's outer
+// edges; the detector's box reaches a little past them. A line in that
+// margin under the last row (a photo's sloping line of text after the table)
+// is in no cell: where the page's pass was sure of a word of it, it stays a
+// paragraph rather than go with the table; the shade under the table read
+// as a few letters still goes.
+TEST(LayOutText, ALineInABorderlessTablesMarginStaysText) {
+  using W = testing::WordSpan;
+  struct Case {
+    const char* what;
+    std::vector<W> margin;
+    bool stays;
+  };
+  const std::vector<Case> cases = {
+      {"a line of text", {W{"Всего", 300, 420}, W{"наименований", 440, 700}, W{"три", 720, 790}}, true},
+      {"shade read as letters", {W{"ee", 300, 360}, W{"ш", 380, 400}}, false},
+  };
+  for (const Case& c : cases) {
+    pipeline::PageState s;
+    testing::blank_tesseract_page(s, 30);
+    std::vector<TessWord> words;
+    std::vector<TessLine> lines;
+    const int rows[] = {1000, 1060, 1120};
+    const char* cells[][3] = {{"Товар", "Кол-во", "Цена"}, {"Стол", "4", "700"}, {"Стул", "12", "150"}};
+    for (int r = 0; r < 3; ++r)
+      lines.push_back(testing::word_line(
+          r, rows[r] + 10, 30, {W{cells[r][0], 300, 420}, W{cells[r][1], 1000, 1080}, W{cells[r][2], 1600, 1700}},
+          words));
+    lines.push_back(testing::word_line(3, 1186, 30, c.margin, words));
+    const std::string margin_text = lines.back().text;
+    for (const TessWord& w : words) s.mask(cv::Rect(w.box[0], w.box[1], w.box[2] - w.box[0], 30)).setTo(255);
+    s.tess_lines = lines;
+    s.tess_word_tuples = words;
+    auto detected = std::make_shared<Table>();
+    detected->rows = {{"Товар", "Кол-во", "Цена"}, {"Стол", "4", "700"}, {"Стул", "12", "150"}};
+    detected->top = 990;
+    detected->bbox = BoxI{280, 990, 1720, 1210};
+    s.tables = {detected};
+    s.tboxes = {BoxI{280, 990, 1720, 1210}};
+    s.grids = {GridEdges{{1000, 1060, 1120, 1180}, {280, 900, 1500, 1720}}};
+    pipeline::assemble_tables(s);
+    ASSERT_EQ(s.table_regions.size(), 1u) << c.what;
+    pipeline::cut_page(s);
+    pipeline::lay_out_text(s);
+    bool table = false, line = false;
+    for (const Element& e : s.elements) {
+      if (auto t = element_as<Table>(e)) table = t->n_rows() == 3;
+      if (auto p = element_as<Paragraph>(e)) line = line || p->text == margin_text;
+    }
+    EXPECT_TRUE(table) << c.what;
+    EXPECT_EQ(line, c.stays) << c.what;
+  }
 }
 
 // Tesseract reads a justified line's first word ("Ильич,", set apart by a
