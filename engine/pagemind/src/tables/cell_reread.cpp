@@ -355,6 +355,16 @@ std::vector<ColumnKind> _column_kinds(const GridCells& cells) {
     for (const auto& [m, n] : marks)
       if (numbers >= 3 && n >= numbers - 1) k.shared_marks.push_back(m);
   }
+  // The decimal mark of the table's other columns is no odd mark in a
+  // column of numbers: its one decimal quantity among whole ones ("57,799"
+  // among "46" and "39") shows no mark its column's numbers share.
+  std::map<char32_t, int> decimals;
+  for (const ColumnKind& k : out)
+    if (k.decimal) ++decimals[k.decimal];
+  if (decimals.size() == 1)
+    for (ColumnKind& k : out)
+      if (k.numeric && k.marks.find(decimals.begin()->first) == std::u32string::npos)
+        k.marks.push_back(decimals.begin()->first);
   return out;
 }
 
@@ -370,8 +380,11 @@ bool _lacks_column_marks(std::string_view text, const ColumnKind& column) {
 std::string _without_stray_end_marks(std::string_view text, const ColumnKind& column) {
   std::u32string t = text::to_u32(_without_specks(text, column));
   if (!column.numeric || !_numeric_cell(text::to_utf8(t))) return text::to_utf8(t);
+  // A bracket without its pair is the rule beside the number ("2 858,86)").
+  const bool opens = t.find(U'(') != std::u32string::npos, closes = t.find(U')') != std::u32string::npos;
   auto stray = [&](char32_t c) {
-    return (c == U'.' || c == U',' || c == U':') && column.end_marks.find(c) == std::u32string::npos;
+    return ((c == U'.' || c == U',' || c == U':') && column.end_marks.find(c) == std::u32string::npos) ||
+           (c == U')' && !opens) || (c == U'(' && !closes);
   };
   size_t b = 0, e = t.size();
   while (b < e && (stray(t[b]) || text::is_space(t[b]))) ++b;
@@ -1149,6 +1162,22 @@ std::vector<TessWord> words_of_cell(const std::vector<TessWord>& words, const st
   return {one};
 }
 
+// Whether the page's reading of a cell is the crop's and words more after it
+// where the cell's inside holds no glyph of its line right of the crop's
+// words: the page's pass read something that is not there.
+bool adds_past_the_ink(std::string_view page, std::string_view crop, const std::vector<TessWord>& crop_words,
+                       const cv::Mat& ink_mask, const cv::Rect& inside) {
+  const auto p = text::split_ws(page), c = text::split_ws(crop);
+  if (c.empty() || crop_words.empty() || p.size() <= c.size() || !std::equal(c.begin(), c.end(), p.begin()))
+    return false;
+  int right = 0;
+  for (const TessWord& w : crop_words) right = std::max(right, w.box[2]);
+  const cv::Mat glyphs = _line_glyphs(_ink_without_rules(ink_mask(inside)));
+  const int from = right + 2 - inside.x;
+  if (from >= glyphs.cols) return true;
+  return cv::countNonZero(glyphs(cv::Range::all(), cv::Range(std::max(0, from), glyphs.cols))) == 0;
+}
+
 // Whether a crop's reading is the page's with less of its print: blanks
 // dropped, or a decimal comma read without its tail as a point. A crop read
 // alone drops the thin blank after a "1" and loses a small comma's tail at its
@@ -1199,8 +1228,12 @@ std::vector<RegionWords> _cell_verdicts(const GridCells& cells, const std::vecto
                            ? _fresh_case_by_ink(_without_rule_marks(cell.text), fresh_boxes(fresh_words), ink_mask,
                                                 a.inside)
                            : 0;
+    // A number the page read with a word more past its end where the cell's
+    // ink holds nothing there ("20% 0" for "20 %") takes the crop's reading.
+    const bool phantom = kind.numeric && f.score * 100.0 >= FRESH_OVER_ODD_CONF && _numeric_cell(f.text) &&
+                         adds_past_the_ink(_without_rule_marks(cell.text), f.text, fresh_words, ink_mask, a.inside);
     Decided d{&a, cell, f, _words_in(floor, a.cell), fresh_words};
-    d.took = by_ink > 0 || (by_ink == 0 && (fuller || _better_reading(cell, f, kind)));
+    d.took = by_ink > 0 || (by_ink == 0 && (fuller || phantom || _better_reading(cell, f, kind)));
     if (d.took) cell = f;
     decided.push_back(std::move(d));
   }

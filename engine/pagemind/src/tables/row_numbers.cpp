@@ -12,8 +12,10 @@ namespace orvanta::pagemind {
 
 namespace {
 
-// A run is this many numbers that count up row by row at least.
+// A run is this many numbers that count up row by row at least, two under
+// a head of numbers ("№").
 constexpr int MIN_RUN = 3;
+constexpr int MIN_RUN_UNDER_HEAD = 2;
 // A row number has at most this many digits.
 constexpr size_t MAX_DIGITS = 3;
 // A misread number is at most this many characters (blanks aside).
@@ -41,6 +43,12 @@ bool misread_number(const std::string& text) {
     ++n;
   }
   return n > 0 && n <= MAX_MISREAD_CHARS;
+}
+
+// A head over numbers: "№", "№ п/п", "No".
+bool numbers_head(const std::string& text) {
+  const std::string t = text::strip(text);
+  return t.find("\u2116") != std::string::npos || t == "No" || t == "N";
 }
 
 // Whether the cell's inside holds ink of at least a small character's
@@ -75,7 +83,12 @@ void _number_rows(GridCells& cells, const GridEdges& grid, const cv::Mat& ink_ma
     for (const auto& [k, rows] : by_offset)
       if (!run || rows.size() > run->size()) run = &rows, offset = k;
     // Rows are numbered from one: the run starts there or a row after.
-    if (!run || static_cast<int>(run->size()) < MIN_RUN || run->front() + offset > 2) continue;
+    if (!run || run->front() + offset > 2) continue;
+    bool headed = false;
+    for (int r = 0; r < run->front(); ++r)
+      headed = headed || (c < static_cast<int>(cells[static_cast<size_t>(r)].size()) &&
+                          numbers_head(cells[static_cast<size_t>(r)][static_cast<size_t>(c)].text));
+    if (static_cast<int>(run->size()) < (headed ? MIN_RUN_UNDER_HEAD : MIN_RUN)) continue;
     const int first = std::max(0, run->front() - 1), last = std::min(nrow - 1, run->back() + 1);
     for (int r = first; r <= last; ++r) {
       if (r + offset < 1 || c >= static_cast<int>(cells[static_cast<size_t>(r)].size())) continue;

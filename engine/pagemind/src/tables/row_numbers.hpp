@@ -13,7 +13,7 @@ namespace orvanta::pagemind {
 
 // In each column whose cells read at least three whole numbers that count
 // up by one row by row from one (the row's number less its place the same
-// for each, the first of them 1 or 2),
+// for each, the first of them 1 or 2; two under a head "№"),
 // a cell within that run or next to its ends holds the number its place
 // gives where its reading holds no digit: empty over ink of a character's
 // size in a cell ruled on its four sides, or one or two marks or letters

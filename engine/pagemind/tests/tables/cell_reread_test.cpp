@@ -268,20 +268,22 @@ TEST(CellReread, WhatTheCropsShowOfTheirColumnJudgesItsCells) {
 TEST(CellReread, CropsThatDropBlanksOrCommaTailsDoNotOutvoteThePage) {
   const char* font = "/usr/share/fonts/truetype/crosextra/Carlito-Regular.ttf";
   if (!std::filesystem::exists(font)) GTEST_SKIP() << "no Carlito";
-  const std::vector<std::vector<std::string>> printed = {{"Цена", "Сумма"},         {"1", "2"},
-                                                         {"1 274,67", "704,35"},
-                                                         {"1 836,72", "254,59"},    {"357,89", "7 435,51"},
-                                                         {"16,90", "291 022,96"},   {"866,61", "119 904,05"}};
+  const std::vector<std::vector<std::string>> printed = {
+      {"Цена", "Сумма", "НДС"},        {"1", "2", "3"},          {"1 274,67", "704,35", "20"},
+      {"1 836,72", "254,59", "10"},    {"357,89", "7 435,51", "20"}, {"16,90", "291 022,96", "20"},
+      {"866,61", "119 904,05", "10"}};
   // The page's reading and the crop's of each cell.
   const std::vector<std::vector<std::pair<GridCell, GridCell>>> read = {
-      {{{"Цена", 0.95}, {"Цена", 0.95}}, {{"Сумма", 0.95}, {"Сумма", 0.95}}},
-      {{{"1", 0.95}, {"1", 0.95}}, {{"2", 0.95}, {"2", 0.95}}},  // the columns' numbers
-      {{{"1 274,67", 0.93}, {"1274,67", 0.95}}, {{"704,35", 0.96}, {"704.35", 0.94}}},
-      {{{"193672", 0.63}, {"1836,72", 0.84}}, {{"254,59", 0.96}, {"254.59", 0.97}}},
-      {{{"357,89", 0.97}, {"357,89", 0.97}}, {{"7 435,51", 0.83}, {"7435.51", 0.89}}},
-      {{{"16,90", 0.96}, {"16,90", 0.96}}, {{"291 022,96", 0.92}, {"291 022.96", 0.93}}},
-      {{{"866,61", 0.96}, {"866,61", 0.96}}, {{"119 904,05", 0.67}, {"119 904.05", 0.95}}}};
-  const DrawnTable t = draw_table(printed, {100, 500, 900}, 70, TYPE_PX, 50, font);
+      {{{"Цена", 0.95}, {"Цена", 0.95}}, {{"Сумма", 0.95}, {"Сумма", 0.95}}, {{"НДС", 0.95}, {"НДС", 0.95}}},
+      {{{"1", 0.95}, {"1", 0.95}}, {{"2", 0.95}, {"2", 0.95}}, {{"3", 0.95}, {"3", 0.95}}},  // the columns' numbers
+      {{{"1 274,67", 0.93}, {"1274,67", 0.95}}, {{"704,35", 0.96}, {"704.35", 0.94}}, {{"20", 0.95}, {"20", 0.95}}},
+      {{{"193672", 0.63}, {"1836,72", 0.84}}, {{"254,59", 0.96}, {"254.59", 0.97}}, {{"10", 0.95}, {"10", 0.95}}},
+      {{{"357,89", 0.97}, {"357,89", 0.97}},
+       {{"7 435,51", 0.83}, {"7435.51", 0.89}},
+       {{"20 0", 0.80}, {"20", 0.65}}},  // a word read where the ink holds none
+      {{{"16,90", 0.96}, {"16,90", 0.96}}, {{"291 022,96", 0.92}, {"291 022.96", 0.93}}, {{"20", 0.95}, {"20", 0.95}}},
+      {{{"866,61", 0.96}, {"866,61", 0.96}}, {{"119 904,05", 0.67}, {"119 904.05", 0.95}}, {{"10", 0.95}, {"10", 0.95}}}};
+  const DrawnTable t = draw_table(printed, {100, 500, 900, 1100}, 70, TYPE_PX, 50, font);
   GridCells cells;
   for (const auto& row : read) {
     cells.emplace_back();
@@ -294,14 +296,18 @@ TEST(CellReread, CropsThatDropBlanksOrCommaTailsDoNotOutvoteThePage) {
   std::vector<std::optional<std::vector<TessWord>>> fresh;
   for (const CellAsk& a : asks) {
     const GridCell& crop = read[static_cast<size_t>(a.row)][static_cast<size_t>(a.col)].second;
-    fresh.push_back(std::vector<TessWord>{{{a.inside.x, a.inside.y, a.inside.br().x, a.inside.br().y},
-                                           crop.text, crop.score, {FRESH_KEY_BASE, 1, a.row}}});
+    // The crop's word over the printed text's ink.
+    std::vector<cv::Point> pts;
+    cv::findNonZero(_line_glyphs(_ink_without_rules(ink(a.inside))), pts);
+    const cv::Rect box = cv::boundingRect(pts) + a.inside.tl();
+    fresh.push_back(std::vector<TessWord>{
+        {{box.x, box.y, box.br().x, box.br().y}, crop.text, crop.score, {FRESH_KEY_BASE, 1, a.row}}});
   }
   const auto verdicts = _cell_verdicts(cells, asks, fresh, floor, ink, char_h);
   const auto words = _splice_regions(TessLinesWords{{}, floor}, verdicts).second;
   const GridCells out = fill_grid_cells(t.grid, fill_items(words)).value();
   for (size_t r = 1; r < printed.size(); ++r)
-    for (size_t c = 0; c < 2; ++c) EXPECT_EQ(out[r][c].text, printed[r][c]) << "row " << r << ", col " << c;
+    for (size_t c = 0; c < printed[r].size(); ++c) EXPECT_EQ(out[r][c].text, printed[r][c]) << "row " << r << ", col " << c;
 }
 
 // A decimal point in a column of decimal commas is a comma that lost its
@@ -344,6 +350,15 @@ TEST(CellReread, AColumnShowsItsNumbersPastTheirSpecks) {
   const ColumnKind grouped = column({"3 600,00", "1 500,00", "2160,00", "840,00"});
   EXPECT_FALSE(grouped.joined);
   EXPECT_FALSE(_odd_number("2 160,00", grouped));
+  // A column of whole quantities beside the table's prices: the prices'
+  // decimal comma is no odd mark in a quantity, a point still is.
+  GridCells table;
+  for (const auto& [quantity, price] : std::vector<std::pair<const char*, const char*>>{
+           {"Кол-во", "Цена"}, {"46", "7 951,82"}, {"39", "359,08"}, {"57799", "126,29"}, {"58", "65,38"}})
+    table.push_back({{quantity, 0.9, {}}, {price, 0.9, {}}});
+  const ColumnKind quantities = _column_kinds(table).front();
+  EXPECT_FALSE(_odd_number("57,799", quantities));
+  EXPECT_TRUE(_odd_number("57.799", quantities));
 }
 
 // A two-line cell whose first line the page's pass skipped ("акциза" read,
@@ -628,6 +643,9 @@ TEST(CellReread, StrayMarksAtANumbersEndsGo) {
       {"-", dates, "-"},            // a dash alone is the cell's reading
       {"_ \u201a", dates, "_ \u201a"},  // nothing but specks: no number to keep
       {"17,94 _", words, "17,94 _"},
+      {"2 858,86)", dates, "2 858,86"},  // the rule beside it read as a bracket
+      {"(12", dates, "12"},
+      {"(12)", dates, "(12)"},
   };
   for (const Case& c : cases) EXPECT_EQ(_without_stray_end_marks(c.read, c.column), c.kept) << c.read;
 }

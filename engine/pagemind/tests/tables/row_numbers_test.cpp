@@ -59,7 +59,9 @@ TEST(RowNumbers, ACellOfTheRunReadAsNothingOrLettersTakesItsNumber) {
       {"the last one left out", 4, {"№", "1", "2", "3", "", ""}, {"№", "1", "2", "3", "4", ""}},
       {"a digit misread as a digit stays", 5, {"№", "1", "2", "9", "4", "5", ""}, {"№", "1", "2", "9", "4", "5", ""}},
       {"a dash stays", 5, {"№", "1", "2", "-", "4", "5", ""}, {"№", "1", "2", "-", "4", "5", ""}},
-      {"too short a run", 3, {"№", "1", "", "3", ""}, {"№", "1", "", "3", ""}},
+      {"too short a run", 3, {"Код", "1", "", "3", ""}, {"Код", "1", "", "3", ""}},
+      {"two under a head of numbers", 3, {"№", "1", "2", "З", ""}, {"№", "1", "2", "3", ""}},
+      {"two under another head", 3, {"Код", "1", "2", "З", ""}, {"Код", "1", "2", "З", ""}},
       {"numbers that do not count from one", 4, {"№", "", "12", "13", "14", ""}, {"№", "", "12", "13", "14", ""}},
   };
   for (const Case& c : cases) {
