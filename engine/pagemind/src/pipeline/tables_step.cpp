@@ -16,6 +16,7 @@
 #include "tables/cell_reread.hpp"
 #include "tables/table_fill.hpp"
 #include "tables/lone_letter_case.hpp"
+#include "tables/row_numbers.hpp"
 #include "tables/cell_spans.hpp"
 #include "tables/labelled_column.hpp"
 #include "tables/table_fill.hpp"
@@ -203,6 +204,7 @@ std::optional<GridFill> fill_grid(const PageState& s, const GridEdges& grid, con
   if (drawn && cells) {
     _settle_by_ink(*cells, grid, s.mask, s.char_h, s.dpi, open_cols, s.page_color);
     settle_lone_letter_case(*cells, grid, s.mask, s.dpi);
+    _number_rows(*cells, grid, s.mask, s.char_h, s.dpi, s.page_color);
   }
   if (!cells) return std::nullopt;
   return kept_rows(*cells, keep_empty_rows);

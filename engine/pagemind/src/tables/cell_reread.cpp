@@ -51,6 +51,9 @@ constexpr double TEXT_LINE_RUN_ASPECT = 4.0;
 // A glyph of the line stands out of its band by less than this share of the
 // line's height (a comma's tail, a bracket's ends).
 constexpr double TEXT_LINE_REACH = 0.5;
+// A thousands blank between digits is at least this many times as wide as
+// the widest gap the digits' side bearings leave.
+constexpr double BLANK_OVER_BEARINGS = 1.3;
 // The character height assumed when the page gives none.
 constexpr double DEFAULT_CHAR_H = 30.0;
 // A fresh reading that looks like its column beats an odd page reading from
@@ -352,6 +355,16 @@ std::vector<ColumnKind> _column_kinds(const GridCells& cells) {
     for (const auto& [m, n] : marks)
       if (numbers >= 3 && n >= numbers - 1) k.shared_marks.push_back(m);
   }
+  // The decimal mark of the table's other columns is no odd mark in a
+  // column of numbers: its one decimal quantity among whole ones ("57,799"
+  // among "46" and "39") shows no mark its column's numbers share.
+  std::map<char32_t, int> decimals;
+  for (const ColumnKind& k : out)
+    if (k.decimal) ++decimals[k.decimal];
+  if (decimals.size() == 1)
+    for (ColumnKind& k : out)
+      if (k.numeric && k.marks.find(decimals.begin()->first) == std::u32string::npos)
+        k.marks.push_back(decimals.begin()->first);
   return out;
 }
 
@@ -367,8 +380,11 @@ bool _lacks_column_marks(std::string_view text, const ColumnKind& column) {
 std::string _without_stray_end_marks(std::string_view text, const ColumnKind& column) {
   std::u32string t = text::to_u32(_without_specks(text, column));
   if (!column.numeric || !_numeric_cell(text::to_utf8(t))) return text::to_utf8(t);
+  // A bracket without its pair is the rule beside the number ("2 858,86)").
+  const bool opens = t.find(U'(') != std::u32string::npos, closes = t.find(U')') != std::u32string::npos;
   auto stray = [&](char32_t c) {
-    return (c == U'.' || c == U',' || c == U':') && column.end_marks.find(c) == std::u32string::npos;
+    return ((c == U'.' || c == U',' || c == U':') && column.end_marks.find(c) == std::u32string::npos) ||
+           (c == U')' && !opens) || (c == U'(' && !closes);
   };
   size_t b = 0, e = t.size();
   while (b < e && (stray(t[b]) || text::is_space(t[b]))) ++b;
@@ -450,15 +466,53 @@ std::string _regroup_thousands(std::string_view number, const cv::Mat& cell_ink)
   }
   if (start >= 0) pieces.emplace_back(start, last_ink + 1);
   const size_t blanks = (n - 1) / 3;
+  // Where more gaps are that wide than blanks go (the side bearings of two
+  // ones in a wide face), the blanks are the widest, plainly wider than the
+  // others.
+  if (pieces.size() > blanks + 1) {
+    std::vector<int> gaps;
+    for (size_t i = 1; i < pieces.size(); ++i) gaps.push_back(pieces[i].first - pieces[i - 1].second);
+    std::vector<int> sorted = gaps;
+    std::sort(sorted.rbegin(), sorted.rend());
+    const int least_blank = blanks ? sorted[blanks - 1] : std::numeric_limits<int>::max();
+    if (!blanks || least_blank < BLANK_OVER_BEARINGS * sorted[blanks]) return original;
+    std::vector<std::pair<int, int>> merged{pieces.front()};
+    for (size_t i = 1; i < pieces.size(); ++i) {
+      if (gaps[i - 1] >= least_blank) merged.push_back(pieces[i]);
+      else merged.back().second = pieces[i].second;
+    }
+    pieces = std::move(merged);
+  }
   if (pieces.size() != blanks + 1) return original;
-  // Each piece as wide as its digits: the first n - 3 * blanks, then three each.
-  double width = 0;
-  for (const auto& [a, b] : pieces) width += b - a;
-  const double pitch = width / static_cast<double>(n);
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    const double digits = i == 0 ? static_cast<double>(n - 3 * blanks) : 3.0;
-    const double ratio = (pieces[i].second - pieces[i].first) / (digits * pitch);
-    if (ratio < 0.7 || ratio > 1.3) return original;
+  // Each piece holds its digits, the first n - 3 * blanks, then three each:
+  // as many glyphs of the digits' height as stand apart in it, or, where
+  // digits touch, as wide as they are. A "1" is a bare stem in most faces,
+  // far narrower than its digit's pitch: a group of ones is counted.
+  auto digits_in = [&](size_t i) { return i == 0 ? n - 3 * blanks : size_t{3}; };
+  std::vector<size_t> glyphs(pieces.size(), 0);
+  {
+    cv::Mat labels, stats, centroids;
+    const int k = cv::connectedComponentsWithStats(ink(cv::Range::all(), cv::Range(0, int_right)), labels, stats,
+                                                   centroids, 8, CV_32S);
+    int tallest = 0;
+    for (int i = 1; i < k; ++i) tallest = std::max(tallest, stats.at<int>(i, cv::CC_STAT_HEIGHT));
+    for (int i = 1; i < k; ++i) {
+      if (stats.at<int>(i, cv::CC_STAT_HEIGHT) < 0.6 * tallest) continue;
+      const double mid = stats.at<int>(i, cv::CC_STAT_LEFT) + stats.at<int>(i, cv::CC_STAT_WIDTH) / 2.0 - all.x;
+      for (size_t p = 0; p < pieces.size(); ++p)
+        if (mid >= pieces[p].first && mid < pieces[p].second) ++glyphs[p];
+    }
+  }
+  bool counted = true;
+  for (size_t i = 0; i < pieces.size(); ++i) counted = counted && glyphs[i] == digits_in(i);
+  if (!counted) {
+    double width = 0;
+    for (const auto& [a, b] : pieces) width += b - a;
+    const double pitch = width / static_cast<double>(n);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      const double ratio = (pieces[i].second - pieces[i].first) / (static_cast<double>(digits_in(i)) * pitch);
+      if (ratio < 0.7 || ratio > 1.3) return original;
+    }
   }
   std::u32string out;
   for (size_t k = 0; k < t.size(); ++k) {
@@ -782,6 +836,42 @@ int _fresh_case_by_ink(std::string_view page, const std::vector<FreshWord>& fres
   return vote;
 }
 
+namespace {
+
+// Whether `fresh` reads `page` as it is, or with some of its commas read as
+// points.
+bool alike_but_points(std::string_view page, std::string_view fresh) {
+  const std::u32string a = text::to_u32(page), b = text::to_u32(fresh);
+  if (a.size() != b.size()) return false;
+  for (size_t k = 0; k < a.size(); ++k)
+    if (a[k] != b[k] && !(a[k] == U',' && b[k] == U'.')) return false;
+  return true;
+}
+
+bool comma_read_as_point(std::string_view page, std::string_view fresh) {
+  return page != fresh && alike_but_points(page, fresh);
+}
+
+// Whether `fresh` reads the last words of `page` and none of its first ones,
+// a decimal comma of the page's perhaps read as a point.
+bool drops_leading_words(std::string_view page, std::string_view fresh) {
+  const auto p = text::split_ws(page), f = text::split_ws(fresh);
+  if (f.empty() || f.size() >= p.size()) return false;
+  const size_t skip = p.size() - f.size();
+  for (size_t i = 0; i < f.size(); ++i)
+    if (!alike_but_points(p[skip + i], f[i])) return false;
+  return true;
+}
+
+std::string no_blanks(std::string_view text) {
+  std::string out;
+  for (char ch : text)
+    if (ch != ' ') out.push_back(ch);
+  return out;
+}
+
+}  // namespace
+
 bool _better_reading(const GridCell& page, const GridCell& fresh, const ColumnKind& column) {
   const std::string f = text::strip(fresh.text), p = _without_rule_marks(page.text);
   const double fc = fresh.score * 100.0, pc = page.score * 100.0;
@@ -818,6 +908,10 @@ bool _better_reading(const GridCell& page, const GridCell& fresh, const ColumnKi
   // digits: the clearly surer, else the one that looks like its column, else
   // the surer.
   if (_digits_of(f) == _digits_of(p)) {
+    // A comma read as a point, its tail lost at the crop's threshold: a
+    // point never grows a tail, and the page's comma stands where the
+    // column's numbers do not end with points.
+    if (column.decimal != U'.' && comma_read_as_point(p, f)) return false;
     // A mark none of the column's numbers uses is a speck or a misread
     // ("5." among "4" and "6", "15.75" among "38,40").
     if (const bool f_odd = _odd_number(f, column), p_odd = _odd_number(p, column); f_odd != p_odd) return !f_odd;
@@ -832,6 +926,10 @@ bool _better_reading(const GridCell& page, const GridCell& fresh, const ColumnKi
     const bool f_loose = ungrouped(f, column), p_loose = ungrouped(p, column);
     return f_loose != p_loose ? !f_loose : fc > pc;
   }
+  // The crop read the page's number without its first digit groups: a
+  // narrow "1" before a blank, read alone, comes out as a bar, which no
+  // reading keeps ("239,25" for "1 239,25").
+  if (drops_leading_words(p, f)) return false;
   const bool f_odd = _odd_number(f, column), p_odd = _odd_number(p, column);
   // One of them lacks a mark all its column's numbers carry: the other
   // stands, where the crop's reading, its stray end marks aside, looks like
@@ -1064,6 +1162,32 @@ std::vector<TessWord> words_of_cell(const std::vector<TessWord>& words, const st
   return {one};
 }
 
+// Whether the page's reading of a cell is the crop's and words more after it
+// where the cell's inside holds no glyph of its line right of the crop's
+// words: the page's pass read something that is not there.
+bool adds_past_the_ink(std::string_view page, std::string_view crop, const std::vector<TessWord>& crop_words,
+                       const cv::Mat& ink_mask, const cv::Rect& inside) {
+  const auto p = text::split_ws(page), c = text::split_ws(crop);
+  if (c.empty() || crop_words.empty() || p.size() <= c.size() || !std::equal(c.begin(), c.end(), p.begin()))
+    return false;
+  int right = 0;
+  for (const TessWord& w : crop_words) right = std::max(right, w.box[2]);
+  const cv::Mat glyphs = _line_glyphs(_ink_without_rules(ink_mask(inside)));
+  const int from = right + 2 - inside.x;
+  if (from >= glyphs.cols) return true;
+  return cv::countNonZero(glyphs(cv::Range::all(), cv::Range(std::max(0, from), glyphs.cols))) == 0;
+}
+
+// Whether a crop's reading is the page's with less of its print: blanks
+// dropped, or a decimal comma read without its tail as a point. A crop read
+// alone drops the thin blank after a "1" and loses a small comma's tail at its
+// threshold the same way cell after cell; it shows nothing of its column the
+// page's reading does not, and counted beside it would outvote it.
+bool reads_less(std::string_view page, std::string_view crop) {
+  const std::string p = no_blanks(page), c = no_blanks(crop);
+  return comma_read_as_point(p, c) || (p == c && text::split_ws(crop).size() < text::split_ws(page).size());
+}
+
 }  // namespace
 
 std::vector<RegionWords> _cell_verdicts(const GridCells& cells, const std::vector<CellAsk>& asks,
@@ -1104,8 +1228,12 @@ std::vector<RegionWords> _cell_verdicts(const GridCells& cells, const std::vecto
                            ? _fresh_case_by_ink(_without_rule_marks(cell.text), fresh_boxes(fresh_words), ink_mask,
                                                 a.inside)
                            : 0;
+    // A number the page read with a word more past its end where the cell's
+    // ink holds nothing there ("20% 0" for "20 %") takes the crop's reading.
+    const bool phantom = kind.numeric && f.score * 100.0 >= FRESH_OVER_ODD_CONF && _numeric_cell(f.text) &&
+                         adds_past_the_ink(_without_rule_marks(cell.text), f.text, fresh_words, ink_mask, a.inside);
     Decided d{&a, cell, f, _words_in(floor, a.cell), fresh_words};
-    d.took = by_ink > 0 || (by_ink == 0 && (fuller || _better_reading(cell, f, kind)));
+    d.took = by_ink > 0 || (by_ink == 0 && (fuller || phantom || _better_reading(cell, f, kind)));
     if (d.took) cell = f;
     decided.push_back(std::move(d));
   }
@@ -1118,7 +1246,8 @@ std::vector<RegionWords> _cell_verdicts(const GridCells& cells, const std::vecto
   // the page's reading.
   GridCells shown = now;
   for (const Decided& d : decided)
-    if (!d.took && d.fresh.score * 100.0 >= SURE_CROP_CONF && !shown.empty()) {
+    if (!d.took && d.fresh.score * 100.0 >= SURE_CROP_CONF && !shown.empty() &&
+        !reads_less(_without_rule_marks(d.page.text), d.fresh.text)) {
       std::vector<GridCell> row(shown.front().size());
       row[static_cast<size_t>(d.ask->col)] = d.fresh;
       shown.push_back(std::move(row));
@@ -1129,6 +1258,24 @@ std::vector<RegionWords> _cell_verdicts(const GridCells& cells, const std::vecto
     if (d.took || !after[c].numeric || !_better_reading(d.page, d.fresh, after[c])) continue;
     d.took = true;
     now[static_cast<size_t>(d.ask->row)][c] = d.fresh;
+  }
+  // A number the page and its crop read alike but for its thousands blanks
+  // is read with the blanks its ink shows: a crop read alone drops the thin
+  // blank after a "1", the page's pass one between other digits, and neither
+  // is surer of it for its confidence. So settled, the column shows whether
+  // its numbers run their thousands together.
+  for (Decided& d : decided) {
+    const size_t c = static_cast<size_t>(d.ask->col);
+    const std::string p = _without_rule_marks(d.page.text), f = text::strip(d.fresh.text);
+    if (!after[c].numeric || p == f || !_numeric_cell(p) || no_blanks(p) != no_blanks(f)) continue;
+    // Only blanks the ink plainly shows decide: where it shows none, a
+    // blank may still be too narrow to measure, and the readings' judge
+    // stands.
+    const std::string by_ink = _regroup_thousands(no_blanks(p), _ink_without_rules(ink_mask(d.ask->inside)));
+    const bool fresh_shown = by_ink == f, page_shown = by_ink == p;
+    if (by_ink == no_blanks(p) || fresh_shown == page_shown) continue;
+    d.took = fresh_shown;
+    now[static_cast<size_t>(d.ask->row)][c] = d.took ? d.fresh : d.page;
   }
   // Every cell read again keeps its reading settled: a bar read from the rule
   // beside the text is no part of it, nor a speck beside a number, and a

@@ -34,7 +34,8 @@ bool _numeric_cell(std::string_view text);
 // numbers (at least two numbers, and at least 60 % of its filled cells: a
 // header of words over a column of numbers is still one), whether its numbers
 // group thousands ("44 442,00"), the marks that at least two of its
-// numbers use, and the decimal mark ("," or ".") that at least two of its
+// numbers use (and, in a column of numbers, the decimal mark of the table's
+// other columns, where they agree on one), and the decimal mark ("," or ".") that at least two of its
 // numbers and at least half of them end with before their last one or two
 // digits ("2,1", "300,00"; 0 when none does).
 struct ColumnKind {
@@ -76,9 +77,11 @@ std::string _without_rule_marks(std::string_view text);
 // ends ("‚1.2"). Anything that is no number without them as it is.
 std::string _without_specks(std::string_view text, const ColumnKind& column);
 
-// A number of a numeric column without its specks and the points, commas and
-// colons at its ends that none of the column's numbers has there: a speck
-// beside a date or a price read as a mark ("02.09.2026." among "09.09.2026").
+// A number of a numeric column without its specks, the points, commas and
+// colons at its ends that none of the column's numbers has there, and a
+// bracket at an end without its pair: a speck beside a date or a price read
+// as a mark ("02.09.2026." among "09.09.2026"), the rule beside it read as a
+// bracket ("2 858,86)").
 std::string _without_stray_end_marks(std::string_view text, const ColumnKind& column);
 
 // A number that does not look like the others of its column: it uses a mark

@@ -261,6 +261,55 @@ TEST(CellReread, WhatTheCropsShowOfTheirColumnJudgesItsCells) {
                               {{3, 0, {"13", 0.47, {}}}, {5, 0, {"15", 0.19, {}}}, {1, 1, {"020902026", 0.71, {}}}});
 }
 
+// The crops of a column read alone the same wrong way, cell after cell: the
+// thin blank after a "1" dropped, a small comma's tail lost at the crop's
+// threshold. Surer than the page's readings or not, they do not outvote
+// them, and where the page read a blank the crop dropped the ink shows it.
+TEST(CellReread, CropsThatDropBlanksOrCommaTailsDoNotOutvoteThePage) {
+  const char* font = "/usr/share/fonts/truetype/crosextra/Carlito-Regular.ttf";
+  if (!std::filesystem::exists(font)) GTEST_SKIP() << "no Carlito";
+  const std::vector<std::vector<std::string>> printed = {
+      {"Цена", "Сумма", "НДС"},        {"1", "2", "3"},          {"1 274,67", "704,35", "20"},
+      {"1 836,72", "254,59", "10"},    {"357,89", "7 435,51", "20"}, {"16,90", "291 022,96", "20"},
+      {"866,61", "119 904,05", "10"}};
+  // The page's reading and the crop's of each cell.
+  const std::vector<std::vector<std::pair<GridCell, GridCell>>> read = {
+      {{{"Цена", 0.95}, {"Цена", 0.95}}, {{"Сумма", 0.95}, {"Сумма", 0.95}}, {{"НДС", 0.95}, {"НДС", 0.95}}},
+      {{{"1", 0.95}, {"1", 0.95}}, {{"2", 0.95}, {"2", 0.95}}, {{"3", 0.95}, {"3", 0.95}}},  // the columns' numbers
+      {{{"1 274,67", 0.93}, {"1274,67", 0.95}}, {{"704,35", 0.96}, {"704.35", 0.94}}, {{"20", 0.95}, {"20", 0.95}}},
+      {{{"193672", 0.63}, {"1836,72", 0.84}}, {{"254,59", 0.96}, {"254.59", 0.97}}, {{"10", 0.95}, {"10", 0.95}}},
+      {{{"357,89", 0.97}, {"357,89", 0.97}},
+       {{"7 435,51", 0.83}, {"7435.51", 0.89}},
+       {{"20 0", 0.80}, {"20", 0.65}}},  // a word read where the ink holds none
+      {{{"16,90", 0.96}, {"16,90", 0.96}}, {{"291 022,96", 0.92}, {"291 022.96", 0.93}}, {{"20", 0.95}, {"20", 0.95}}},
+      {{{"866,61", 0.96}, {"866,61", 0.96}}, {{"119 904,05", 0.67}, {"119 904.05", 0.95}}, {{"10", 0.95}, {"10", 0.95}}}};
+  const DrawnTable t = draw_table(printed, {100, 500, 900, 1100}, 70, TYPE_PX, 50, font);
+  GridCells cells;
+  for (const auto& row : read) {
+    cells.emplace_back();
+    for (const auto& [page, crop] : row) cells.back().push_back(page);
+  }
+  const cv::Mat ink = segmentation::to_ink_mask(t.grey);
+  const double char_h = segmentation::estimate_char_height(ink);
+  const std::vector<TessWord> floor = page_words(cells, t.grid);
+  const std::vector<CellAsk> asks = _cell_asks(cells, t.grid, ink, char_h, 300);
+  std::vector<std::optional<std::vector<TessWord>>> fresh;
+  for (const CellAsk& a : asks) {
+    const GridCell& crop = read[static_cast<size_t>(a.row)][static_cast<size_t>(a.col)].second;
+    // The crop's word over the printed text's ink.
+    std::vector<cv::Point> pts;
+    cv::findNonZero(_line_glyphs(_ink_without_rules(ink(a.inside))), pts);
+    const cv::Rect box = cv::boundingRect(pts) + a.inside.tl();
+    fresh.push_back(std::vector<TessWord>{
+        {{box.x, box.y, box.br().x, box.br().y}, crop.text, crop.score, {FRESH_KEY_BASE, 1, a.row}}});
+  }
+  const auto verdicts = _cell_verdicts(cells, asks, fresh, floor, ink, char_h);
+  const auto words = _splice_regions(TessLinesWords{{}, floor}, verdicts).second;
+  const GridCells out = fill_grid_cells(t.grid, fill_items(words)).value();
+  for (size_t r = 1; r < printed.size(); ++r)
+    for (size_t c = 0; c < printed[r].size(); ++c) EXPECT_EQ(out[r][c].text, printed[r][c]) << "row " << r << ", col " << c;
+}
+
 // A decimal point in a column of decimal commas is a comma that lost its
 // tail; nothing else is touched.
 TEST(CellReread, APointInAColumnOfDecimalCommasIsAComma) {
@@ -301,6 +350,15 @@ TEST(CellReread, AColumnShowsItsNumbersPastTheirSpecks) {
   const ColumnKind grouped = column({"3 600,00", "1 500,00", "2160,00", "840,00"});
   EXPECT_FALSE(grouped.joined);
   EXPECT_FALSE(_odd_number("2 160,00", grouped));
+  // A column of whole quantities beside the table's prices: the prices'
+  // decimal comma is no odd mark in a quantity, a point still is.
+  GridCells table;
+  for (const auto& [quantity, price] : std::vector<std::pair<const char*, const char*>>{
+           {"Кол-во", "Цена"}, {"46", "7 951,82"}, {"39", "359,08"}, {"57799", "126,29"}, {"58", "65,38"}})
+    table.push_back({{quantity, 0.9, {}}, {price, 0.9, {}}});
+  const ColumnKind quantities = _column_kinds(table).front();
+  EXPECT_FALSE(_odd_number("57,799", quantities));
+  EXPECT_TRUE(_odd_number("57.799", quantities));
 }
 
 // A two-line cell whose first line the page's pass skipped ("акциза" read,
@@ -422,6 +480,39 @@ TEST(CellReread, ThousandsBlanksComeBackWhereThePrintShowsThem) {
     EXPECT_EQ(_regroup_thousands(c.reading, with_speck(printed_grey(c.printed, 900, 40) < 128, true)), c.expected)
         << "speck in the widest gap";
   }
+}
+
+// A group of ones is narrower in ink than its digits' pitch: in the faces
+// invoices are printed in, a "1" is a bare stem. Its blank still comes back,
+// and a number printed close keeps running together.
+TEST(CellReread, ThousandsBlanksComeBackBesideNarrowOnes) {
+  struct Case {
+    const char* printed;
+    const char* reading;
+    const char* expected;
+  } cases[] = {
+      {"1 413,06", "1413,06", "1 413,06"},
+      {"1 025", "1025", "1 025"},
+      {"1 990,17", "1990,17", "1 990,17"},
+      {"11 527,63", "11527,63", "11 527,63"},
+      {"4 111,20", "4111,20", "4 111,20"},
+      {"1 111 111,11", "1111111,11", "1 111 111,11"},
+      {"1413,06", "1413,06", "1413,06"},  // printed without a blank
+      {"1111,10", "1111,10", "1111,10"},
+  };
+  for (const char* font :
+       {testing::SERIF_FONT, testing::SANS_FONT, "/usr/share/fonts/truetype/crosextra/Carlito-Regular.ttf",
+        "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf",
+        "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf",
+        "/usr/share/fonts/truetype/liberation/LiberationSansNarrow-Regular.ttf",
+        "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf",
+        "/usr/share/fonts/opentype/urw-base35/P052-Roman.otf",
+        "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf"})
+    for (const Case& c : cases) {
+      if (!std::filesystem::exists(font)) continue;
+      SCOPED_TRACE(std::string(c.printed) + " / " + font);
+      EXPECT_EQ(_regroup_thousands(c.reading, printed_grey(c.printed, 900, 40, font) < 128), c.expected);
+    }
 }
 
 // A percent sign Tesseract ran into its number gets its blank back only
@@ -552,6 +643,9 @@ TEST(CellReread, StrayMarksAtANumbersEndsGo) {
       {"-", dates, "-"},            // a dash alone is the cell's reading
       {"_ \u201a", dates, "_ \u201a"},  // nothing but specks: no number to keep
       {"17,94 _", words, "17,94 _"},
+      {"2 858,86)", dates, "2 858,86"},  // the rule beside it read as a bracket
+      {"(12", dates, "12"},
+      {"(12)", dates, "(12)"},
   };
   for (const Case& c : cases) EXPECT_EQ(_without_stray_end_marks(c.read, c.column), c.kept) << c.read;
 }
@@ -661,6 +755,13 @@ TEST(CellReread, TheBetterOfTwoReadings) {
       {"a decimal point, the crop reads the column's comma", {"2160.00", 0.94}, {"2160,00", 0.92}, decimals, true},
       {"a decimal number, the same with a blank read after its comma", {"50,71", 0.92}, {"50, 71", 0.96}, decimals,
        false},
+      {"a column mixing commas and points, the crop reads a comma a point", {"25,218", 0.15}, {"25.218", 0.96},
+       numbers, false},
+      {"a column of decimal points, the crop reads the page's comma a point", {"1,5", 0.80}, {"1.5", 0.96},
+       ColumnKind{true, false, U".", U'.'}, true},
+      {"the crop drops a leading 1 as a bar", {"1 239,25", 0.75}, {"239.25", 0.96}, decimals, false},
+      {"the crop drops the leading groups", {"1 006 202,93", 0.70}, {"202,93", 0.96}, decimals, false},
+      {"the crop reads a leading group the page missed", {"239,25", 0.75}, {"1 239,25", 0.96}, decimals, true},
       {"a whole number where the column mixes them, a comma read in", {"21", 0.90}, {"2,1", 0.85}, numbers, false},
       {"a header word read alone in Latin capitals", {"Товар код", 0.66}, {"Товар KOA", 0.78}, words, false},
       {"a header read alone in Latin letters", {"№ п/п", 0.54}, {"№ n/n", 0.95}, words, false},

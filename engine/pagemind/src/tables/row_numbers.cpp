@@ -1,0 +1,105 @@
+#include "tables/row_numbers.hpp"
+
+#include <map>
+#include <string>
+
+#include <opencv2/imgproc.hpp>
+
+#include "orvanta/layout/text.hpp"
+#include "tables/cell_reread.hpp"
+
+namespace orvanta::pagemind {
+
+namespace {
+
+// A run is this many numbers that count up row by row at least, two under
+// a head of numbers ("№").
+constexpr int MIN_RUN = 3;
+constexpr int MIN_RUN_UNDER_HEAD = 2;
+// A row number has at most this many digits.
+constexpr size_t MAX_DIGITS = 3;
+// A misread number is at most this many characters (blanks aside).
+constexpr size_t MAX_MISREAD_CHARS = 2;
+// The character height assumed when the page gives none.
+constexpr double DEFAULT_CHAR_H = 30.0;
+
+// The whole number a cell reads, or -1.
+int whole_number(const std::string& text) {
+  const std::string t = text::strip(text);
+  if (t.empty() || t.size() > MAX_DIGITS) return -1;
+  for (char c : t)
+    if (c < '0' || c > '9') return -1;
+  return std::stoi(t);
+}
+
+// A reading with no digit, of one or two marks or letters: a digit read as
+// a letter or a speck. The head's "№" is no number, nor a dash, the "none"
+// of a cell.
+bool misread_number(const std::string& text) {
+  size_t n = 0;
+  for (char32_t c : text::to_u32(text)) {
+    if (text::is_space(c)) continue;
+    if (text::is_digit(c) || c == U'\u2116' || c == U'-' || c == U'\u2013' || c == U'\u2014') return false;
+    ++n;
+  }
+  return n > 0 && n <= MAX_MISREAD_CHARS;
+}
+
+// A head over numbers: "№", "№ п/п", "No".
+bool numbers_head(const std::string& text) {
+  const std::string t = text::strip(text);
+  return t.find("\u2116") != std::string::npos || t == "No" || t == "N";
+}
+
+// Whether the cell's inside holds ink of at least a small character's
+// strokes, not a speck of dust.
+bool inked(const cv::Mat& ink_mask, const GridEdges& grid, int r, int c, double char_h, int dpi) {
+  const cv::Rect in = _cell_inside(grid, r, c, ink_mask.size(), dpi);
+  if (in.empty()) return false;
+  const cv::Mat ink = _ink_without_rules(ink_mask(in));
+  std::vector<cv::Point> pts;
+  cv::findNonZero(ink, pts);
+  const double ch = char_h > 4.0 ? char_h : DEFAULT_CHAR_H;
+  return static_cast<double>(pts.size()) >= std::max(12.0, 0.06 * ch * ch) && cv::boundingRect(pts).height >= 0.3 * ch;
+}
+
+}  // namespace
+
+void _number_rows(GridCells& cells, const GridEdges& grid, const cv::Mat& ink_mask, double char_h, int dpi,
+                  const cv::Mat& page) {
+  const int nrow = std::min(static_cast<int>(cells.size()), static_cast<int>(grid.row_edges.size()) - 1);
+  const int ncol = static_cast<int>(grid.col_edges.size()) - 1;
+  if (ink_mask.empty() || nrow < MIN_RUN || ncol < 1) return;
+  for (int c = 0; c < ncol; ++c) {
+    // The offset most numbers of the column keep to their rows.
+    std::map<int, std::vector<int>> by_offset;
+    for (int r = 0; r < nrow; ++r) {
+      if (c >= static_cast<int>(cells[static_cast<size_t>(r)].size())) continue;
+      const int v = whole_number(cells[static_cast<size_t>(r)][static_cast<size_t>(c)].text);
+      if (v >= 0) by_offset[v - r].push_back(r);
+    }
+    const std::vector<int>* run = nullptr;
+    int offset = 0;
+    for (const auto& [k, rows] : by_offset)
+      if (!run || rows.size() > run->size()) run = &rows, offset = k;
+    // Rows are numbered from one: the run starts there or a row after.
+    if (!run || run->front() + offset > 2) continue;
+    bool headed = false;
+    for (int r = 0; r < run->front(); ++r)
+      headed = headed || (c < static_cast<int>(cells[static_cast<size_t>(r)].size()) &&
+                          numbers_head(cells[static_cast<size_t>(r)][static_cast<size_t>(c)].text));
+    if (static_cast<int>(run->size()) < (headed ? MIN_RUN_UNDER_HEAD : MIN_RUN)) continue;
+    const int first = std::max(0, run->front() - 1), last = std::min(nrow - 1, run->back() + 1);
+    for (int r = first; r <= last; ++r) {
+      if (r + offset < 1 || c >= static_cast<int>(cells[static_cast<size_t>(r)].size())) continue;
+      GridCell& cell = cells[static_cast<size_t>(r)][static_cast<size_t>(c)];
+      const std::string t = text::strip(cell.text);
+      const bool fill = t.empty() ? inked(ink_mask, grid, r, c, char_h, dpi) &&
+                                        _cell_is_ruled(ink_mask, grid, r, c, page)
+                                  : misread_number(t);
+      if (fill) cell = {std::to_string(r + offset), 1.0, cell.item_rows};
+    }
+  }
+}
+
+}  // namespace orvanta::pagemind
