@@ -7,9 +7,10 @@
 //   sure kept  plain tesseract's sure words (confidence >= 85, at least four
 //              letters or digits) that our DOCX holds, of all of them
 //   docx       pages of the DOCX as printed; every photo is of one sheet
-//   rep        plain tesseract's lines of 10 characters or more (two words
-//              at least) that our DOCX holds more often than the photo
-//              shows them, each of their words more often too
+//   rep        plain tesseract's lines of 10 characters or more (two
+//              different words at least) that our DOCX holds more often
+//              than the photo shows them, each of their words more often
+//              too
 //   s, cpu     wall and processor seconds of our recognition (its Tesseract
 //              runs with it), processor seconds of plain tesseract
 // then the sums by document type and over the set.
@@ -27,6 +28,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,7 +77,10 @@ struct Row {
 // Plain tesseract's lines of at least MIN_LINE_CHARS characters and two
 // words, as tokens, with their texts. A line of one word is no line read
 // twice: the word stands elsewhere in the text, or is a half of a word
-// broken at the line's end that the DOCX joins.
+// broken at the line's end that the DOCX joins; nor is a line of one word
+// over and over (a table's row of "0.00"), which the DOCX holds as often as
+// the table's rows do, however many of them plain tesseract reads
+// otherwise ("0:00").
 std::pair<std::vector<std::vector<std::string>>, std::vector<std::string>> long_lines(const PlainRead& plain) {
   std::map<std::array<int, 3>, std::string> text;
   std::vector<std::array<int, 3>> order;
@@ -86,7 +91,7 @@ std::pair<std::vector<std::vector<std::string>>, std::vector<std::string>> long_
   std::vector<std::vector<std::string>> lines;
   std::vector<std::string> texts;
   for (const auto& k : order)
-    if (auto t = tokens(text[k]); text::length(text[k]) >= MIN_LINE_CHARS && t.size() >= 2)
+    if (auto t = tokens(text[k]); text::length(text[k]) >= MIN_LINE_CHARS && std::set(t.begin(), t.end()).size() >= 2)
       lines.push_back(std::move(t)), texts.push_back(text[k]);
   return {lines, texts};
 }

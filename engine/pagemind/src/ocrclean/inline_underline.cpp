@@ -19,6 +19,12 @@ namespace {
 
 bool no_box(const BoxI& b) { return b[0] == 0 && b[1] == 0 && b[2] == 0 && b[3] == 0; }
 
+// A word read on a blank that holds nothing but the blank: no entry on it.
+bool blank_text(const std::string& t) {
+  const std::string s = text::strip(t);
+  return s.find_first_not_of('_') == std::string::npos;
+}
+
 std::vector<std::string> split_spaces(const std::string& s) {
   std::vector<std::string> out;
   size_t i = 0;
@@ -82,7 +88,6 @@ int _inline_underline_fields(const cv::Mat& page_color, std::vector<TextLine>& l
   const std::vector<StrokeSegment> strokes =
       _underline_segments(gray, gray.cols, gray.rows, detail::short_blank_min(char_h));
   if (strokes.empty()) return 0;
-  const double und_w = detail::underscore_width(char_h);
   const int band = std::max(3, static_cast<int>(0.8 * char_h));
   int made = 0;
   // Left edges of the runs already written into each line: the page's words
@@ -140,7 +145,13 @@ int _inline_underline_fields(const cv::Mat& page_color, std::vector<TextLine>& l
       index = static_cast<long long>(std::nearbyint(frac * double(tokens.size())));
     }
     index = std::clamp<long long>(index, 0, static_cast<long long>(tokens.size()));
-    const double n = std::clamp(std::nearbyint((x1 - x0) / und_w), 3.0, 60.0);
+    // The words standing on the blank (its entry) are written after the run.
+    std::vector<std::pair<double, double>> inked;
+    if (words)
+      for (const TessWord& w : *words)
+        if (!blank_text(w.text))
+          if (auto span = detail::on_stroke(w.box[0], w.box[1], w.box[2], w.box[3], s, char_h)) inked.push_back(*span);
+    const int n = detail::blank_underscores(s, char_h, std::move(inked), 60);
     tokens.insert(tokens.begin() + index, std::string(static_cast<size_t>(n), '_'));
 
     raw->second = text::join(tokens, " ");

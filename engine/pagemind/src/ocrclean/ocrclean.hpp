@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -52,6 +53,22 @@ inline constexpr double INLINE_UND_CLEAR = 0.85;
 // of a scan (blur included) are about half an em high, so a stroke holds one
 // underscore per `char_h` of its length.
 inline double underscore_width(double char_h) { return std::max(4.0, char_h); }
+
+// The x-extent (left, right) of a box of ink standing on the stroke `s`:
+// over some of its length, the stroke at its foot or within it (a name typed
+// or written on its blank, its descenders through the stroke). Nothing for
+// any other box.
+std::optional<std::pair<double, double>> on_stroke(double left, double top, double right, double bottom,
+                                                   const StrokeSegment& s, double char_h);
+
+// How many underscores a typed blank is written with: one per underscore's
+// width of the stroke's length that no ink standing on it covers (`inked`,
+// the x-extents of on_stroke), at least three and at most `most`. A filled-in
+// form's entry stands on its blank and is written after the run: a run of
+// the blank's whole length beside it makes the written line as much wider
+// than the page's, and wraps it.
+int blank_underscores(const StrokeSegment& s, double char_h, std::vector<std::pair<double, double>> inked,
+                      int most);
 
 // Strokes shorter than this are fields only where the page's reading has no
 // word on them (see `short_blank`).

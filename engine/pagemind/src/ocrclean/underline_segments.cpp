@@ -2,6 +2,7 @@
 // enough to be a form field. Deciding whether one is a field is left to the
 // callers.
 #include <algorithm>
+#include <cmath>
 
 #include <opencv2/imgproc.hpp>
 
@@ -36,6 +37,28 @@ bool detail::short_blank(const StrokeSegment& s, double char_h, const std::vecto
     return over >= 0.5 * (x1 - x0) && w.box[1] <= y && y <= w.box[3] + 0.5 * char_h &&
            !text::strip(w.text).empty();
   });
+}
+
+std::optional<std::pair<double, double>> detail::on_stroke(double left, double top, double right, double bottom,
+                                                           const StrokeSegment& s, double char_h) {
+  const int y = s[0], x0 = s[1], x1 = s[2];
+  const double l = std::max<double>(left, x0), r = std::min<double>(right, x1);
+  if (r <= l || top > y || y > bottom + 0.5 * char_h) return std::nullopt;
+  return std::pair{l, r};
+}
+
+int detail::blank_underscores(const StrokeSegment& s, double char_h, std::vector<std::pair<double, double>> inked,
+                              int most) {
+  // The length the ink covers, spans that overlap counted once.
+  std::sort(inked.begin(), inked.end());
+  double covered = 0, reach = s[1];
+  for (const auto& [l, r] : inked) {
+    const double end = std::min<double>(r, s[2]);
+    covered += std::max(0.0, end - std::max(l, reach));
+    reach = std::max(reach, end);
+  }
+  const double free = std::max(0.0, s[2] - s[1] - covered);
+  return static_cast<int>(std::clamp(std::nearbyint(free / underscore_width(char_h)), 3.0, double(most)));
 }
 
 std::vector<StrokeSegment> _typed_blank_strokes(const cv::Mat& page_color, double char_h,

@@ -232,8 +232,13 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
   // A row of two short pieces, the first at the left margin and the second
   // ending at the right edge (a place and a date), is one line: the two
   // ends of it, a tab between them. On a photo the row may lean, its ends
-  // standing up to most of a pitch apart. Two labelled fields alone on their
-  // row are one line too, the second after a tab where it stands.
+  // standing up to most of a pitch apart. Any other two pieces alone on
+  // their row (two labelled fields, a label and the value a form sets
+  // across from it, the halves of a signature row) are one line too, the
+  // second after a tab where it stands: written one under the other, a
+  // form's rows would take twice their height and run its sheet onto a
+  // second page. A long value going on in the lines under it stays their
+  // paragraph, its label a line of its own.
   for (size_t k = 0; k + 1 < lines.size(); ++k) {
     const bool flipped = lines[k + 1].left < lines[k].left;
     const FlowLine& a = lines[flipped ? k + 1 : k];
@@ -246,9 +251,19 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
     const bool ends = (std::abs(a.left - body_left) <= indent_tol || std::abs(a.left - margin_near(a)) <= indent_tol) &&
                       (b.right >= right_near(b) - justify_tol || b.src->align == "right") &&
                       a.right - a.left <= width / 2 && b.right - b.left <= width / 2;
+    // (a value running on to the right edge and going on in the line under
+    // it is a paragraph of its own, its label beside it)
     const bool fields = a.items.size() == 1 && b.items.size() == 1 && _labelled_field(a.text) &&
                         _labelled_field(b.text);
-    if (!ends && !fields) continue;
+    const bool goes_on_under = b.right >= right_near(b) - justify_tol &&
+                               std::any_of(lines.begin(), lines.end(), [&](const FlowLine& l) {
+                                 return l.row_y != b.row_y && l.top > b.top && l.top - b.top <= 1.6 * med_step &&
+                                        std::abs(l.left - b.left) <= indent_tol;
+                               });
+    // (a row's other pieces only where they share its visual row: the
+    // lean a photo gives a place and a date would bring a title over a date
+    // onto its row)
+    if (!ends && !fields && (goes_on_under || b.row_y != a.row_y)) continue;
     FlowLine joined = a;
     if (!ends) joined.tab_px = b.left - body_left;
     joined.text += "\t" + b.text;

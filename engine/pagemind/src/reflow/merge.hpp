@@ -38,8 +38,9 @@ struct FlowLine {
 // where size, weight or the heading mark change. Two short pieces of one
 // row, one at the left margin and one ending at the right edge (a place and
 // a date), are one line of their own, their texts joined by a tab; so are
-// two labelled fields alone on their row, the second keeping its place
-// (Paragraph::tab_px, from the stretch's left margin). A line going on in lower
+// any other two pieces alone on their row (labelled fields, a label and its
+// value), the second keeping its place (Paragraph::tab_px, from the
+// stretch's left margin). A line going on in lower
 // case from a line that ran on to the right, at the left edge, at the left
 // edge of the line above or under the paragraph's text, continues its
 // paragraph whatever its indent, across a small step of read size (a

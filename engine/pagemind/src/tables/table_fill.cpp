@@ -28,11 +28,19 @@ std::vector<FillItem> fill_items(const std::vector<TextLine>& lines) {
 
 std::vector<FillItem> _with_typed_blanks(std::vector<FillItem> items, const std::vector<std::array<int, 3>>& strokes,
                                          double char_h, const BoxI& box) {
-  const double und_w = detail::underscore_width(char_h);
-  for (const auto& [y, x0, x1] : strokes) {
+  const size_t read = items.size();
+  for (const auto& s : strokes) {
+    const auto& [y, x0, x1] = s;
     const int mid = (x0 + x1) / 2;
     if (mid < box[0] || mid > box[2] || y < box[1] || y > box[3]) continue;
-    const double n = std::clamp(std::nearbyint((x1 - x0) / und_w), 3.0, 60.0);
+    // What is read on the blank (its entry) is written beside the run.
+    std::vector<std::pair<double, double>> inked;
+    for (size_t i = 0; i < read; ++i) {
+      const auto& b = items[i].box;
+      if (text::strip(items[i].text).find_first_not_of('_') == std::string::npos) continue;
+      if (auto span = detail::on_stroke(b[0], b[1], b[2], b[3], s, char_h)) inked.push_back(*span);
+    }
+    const int n = detail::blank_underscores(s, char_h, std::move(inked), 60);
     items.push_back({BoxF{double(x0), y - char_h, double(x1), double(y)}, std::string(static_cast<size_t>(n), '_'), 1.0});
   }
   return items;

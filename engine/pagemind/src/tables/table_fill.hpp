@@ -25,8 +25,9 @@ std::vector<FillItem> fill_items(const std::vector<TextLine>& lines);
 
 // The items with the typed blanks among `strokes` (each its baseline y, left
 // and right x) whose middle lies in `box` added, each a run of underscores as
-// long as its stroke (one per underscore width of `char_h`, three to sixty)
-// standing on the stroke a small letter high. OCR reads no word over a
+// long as the length of its stroke that the items read on it leave free
+// (detail::blank_underscores, three to sixty) standing on the stroke a small
+// letter high. OCR reads no word over a
 // stroke, and a signature block read as a table without rules
 // ("______ Р. И. Гарипов") would lose its blanks. (In a ruled table such a
 // stroke is a cell's rule.)

@@ -207,6 +207,51 @@ TEST(InlineUnderline, WordsOfAnotherLineOnTheRowCountForNothing) {
   EXPECT_EQ(ip.lines[0].text, "Passport issued " + run1 + ", date");
 }
 
+// A filled-in form's entry stands on its blank: the run is written after
+// it, so it fills only the blank's length the entry leaves free, and the
+// written line is as wide as the page's.
+TEST(InlineUnderline, AnEntryStandingOnItsBlankShortensItsRun) {
+  cv::Mat page = testpages::blank(1700, 400);
+  std::vector<TessWord> words;
+  auto word = [&](const std::string& s, int x) {
+    testpages::text(page, s, x, 200);
+    const BoxI b = text_box(s, x, 200);
+    words.push_back(TessWord{b, s, 0.9, {1, 1, 200}});
+    return b;
+  };
+  const BoxI seller = word("Seller", 100);
+  testpages::hline(page, 202, 300, 1300, 2);
+  const BoxI ivan = word("Ivan", 700), petrov = word("Petrov", 800), city = word("Tula", 1330);
+  std::vector<TextLine> lines{{{seller[0], seller[1], city[2], city[3]}, "Seller Ivan Petrov Tula", 0.8}};
+  ASSERT_EQ(_inline_underline_fields(page, lines, 22.0, &words), 1);
+  const double free = 1001 - (ivan[2] - ivan[0]) - (petrov[2] - petrov[0]);
+  EXPECT_EQ(lines[0].text, "Seller " + std::string(size_t(std::nearbyint(free / 22.0)), '_') + " Ivan Petrov Tula");
+}
+
+// The run's length: the stroke less the ink standing on it, overlapping
+// spans once, ink beyond the stroke not at all, three to `most`.
+TEST(InlineUnderline, ARunFillsTheStrokeTheInkOnItLeavesFree) {
+  const StrokeSegment s{500, 100, 1100};  // 1000 px, 50 underscores of 20 px
+  struct Case {
+    const char* what;
+    std::vector<std::pair<double, double>> inked;
+    int most, want;
+  } cases[] = {
+      {"no ink", {}, 60, 50},
+      {"a word on it", {{300, 500}}, 60, 40},
+      {"two words overlapping", {{300, 500}, {400, 600}}, 60, 35},
+      {"ink past the stroke's end", {{1000, 1300}}, 60, 45},
+      {"covered whole", {{100, 1100}}, 60, 3},
+      {"longer than the most", {}, 30, 30},
+  };
+  for (const auto& c : cases) EXPECT_EQ(detail::blank_underscores(s, 20.0, c.inked, c.most), c.want) << c.what;
+  // Ink on the stroke: over it, its foot at the stroke or a little above it.
+  EXPECT_EQ(detail::on_stroke(50, 470, 300, 498, s, 20.0), (std::pair<double, double>{100, 300}));
+  EXPECT_FALSE(detail::on_stroke(300, 420, 500, 470, s, 20.0)) << "a line above";
+  EXPECT_FALSE(detail::on_stroke(300, 505, 500, 530, s, 20.0)) << "below the stroke";
+  EXPECT_FALSE(detail::on_stroke(1200, 470, 1300, 498, s, 20.0)) << "beside it";
+}
+
 TEST(InlineUnderline, WithoutWordsThePlaceComesFromTheBox) {
   InlinePage ip;
   ip.lines.resize(1);

@@ -212,7 +212,8 @@ TEST(FlowMerge, HangingIndentKeepsAListTogether) {
 
 // A place at the left margin and a date at the right edge of one row are the
 // two ends of one line, a tab between them, standing alone, on a photo's
-// leaning row too; a label beside its long value keeps its own line.
+// leaning row too; a label beside its long value going on under it keeps
+// its own line.
 TEST(FlowMerge, APlaceAndADateOnOneRowAreOneLineWithATab) {
   for (int lean : {-2, 25, -25}) {
     auto date = line("«12» марта 2026 г.", 1480, 262 + lean, 1900, 302 + lean, 12);
@@ -221,13 +222,17 @@ TEST(FlowMerge, APlaceAndADateOnOneRowAreOneLineWithATab) {
         {row_line(0, "возмездного оказания услуг", 700, 1300), line("г. Тверь", 100, 262, 300, 302, 12), date,
          row_line(2, "Общество с ограниченной ответственностью, именуемое в дальнейшем", 180),
          row_line(3, "«Заказчик», в лице директора."), row_line(5, "Поставщик:", 100, 400),
-         line("ООО «Северный ветер», ИНН 7701234567, КПП", 880, 502, 1900, 542, 12)},
+         line("ООО «Северный ветер», ИНН 7701234567, КПП", 880, 502, 1900, 542, 12),
+         line("ул. Лесная, д. 5, г. Москва", 880, 562, 1700, 602, 12)},
         2480);
-    ASSERT_EQ(texts(out), (Texts{"возмездного оказания услуг", "г. Тверь\t«12» марта 2026 г.",
-                                 "Общество с ограниченной ответственностью, именуемое в дальнейшем «Заказчик», в "
-                                 "лице директора.",
-                                 "Поставщик:", "ООО «Северный ветер», ИНН 7701234567, КПП"}))
+    const Texts all = texts(out);
+    ASSERT_GE(all.size(), 5u) << lean;
+    EXPECT_EQ(Texts(all.begin(), all.begin() + 4),
+              (Texts{"возмездного оказания услуг", "г. Тверь\t«12» марта 2026 г.",
+                     "Общество с ограниченной ответственностью, именуемое в дальнейшем «Заказчик», в лице директора.",
+                     "Поставщик:"}))
         << lean;
+    EXPECT_EQ(all[4].rfind("ООО «Северный ветер», ИНН 7701234567, КПП", 0), 0u) << lean;
     EXPECT_EQ(out[1]->align, "left");
   }
 }
@@ -343,12 +348,12 @@ TEST(FlowMerge, AMarginDriftingFarIsNoMarginSetInFromItsUpperLines) {
   EXPECT_EQ(items, 4);
 }
 
-// Two labelled fields alone on their row, read as two lines, are one line:
-// the second after a tab, kept where it stands (tab_px, from the text's
-// left edge), near or far; the second set in the middle is no centred line.
-// A field beside a line without a blank, and two fields an ordinary space
-// apart, are not joined by a tab.
-TEST(FlowMerge, TwoLabelledFieldsOnOneRowAreOneLineWithTheSecondAfterATab) {
+// Two pieces alone on their row, read as two lines, are one line: the
+// second after a tab, kept where it stands (tab_px, from the text's left
+// edge), near or far, a labelled field or a caption beside one; the second
+// set in the middle is no centred line. Two fields an ordinary space apart
+// are one line read, no tab between them.
+TEST(FlowMerge, TwoPiecesAloneOnTheirRowAreOneLineWithTheSecondAfterATab) {
   const std::string first = "Руководитель организации ____________ Петров А. В.";
   const std::string second = "Главный бухгалтер ____________ Сидорова Е. Н.";
   struct Case {
@@ -361,7 +366,7 @@ TEST(FlowMerge, TwoLabelledFieldsOnOneRowAreOneLineWithTheSecondAfterATab) {
   const std::vector<Case> cases = {
       {"far apart", second, 100, {first + "\t" + second}, 900},
       {"nearer than a gap parting two lines", second, 50, {first + "\t" + second}, 850},
-      {"beside a line without a blank", "(подпись)", 100, {first, "(подпись)"}, 0},
+      {"a caption beside a field", "(подпись)", 100, {first + "\t(подпись)"}, 900},
       {"an ordinary space apart", second, 30, {first + " " + second}, 0},
   };
   for (const Case& c : cases) {
@@ -400,20 +405,22 @@ TEST(FlowMerge, ARowOfTwoEndsSetsNoRightMarginForTheText) {
 // position at the margin there and the name at the right edge. The row is
 // one line, a tab between its ends, measured from the margin near it (the
 // page's common margin is 52 px off); a position set in from that margin
-// stays a line of its own.
+// is no end of the row: the name after it keeps its own place.
 TEST(FlowMerge, ARowOfTwoEndsOnADriftingMarginIsOneLineWithATab) {
-  for (const auto& [left, expected] : std::vector<std::pair<int, Texts>>{
-           {352, {"Генеральный директор\tС. В. Лебедев"}},
-           {420, {"Генеральный директор", "С. В. Лебедев"}}}) {
+  for (const auto& [left, name_at] : std::vector<std::pair<int, bool>>{{352, false}, {420, true}}) {
     std::vector<ParagraphPtr> lines;
     for (int k = 0; k < 6; ++k) lines.push_back(row_line(k, "строка абзаца, набранного по ширине страницы", 300));
     lines.push_back(row_line(6, "и его последняя строка.", 330, 1100));
     lines.push_back(row_line(8, "Генеральный директор", left, left + 450));
     lines.push_back(row_line(8, "С. В. Лебедев", 1640, 1900));
     lines.push_back(row_line(10, "С приказом ознакомлен: ________________ Д. С. Ковалёв", 358, 1500));
-    const Texts all = texts(_flow_merge_paragraphs(lines, 2480));
-    ASSERT_GE(all.size(), expected.size() + 2) << left;
-    EXPECT_EQ(Texts(all.end() - static_cast<long>(expected.size()) - 1, all.end() - 1), expected) << left;
+    const auto out = _flow_merge_paragraphs(lines, 2480);
+    ASSERT_GE(out.size(), 3u) << left;
+    const auto& row = out[out.size() - 2];
+    EXPECT_EQ(row->text, "Генеральный директор\tС. В. Лебедев") << left;
+    // (the ends of the row: a right tab at the text's edge; else a left
+    // one where the name stands)
+    EXPECT_EQ(row->tab_px > 0, name_at) << left;
   }
 }
 
