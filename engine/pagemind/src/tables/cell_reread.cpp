@@ -438,23 +438,50 @@ std::string _regroup_thousands(std::string_view number, const cv::Mat& cell_ink)
     if (mark_x == std::numeric_limits<int>::max()) return original;
     int_right = mark_x;
   }
-  // The gaps between the integer part's columns of ink; a blank is a gap of
-  // at least 0.3 of the digits' height (a digit's own side bearings are a few
-  // pixels, a printed blank a quarter of the type size and more).
   cv::Mat cols;
   cv::reduce(ink(cv::Range::all(), cv::Range(all.x, int_right)), cols, 0, cv::REDUCE_MAX);
-  std::vector<std::pair<int, int>> pieces;  // [start, end) of ink between wide gaps
-  const int wide = std::max(3, static_cast<int>(std::lround(0.3 * all.height)));
-  int start = -1, last_ink = -1;
+  // The white runs between the integer part's columns of ink.
+  std::vector<std::pair<int, int>> gaps;  // [start, end)
+  int first_ink = -1, last_ink = -1;
   for (int x = 0; x < cols.cols; ++x) {
     if (!cols.at<uchar>(0, x)) continue;
-    if (start < 0) start = x;
-    else if (x - last_ink - 1 >= wide) pieces.emplace_back(start, last_ink + 1), start = x;
+    if (first_ink < 0) first_ink = x;
+    else if (x - last_ink > 1) gaps.emplace_back(last_ink + 1, x);
     last_ink = x;
   }
-  if (start >= 0) pieces.emplace_back(start, last_ink + 1);
+  if (first_ink < 0) return original;
   const size_t blanks = (n - 1) / 3;
-  if (pieces.size() != blanks + 1) return original;
+  // The ink between the blanks: the gaps at least 0.3 of the digits' height
+  // (a digit's own side bearings are a few pixels, a printed blank a quarter
+  // of the type size and more); where the print's ink bleeds, as a photo's
+  // blur and its JPEG do it, a blank narrows below that, and the blanks are
+  // then the widest gaps, each still a fifth of the digits' height and twice
+  // as wide as any other gap.
+  auto pieces_at = [&](const std::vector<std::pair<int, int>>& cuts) {
+    std::vector<std::pair<int, int>> out;
+    int start = first_ink;
+    for (const auto& [a, e] : cuts) out.emplace_back(start, a), start = e;
+    out.emplace_back(start, last_ink + 1);
+    return out;
+  };
+  const int wide = std::max(3, static_cast<int>(std::lround(0.3 * all.height)));
+  std::vector<std::pair<int, int>> cuts;
+  for (const auto& g : gaps)
+    if (g.second - g.first >= wide) cuts.push_back(g);
+  if (cuts.size() != blanks && gaps.size() >= blanks && blanks > 0) {
+    std::vector<std::pair<int, int>> by_width = gaps;
+    std::stable_sort(by_width.begin(), by_width.end(),
+                     [](const auto& x, const auto& y) { return x.second - x.first > y.second - y.first; });
+    const int narrowest = by_width[blanks - 1].second - by_width[blanks - 1].first;
+    const int other = blanks < by_width.size() ? by_width[blanks].second - by_width[blanks].first : 0;
+    cuts.clear();
+    if (narrowest >= std::max(3.0, 0.2 * all.height) && narrowest >= 2 * other) {
+      cuts.assign(by_width.begin(), by_width.begin() + static_cast<long>(blanks));
+      std::sort(cuts.begin(), cuts.end());
+    }
+  }
+  if (cuts.size() != blanks) return original;
+  const std::vector<std::pair<int, int>> pieces = pieces_at(cuts);
   // Each piece as wide as its digits: the first n - 3 * blanks, then three each.
   double width = 0;
   for (const auto& [a, b] : pieces) width += b - a;

@@ -429,6 +429,34 @@ TEST(CellReread, ThousandsBlanksComeBackWhereThePrintShowsThem) {
   }
 }
 
+// A photo's blur and its JPEG bleed the print's ink into its blanks: a
+// thousands blank narrows to a fifth of the digits' height, still twice as
+// wide as the gaps between the digits, and still comes back; a number printed
+// close bleeds no blank into being.
+TEST(CellReread, ThousandsBlanksNarrowedByBleedingInkComeBack) {
+  auto bled = [](const std::string& printed, int px) {
+    cv::Mat ink = printed_grey(printed, 900, 40, testing::SANS_FONT) < 128;
+    cv::dilate(ink, ink, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * px + 1, 1)));
+    return ink;
+  };
+  struct Case {
+    const char* printed;
+    const char* reading;
+    const char* expected;
+  } cases[] = {
+      {"2 704 059,44", "2704 059,44", "2 704 059,44"},
+      {"7 610,92", "7610,92", "7 610,92"},
+      {"2704059,44", "2704059,44", "2704059,44"},
+      {"1520,00", "1520,00", "1520,00"},  // a one's side bearings are no blank
+      {"3152,40", "3152,40", "3152,40"},
+  };
+  for (const int px : {0, 2, 3})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.printed) + " / " + std::to_string(px));
+      EXPECT_EQ(_regroup_thousands(c.reading, bled(c.printed, px)), c.expected);
+    }
+}
+
 // A percent sign Tesseract ran into its number gets its blank back only
 // where the print shows one; a speck after the sign is no sign, and a sign
 // whose strokes the ink breaks apart is one sign.
