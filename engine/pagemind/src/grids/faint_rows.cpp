@@ -124,30 +124,60 @@ std::vector<int> _add_faint_row_rules(GridEdges& grid, const cv::Mat& page, cons
   return added;
 }
 
-std::optional<std::array<double, 2>> _row_rule_slant(const cv::Mat& page, int at, int x0, int x1, int max_shift) {
-  const cv::Mat gray = detail::to_gray8(page);
+namespace {
+
+// The rule near row `at` of `gray` from column x0 to x1, followed along every
+// slope up to `lean` of its length: its rows at x0 and at x1.
+std::optional<std::array<double, 2>> slant_along_rows(const cv::Mat& gray, int at, int x0, int x1, int max_shift,
+                                                      double lean) {
   x0 = std::max(0, x0), x1 = std::min(gray.cols, x1);
   if (gray.empty() || x1 - x0 < 4 * SEGMENT_PX) return std::nullopt;
   const int segments = (x1 - x0) / SEGMENT_PX;
-  const int drift_max = static_cast<int>(bordered_grid::HORIZONTAL_LEAN * (x1 - x0));
+  const int drift_max = static_cast<int>(lean * (x1 - x0));
   const int reach = drift_max / 2 + max_shift + BESIDE_PX + 3;
   const int y0 = std::max(0, at - reach), y1 = std::min(gray.rows, at + reach + 1);
   if (y1 - y0 < 2 * BESIDE_PX + 3) return std::nullopt;
   const cv::Mat means = segment_means(gray, y0, y1, x0, segments);
-  int best = -1, best_drift = 0, best_shift = 0;
+  // A rule a pixel or two thick runs along a few neighbouring slopes and
+  // shifts as well as along its own: it is taken in the middle of those.
+  int best = -1;
+  double drift_sum = 0, shift_sum = 0;
+  int tied = 0;
   for (int drift = -drift_max; drift <= drift_max; ++drift)
     for (int shift = -max_shift; shift <= max_shift; ++shift) {
       const int dipped = dipped_segments(means, y0, at + shift, drift);
-      // Ties go to the level rule nearest `at`.
-      const bool nearer = std::abs(drift) + std::abs(shift) < std::abs(best_drift) + std::abs(best_shift);
-      if (dipped > best || (dipped == best && nearer)) best = dipped, best_drift = drift, best_shift = shift;
+      if (dipped > best) best = dipped, drift_sum = 0, shift_sum = 0, tied = 0;
+      if (dipped == best) drift_sum += drift, shift_sum += shift, ++tied;
     }
-  if (best < RULE_SHARE * segments) return std::nullopt;
+  if (best < RULE_SHARE * segments || tied == 0) return std::nullopt;
+  const double best_drift = drift_sum / tied, best_shift = shift_sum / tied;
   // The rule's rows at the two ends, as the segments' middles run.
   const double mid = (segments - 1) / 2.0, span = std::max(1.0, 2 * mid);
   const double left = at + best_shift - best_drift * mid / span;
   const double right = at + best_shift + best_drift * (segments - mid) / span;
   return std::array<double, 2>{left, right};
+}
+
+}  // namespace
+
+std::optional<std::array<double, 2>> _rule_slant(const cv::Mat& page, int at, int from, int to, int max_shift,
+                                                 bool horiz) {
+  const cv::Mat gray = detail::to_gray8(page);
+  if (gray.empty()) return std::nullopt;
+  if (horiz) return slant_along_rows(gray, at, from, to, max_shift, bordered_grid::HORIZONTAL_LEAN);
+  // A column's rule: the band of page columns it may run through, turned so
+  // that it runs along rows.
+  from = std::max(0, from), to = std::min(gray.rows, to);
+  if (to - from < 4 * SEGMENT_PX) return std::nullopt;
+  const int reach =
+      static_cast<int>(bordered_grid::VERTICAL_LEAN * (to - from)) / 2 + max_shift + BESIDE_PX + 3;
+  const int b0 = std::max(0, at - reach), b1 = std::min(gray.cols, at + reach + 1);
+  if (b1 - b0 < 2 * BESIDE_PX + 3) return std::nullopt;
+  cv::Mat band;
+  cv::transpose(gray(cv::Range(from, to), cv::Range(b0, b1)), band);
+  const auto ends = slant_along_rows(band, at - b0, 0, band.cols, max_shift, bordered_grid::VERTICAL_LEAN);
+  if (!ends) return std::nullopt;
+  return std::array<double, 2>{(*ends)[0] + b0, (*ends)[1] + b0};
 }
 
 bool _faint_rule_at(const cv::Mat& page, int at, int from, int to, int lean, bool horiz) {

@@ -30,11 +30,14 @@ using LineSeg = std::array<int, 3>;
 // of the rules added.
 std::vector<int> _add_faint_row_rules(GridEdges& grid, const cv::Mat& page, const std::vector<BoxF>& words,
                                       double char_h);
-// The row rule near row `at` (within `max_shift` of it at its middle) from
-// page column x0 to x1, faint or not, followed along the slope a photo
-// shows it at (up to HORIZONTAL_LEAN): its rows at x0 and at x1, where it
-// runs darker than the paper beside it along most of that length.
-std::optional<std::array<double, 2>> _row_rule_slant(const cv::Mat& page, int at, int x0, int x1, int max_shift);
+// The rule near row `at` (within `max_shift` of it at its middle) from page
+// column `from` to `to`, faint or not, followed along the slope a photo shows
+// it at (up to HORIZONTAL_LEAN): its rows at `from` and at `to`, where it
+// runs darker than the paper beside it along most of that length. Not
+// `horiz`, the rule near column `at` from page row `from` to `to` (up to
+// VERTICAL_LEAN): its columns at `from` and at `to`.
+std::optional<std::array<double, 2>> _rule_slant(const cv::Mat& page, int at, int from, int to, int max_shift,
+                                                 bool horiz = true);
 // Whether a faint rule runs at `at` (within `lean` of it) from `from` to
 // `to` along the page: horizontal (`at` a row) or vertical (a column).
 bool _faint_rule_at(const cv::Mat& page, int at, int from, int to, int lean, bool horiz);

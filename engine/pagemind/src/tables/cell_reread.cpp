@@ -348,8 +348,12 @@ std::vector<ColumnKind> _column_kinds(const GridCells& cells) {
     k.joined = joined >= 2 && joined > grouped;
     for (const auto& [m, n] : marks)
       if (n >= 2) k.marks.push_back(m);
+    // The mark of at least half the numbers; a comma whose tail the print
+    // or the photo lost reads as a point, a point never grows a tail, so of
+    // two marks as common the comma stands.
+    int most = 0;
     for (const auto& [m, n] : decimals)
-      if (n >= 2 && 2 * n >= numbers) k.decimal = m;
+      if (n >= 2 && 2 * n >= numbers && (n > most || (n == most && m == U','))) k.decimal = m, most = n;
     for (const auto& [m, n] : ends)
       if (n >= 2) k.end_marks.push_back(m);
     for (const auto& [m, n] : marks)
@@ -450,40 +454,55 @@ std::string _regroup_thousands(std::string_view number, const cv::Mat& cell_ink)
     if (mark_x == std::numeric_limits<int>::max()) return original;
     int_right = mark_x;
   }
-  // The gaps between the integer part's columns of ink; a blank is a gap of
-  // at least 0.3 of the digits' height (a digit's own side bearings are a few
-  // pixels, a printed blank a quarter of the type size and more).
   cv::Mat cols;
   cv::reduce(ink(cv::Range::all(), cv::Range(all.x, int_right)), cols, 0, cv::REDUCE_MAX);
-  std::vector<std::pair<int, int>> pieces;  // [start, end) of ink between wide gaps
-  const int wide = std::max(3, static_cast<int>(std::lround(0.3 * all.height)));
-  int start = -1, last_ink = -1;
+  // The white runs between the integer part's columns of ink.
+  std::vector<std::pair<int, int>> gaps;  // [start, end)
+  int first_ink = -1, last_ink = -1;
   for (int x = 0; x < cols.cols; ++x) {
     if (!cols.at<uchar>(0, x)) continue;
-    if (start < 0) start = x;
-    else if (x - last_ink - 1 >= wide) pieces.emplace_back(start, last_ink + 1), start = x;
+    if (first_ink < 0) first_ink = x;
+    else if (x - last_ink > 1) gaps.emplace_back(last_ink + 1, x);
     last_ink = x;
   }
-  if (start >= 0) pieces.emplace_back(start, last_ink + 1);
+  if (first_ink < 0) return original;
   const size_t blanks = (n - 1) / 3;
-  // Where more gaps are that wide than blanks go (the side bearings of two
-  // ones in a wide face), the blanks are the widest, plainly wider than the
-  // others.
-  if (pieces.size() > blanks + 1) {
-    std::vector<int> gaps;
-    for (size_t i = 1; i < pieces.size(); ++i) gaps.push_back(pieces[i].first - pieces[i - 1].second);
-    std::vector<int> sorted = gaps;
-    std::sort(sorted.rbegin(), sorted.rend());
-    const int least_blank = blanks ? sorted[blanks - 1] : std::numeric_limits<int>::max();
-    if (!blanks || least_blank < BLANK_OVER_BEARINGS * sorted[blanks]) return original;
-    std::vector<std::pair<int, int>> merged{pieces.front()};
-    for (size_t i = 1; i < pieces.size(); ++i) {
-      if (gaps[i - 1] >= least_blank) merged.push_back(pieces[i]);
-      else merged.back().second = pieces[i].second;
+  // The ink between the blanks: the gaps at least 0.3 of the digits' height
+  // (a digit's own side bearings are a few pixels, a printed blank a quarter
+  // of the type size and more). Where more gaps are that wide than blanks go
+  // (the side bearings of two ones in a wide face), the blanks are the
+  // widest, plainly wider than the others. Where fewer are (the print's ink
+  // bleeds, as a photo's blur and its JPEG do it, and a blank narrows), the
+  // blanks are the widest gaps, each still a fifth of the digits' height and
+  // twice as wide as any other gap.
+  auto pieces_at = [&](const std::vector<std::pair<int, int>>& cuts) {
+    std::vector<std::pair<int, int>> out;
+    int start = first_ink;
+    for (const auto& [a, e] : cuts) out.emplace_back(start, a), start = e;
+    out.emplace_back(start, last_ink + 1);
+    return out;
+  };
+  const int wide = std::max(3, static_cast<int>(std::lround(0.3 * all.height)));
+  std::vector<std::pair<int, int>> cuts;
+  for (const auto& g : gaps)
+    if (g.second - g.first >= wide) cuts.push_back(g);
+  if (cuts.size() != blanks && gaps.size() >= blanks && blanks > 0) {
+    const bool too_many = cuts.size() > blanks;
+    std::vector<std::pair<int, int>> by_width = gaps;
+    std::stable_sort(by_width.begin(), by_width.end(),
+                     [](const auto& x, const auto& y) { return x.second - x.first > y.second - y.first; });
+    const int narrowest = by_width[blanks - 1].second - by_width[blanks - 1].first;
+    const int other = blanks < by_width.size() ? by_width[blanks].second - by_width[blanks].first : 0;
+    cuts.clear();
+    const bool apart = too_many ? narrowest >= BLANK_OVER_BEARINGS * other
+                                : narrowest >= std::max(3.0, 0.2 * all.height) && narrowest >= 2 * other;
+    if (apart) {
+      cuts.assign(by_width.begin(), by_width.begin() + static_cast<long>(blanks));
+      std::sort(cuts.begin(), cuts.end());
     }
-    pieces = std::move(merged);
   }
-  if (pieces.size() != blanks + 1) return original;
+  if (cuts.size() != blanks) return original;
+  const std::vector<std::pair<int, int>> pieces = pieces_at(cuts);
   // Each piece holds its digits, the first n - 3 * blanks, then three each:
   // as many glyphs of the digits' height as stand apart in it, or, where
   // digits touch, as wide as they are. A "1" is a bare stem in most faces,
@@ -595,66 +614,113 @@ bool ruled(const cv::Mat& ink_mask, cv::Rect band, bool vertical) {
 
 }  // namespace
 
-std::vector<LeaningRule> _row_rules_as_drawn(const cv::Mat& page, const GridEdges& grid) {
+namespace {
+
+// The rules along `edges` (rows where `horiz`, else columns) from `from` to
+// `to` across them, each followed along its slope.
+std::vector<LeaningRule> rules_as_drawn(const cv::Mat& grey, const std::vector<int>& edges, int from, int to,
+                                        bool horiz) {
   std::vector<LeaningRule> out;
-  for (int y : grid.row_edges) out.push_back({double(y), double(y)});
-  if (page.empty() || grid.col_edges.size() < 2) return out;
-  const cv::Mat grey = detail::to_gray8(page);
+  for (int e : edges) out.push_back({double(e), double(e)});
+  if (grey.empty()) return out;
   std::vector<size_t> seen;
-  for (size_t k = 0; k < grid.row_edges.size(); ++k)
-    if (const auto ends = _row_rule_slant(grey, grid.row_edges[k], grid.col_edges.front(), grid.col_edges.back(),
-                                          ROW_RULE_SHIFT_PX)) {
+  for (size_t k = 0; k < edges.size(); ++k)
+    if (const auto ends = _rule_slant(grey, edges[k], from, to, ROW_RULE_SHIFT_PX, horiz)) {
       out[k] = {(*ends)[0], (*ends)[1]};
       seen.push_back(k);
     }
   if (seen.empty()) return out;
   // An edge whose rule is drawn over part of the grid only (cells merged
-  // across it) leans as the rules above and below it do: the lean of a
-  // photographed sheet changes smoothly down the page.
-  auto drift = [&](size_t k) { return out[k].right - out[k].left; };
+  // across it) leans as the rules on either side of it do: the lean of a
+  // photographed sheet changes smoothly across the page.
+  auto drift = [&](size_t k) { return out[k].to - out[k].from; };
   for (size_t k = 0; k < out.size(); ++k) {
     if (std::find(seen.begin(), seen.end(), k) != seen.end()) continue;
-    const auto above = std::find_if(seen.rbegin(), seen.rend(), [&](size_t i) { return i < k; });
-    const auto below = std::find_if(seen.begin(), seen.end(), [&](size_t i) { return i > k; });
+    const auto before = std::find_if(seen.rbegin(), seen.rend(), [&](size_t i) { return i < k; });
+    const auto after = std::find_if(seen.begin(), seen.end(), [&](size_t i) { return i > k; });
     double d = 0;
-    if (above != seen.rend() && below != seen.end()) {
-      const double ya = grid.row_edges[*above], yb = grid.row_edges[*below];
-      d = drift(*above) + (drift(*below) - drift(*above)) * (grid.row_edges[k] - ya) / std::max(1.0, yb - ya);
+    if (before != seen.rend() && after != seen.end()) {
+      const double ea = edges[*before], eb = edges[*after];
+      d = drift(*before) + (drift(*after) - drift(*before)) * (edges[k] - ea) / std::max(1.0, eb - ea);
     } else {
-      d = drift(above != seen.rend() ? *above : *below);
+      d = drift(before != seen.rend() ? *before : *after);
     }
-    out[k] = {grid.row_edges[k] - d / 2, grid.row_edges[k] + d / 2};
+    out[k] = {edges[k] - d / 2, edges[k] + d / 2};
   }
   return out;
 }
 
+// Where the rule of edge `k` (as drawn, else the edge itself) runs at `at`
+// along it, the grid spanning `lo`..`hi` that way.
+double rule_at(const std::vector<LeaningRule>& drawn, const std::vector<int>& edges, size_t k, double at, double lo,
+               double hi) {
+  if (drawn.size() != edges.size()) return edges[k];
+  const double t = hi > lo ? (at - lo) / (hi - lo) : 0.5;
+  return drawn[k].from + t * (drawn[k].to - drawn[k].from);
+}
+
+}  // namespace
+
+GridAsDrawn _grid_as_drawn(const cv::Mat& page, const GridEdges& grid) {
+  GridAsDrawn out;
+  for (int y : grid.row_edges) out.rows.push_back({double(y), double(y)});
+  for (int x : grid.col_edges) out.cols.push_back({double(x), double(x)});
+  if (page.empty() || grid.col_edges.size() < 2 || grid.row_edges.size() < 2) return out;
+  const cv::Mat grey = detail::to_gray8(page);
+  out.rows = rules_as_drawn(grey, grid.row_edges, grid.col_edges.front(), grid.col_edges.back(), true);
+  out.cols = rules_as_drawn(grey, grid.col_edges, grid.row_edges.front(), grid.row_edges.back(), false);
+  return out;
+}
+
+cv::Rect _cell_box(const GridEdges& grid, int row, int col, const GridAsDrawn& drawn) {
+  const size_t r = static_cast<size_t>(row), c = static_cast<size_t>(col);
+  const double gx0 = grid.col_edges.front(), gx1 = grid.col_edges.back();
+  const double gy0 = grid.row_edges.front(), gy1 = grid.row_edges.back();
+  const auto& re = grid.row_edges;
+  const auto& ce = grid.col_edges;
+  // The column rules at the cell's level edges, then the row rules at those
+  // columns: a leaning grid's cell is near enough a parallelogram a few
+  // pixels out of square, and its box is what lies inside all four rules.
+  auto col_at = [&](size_t k, double y) { return rule_at(drawn.cols, ce, k, y, gy0, gy1); };
+  auto row_at = [&](size_t k, double x) { return rule_at(drawn.rows, re, k, x, gx0, gx1); };
+  const double x0 = std::max(col_at(c, re[r]), col_at(c, re[r + 1]));
+  const double x1 = std::min(col_at(c + 1, re[r]), col_at(c + 1, re[r + 1]));
+  const double y0 = std::max(row_at(r, x0), row_at(r, x1));
+  const double y1 = std::min(row_at(r + 1, x0), row_at(r + 1, x1));
+  const int ix0 = static_cast<int>(std::lround(x0)), iy0 = static_cast<int>(std::lround(y0));
+  const int ix1 = static_cast<int>(std::lround(x1)), iy1 = static_cast<int>(std::lround(y1));
+  if (ix1 <= ix0 || iy1 <= iy0) return {};
+  return cv::Rect(ix0, iy0, ix1 - ix0, iy1 - iy0);
+}
+
 bool _cell_is_ruled(const cv::Mat& ink_mask, const GridEdges& grid, int row, int col, const cv::Mat& page,
-                    const std::vector<LeaningRule>& rows_drawn) {
-  const int x0 = grid.col_edges[static_cast<size_t>(col)], x1 = grid.col_edges[static_cast<size_t>(col) + 1];
-  const int y0 = grid.row_edges[static_cast<size_t>(row)], y1 = grid.row_edges[static_cast<size_t>(row) + 1];
+                    const GridAsDrawn& drawn) {
+  const cv::Rect box = _cell_box(grid, row, col, drawn);
+  const int x0 = box.x, x1 = box.br().x, y0 = box.y, y1 = box.br().y;
   const int w = x1 - x0, h = y1 - y0;
   if (w < 4 || h < 4) return false;
   const int lean_v = std::max(8, static_cast<int>(std::lround(
                                      RULE_LEAN * (grid.row_edges.back() - grid.row_edges.front()))));
   const int lean_h = std::clamp(h / 5, 4, 12);
-  // Where a row's rule runs across this cell: a sheet photographed askew
-  // leans its rules, and across a wide grid a rule drifts further from its
-  // edge at the grid's ends than a row's height allows for.
-  auto row_rule_y = [&](int k) {
-    const size_t i = static_cast<size_t>(k);
-    if (rows_drawn.size() != grid.row_edges.size()) return grid.row_edges[i];
-    const double gx0 = grid.col_edges.front(), gx1 = grid.col_edges.back();
-    const double t = gx1 > gx0 ? ((x0 + x1) / 2.0 - gx0) / (gx1 - gx0) : 0.5;
-    return static_cast<int>(std::lround(rows_drawn[i].left + t * (rows_drawn[i].right - rows_drawn[i].left)));
-  };
-  const int top = row_rule_y(row), bottom = row_rule_y(row + 1);
+  // Where each rule runs beside this cell: a sheet photographed askew leans
+  // its rules, and across a wide or tall grid a rule drifts further from its
+  // edge at the grid's ends than a cell's size allows for.
+  const size_t r = static_cast<size_t>(row), c = static_cast<size_t>(col);
+  const double ym = (y0 + y1) / 2.0, xm = (x0 + x1) / 2.0;
+  auto px = [](double v) { return static_cast<int>(std::lround(v)); };
+  const int left = px(rule_at(drawn.cols, grid.col_edges, c, ym, grid.row_edges.front(), grid.row_edges.back()));
+  const int right = px(rule_at(drawn.cols, grid.col_edges, c + 1, ym, grid.row_edges.front(), grid.row_edges.back()));
+  const int top = px(rule_at(drawn.rows, grid.row_edges, r, xm, grid.col_edges.front(), grid.col_edges.back()));
+  const int bottom =
+      px(rule_at(drawn.rows, grid.row_edges, r + 1, xm, grid.col_edges.front(), grid.col_edges.back()));
   // The middle half of each side: a rule's ends may bend or stop short. A
   // side the ink does not show may still hold a hairline too pale for it.
   auto side = [&](const cv::Rect& band, bool vertical, int at, int from, int to, int lean) {
     return ruled(ink_mask, band, vertical) || (!page.empty() && _faint_rule_at(page, at, from, to, lean, !vertical));
   };
-  return side({x0 - lean_v, y0 + h / 4, 2 * lean_v + 1, h / 2}, true, x0, y0 + h / 4, y0 + 3 * h / 4, lean_v) &&
-         side({x1 - lean_v, y0 + h / 4, 2 * lean_v + 1, h / 2}, true, x1, y0 + h / 4, y0 + 3 * h / 4, lean_v) &&
+  return side({left - lean_v, y0 + h / 4, 2 * lean_v + 1, h / 2}, true, left, y0 + h / 4, y0 + 3 * h / 4, lean_v) &&
+         side({right - lean_v, y0 + h / 4, 2 * lean_v + 1, h / 2}, true, right, y0 + h / 4, y0 + 3 * h / 4,
+              lean_v) &&
          side({x0 + w / 4, top - lean_h, w / 2, 2 * lean_h + 1}, false, top, x0 + w / 4, x0 + 3 * w / 4, lean_h) &&
          side({x0 + w / 4, bottom - lean_h, w / 2, 2 * lean_h + 1}, false, bottom, x0 + w / 4, x0 + 3 * w / 4, lean_h);
 }
@@ -664,17 +730,18 @@ namespace {
 // A cell of its own: ruled on all four sides, or one of a column whose
 // cells stand on their own without rules.
 bool own_cell(const cv::Mat& ink_mask, const GridEdges& grid, int row, int col, const std::vector<int>& open_cols,
-              const std::vector<LeaningRule>& rows_drawn, const cv::Mat& page = {}) {
+              const GridAsDrawn& drawn, const cv::Mat& page = {}) {
   return std::find(open_cols.begin(), open_cols.end(), col) != open_cols.end() ||
-         _cell_is_ruled(ink_mask, grid, row, col, page, rows_drawn);
+         _cell_is_ruled(ink_mask, grid, row, col, page, drawn);
 }
 
 }  // namespace
 
-cv::Rect _cell_inside(const GridEdges& grid, int row, int col, const cv::Size& page, int dpi) {
+cv::Rect _cell_inside(const GridEdges& grid, int row, int col, const cv::Size& page, int dpi,
+                      const GridAsDrawn& drawn) {
   const int in = std::max(2, static_cast<int>(std::lround(RULE_CLEARANCE_PX_300 * std::max(dpi, 1) / 300.0)));
-  const int x0 = grid.col_edges[static_cast<size_t>(col)] + in, x1 = grid.col_edges[static_cast<size_t>(col) + 1] - in;
-  const int y0 = grid.row_edges[static_cast<size_t>(row)] + in, y1 = grid.row_edges[static_cast<size_t>(row) + 1] - in;
+  const cv::Rect box = _cell_box(grid, row, col, drawn);
+  const int x0 = box.x + in, x1 = box.br().x - in, y0 = box.y + in, y1 = box.br().y - in;
   if (x1 <= x0 || y1 <= y0) return {};
   return cv::Rect(x0, y0, x1 - x0, y1 - y0) & cv::Rect(0, 0, page.width, page.height);
 }
@@ -685,7 +752,7 @@ std::vector<std::pair<int, int>> _cells_to_reread(const GridCells& cells, const 
   std::vector<std::pair<int, int>> out;
   const std::vector<ColumnKind> kinds = _column_kinds(cells);
   const double ch = usable_char_h(char_h);
-  const std::vector<LeaningRule> rows_drawn = _row_rules_as_drawn(page, grid);
+  const GridAsDrawn drawn = _grid_as_drawn(page, grid);
   const int nrow = static_cast<int>(grid.row_edges.size()) - 1, ncol = static_cast<int>(grid.col_edges.size()) - 1;
   for (int r = 0; r < nrow && r < static_cast<int>(cells.size()); ++r)
     for (int c = 0; c < ncol && c < static_cast<int>(cells[static_cast<size_t>(r)].size()); ++c) {
@@ -693,13 +760,13 @@ std::vector<std::pair<int, int>> _cells_to_reread(const GridCells& cells, const 
       const std::string t = text::strip(cell.text);
       // A cell merged with its neighbour (no rule between) holds text that
       // runs on past its edge: a crop of it would cut that text.
-      if (!own_cell(ink_mask, grid, r, c, open_cols, rows_drawn, page)) {
+      if (!own_cell(ink_mask, grid, r, c, open_cols, drawn, page)) {
         continue;
       }
       bool again = false;
       if (t.empty()) {
         // Ink of at least a small character's strokes, not a speck of dust.
-        const cv::Rect in = _cell_inside(grid, r, c, ink_mask.size(), dpi);
+        const cv::Rect in = _cell_inside(grid, r, c, ink_mask.size(), dpi, drawn);
         if (!in.empty()) {
           const cv::Mat ink = _ink_without_rules(ink_mask(in));
           std::vector<cv::Point> pts;
@@ -713,7 +780,7 @@ std::vector<std::pair<int, int>> _cells_to_reread(const GridCells& cells, const 
         // ("15" for "75") is read as surely as the right one, and the cell
         // read alone tells them apart.
         again = cell.score * 100.0 < CELL_UNSURE_CONF || _rule_marked(t) || kind.numeric ||
-                ink_left_unread(ink_mask, _cell_inside(grid, r, c, ink_mask.size(), dpi), cell, ch);
+                ink_left_unread(ink_mask, _cell_inside(grid, r, c, ink_mask.size(), dpi, drawn), cell, ch);
       }
       if (again) out.emplace_back(r, c);
     }
@@ -1029,6 +1096,20 @@ bool _lone_one(const cv::Mat& ink, double char_h) {
   return out_l >= std::max(2.0, ONE_FLAG_SHARE * stem) && out_r <= std::max(1.5, ONE_FLAG_SHARE * stem);
 }
 
+namespace {
+
+// A percent with the blank its print shows before the sign, where the number
+// stands whole inside the cell, not one running on past its side.
+std::string percent_settled(const std::string& t, const cv::Mat& ink) {
+  const cv::Mat glyphs = _line_glyphs(ink);
+  std::vector<cv::Point> pts;
+  cv::findNonZero(glyphs, pts);
+  const cv::Rect box = pts.empty() ? cv::Rect() : cv::boundingRect(pts);
+  return box.x > 0 && box.br().x < ink.cols ? _percent_blank(t, ink) : t;
+}
+
+}  // namespace
+
 void _settle_by_ink(GridCells& cells, const GridEdges& grid, const cv::Mat& ink_mask, double char_h, int dpi,
                     const std::vector<int>& open_cols, const cv::Mat& page) {
   if (ink_mask.empty() || grid.row_edges.size() < 2 || grid.col_edges.size() < 2) return;
@@ -1039,7 +1120,7 @@ void _settle_by_ink(GridCells& cells, const GridEdges& grid, const cv::Mat& ink_
   // after its number is read close to it, by the page's pass and the crop
   // alike. The ink says each plainly.
   const std::vector<ColumnKind> kinds = _column_kinds(cells);
-  const std::vector<LeaningRule> rows_drawn = _row_rules_as_drawn(page, grid);
+  const GridAsDrawn drawn = _grid_as_drawn(page, grid);
   const int nrow = static_cast<int>(grid.row_edges.size()) - 1, ncol = static_cast<int>(grid.col_edges.size()) - 1;
   for (int r = 0; r < nrow && r < static_cast<int>(cells.size()); ++r)
     for (int c = 0; c < ncol && c < static_cast<int>(cells[static_cast<size_t>(r)].size()); ++c) {
@@ -1047,19 +1128,14 @@ void _settle_by_ink(GridCells& cells, const GridEdges& grid, const cv::Mat& ink_
       const std::string t = text::strip(cell.text);
       const bool percent = t.size() >= 2 && t.back() == '%';
       if (!t.empty() && !percent) continue;
-      const cv::Rect in = _cell_inside(grid, r, c, ink_mask.size(), dpi);
+      const cv::Rect in = _cell_inside(grid, r, c, ink_mask.size(), dpi, drawn);
       if (in.empty()) continue;
       const cv::Mat ink = _ink_without_rules(ink_mask(in));
       if (percent) {
-        // The number whole inside the cell, not one running on past its side.
-        const cv::Mat glyphs = _line_glyphs(ink);
-        std::vector<cv::Point> pts;
-        cv::findNonZero(glyphs, pts);
-        const cv::Rect box = pts.empty() ? cv::Rect() : cv::boundingRect(pts);
-        if (box.x > 0 && box.br().x < ink.cols) cell.text = _percent_blank(t, ink);
+        cell.text = percent_settled(t, ink);
         continue;
       }
-      if (!own_cell(ink_mask, grid, r, c, open_cols, rows_drawn)) continue;
+      if (!own_cell(ink_mask, grid, r, c, open_cols, drawn)) continue;
       if (_lone_dash(ink, char_h)) cell = {"-", 1.0, {}};
       else if (kinds[static_cast<size_t>(c)].numeric && _lone_one(ink, char_h)) cell = {"1", 1.0, {}};
     }
@@ -1069,11 +1145,10 @@ std::vector<CellAsk> _cell_asks(const GridCells& cells, const GridEdges& grid, c
                                 int dpi, const std::vector<int>& open_cols, const cv::Mat& page) {
   std::vector<CellAsk> out;
   if (ink_mask.empty() || grid.row_edges.size() < 2 || grid.col_edges.size() < 2) return out;
+  const GridAsDrawn drawn = _grid_as_drawn(page, grid);
   for (const auto& [r, c] : _cells_to_reread(cells, grid, ink_mask, char_h, dpi, open_cols, page)) {
-    const cv::Rect in = _cell_inside(grid, r, c, ink_mask.size(), dpi);
-    const int x0 = grid.col_edges[static_cast<size_t>(c)], y0 = grid.row_edges[static_cast<size_t>(r)];
-    const cv::Rect cell(x0, y0, grid.col_edges[static_cast<size_t>(c) + 1] - x0,
-                        grid.row_edges[static_cast<size_t>(r) + 1] - y0);
+    const cv::Rect in = _cell_inside(grid, r, c, ink_mask.size(), dpi, drawn);
+    const cv::Rect cell = _cell_box(grid, r, c, drawn);
     if (!in.empty()) out.push_back({r, c, in, cell});
   }
   return out;
@@ -1294,6 +1369,8 @@ std::vector<RegionWords> _cell_verdicts(const GridCells& cells, const std::vecto
       settled = _regroup_thousands(settled, ink);
     // A lone "1" read as letters or a bar ("at", "]") in a column of numbers.
     if (kind.numeric && !settled.empty() && !_numeric_cell(settled) && _lone_one(ink, char_h)) settled.assign(1, '1');
+    // A percent read again keeps the blank before its sign.
+    if (settled.size() >= 2 && settled.back() == '%') settled = percent_settled(settled, ink);
     std::vector<TessWord> words = words_of_cell(d.took ? d.fresh_words : d.page_words, settled);
     // The column's judge weighed the numbers; sure words still stand.
     out.push_back({d.ask->cell, d.took ? _guarded_words(d.page_words, std::move(words), true) : std::move(words)});

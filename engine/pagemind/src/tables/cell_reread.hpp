@@ -141,30 +141,44 @@ cv::Mat _line_glyphs(const cv::Mat& ink);
 // so an edge is looked at a little to either side.
 bool _grid_is_drawn(const cv::Mat& ink_mask, const GridEdges& grid);
 
-// Where a row's rule runs at the grid's left and right ends (page rows).
+// Where a rule runs at the grid's two ends across it: a row's rule at the
+// grid's left and right ends (page rows), a column's at its top and bottom
+// (page columns).
 struct LeaningRule {
-  double left = 0, right = 0;
+  double from = 0, to = 0;
 };
 
-// The rules along the grid's row edges as `page` (its grey) shows them
-// drawn: a sheet photographed askew leans them, and seen from nearer one
-// end they converge, so that each leans its own way. Each edge's rule
-// followed along its slope (_row_rule_slant); an edge where no rule runs
-// along most of the grid's width leans as the rules found above and below
-// it do. Level, as drawn, without `page` or where no rule is found.
-std::vector<LeaningRule> _row_rules_as_drawn(const cv::Mat& page, const GridEdges& grid);
+// The grid's rules as a photo shows them drawn, one to each row edge and
+// each column edge.
+struct GridAsDrawn {
+  std::vector<LeaningRule> rows, cols;
+};
+
+// The rules along the grid's edges as `page` (its grey) shows them drawn: a
+// sheet photographed askew leans them, and seen from nearer one end they
+// converge, so that each leans its own way. Each edge's rule followed along
+// its slope (_rule_slant); an edge where no rule runs along most of the
+// grid's length leans as the rules found on either side of it do. Level, as
+// drawn, without `page` or where no rule is found.
+GridAsDrawn _grid_as_drawn(const cv::Mat& page, const GridEdges& grid);
 
 // Whether rules are drawn on all four sides of a cell (along the middle half
 // of each), in the ink mask or, too pale for it, on `page` (its grey): a
-// cell merged with a neighbour is no cell of its own to crop. Given
-// `rows_drawn` (as _row_rules_as_drawn finds them), its top and bottom
-// rules are looked for where they run across it.
+// cell merged with a neighbour is no cell of its own to crop. Given `drawn`
+// (as _grid_as_drawn finds it), each side's rule is looked for where it runs
+// beside the cell.
 bool _cell_is_ruled(const cv::Mat& ink_mask, const GridEdges& grid, int row, int col, const cv::Mat& page = {},
-                    const std::vector<LeaningRule>& rows_drawn = {});
+                    const GridAsDrawn& drawn = {});
+
+// The box of one cell of the grid in the page image, its sides where its
+// rules run (as `drawn` gives them, else at the grid's edges): between the
+// lowest point of its top rule and the highest of its bottom one, and so on.
+cv::Rect _cell_box(const GridEdges& grid, int row, int col, const GridAsDrawn& drawn = {});
 
 // The inside of one cell of the grid in the page image: the cell's box moved
 // in from its rules. Empty when nothing is left.
-cv::Rect _cell_inside(const GridEdges& grid, int row, int col, const cv::Size& page, int dpi);
+cv::Rect _cell_inside(const GridEdges& grid, int row, int col, const cv::Size& page, int dpi,
+                      const GridAsDrawn& drawn = {});
 
 // The inside of one cell as it is read again: its paper made white, the
 // rules that reach into it painted out (grey; made black and white with the

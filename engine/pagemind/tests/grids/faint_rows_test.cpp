@@ -122,23 +122,33 @@ TEST(FaintRows, SlopingHairlinesOfAPhotoCutTheTableIntoRows) {
   EXPECT_EQ(frames.size(), 1u);
 }
 
-// A row rule is followed along the slope it is drawn at, from an edge a few
+// A rule is followed along the slope it is drawn at, from an edge a few
 // pixels off it: its two ends are where it runs at the table's sides. The
 // tops and feet of the lines of text near an edge without one are no rule.
-TEST(FaintRows, ARowRuleIsFollowedAlongItsSlope) {
-  for (const int drift : {0, 40, -40, 50}) {
-    SCOPED_TRACE(drift);
-    const Sheet s = sheet(215, drift);
-    for (const int hairline : s.hairlines) {
-      const auto ends = _row_rule_slant(s.grey, hairline + 4, s.grid.col_edges.front(), s.grid.col_edges.back(), 6);
-      ASSERT_TRUE(ends.has_value());
-      EXPECT_NEAR((*ends)[0], hairline - drift / 2, 3);
-      EXPECT_NEAR((*ends)[1], hairline - drift / 2 + drift, 3);
+// A column's rule is followed as a row's is: the sheet turned on its side.
+TEST(FaintRows, ARuleIsFollowedAlongItsSlope) {
+  for (const bool horiz : {true, false})
+    for (const int drift : {0, 40, -40, 50}) {
+      SCOPED_TRACE(std::to_string(horiz) + " " + std::to_string(drift));
+      auto turned = [&](const cv::Mat& grey) {
+        if (horiz) return grey;
+        cv::Mat t;
+        cv::transpose(grey, t);
+        return t;
+      };
+      const Sheet s = sheet(215, drift);
+      for (const int hairline : s.hairlines) {
+        const auto ends = _rule_slant(turned(s.grey), hairline + 4, s.grid.col_edges.front(),
+                                      s.grid.col_edges.back(), 6, horiz);
+        ASSERT_TRUE(ends.has_value());
+        EXPECT_NEAR((*ends)[0], hairline - drift / 2, 3);
+        EXPECT_NEAR((*ends)[1], hairline - drift / 2 + drift, 3);
+      }
+      const Sheet none = sheet(255, drift);
+      for (const int hairline : none.hairlines)
+        EXPECT_FALSE(_rule_slant(turned(none.grey), hairline, none.grid.col_edges.front(),
+                                 none.grid.col_edges.back(), 6, horiz));
     }
-    const Sheet none = sheet(255, drift);
-    for (const int hairline : none.hairlines)
-      EXPECT_FALSE(_row_rule_slant(none.grey, hairline, none.grid.col_edges.front(), none.grid.col_edges.back(), 6));
-  }
 }
 
 }  // namespace

@@ -329,8 +329,9 @@ TEST(CellReread, APointInAColumnOfDecimalCommasIsAComma) {
 }
 
 // What a column's cells show of its numbers, a speck read beside one of
-// them aside: a photo's prices with two commas read as points and a speck
-// beside a third still show the column's decimal comma, and its amounts
+// them aside: a photo's prices with two commas read as points (or half of
+// them) and a speck beside a third still show the column's decimal comma,
+// and its amounts
 // show that they run their thousands together.
 TEST(CellReread, AColumnShowsItsNumbersPastTheirSpecks) {
   auto column = [](std::vector<const char*> texts) {
@@ -342,6 +343,10 @@ TEST(CellReread, AColumnShowsItsNumbersPastTheirSpecks) {
   EXPECT_TRUE(prices.numeric);
   EXPECT_EQ(prices.decimal, U',');
   EXPECT_EQ(_with_column_decimal_comma("300.00", prices), "300,00");
+  // As many points as commas: the points are commas that lost their tails.
+  const ColumnKind halves = column({"1 376 711.64", "339 050.15", "457,96", "2 000,10"});
+  EXPECT_EQ(halves.decimal, U',');
+  EXPECT_EQ(_with_column_decimal_comma("457.96", halves), "457,96");
   const ColumnKind amounts = column({"3600,00", "1500,00", "2 160,00", "2016,00", "840,00"});
   EXPECT_TRUE(amounts.joined);
   EXPECT_FALSE(amounts.grouped);
@@ -512,6 +517,34 @@ TEST(CellReread, ThousandsBlanksComeBackBesideNarrowOnes) {
       if (!std::filesystem::exists(font)) continue;
       SCOPED_TRACE(std::string(c.printed) + " / " + font);
       EXPECT_EQ(_regroup_thousands(c.reading, printed_grey(c.printed, 900, 40, font) < 128), c.expected);
+    }
+}
+
+// A photo's blur and its JPEG bleed the print's ink into its blanks: a
+// thousands blank narrows to a fifth of the digits' height, still twice as
+// wide as the gaps between the digits, and still comes back; a number printed
+// close bleeds no blank into being.
+TEST(CellReread, ThousandsBlanksNarrowedByBleedingInkComeBack) {
+  auto bled = [](const std::string& printed, int px) {
+    cv::Mat ink = printed_grey(printed, 900, 40, testing::SANS_FONT) < 128;
+    cv::dilate(ink, ink, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * px + 1, 1)));
+    return ink;
+  };
+  struct Case {
+    const char* printed;
+    const char* reading;
+    const char* expected;
+  } cases[] = {
+      {"2 704 059,44", "2704 059,44", "2 704 059,44"},
+      {"7 610,92", "7610,92", "7 610,92"},
+      {"2704059,44", "2704059,44", "2704059,44"},
+      {"1520,00", "1520,00", "1520,00"},  // a one's side bearings are no blank
+      {"3152,40", "3152,40", "3152,40"},
+  };
+  for (const int px : {0, 2, 3})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.printed) + " / " + std::to_string(px));
+      EXPECT_EQ(_regroup_thousands(c.reading, bled(c.printed, px)), c.expected);
     }
 }
 
@@ -708,8 +741,8 @@ TEST(CellReread, ACellUnderLeaningRowRulesIsRuledWhereTheyRun) {
     cv::GaussianBlur(grey, grey, cv::Size(0, 0), 0.8);
     const cv::Mat ink = segmentation::to_ink_mask(grey);
     GridEdges grid{rows, cols};
-    const std::vector<LeaningRule> drawn = _row_rules_as_drawn(grey, grid);
-    ASSERT_EQ(drawn.size(), rows.size());
+    const GridAsDrawn drawn = _grid_as_drawn(grey, grid);
+    ASSERT_EQ(drawn.rows.size(), rows.size());
     // The rule drawn over half the grid leans as its neighbours do.
     for (int r = 0; r < 3; ++r)
       for (int c = 0; c < 3; ++c) {
@@ -718,6 +751,64 @@ TEST(CellReread, ACellUnderLeaningRowRulesIsRuledWhereTheyRun) {
       }
     // Level edges miss the ends' rules of a leaning grid.
     if (drift != 0) EXPECT_FALSE(_cell_is_ruled(ink, grid, 0, 0, grey));
+  }
+}
+
+// A tall grid photographed askew leans its column rules as well as its row
+// rules: at its top and bottom a column's rule runs further from its edge
+// than the look either side of an edge reaches, and across it a row's rule
+// drifts by a good part of a row. Followed along their slopes, every cell is
+// ruled all round, and its crop holds all of its text and none of its rules.
+TEST(CellReread, ACellOfALeaningGridIsCroppedWithinItsRulesAsDrawn) {
+  const std::vector<int> cols{100, 600, 1100, 1600, 1900};
+  const std::vector<int> rows{100, 250, 400, 550, 700, 850, 1000};
+  const double lean = 50, drift = 60;  // over the grid's height and width
+  const double w = cols.back() - cols.front(), h = rows.back() - rows.front();
+  // Where the row rule of edge y and the column rule of edge x cross.
+  auto corner = [&](double x, double y) {
+    const double cx = x + lean * ((y - rows.front()) / h - 0.5), cy = y + drift * ((x - cols.front()) / w - 0.5);
+    return cv::Point2d(cx, cy);
+  };
+  for (const int sign : {1, -1}) {
+    SCOPED_TRACE(sign);
+    cv::Mat grey(1200, 2100, CV_8UC1, cv::Scalar(235)), rules(grey.size(), CV_8UC1, cv::Scalar(0));
+    auto at = [&](cv::Point2d p) { return cv::Point(static_cast<int>(std::lround(sign > 0 ? p.x : 2000 - p.x)),
+                                                    static_cast<int>(std::lround(p.y))); };
+    for (int y : rows) {
+      cv::line(grey, at(corner(cols.front(), y)), at(corner(cols.back(), y)), cv::Scalar(60), 2);
+      cv::line(rules, at(corner(cols.front(), y)), at(corner(cols.back(), y)), cv::Scalar(255), 3);
+    }
+    for (int x : cols) {
+      cv::line(grey, at(corner(x, rows.front())), at(corner(x, rows.back())), cv::Scalar(60), 2);
+      cv::line(rules, at(corner(x, rows.front())), at(corner(x, rows.back())), cv::Scalar(255), 3);
+    }
+    // A mark of text at each cell's middle.
+    std::vector<cv::Rect> marks;
+    for (size_t r = 0; r + 1 < rows.size(); ++r)
+      for (size_t c = 0; c + 1 < cols.size(); ++c) {
+        const cv::Point2d m = (corner(cols[c], rows[r]) + corner(cols[c + 1], rows[r + 1])) / 2;
+        marks.push_back(cv::Rect(at(m) - cv::Point(60, 20), cv::Size(120, 40)));
+        cv::rectangle(grey, marks.back(), cv::Scalar(40), cv::FILLED);
+      }
+    cv::GaussianBlur(grey, grey, cv::Size(0, 0), 0.8);
+    const cv::Mat ink = segmentation::to_ink_mask(grey);
+    const std::vector<int> mirrored{100, 400, 900, 1400, 1900};
+    const GridEdges grid{rows, sign > 0 ? cols : mirrored};
+    const GridAsDrawn drawn = _grid_as_drawn(grey, grid);
+    ASSERT_EQ(drawn.cols.size(), cols.size());
+    for (int r = 0; r + 1 < static_cast<int>(rows.size()); ++r)
+      for (int c = 0; c + 1 < static_cast<int>(cols.size()); ++c) {
+        SCOPED_TRACE(std::to_string(r) + "," + std::to_string(c));
+        EXPECT_TRUE(_cell_is_ruled(ink, grid, r, c, grey, drawn));
+        const cv::Rect in = _cell_inside(grid, r, c, grey.size(), 300, drawn);
+        EXPECT_EQ(cv::countNonZero(rules(in)), 0);
+        const int cm = sign > 0 ? c : static_cast<int>(cols.size()) - 2 - c;
+        const cv::Rect& mark = marks[static_cast<size_t>(r) * (cols.size() - 1) + static_cast<size_t>(cm)];
+        EXPECT_EQ((in & mark), mark);
+      }
+    // Level edges miss the corners' column rules.
+    EXPECT_FALSE(_cell_is_ruled(ink, grid, 0, 0, grey));
+    EXPECT_FALSE(_cell_is_ruled(ink, grid, 5, 3, grey));
   }
 }
 
