@@ -372,10 +372,7 @@ std::vector<LayoutPage> recognize_picture(const std::string& path, const std::sh
     tell(o, reduced_picture_notice(std::filesystem::path(path).filename().string(), read.pic.info.width,
                                    read.pic.info.height, image.cols, image.rows));
   read.pic.image.release();  // the page steps hold the capped picture only
-  // A small picture is enlarged for Tesseract, but a camera's photo is read
-  // at its own size: its letters read worse from enlarged pixels ("Haun" and
-  // "пастоящий" where the photo as taken reads "Илья", "настоящий").
-  if (!read.pic.info.camera) std::tie(image, dpi) = _upscale_small_image(image, dpi);
+  std::tie(image, dpi) = _upscale_small_image(image, dpi);
   const std::optional<int> told_dpi = read.pic.info.camera ? std::optional<int>(_camera_told_dpi(dpi)) : std::nullopt;
   TesseractTableOcr ocr(o.lang);
   LayoutPage p = _ocr_page(image, dpi, 0, &ocr, with_stage_guard(st), told_dpi);

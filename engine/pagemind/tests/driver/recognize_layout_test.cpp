@@ -220,43 +220,6 @@ TEST(RecognizeLayoutTesseract, DamageInsidePagesIsToldAndTinySheetsAreReadWhole)
 // large to draw, a picture of far more pixels than its bytes suggest, frames
 // beyond the first. Each is read as far as it can be, within the page steps'
 // budget, and the caller is told what was not read.
-// A small picture is enlarged to be read; a camera's photo (its Exif data
-// names its maker) is read at its own size.
-TEST(RecognizeLayoutTesseract, ACamerasSmallPhotoIsReadAtItsOwnSize) {
-  // A JPEG with an Exif block of one entry, the maker, in a big-endian TIFF
-  // structure.
-  const auto with_maker = [](std::string jpeg, const std::string& maker) {
-    const std::string text = maker + std::string(1, '\0');
-    const auto be32 = [](size_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
-    const std::string tiff = std::string("MM\0*\0\0\0\x08", 8) + std::string("\0\x01", 2) +
-                             std::string("\x01\x0F\0\x02", 4) + be32(text.size()) + be32(8 + 2 + 12 + 4) +
-                             std::string("\0\0\0\0", 4) + text;
-    const std::string exif = std::string("Exif\0\0", 6) + tiff;
-    const size_t len = exif.size() + 2;
-    size_t at = 2;
-    if (jpeg.size() > 5 && std::uint8_t(jpeg[2]) == 0xFF && std::uint8_t(jpeg[3]) == 0xE0)
-      at += 2 + ((size_t(std::uint8_t(jpeg[4])) << 8) | std::uint8_t(jpeg[5]));
-    jpeg.insert(at, std::string("\xFF\xE1", 2) + char(len >> 8) + char(len & 0xFF) + exif);
-    return jpeg;
-  };
-  cv::Mat page(700, 1000, CV_8UC3, cv::Scalar(255, 255, 255));
-  for (int y = 120; y < 560; y += 60)
-    for (int x = 100; x < 880; x += 40) cv::rectangle(page, cv::Rect(x, y, 24, 22), cv::Scalar(0, 0, 0), cv::FILLED);
-  std::vector<uchar> buf;
-  cv::imencode(".jpg", page, buf);
-  const std::string jpeg(buf.begin(), buf.end());
-  RecognizeOptions o;
-  o.lang = "rus";
-  const auto plain = e2e_dir() / "small scan.jpg", photo = e2e_dir() / "small photo.jpg";
-  write_bytes(plain, jpeg);
-  write_bytes(photo, with_maker(jpeg, "samsung"));
-  const auto scanned = recognize_layout(plain.string(), o), taken = recognize_layout(photo.string(), o);
-  ASSERT_EQ(scanned.size(), 1u);
-  ASSERT_EQ(taken.size(), 1u);
-  EXPECT_EQ(scanned[0].width_px, 1500);
-  EXPECT_EQ(taken[0].width_px, 1000);
-}
-
 TEST(RecognizeLayoutTesseract, FilesThatClaimMoreThanTheyHold) {
   cv::Mat page(500, 400, CV_8UC3, cv::Scalar(255, 255, 255));
   cv::rectangle(page, {60, 60}, {340, 80}, {0, 0, 0}, cv::FILLED);
