@@ -102,16 +102,12 @@ std::vector<TessLine> _split_lines_at_table_sides(const std::vector<TessLine>& l
                                                   const std::vector<TessWord>& words,
                                                   const std::vector<BoxF>& tables) {
   if (tables.empty() || words.empty()) return lines;
-  auto in_table = [&](const TessWord& w) {
-    const double cx = (w.box[0] + w.box[2]) / 2.0, cy = (w.box[1] + w.box[3]) / 2.0;
-    return std::any_of(tables.begin(), tables.end(),
-                       [&](const BoxF& t) { return t[0] <= cx && cx <= t[2] && t[1] <= cy && cy <= t[3]; });
-  };
   auto middle_in_table = [&](const BoxI& b) {
     const double cx = (b[0] + b[2]) / 2.0, cy = (b[1] + b[3]) / 2.0;
     return std::any_of(tables.begin(), tables.end(),
                        [&](const BoxF& t) { return t[0] <= cx && cx <= t[2] && t[1] <= cy && cy <= t[3]; });
   };
+  auto in_table = [&](const TessWord& w) { return middle_in_table(w.box); };
   const LineWords line_words(words);
   int next_seq = first_free_seq(lines);
   std::vector<TessLine> out;

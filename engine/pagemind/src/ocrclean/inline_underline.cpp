@@ -19,12 +19,6 @@ namespace {
 
 bool no_box(const BoxI& b) { return b[0] == 0 && b[1] == 0 && b[2] == 0 && b[3] == 0; }
 
-// A word read on a blank that holds nothing but the blank: no entry on it.
-bool blank_text(const std::string& t) {
-  const std::string s = text::strip(t);
-  return s.find_first_not_of('_') == std::string::npos;
-}
-
 std::vector<std::string> split_spaces(const std::string& s) {
   std::vector<std::string> out;
   size_t i = 0;
@@ -149,7 +143,7 @@ int _inline_underline_fields(const cv::Mat& page_color, std::vector<TextLine>& l
     std::vector<std::pair<double, double>> inked;
     if (words)
       for (const TessWord& w : *words)
-        if (!blank_text(w.text))
+        if (!detail::only_underscores(w.text))
           if (auto span = detail::on_stroke(w.box[0], w.box[1], w.box[2], w.box[3], s, char_h)) inked.push_back(*span);
     const int n = detail::blank_underscores(s, char_h, std::move(inked), 60);
     tokens.insert(tokens.begin() + index, std::string(static_cast<size_t>(n), '_'));

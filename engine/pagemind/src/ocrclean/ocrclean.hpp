@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -60,6 +61,10 @@ inline double underscore_width(double char_h) { return std::max(4.0, char_h); }
 // any other box.
 std::optional<std::pair<double, double>> on_stroke(double left, double top, double right, double bottom,
                                                    const StrokeSegment& s, double char_h);
+
+// Whether a word read on a blank holds nothing but the blank's underscores
+// (no entry written on it).
+bool only_underscores(std::string_view text);
 
 // How many underscores a typed blank is written with: one per underscore's
 // width of the stroke's length that no ink standing on it covers (`inked`,

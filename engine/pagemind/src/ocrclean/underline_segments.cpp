@@ -47,6 +47,10 @@ std::optional<std::pair<double, double>> detail::on_stroke(double left, double t
   return std::pair{l, r};
 }
 
+bool detail::only_underscores(std::string_view text) {
+  return text::strip(text).find_first_not_of('_') == std::string::npos;
+}
+
 int detail::blank_underscores(const StrokeSegment& s, double char_h, std::vector<std::pair<double, double>> inked,
                               int most) {
   // The length the ink covers, spans that overlap counted once.

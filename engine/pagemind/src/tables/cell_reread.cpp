@@ -746,13 +746,22 @@ cv::Rect _cell_inside(const GridEdges& grid, int row, int col, const cv::Size& p
   return cv::Rect(x0, y0, x1 - x0, y1 - y0) & cv::Rect(0, 0, page.width, page.height);
 }
 
+bool _glyph_ink_in(const cv::Mat& ink_mask, const cv::Rect& inside, double char_h) {
+  if (inside.empty()) return false;
+  const cv::Mat ink = _ink_without_rules(ink_mask(inside));
+  std::vector<cv::Point> pts;
+  cv::findNonZero(ink, pts);
+  const double ch = usable_char_h(char_h);
+  return static_cast<double>(pts.size()) >= std::max(12.0, 0.06 * ch * ch) && cv::boundingRect(pts).height >= 0.3 * ch;
+}
+
 std::vector<std::pair<int, int>> _cells_to_reread(const GridCells& cells, const GridEdges& grid,
                                                   const cv::Mat& ink_mask, double char_h, int dpi,
-                                                  const std::vector<int>& open_cols, const cv::Mat& page) {
+                                                  const std::vector<int>& open_cols, const cv::Mat& page,
+                                                  const GridAsDrawn& drawn) {
   std::vector<std::pair<int, int>> out;
   const std::vector<ColumnKind> kinds = _column_kinds(cells);
   const double ch = usable_char_h(char_h);
-  const GridAsDrawn drawn = _grid_as_drawn(page, grid);
   const int nrow = static_cast<int>(grid.row_edges.size()) - 1, ncol = static_cast<int>(grid.col_edges.size()) - 1;
   for (int r = 0; r < nrow && r < static_cast<int>(cells.size()); ++r)
     for (int c = 0; c < ncol && c < static_cast<int>(cells[static_cast<size_t>(r)].size()); ++c) {
@@ -765,15 +774,7 @@ std::vector<std::pair<int, int>> _cells_to_reread(const GridCells& cells, const 
       }
       bool again = false;
       if (t.empty()) {
-        // Ink of at least a small character's strokes, not a speck of dust.
-        const cv::Rect in = _cell_inside(grid, r, c, ink_mask.size(), dpi, drawn);
-        if (!in.empty()) {
-          const cv::Mat ink = _ink_without_rules(ink_mask(in));
-          std::vector<cv::Point> pts;
-          cv::findNonZero(ink, pts);
-          again = static_cast<double>(pts.size()) >= std::max(12.0, 0.06 * ch * ch) &&
-                  cv::boundingRect(pts).height >= 0.3 * ch;
-        }
+        again = _glyph_ink_in(ink_mask, _cell_inside(grid, r, c, ink_mask.size(), dpi, drawn), char_h);
       } else {
         const ColumnKind& kind = kinds[static_cast<size_t>(c)];
         // Every cell of a column of numbers: a digit misread on a noisy scan
@@ -1146,7 +1147,7 @@ std::vector<CellAsk> _cell_asks(const GridCells& cells, const GridEdges& grid, c
   std::vector<CellAsk> out;
   if (ink_mask.empty() || grid.row_edges.size() < 2 || grid.col_edges.size() < 2) return out;
   const GridAsDrawn drawn = _grid_as_drawn(page, grid);
-  for (const auto& [r, c] : _cells_to_reread(cells, grid, ink_mask, char_h, dpi, open_cols, page)) {
+  for (const auto& [r, c] : _cells_to_reread(cells, grid, ink_mask, char_h, dpi, open_cols, page, drawn)) {
     const cv::Rect in = _cell_inside(grid, r, c, ink_mask.size(), dpi, drawn);
     const cv::Rect cell = _cell_box(grid, r, c, drawn);
     if (!in.empty()) out.push_back({r, c, in, cell});

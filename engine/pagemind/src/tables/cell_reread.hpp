@@ -228,6 +228,10 @@ bool _better_reading(const GridCell& page, const GridCell& fresh, const ColumnKi
 // is not as long, a letter not as flat, a blank's rule longer.
 bool _lone_dash(const cv::Mat& ink, double char_h);
 
+// Whether the inside of a cell (`inside`, a rect of the ink mask) holds ink of
+// at least a small character's strokes, rules aside: not a speck of dust.
+bool _glyph_ink_in(const cv::Mat& ink_mask, const cv::Rect& inside, double char_h);
+
 // Whether a cell's ink is one lone "1" and nothing else: one stroke with a
 // flag to the left at its top, as tall as the type, clear of the crop's
 // edges. A rule's bit has no flag, a serifed "I" is as wide on both sides.

@@ -3,8 +3,6 @@
 #include <map>
 #include <string>
 
-#include <opencv2/imgproc.hpp>
-
 #include "orvanta/layout/text.hpp"
 #include "tables/cell_reread.hpp"
 
@@ -20,8 +18,6 @@ constexpr int MIN_RUN_UNDER_HEAD = 2;
 constexpr size_t MAX_DIGITS = 3;
 // A misread number is at most this many characters (blanks aside).
 constexpr size_t MAX_MISREAD_CHARS = 2;
-// The character height assumed when the page gives none.
-constexpr double DEFAULT_CHAR_H = 30.0;
 
 // The whole number a cell reads, or -1.
 int whole_number(const std::string& text) {
@@ -49,18 +45,6 @@ bool misread_number(const std::string& text) {
 bool numbers_head(const std::string& text) {
   const std::string t = text::strip(text);
   return t.find("\u2116") != std::string::npos || t == "No" || t == "N";
-}
-
-// Whether the cell's inside holds ink of at least a small character's
-// strokes, not a speck of dust.
-bool inked(const cv::Mat& ink_mask, const GridEdges& grid, int r, int c, double char_h, int dpi) {
-  const cv::Rect in = _cell_inside(grid, r, c, ink_mask.size(), dpi);
-  if (in.empty()) return false;
-  const cv::Mat ink = _ink_without_rules(ink_mask(in));
-  std::vector<cv::Point> pts;
-  cv::findNonZero(ink, pts);
-  const double ch = char_h > 4.0 ? char_h : DEFAULT_CHAR_H;
-  return static_cast<double>(pts.size()) >= std::max(12.0, 0.06 * ch * ch) && cv::boundingRect(pts).height >= 0.3 * ch;
 }
 
 }  // namespace
@@ -94,7 +78,7 @@ void _number_rows(GridCells& cells, const GridEdges& grid, const cv::Mat& ink_ma
       if (r + offset < 1 || c >= static_cast<int>(cells[static_cast<size_t>(r)].size())) continue;
       GridCell& cell = cells[static_cast<size_t>(r)][static_cast<size_t>(c)];
       const std::string t = text::strip(cell.text);
-      const bool fill = t.empty() ? inked(ink_mask, grid, r, c, char_h, dpi) &&
+      const bool fill = t.empty() ? _glyph_ink_in(ink_mask, _cell_inside(grid, r, c, ink_mask.size(), dpi), char_h) &&
                                         _cell_is_ruled(ink_mask, grid, r, c, page)
                                   : misread_number(t);
       if (fill) cell = {std::to_string(r + offset), 1.0, cell.item_rows};

@@ -37,7 +37,7 @@ std::vector<FillItem> _with_typed_blanks(std::vector<FillItem> items, const std:
     std::vector<std::pair<double, double>> inked;
     for (size_t i = 0; i < read; ++i) {
       const auto& b = items[i].box;
-      if (text::strip(items[i].text).find_first_not_of('_') == std::string::npos) continue;
+      if (detail::only_underscores(items[i].text)) continue;
       if (auto span = detail::on_stroke(b[0], b[1], b[2], b[3], s, char_h)) inked.push_back(*span);
     }
     const int n = detail::blank_underscores(s, char_h, std::move(inked), 60);
