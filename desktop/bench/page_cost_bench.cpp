@@ -788,6 +788,12 @@ int main(int argc, char** argv) {
     else if (a == "--only" && i + 1 < argc) {
       std::stringstream ss(argv[++i]);
       for (std::string s; std::getline(ss, s, ',');) only.insert(s);
+    } else if (!a.empty() && a[0] == '-') {
+      // An unknown option is not a folder to fill with work files.
+      std::fprintf(stderr,
+                   "usage: page_cost_bench [--reps N] [--only pages,profile,blank,scan40,ocrmypdf]\n"
+                   "                       [--profile stem,stem...] [--exe path/to/orvanta] [folder]\n");
+      return a == "--help" || a == "-h" ? 0 : 2;
     } else work = a;
   }
   auto wanted = [&](const char* s) { return only.empty() || only.count(s); };

@@ -1034,7 +1034,9 @@ std::vector<ExtraDocument> corpus::more_documents() {
 
 int main(int argc, char** argv) {
   const bool tables = argc == 3 && std::string(argv[1]) == "--tables";
-  if (argc != 2 && !tables) {
+  // A folder named like an option ("--help", "--table") is a typing slip, not
+  // a place to build the corpus in.
+  if ((argc != 2 && !tables) || argv[argc - 1][0] == '-') {
     std::fprintf(stderr, "usage: %s [--tables] <folder>\n", argv[0]);
     return 2;
   }
