@@ -264,7 +264,18 @@ char32_t _decimal_mark(std::string_view number) {
 
 std::string _with_column_decimal_comma(std::string_view number, const ColumnKind& column) {
   std::u32string t = text::to_u32(text::strip(number));
-  if (!column.numeric || column.decimal != U',' || !_decimal_mark(text::to_utf8(t))) return std::string(number);
+  const bool commas = column.decimal == U',' || (column.decimal == 0 && column.table_decimal == U',' &&
+                                                 column.marks.find(U'.') == std::u32string::npos);
+  if (!column.numeric || !commas) return std::string(number);
+  // A blank read after the comma before the number's last one or two digits.
+  if (const size_t comma = t.rfind(U','); comma != std::u32string::npos && comma > 0 && comma + 3 <= t.size() &&
+                                          comma + 4 >= t.size() && text::is_digit(t[comma - 1]) &&
+                                          text::is_space(t[comma + 1]) &&
+                                          std::all_of(t.begin() + static_cast<long>(comma) + 2, t.end(),
+                                                      [](char32_t c) { return text::is_digit(c); }))
+    t.erase(comma + 1, 1);
+  if (!_decimal_mark(text::to_utf8(t)))
+    return text::to_utf8(t) == text::strip(number) ? std::string(number) : text::to_utf8(t);
   size_t tail = 0;
   while (text::is_digit(t[t.size() - 1 - tail])) ++tail;
   const size_t mark = t.size() - 1 - tail;
@@ -366,9 +377,11 @@ std::vector<ColumnKind> _column_kinds(const GridCells& cells) {
   for (const ColumnKind& k : out)
     if (k.decimal) ++decimals[k.decimal];
   if (decimals.size() == 1)
-    for (ColumnKind& k : out)
+    for (ColumnKind& k : out) {
+      k.table_decimal = decimals.begin()->first;
       if (k.numeric && k.marks.find(decimals.begin()->first) == std::u32string::npos)
         k.marks.push_back(decimals.begin()->first);
+    }
   return out;
 }
 
@@ -537,6 +550,74 @@ std::string _regroup_thousands(std::string_view number, const cv::Mat& cell_ink)
   for (size_t k = 0; k < t.size(); ++k) {
     if (k > 0 && k < n && (n - k) % 3 == 0) out.push_back(U' ');
     out.push_back(t[k]);
+  }
+  return text::to_utf8(out);
+}
+
+std::string _decimal_mark_by_ink(std::string_view number, const ColumnKind& column, const cv::Mat& cell_ink) {
+  const std::string original(number);
+  const std::u32string t = text::to_u32(text::strip(number));
+  if (!column.numeric || !column.decimal || t.empty() || cell_ink.empty() || _decimal_mark(text::to_utf8(t)))
+    return original;
+  // Digits and blanks, and marks none of the column's numbers use: a comma
+  // read with the digit beside it ("/" for ",7") is no mark of the number.
+  std::u32string kept;
+  size_t digits = 0;
+  for (char32_t c : t) {
+    if (text::is_digit(c)) kept.push_back(c), ++digits;
+    else if (text::is_space(c)) kept.push_back(c);
+    else if (!_number_mark(c) || column.marks.find(c) != std::u32string::npos) return original;
+  }
+  if (digits < 2) return original;
+  const cv::Mat ink = _line_glyphs(cell_ink);
+  cv::Mat labels, stats, centroids;
+  const int k = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
+  int tallest = 0;
+  for (int i = 1; i < k; ++i) tallest = std::max(tallest, stats.at<int>(i, cv::CC_STAT_HEIGHT));
+  if (tallest == 0) return original;
+  // The digits: glyphs of the line's height; the line's band is theirs.
+  std::vector<double> digit_mids;
+  int top = std::numeric_limits<int>::max(), bottom = 0;
+  for (int i = 1; i < k; ++i) {
+    if (stats.at<int>(i, cv::CC_STAT_HEIGHT) < 0.6 * tallest) continue;
+    digit_mids.push_back(stats.at<int>(i, cv::CC_STAT_LEFT) + stats.at<int>(i, cv::CC_STAT_WIDTH) / 2.0);
+    top = std::min(top, stats.at<int>(i, cv::CC_STAT_TOP));
+    bottom = std::max(bottom, stats.at<int>(i, cv::CC_STAT_TOP) + stats.at<int>(i, cv::CC_STAT_HEIGHT));
+  }
+  if (digit_mids.size() < 2) return original;
+  const double first = *std::min_element(digit_mids.begin(), digit_mids.end());
+  const double last = *std::max_element(digit_mids.begin(), digit_mids.end());
+  // The mark: a small piece in the lower half of the band, reaching its
+  // foot, between the first and the last digit. Two such pieces (a date's
+  // points, specks) tell nothing.
+  std::optional<double> mark;
+  const double h = bottom - top;
+  for (int i = 1; i < k; ++i) {
+    const int ph = stats.at<int>(i, cv::CC_STAT_HEIGHT), pt = stats.at<int>(i, cv::CC_STAT_TOP);
+    const double mid = stats.at<int>(i, cv::CC_STAT_LEFT) + stats.at<int>(i, cv::CC_STAT_WIDTH) / 2.0;
+    if (ph >= 0.5 * h || pt < top + 0.5 * h || pt + ph < top + 0.85 * h || mid <= first || mid >= last) continue;
+    if (mark) return original;
+    mark = mid;
+  }
+  if (!mark) return original;
+  const size_t after = static_cast<size_t>(
+      std::count_if(digit_mids.begin(), digit_mids.end(), [&](double m) { return m > *mark; }));
+  const size_t before = digit_mids.size() - after;
+  // One or two digits after it, as many glyphs before it as digits are left
+  // at most (touching digits are one piece).
+  if (after < 1 || after > 2 || after >= digits || before > digits - after) return original;
+  std::u32string out;
+  size_t seen = 0;
+  for (char32_t c : kept) {
+    if (text::is_digit(c)) {
+      if (seen == digits - after) {
+        while (!out.empty() && text::is_space(out.back())) out.pop_back();
+        out.push_back(column.decimal);
+      }
+      out.push_back(c), ++seen;
+    } else if (seen < digits - after) {
+      out.push_back(c);
+    }
   }
   return text::to_utf8(out);
 }
@@ -1364,6 +1445,8 @@ std::vector<RegionWords> _cell_verdicts(const GridCells& cells, const std::vecto
     std::string settled =
         _with_column_decimal_comma(_without_stray_end_marks(_without_rule_marks(chosen.text), kind), kind);
     const cv::Mat ink = _ink_without_rules(ink_mask(d.ask->inside));
+    // A decimal mark the readings dropped comes back where the ink shows it.
+    settled = _decimal_mark_by_ink(settled, kind, ink);
     // Where the column does not run its thousands together, the ink tells
     // where a blank was dropped, however few of its numbers show one.
     if (kind.numeric && !kind.joined && longest_digit_run(settled) >= 4)

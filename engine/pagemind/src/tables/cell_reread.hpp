@@ -51,6 +51,10 @@ struct ColumnKind {
   // Whether its numbers run their thousands together ("2160,00"): at least
   // two of four digits or more do, and more than part them.
   bool joined = false;
+  // The decimal mark of the table's columns of numbers, where those that
+  // carry one agree on it (a column of whole quantities carries none of its
+  // own, and its one decimal takes the table's).
+  char32_t table_decimal = 0;
 };
 
 // The decimal mark a number ends with before its last one or two digits
@@ -62,9 +66,20 @@ std::vector<ColumnKind> _column_kinds(const GridCells& cells);
 // comma, with the comma: a comma whose tail the print or the photo lost
 // reads as a point ("300.00" among "150,00" and "420,00"), a point never
 // grows a tail; and a point or comma read where the thousands blank before
-// its last three integer digits goes ("4.001,86", "4. 001,86") is the blank.
-// Anything else as it is.
+// its last three integer digits goes ("4.001,86", "4. 001,86") is the blank,
+// and a blank read after the comma ("685, 74") none. In a column of whole
+// numbers that uses no points, the table's decimal comma stands for a point
+// ("39.02" among "123" and "81"). Anything else as it is.
 std::string _with_column_decimal_comma(std::string_view number, const ColumnKind& column);
+
+// A number of a column of decimals read without its decimal mark ("7570",
+// "17 133/12" for "75,70" and "17 133,12"), given back with the column's
+// mark where the cell's ink (255 on ink, rules taken out) shows it: a small
+// mark low on the line between its digits, one or two digits after it. A
+// pass drops a comma now and then, or reads it with the digit beside it as a
+// mark no number of its column uses; such a mark goes. A whole number (no
+// such mark in the ink), a number of other marks, and anything else as it is.
+std::string _decimal_mark_by_ink(std::string_view number, const ColumnKind& column, const cv::Mat& ink);
 
 // A reading with a mark at either end that a rule beside the text is read as
 // ("44 442,00|", "| Цена"), and the reading without such marks.

@@ -1,5 +1,6 @@
 #include "tables/row_numbers.hpp"
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -41,6 +42,11 @@ bool misread_number(const std::string& text) {
   return n > 0 && n <= MAX_MISREAD_CHARS;
 }
 
+// A row of column numbers counts this many of its columns at least.
+constexpr int MIN_RUN_ACROSS = 4;
+// A column number has at most this many digits.
+constexpr size_t MAX_COLUMN_DIGITS = 2;
+
 // A head over numbers: "№", "№ п/п", "No".
 bool numbers_head(const std::string& text) {
   const std::string t = text::strip(text);
@@ -53,8 +59,8 @@ void _number_rows(GridCells& cells, const GridEdges& grid, const cv::Mat& ink_ma
                   const cv::Mat& page) {
   const int nrow = std::min(static_cast<int>(cells.size()), static_cast<int>(grid.row_edges.size()) - 1);
   const int ncol = static_cast<int>(grid.col_edges.size()) - 1;
-  if (ink_mask.empty() || nrow < MIN_RUN || ncol < 1) return;
-  for (int c = 0; c < ncol; ++c) {
+  if (ink_mask.empty() || ncol < 1) return;
+  for (int c = 0; c < ncol && nrow >= MIN_RUN; ++c) {
     // The offset most numbers of the column keep to their rows.
     std::map<int, std::vector<int>> by_offset;
     for (int r = 0; r < nrow; ++r) {
@@ -82,6 +88,36 @@ void _number_rows(GridCells& cells, const GridEdges& grid, const cv::Mat& ink_ma
                                         _cell_is_ruled(ink_mask, grid, r, c, page)
                                   : misread_number(t);
       if (fill) cell = {std::to_string(r + offset), 1.0, cell.item_rows};
+    }
+  }
+  // A row that numbers the columns, as invoices print one under their head:
+  // it holds nothing but its count, so a cell of it that breaks the count
+  // is misread, whatever it reads ("9" for "3", "4" or "т" for "1").
+  for (int r = 0; r < nrow; ++r) {
+    std::vector<GridCell>& row = cells[static_cast<size_t>(r)];
+    const int n = std::min(ncol, static_cast<int>(row.size()));
+    std::map<int, std::vector<int>> by_offset;
+    bool counts_only = true;
+    for (int c = 0; c < n && counts_only; ++c) {
+      const std::string t = text::strip(row[static_cast<size_t>(c)].text);
+      const int v = t.size() <= MAX_COLUMN_DIGITS ? whole_number(t) : -1;
+      if (v >= 0) by_offset[v - c].push_back(c);
+      else counts_only = t.empty() || misread_number(t);
+    }
+    if (!counts_only) continue;
+    const std::vector<int>* run = nullptr;
+    int offset = 0;
+    for (const auto& [k, cols] : by_offset)
+      if (!run || cols.size() > run->size()) run = &cols, offset = k;
+    if (!run || static_cast<int>(run->size()) < MIN_RUN_ACROSS || run->front() + offset > 2) continue;
+    const int first = std::max(0, run->front() - 1), last = std::min(n - 1, run->back() + 1);
+    for (int c = first; c <= last; ++c) {
+      if (c + offset < 1 || std::find(run->begin(), run->end(), c) != run->end()) continue;
+      GridCell& cell = row[static_cast<size_t>(c)];
+      const bool fill = !text::strip(cell.text).empty() ||
+                        (_glyph_ink_in(ink_mask, _cell_inside(grid, r, c, ink_mask.size(), dpi), char_h) &&
+                         _cell_is_ruled(ink_mask, grid, r, c, page));
+      if (fill) cell = {std::to_string(c + offset), 1.0, cell.item_rows};
     }
   }
 }

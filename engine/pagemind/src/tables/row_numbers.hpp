@@ -19,6 +19,13 @@ namespace orvanta::pagemind {
 // size in a cell ruled on its four sides, or one or two marks or letters
 // ("з", "g", ": т"; not "№" or a dash). Numbers read otherwise, and numbers below 1,
 // are left as read.
+// The row that numbers the columns under an invoice's head ("1" … "10")
+// likewise: in a row whose cells read nothing but whole numbers of one or
+// two digits and one or two marks or letters, at least four of the numbers
+// counting up by one column by column from one, a cell within that run or
+// next to its ends that breaks the count holds the number its place gives,
+// a number misread as another included (the row holds nothing else); one
+// empty over ink in a cell ruled on its four sides too.
 void _number_rows(GridCells& cells, const GridEdges& grid, const cv::Mat& ink_mask, double char_h, int dpi,
                   const cv::Mat& page = {});
 

@@ -324,8 +324,75 @@ TEST(CellReread, APointInAColumnOfDecimalCommasIsAComma) {
       {"300,00", points, "300,00"},         {"300.00", points, "300.00"},     {"300.00", words, "300.00"},
       {"4.001,86", commas, "4 001,86"},     {"4. 001,86", commas, "4 001,86"}, {"12.001,86", commas, "12 001,86"},
       {"4.01,86", commas, "4.01,86"},       {"4.001", commas, "4.001"},
+      // A blank read after the comma before the last one or two digits goes.
+      {"685, 74", commas, "685,74"},        {"1 685, 7", commas, "1 685,7"}, {"685, 745", commas, "685, 745"},
+      {"685, 74", words, "685, 74"},
   };
   for (const auto& c : cases) EXPECT_EQ(_with_column_decimal_comma(c.number, c.column), c.settled) << c.number;
+}
+
+// A column of whole quantities carries no decimal mark of its own: its one
+// decimal read with a point takes the comma of the table's prices, unless
+// its numbers use points (dates).
+TEST(CellReread, AWholeNumbersColumnTakesTheTablesDecimalComma) {
+  GridCells table;
+  for (const auto& row : std::vector<std::vector<const char*>>{{"Кол-во", "Дата", "Цена"},
+                                                                {"123", "05.09.2026", "7 951,82"},
+                                                                {"81", "06.09.2026", "359,08"},
+                                                                {"39.02", "07.09.2026", "126,29"},
+                                                                {"17", "12.03", "65,38"}}) {
+    std::vector<GridCell> cells;
+    for (const char* t : row) cells.push_back({t, 0.9, {}});
+    table.push_back(std::move(cells));
+  }
+  const std::vector<ColumnKind> kinds = _column_kinds(table);
+  EXPECT_EQ(kinds[0].decimal, 0);
+  EXPECT_EQ(kinds[0].table_decimal, U',');
+  EXPECT_EQ(_with_column_decimal_comma("39.02", kinds[0]), "39,02");
+  EXPECT_EQ(_with_column_decimal_comma("12.03", kinds[1]), "12.03");
+  // Columns that disagree on their decimal mark make no table's mark.
+  table[1][0].text = "1.5";
+  table[2][0].text = "2.25";
+  table[4][0].text = "0.75";
+  EXPECT_EQ(_column_kinds(table)[0].table_decimal, 0);
+}
+
+// A decimal comma a pass dropped, or read with the digit beside it as a
+// mark no number of its column uses, comes back where the ink shows it, in
+// the faces invoices are printed in; a whole number, a date's points and a
+// column without decimals stay as read.
+TEST(CellReread, ADroppedDecimalMarkComesBackFromTheInk) {
+  const ColumnKind commas{.numeric = true, .marks = U",", .decimal = U','};
+  const ColumnKind points{.numeric = true, .marks = U".", .decimal = U'.'};
+  const ColumnKind wholes{.numeric = true};
+  const ColumnKind with_colons{.numeric = true, .marks = U",:", .decimal = U','};
+  struct Case {
+    const char* printed;
+    const char* reading;
+    const ColumnKind& column;
+    const char* expected;
+  } cases[] = {
+      {"75,70", "7570", commas, "75,70"},
+      {"9 672,24", "967224", commas, "9672,24"},
+      {"17 133,12", "17 133/12", commas, "17 133,12"},
+      {"17 133,12", "17 13312", commas, "17 133,12"},
+      {"2 160,5", "2 1605", commas, "2 160,5"},
+      {"119.05", "11905", points, "119.05"},
+      {"75,70", "7570", wholes, "7570"},           // no decimals in the column
+      {"7570", "7570", commas, "7570"},             // a whole number
+      {"1 500", "1500", commas, "1500"},
+      {"12.03.2024", "12032024", commas, "12032024"},  // two marks
+      {"75,70", "75,70", commas, "75,70"},         // read whole
+      {"75,70", "75:70", with_colons, "75:70"},  // a mark its column's numbers use
+  };
+  for (const char* font : {testing::SERIF_FONT, testing::SANS_FONT,
+                           "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf"}) {
+    if (!std::filesystem::exists(font)) continue;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.printed) + " / " + font);
+      EXPECT_EQ(_decimal_mark_by_ink(c.reading, c.column, printed_grey(c.printed, 900, 40, font) < 128), c.expected);
+    }
+  }
 }
 
 // What a column's cells show of its numbers, a speck read beside one of

@@ -1,5 +1,6 @@
 // The column that numbers a table's rows: its cells read as nothing or as
-// letters get the number the run of numbers about them gives.
+// letters get the number the run of numbers about them gives; so do the
+// cells of the row that numbers a table's columns.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -76,6 +77,56 @@ TEST(RowNumbers, ACellOfTheRunReadAsNothingOrLettersTakesItsNumber) {
     }
     _number_rows(cells, t.grid, ink, TYPE_PX * 0.7, 300);
     for (size_t r = 0; r < cells.size(); ++r) EXPECT_EQ(cells[r][0].text, c.expected[r]) << "row " << r;
+  }
+}
+
+// A ruled head of six columns over the row that numbers them, "1" to "6".
+struct Headed {
+  cv::Mat grey;
+  GridEdges grid;
+};
+
+Headed numbered_columns() {
+  const std::vector<std::vector<std::string>> printed = {{"№", "Товар", "Ед.", "Кол.", "Цена", "Сумма"},
+                                                         {"1", "2", "3", "4", "5", "6"}};
+  Headed t;
+  t.grid.col_edges = {100, 260, 420, 580, 740, 900, 1060};
+  t.grid.row_edges = {100, 100 + ROW_H, 100 + 2 * ROW_H};
+  testing::TextCanvas canvas(t.grid.col_edges.back() + 100, t.grid.row_edges.back() + 100);
+  for (size_t r = 0; r < printed.size(); ++r)
+    for (size_t c = 0; c < printed[r].size(); ++c)
+      canvas.draw(printed[r][c], t.grid.col_edges[c + 1] - 14 - canvas.measure(printed[r][c], TYPE_PX),
+                  t.grid.row_edges[r] + 50, TYPE_PX);
+  t.grey = testing::ruled_grey(canvas.image(), t.grid, 0.7);
+  return t;
+}
+
+// The row that numbers the columns holds nothing but its count: a cell of
+// it read as nothing, as letters or as another number takes its column's
+// number. A row with anything else in it, or too short a count, or one that
+// does not count from one, stays as read.
+TEST(RowNumbers, ACellOfTheRowOfColumnNumbersTakesItsNumber) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> read, expected;
+  } cases[] = {
+      {"a digit misread as another", {"1", "2", "9", "4", "5", "6"}, {"1", "2", "3", "4", "5", "6"}},
+      {"the first read as a letter and a number", {"т", "2", "3", "4", "5", "6"}, {"1", "2", "3", "4", "5", "6"}},
+      {"the first misread as a number", {"4", "2", "3", "4", "5", "6"}, {"1", "2", "3", "4", "5", "6"}},
+      {"a lone 1 dropped", {"", "2", "3", "4", "5", "6"}, {"1", "2", "3", "4", "5", "6"}},
+      {"a word in the row", {"1", "2", "9", "4", "5", "Итого"}, {"1", "2", "9", "4", "5", "Итого"}},
+      {"too short a count", {"1", "2", "9", "", "7", "8"}, {"1", "2", "9", "", "7", "8"}},
+      {"not from one", {"", "", "7", "8", "9", "10"}, {"", "", "7", "8", "9", "10"}},
+  };
+  const Headed t = numbered_columns();
+  const cv::Mat ink = segmentation::to_ink_mask(t.grey);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GridCells cells(2);
+    for (const char* head : {"№", "Товар", "Ед.", "Кол.", "Цена", "Сумма"}) cells[0].push_back({head, 0.9, {}});
+    for (const std::string& text : c.read) cells[1].push_back({text, 0.9, {}});
+    _number_rows(cells, t.grid, ink, TYPE_PX * 0.7, 300);
+    for (size_t col = 0; col < cells[1].size(); ++col) EXPECT_EQ(cells[1][col].text, c.expected[col]) << "col " << col;
   }
 }
 
