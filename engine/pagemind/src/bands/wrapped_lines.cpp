@@ -1,0 +1,60 @@
+// The height a flowing stretch's paragraphs take written over what they take
+// on the page, from lines the written text wraps that the page holds whole.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "bands/bands.hpp"
+#include "metrics/text_metrics.hpp"
+
+namespace orvanta::pagemind {
+
+namespace {
+
+// The face is measured this many times larger than the type: its whole
+// pixel sizes are too coarse at a text's few points.
+constexpr double MEASURE_SCALE = 8.0;
+
+// The width of `text` in points at `size_pt` (the measuring face, or its
+// estimate by characters).
+double width_pt(std::string_view text, double size_pt, bool bold, bool italic) {
+  return _measure_text_px(text, MEASURE_SCALE * size_pt, bold, italic).value_or(0.0) / MEASURE_SCALE;
+}
+
+}  // namespace
+
+double _wrapped_lines_over_pt(const std::vector<ParagraphPtr>& paras, const std::vector<Element>& lines,
+                              const PageSheet& sheet, double indent_dpi, double width_in, double body_pt) {
+  if (sheet.text_scale <= 0 || width_in <= 0 || indent_dpi <= 0) return 0.0;
+  double over = 0.0;
+  for (const auto& p : paras) {
+    if (!p || p->text.empty()) continue;
+    const double size = p->font_pt > 0 ? p->font_pt : body_pt;
+    if (size <= 0) continue;
+    const double indent_pt = std::max(0, p->indent_px) / indent_dpi * 72.0;
+    const double room = width_in * 72.0 - indent_pt;
+    if (room <= size) continue;
+    // A text's tab moves what follows it to the tab's stop (its place from
+    // the margin, or the right edge): the line is at least as wide.
+    double w = std::max(0, p->first_indent_px) / indent_dpi * 72.0;
+    const std::string& t = p->text;
+    const size_t tab = t.find('\t');
+    if (tab == std::string::npos) {
+      w += width_pt(t, size, p->bold, p->italic);
+    } else {
+      const double before = width_pt(std::string_view(t).substr(0, tab), size, p->bold, p->italic);
+      const double after = width_pt(std::string_view(t).substr(tab + 1), size, p->bold, p->italic);
+      const double stop = p->tab_px > 0 ? p->tab_px / indent_dpi * 72.0 - indent_pt : 0.0;
+      w += std::max(before + size / 2.0, stop) + after;
+    }
+    const int written = std::max(1, static_cast<int>(std::ceil(w / room)));
+    const ParagraphLines at = paragraph_lines(*p, lines);
+    if (written <= at.count) continue;
+    const double line = std::max(sheet.pitch_pt(at), PageSheet::LINE_HEIGHT_EM * size);
+    over += (written - at.count) * line;
+  }
+  return over;
+}
+
+}  // namespace orvanta::pagemind
