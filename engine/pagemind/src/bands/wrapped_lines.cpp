@@ -16,6 +16,10 @@ namespace {
 // pixel sizes are too coarse at a text's few points.
 constexpr double MEASURE_SCALE = 8.0;
 
+// The document's default tab stops stand this far apart (the template's
+// 708 twips).
+constexpr double DEFAULT_TAB_PT = 35.4;
+
 // The width of `text` in points at `size_pt` (the measuring face, or its
 // estimate by characters).
 double width_pt(std::string_view text, double size_pt, bool bold, bool italic) {
@@ -35,18 +39,22 @@ double _wrapped_lines_over_pt(const std::vector<ParagraphPtr>& paras, const std:
     const double indent_pt = std::max(0, p->indent_px) / indent_dpi * 72.0;
     const double room = width_in * 72.0 - indent_pt;
     if (room <= size) continue;
-    // A text's tab moves what follows it to the tab's stop (its place from
-    // the margin, or the right edge): the line is at least as wide.
+    // A text's first tab moves what follows it to the tab's stop (its
+    // place from the margin, or the right edge), each further one to the
+    // next of the document's default stops: the line is at least as wide.
     double w = std::max(0, p->first_indent_px) / indent_dpi * 72.0;
-    const std::string& t = p->text;
-    const size_t tab = t.find('\t');
-    if (tab == std::string::npos) {
-      w += width_pt(t, size, p->bold, p->italic);
-    } else {
-      const double before = width_pt(std::string_view(t).substr(0, tab), size, p->bold, p->italic);
-      const double after = width_pt(std::string_view(t).substr(tab + 1), size, p->bold, p->italic);
-      const double stop = p->tab_px > 0 ? p->tab_px / indent_dpi * 72.0 - indent_pt : 0.0;
-      w += std::max(before + size / 2.0, stop) + after;
+    const std::string_view t = p->text;
+    size_t from = 0;
+    for (int piece = 0;; ++piece) {
+      const size_t tab = t.find('\t', from);
+      const std::string_view part = t.substr(from, tab == std::string_view::npos ? tab : tab - from);
+      if (piece == 1)
+        w = std::max(w + size / 2.0, p->tab_px > 0 ? p->tab_px / indent_dpi * 72.0 - indent_pt : 0.0);
+      else if (piece > 1)
+        w = (std::floor(w / DEFAULT_TAB_PT) + 1) * DEFAULT_TAB_PT;
+      w += width_pt(part, size, p->bold, p->italic);
+      if (tab == std::string_view::npos) break;
+      from = tab + 1;
     }
     const int written = std::max(1, static_cast<int>(std::ceil(w / room)));
     const ParagraphLines at = paragraph_lines(*p, lines);
