@@ -247,7 +247,10 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
     size_t m = k + 1;
     while (m < lines.size() && lines[m].row_y == lines[k].row_y) ++m;
     if (m - k >= 3) {
-      bool apart = true;
+      // (from the margin near its row: a row of pieces set in at the right
+      // has no room for all of them on one line)
+      bool apart = std::abs(lines[k].left - body_left) <= indent_tol ||
+                   std::abs(lines[k].left - margin_near(lines[k])) <= indent_tol;
       for (size_t j = k; j + 1 < m; ++j) apart = apart && lines[j].right < lines[j + 1].left;
       const FlowLine& last = lines[m - 1];
       const bool last_goes_on = last.right >= right_near(last) - justify_tol &&
@@ -259,7 +262,9 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
         FlowLine joined = lines[k];
         joined.tab_px = lines[k + 1].left - body_left;
         for (size_t j = k + 1; j < m; ++j) {
-          joined.text += "\t" + lines[j].text;
+          // (a piece after the first stop goes to the next default stop,
+          // which may stand right after the text before it: a space first)
+          joined.text += (j == k + 1 ? "\t" : " \t") + lines[j].text;
           joined.items.insert(joined.items.end(), lines[j].items.begin(), lines[j].items.end());
           joined.right = std::max(joined.right, lines[j].right);
           joined.top = std::min(joined.top, lines[j].top);

@@ -386,8 +386,9 @@ TEST(FlowMerge, TwoPiecesAloneOnTheirRowAreOneLineWithTheSecondAfterATab) {
 
 // Three pieces or more alone on their row (a form's signature row: the
 // title, the signature's blank, the name) are one line, each after a tab,
-// the second where it stands; pieces that overlap, or a last piece running
-// on to the right edge and going on in the line under it, stay as read.
+// the second where it stands, each further one after a space; pieces that
+// overlap, a row set in from the margin, or a last piece running on to the
+// right edge and going on in the line under it, stay as read.
 TEST(FlowMerge, ThreePiecesOrMoreAloneOnTheirRowAreOneLineWithTabs) {
   const auto lead = row_line(0, "Общество с ограниченной ответственностью, именуемое в дальнейшем");
   const auto end = row_line(1, "«Заказчик», в лице директора.", 100, 900);
@@ -404,14 +405,19 @@ TEST(FlowMerge, ThreePiecesOrMoreAloneOnTheirRowAreOneLineWithTabs) {
        {row_line(3, "Главный бухгалтер", 100, 500), row_line(3, "____________", 800, 1100),
         row_line(3, "Сидорова Е. Н.", 1400, 1700)},
        {},
-       {"Главный бухгалтер\t____________\tСидорова Е. Н."},
+       {"Главный бухгалтер\t____________ \tСидорова Е. Н."},
        700},
       {"four pieces",
        {row_line(3, "Документ", 100, 300), row_line(3, "Руководитель", 400, 700), row_line(3, "(подпись)", 900, 1100),
         row_line(3, "Главный бухгалтер", 1300, 1700)},
        {},
-       {"Документ\tРуководитель\t(подпись)\tГлавный бухгалтер"},
+       {"Документ\tРуководитель \t(подпись) \tГлавный бухгалтер"},
        300},
+      {"a row set in at the right",
+       {row_line(3, "Форма", 700, 900), row_line(3, "ОКУД", 1200, 1450), row_line(3, "Код", 1700, 1900)},
+       {},
+       {"Форма", "ОКУД", "Код"},
+       0},
       {"a value going on under its row",
        {row_line(3, "Адрес", 100, 300), row_line(3, "(2а)", 400, 500),
         row_line(3, "414024, Россия, Астраханская область, Астрахань г.,", 600, 1900)},
