@@ -122,6 +122,11 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
       if (auto p = element_as<Paragraph>(el); p && kind_of(el) == "paragraph" && !on_picture.count(p.get()))
         paras.push_back(p);
     _apply_styles(paras, ctx.body_pt_for_styles);
+    // Lines the written text wraps that the page holds whole push the rest
+    // of the page down: the rooms under them give that up too, or a page
+    // filled to its foot runs its last line onto a second sheet.
+    if (box.element() == body.element())
+      room_owed += _wrapped_lines_over_pt(paras, all, sheet, indent_dpi, width_in, ctx.body_pt_for_styles);
     // A table cell starts with an empty paragraph of its own: the first
     // paragraph written goes there.
     bool reuse = box.element() != body.element();

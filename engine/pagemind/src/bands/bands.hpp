@@ -150,6 +150,15 @@ std::vector<ParagraphPtr> _picture_text(const LayoutPage& page);
 // The sheet a flowing page is written on (page_sheet.cpp); the sheet's
 // (width, height) in inches and its text width.
 PageSheet _page_sheet(const LayoutPage& page);
+// How much more height, in points, the paragraphs of a flowing stretch
+// (`paras`, merged from the page's `lines`) take written `width_in` wide
+// than on the page: a paragraph whose text, at its size and within its
+// indents (page pixels at `indent_dpi`), wraps onto more lines than the page
+// shows takes a line of its pitch for each line more. Widths only: a word
+// carried whole to the next line is not counted. 0 where the sheet does not
+// measure the page's text.
+double _wrapped_lines_over_pt(const std::vector<ParagraphPtr>& paras, const std::vector<Element>& lines,
+                              const PageSheet& sheet, double indent_dpi, double width_in, double body_pt);
 // The width a table is written at: a small box of the page (a form's number
 // and date, under NARROW_TABLE_SHARE of the page's content across) keeps its
 // share of the text width; any other table takes the text width.

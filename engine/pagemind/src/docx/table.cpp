@@ -53,11 +53,22 @@ bool blank(const std::string& t) {
   return true;
 }
 
-void merge_guarded(docx::Table& table, int r0, int c0, int r1, int c1) {
+// A span merges its own slots only; false where it is refused. Where a
+// corner slot is already part of a cell reaching beyond them (a column's
+// span meeting a row's span at the table's edge) the writer would merge the
+// rectangle around both, and spans crossing one another would swallow the
+// whole table into one cell, its words one under the other.
+bool merge_guarded(docx::Table& table, int r0, int c0, int r1, int c1) {
   try {
+    for (const auto& corner : {table.cell(r0, c0), table.cell(r1, c1)}) {
+      const auto e = table.extent(corner);
+      if (e[0] < r0 || e[1] < c0 || e[2] > r1 || e[3] > c1) return false;
+    }
     table.merge(table.cell(r0, c0), table.cell(r1, c1));
+    return true;
   } catch (const docx::DocxError&) {
     // The writer refused this merge; the other merges still apply.
+    return false;
   }
 }
 
@@ -151,14 +162,9 @@ std::optional<docx::Table> _render_table(const ExportContext& ctx, docx::Contain
     // (the column crosses a merged span) is passed over like a refused span:
     // the chain starts again below it instead of ending the export.
     const int mc = *el.merge_col;
-    auto cur = table.cell(0, mc);
-    for (int r = 1; r < n_rows; ++r) {
-      try {
-        cur = table.merge(cur, table.cell(r, mc));
-      } catch (const docx::DocxError&) {
-        cur = table.cell(r, mc);
-      }
-    }
+    int from = 0;
+    for (int r = 1; r < n_rows; ++r)
+      if (!merge_guarded(table, from, mc, r, mc)) from = r;
   }
 
   // A cell's text stands where the page sets it, a merged cell's all of

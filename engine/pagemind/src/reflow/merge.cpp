@@ -240,6 +240,43 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
   // second page. A long value going on in the lines under it stays their
   // paragraph, its label a line of its own.
   for (size_t k = 0; k + 1 < lines.size(); ++k) {
+    // Three pieces or more alone on one visual row (a form's label, its
+    // value and its number; the parts of a signature row) are one line
+    // too, each after a tab, the second where it stands: written one under
+    // the other, a form's rows would take several times their height.
+    size_t m = k + 1;
+    while (m < lines.size() && lines[m].row_y == lines[k].row_y) ++m;
+    if (m - k >= 3) {
+      // (from the margin near its row: a row of pieces set in at the right
+      // has no room for all of them on one line)
+      bool apart = std::abs(lines[k].left - body_left) <= indent_tol ||
+                   std::abs(lines[k].left - margin_near(lines[k])) <= indent_tol;
+      for (size_t j = k; j + 1 < m; ++j) apart = apart && lines[j].right < lines[j + 1].left;
+      const FlowLine& last = lines[m - 1];
+      const bool last_goes_on = last.right >= right_near(last) - justify_tol &&
+                                std::any_of(lines.begin(), lines.end(), [&](const FlowLine& l) {
+                                  return l.row_y != last.row_y && l.top > last.top &&
+                                         l.top - last.top <= 1.6 * med_step && std::abs(l.left - last.left) <= indent_tol;
+                                });
+      if (apart && !last_goes_on) {
+        FlowLine joined = lines[k];
+        joined.tab_px = lines[k + 1].left - body_left;
+        for (size_t j = k + 1; j < m; ++j) {
+          // (a piece after the first stop goes to the next default stop,
+          // which may stand right after the text before it: a space first)
+          joined.text += (j == k + 1 ? "\t" : " \t") + lines[j].text;
+          joined.items.insert(joined.items.end(), lines[j].items.begin(), lines[j].items.end());
+          joined.right = std::max(joined.right, lines[j].right);
+          joined.top = std::min(joined.top, lines[j].top);
+          joined.bottom = std::max(joined.bottom, lines[j].bottom);
+        }
+        joined.src = longest(joined.items);
+        joined.tabbed = true;
+        lines[k] = std::move(joined);
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(k) + 1, lines.begin() + static_cast<std::ptrdiff_t>(m));
+      }
+      continue;
+    }
     const bool flipped = lines[k + 1].left < lines[k].left;
     const FlowLine& a = lines[flipped ? k + 1 : k];
     const FlowLine& b = lines[flipped ? k : k + 1];

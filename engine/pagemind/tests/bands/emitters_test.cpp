@@ -149,6 +149,38 @@ TEST(BandEmitter, ParagraphsKeepThePagesRoomBetweenThem) {
   EXPECT_EQ(spacing2(2).attribute("w:line").as_int(), twips(PageSheet::BAND_END_PT));
 }
 
+// A line whose written text wraps onto more lines than the page shows
+// pushes what follows down: the room before the page's foot (a line alone
+// at the bottom, after a large gap) gives that height up, or a page filled
+// to its foot runs its last line onto a second sheet.
+TEST(BandEmitter, LinesTheWrittenTextWrapsComeOutOfTheRoomsBelow) {
+  ScopedEnv merge("ORVANTA_NOFLOWPARA", "1");
+  ExportContext ctx;
+  const std::string sentence = "Продавец обязуется передать автомобиль покупателю.";
+  auto foot_room = [&](const std::string& fourth, double& over) {
+    std::vector<Element> els;
+    for (int k = 0; k < 8; ++k)
+      els.push_back(para_at(236, 300 + 66 * k, 2244, 346 + 66 * k, k == 3 ? fourth : sentence));
+    els.push_back(para_at(1500, 3000, 2244, 3046, "Blank-dogovor.ru"));
+    auto page = page_of(2480, 3508, els, 300);
+    const PageSheet s = _page_sheet(page);
+    over = _wrapped_lines_over_pt({element_as<Paragraph>(els[3])}, els, s, 300, s.text_width_in(), 12);
+    docx::Document doc;
+    _emit_page_bands(ctx, doc, page);
+    EXPECT_EQ(shape(doc), "pppppppp_p");
+    auto blank = doc.body().paragraphs()[8].node().child("w:pPr").child("w:spacing");
+    EXPECT_STREQ(blank.attribute("w:lineRule").value(), "exact");
+    return blank.attribute("w:line").as_int() / 20.0;
+  };
+  double none = 0, over = 0;
+  const double room = foot_room(sentence, none);
+  const double given = foot_room(sentence + " " + sentence + " " + sentence + " " + sentence, over);
+  ASSERT_EQ(none, 0.0);
+  ASSERT_GT(over, 20.0);
+  ASSERT_GT(room, over + 20.0);
+  EXPECT_NEAR(given, room - over, 0.1);
+}
+
 // Three body lines from y = 300 at a pitch of 66 (the last one's middle at
 // 455), a table across the text from `table_top` down 300 px, and three
 // lines from `below`, written one paragraph a line into `doc`; the page's

@@ -171,6 +171,36 @@ TEST(DocxOrdinaryTable, MergedColumnCrossingASpanDoesNotAbort) {
   EXPECT_EQ(tbl->cell(1, 1).text(), "e\nh");
 }
 
+// Spans that cross one another each merge their own slots or none: a
+// column's span meeting a row's span at the table's edge would otherwise
+// merge the rectangle around both, and a form read as a grid of crossing
+// spans came out as one cell holding its words one under the other.
+TEST(DocxOrdinaryTable, CrossingSpansNeverSwallowTheTable) {
+  const ExportContext ctx;
+  struct Case {
+    const char* name;
+    std::vector<Span> h, v;
+    std::optional<int> merge_col;
+    const char* picture;
+  };
+  const Case cases[] = {
+      {"a column's span meets the foot row's", {{2, 0, 2}}, {{0, 0, 2}}, std::nullopt, "abc/def/ggg/"},
+      {"a row's span meets a column's span", {{0, 0, 2}}, {{1, 0, 2}}, std::nullopt, "aaa/bcd/efg/"},
+      {"a merged column meets the foot row's", {{2, 0, 2}}, {}, 0, "abc/ade/fff/"},
+      {"spans side by side", {{0, 0, 1}}, {{2, 0, 2}}, std::nullopt, "aab/cdb/efb/"},
+  };
+  for (const auto& c : cases) {
+    docx::Document doc;
+    auto t = table_of({{"a", "b", "c"}, {"d", "e", "f"}, {"g", "h", "i"}});
+    t.h_spans = c.h;
+    t.v_spans = c.v;
+    t.merge_col = c.merge_col;
+    std::optional<docx::Table> tbl;
+    ASSERT_NO_THROW(tbl = _render_table(ctx, doc.body(), t)) << c.name;
+    EXPECT_EQ(grid_picture(*tbl), c.picture) << c.name;
+  }
+}
+
 TEST(DocxOrdinaryTable, CellParagraphsAndPictures) {
   const ExportContext ctx;
   docx::Document doc;

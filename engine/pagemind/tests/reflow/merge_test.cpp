@@ -384,6 +384,59 @@ TEST(FlowMerge, TwoPiecesAloneOnTheirRowAreOneLineWithTheSecondAfterATab) {
   }
 }
 
+// Three pieces or more alone on their row (a form's signature row: the
+// title, the signature's blank, the name) are one line, each after a tab,
+// the second where it stands, each further one after a space; pieces that
+// overlap, a row set in from the margin, or a last piece running on to the
+// right edge and going on in the line under it, stay as read.
+TEST(FlowMerge, ThreePiecesOrMoreAloneOnTheirRowAreOneLineWithTabs) {
+  const auto lead = row_line(0, "Общество с ограниченной ответственностью, именуемое в дальнейшем");
+  const auto end = row_line(1, "«Заказчик», в лице директора.", 100, 900);
+  const std::string body = "Общество с ограниченной ответственностью, именуемое в дальнейшем «Заказчик», в лице директора.";
+  struct Case {
+    const char* what;
+    std::vector<ParagraphPtr> row;
+    std::vector<ParagraphPtr> under;
+    Texts expected;
+    int tab_px;
+  };
+  const std::vector<Case> cases = {
+      {"three pieces",
+       {row_line(3, "Главный бухгалтер", 100, 500), row_line(3, "____________", 800, 1100),
+        row_line(3, "Сидорова Е. Н.", 1400, 1700)},
+       {},
+       {"Главный бухгалтер\t____________ \tСидорова Е. Н."},
+       700},
+      {"four pieces",
+       {row_line(3, "Документ", 100, 300), row_line(3, "Руководитель", 400, 700), row_line(3, "(подпись)", 900, 1100),
+        row_line(3, "Главный бухгалтер", 1300, 1700)},
+       {},
+       {"Документ\tРуководитель \t(подпись) \tГлавный бухгалтер"},
+       300},
+      {"a row set in at the right",
+       {row_line(3, "Форма", 700, 900), row_line(3, "ОКУД", 1200, 1450), row_line(3, "Код", 1700, 1900)},
+       {},
+       {"Форма", "ОКУД", "Код"},
+       0},
+      {"a value going on under its row",
+       {row_line(3, "Адрес", 100, 300), row_line(3, "(2а)", 400, 500),
+        row_line(3, "414024, Россия, Астраханская область, Астрахань г.,", 600, 1900)},
+       {row_line(4, "Шусева ул., дом 51", 600, 1000)},
+       {"Адрес", "(2а)", "414024, Россия, Астраханская область, Астрахань г.,", "Шусева ул., дом 51"},
+       0},
+  };
+  for (const Case& c : cases) {
+    std::vector<ParagraphPtr> in{lead, end};
+    in.insert(in.end(), c.row.begin(), c.row.end());
+    in.insert(in.end(), c.under.begin(), c.under.end());
+    const auto out = _flow_merge_paragraphs(in, 2480);
+    Texts want{body};
+    want.insert(want.end(), c.expected.begin(), c.expected.end());
+    ASSERT_EQ(texts(out), want) << c.what;
+    EXPECT_EQ(out[1]->tab_px, c.tab_px) << c.what;
+  }
+}
+
 // On a photo the signature at the end of a date's row may stand beyond the
 // text's right edge. The row is no line of the text: a paragraph's line a
 // little short of the text's edge above it does not end its paragraph.
