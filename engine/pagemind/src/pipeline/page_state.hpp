@@ -14,6 +14,7 @@
 #include "orvanta/neuroread/neuroread.hpp"
 #include "pipeline/page_threads.hpp"
 #include "pipeline/process_image.hpp"
+#include "tables/cell_reread.hpp"
 #include "tables/ocr_source.hpp"
 #include "tesseract/lines_words.hpp"
 #include "tesseract/run_memo.hpp"
@@ -32,6 +33,7 @@ struct TablePlan {
   bool blanks = false;       // typed blanks go into its cells (no rules draw it)
   bool clean_cells = false;  // rule marks cleared from its cells
   bool labels = false;       // its first column holds labels printed beside a ruled box
+  GridAsDrawn rules;         // its grid's rules as the page shows them drawn
 };
 
 struct PageState {
