@@ -13,6 +13,7 @@
 #include "orvanta/layout/records.hpp"
 #include "orvanta/neuroread/neuroread.hpp"
 #include "pipeline/page_threads.hpp"
+#include "ocrclean/ocrclean.hpp"
 #include "pipeline/process_image.hpp"
 #include "tables/cell_reread.hpp"
 #include "tables/ocr_source.hpp"
@@ -102,6 +103,8 @@ struct PageState {
   // Stage 4.
   std::vector<Element> elements;
   bool underlines_found = false;
+  // The page's underline strokes (page_underlines), found when first asked.
+  std::optional<std::vector<StrokeSegment>> underlines;
   std::vector<BoxI> table_regions;
   std::vector<BoxI> real_boxes;
   std::vector<std::pair<ParagraphPtr, BoxI>> phantoms;
@@ -163,6 +166,9 @@ void flow_test(PageState& s);
 // The Tesseract words the page's typed blanks are told by: the hybrid pass's
 // where it read any, else the page's own; none without either.
 const std::vector<TessWord>* underline_words(const PageState& s);
+// The page's underline strokes at the shortest blank of its type: found on
+// the colour page once, for every step that looks for fill-in blanks.
+const std::vector<StrokeSegment>& page_underlines(PageState& s);
 BoxF to_boxf(const BoxI& b);
 std::vector<BoxF> to_boxf(const std::vector<BoxI>& v);
 
