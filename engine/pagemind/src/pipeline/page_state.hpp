@@ -16,6 +16,7 @@
 #include "ocrclean/ocrclean.hpp"
 #include "pipeline/process_image.hpp"
 #include "tables/cell_reread.hpp"
+#include "tables/cell_spans.hpp"
 #include "tables/ocr_source.hpp"
 #include "tesseract/lines_words.hpp"
 #include "tesseract/run_memo.hpp"
@@ -110,6 +111,8 @@ struct PageState {
   std::vector<std::pair<ParagraphPtr, BoxI>> phantoms;
   std::vector<BoxI> fb_boxes;
   std::vector<TablePlan> table_plans;
+  // The ink the rules between the tables' cells are measured on (span_ink).
+  std::optional<SpanInk> span_ink;
   std::vector<ParagraphPtr> text_paras;
   std::vector<BoxF> leaves;  // the XY-cut leaves, in their reading order
   std::vector<BoxF> empty_leaves;
@@ -169,6 +172,8 @@ const std::vector<TessWord>* underline_words(const PageState& s);
 // The page's underline strokes at the shortest blank of its type: found on
 // the colour page once, for every step that looks for fill-in blanks.
 const std::vector<StrokeSegment>& page_underlines(PageState& s);
+// The colour page's ink for the merged cells of its tables, made once.
+const SpanInk& span_ink(PageState& s);
 BoxF to_boxf(const BoxI& b);
 std::vector<BoxF> to_boxf(const std::vector<BoxI>& v);
 

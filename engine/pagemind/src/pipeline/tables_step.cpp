@@ -111,15 +111,14 @@ class BlankFill {
 // Gives a kept table its grid and merged cells. A fill drops blank grid rows,
 // so the spans are measured on the grid rows the kept rows stand for;
 // without such a map (rows as the detector read them) rows are grid rows.
-void set_grid(Table& t, const GridEdges& g, const std::optional<std::vector<int>>& row_map,
-              const cv::Mat& page_color) {
+void set_grid(Table& t, const GridEdges& g, const std::optional<std::vector<int>>& row_map, const SpanInk& page) {
   if (row_map && row_map->size() == t.rows.size() && !t.rows.empty()) {
-    place_table_on_grid(t, g, *row_map, page_color);
+    place_table_on_grid(t, g, *row_map, page);
     return;
   }
   t.row_edges = as_doubles(g.row_edges);
   t.col_edges = as_doubles(g.col_edges);
-  CellSpans spans = _table_cell_spans(page_color, g.row_edges, g.col_edges, t.rows);
+  CellSpans spans = _table_cell_spans(page, g.row_edges, g.col_edges, t.rows);
   apply_span_joins(t.rows, spans);
   t.h_spans = std::move(spans.h_spans);
   t.v_spans = std::move(spans.v_spans);
@@ -230,7 +229,7 @@ void refill(PageState& s, const TablePlan& p, const std::vector<FillItem>& items
     if (auto with_blanks = blank_fill.rows(*filled, items, p.box, fill)) rows = std::move(*with_blanks);
   Table& t = *p.table;
   t.rows = std::move(rows);
-  set_grid(t, p.grid, filled->row_map, s.page_color);
+  set_grid(t, p.grid, filled->row_map, span_ink(s));
   if (p.labels) {
     // No rule parts the labels from one another: their column merges no
     // cells, and none with the box beside it.
@@ -378,7 +377,7 @@ void assemble_tables(PageState& s) {
     if (panes && !rows_ruled(s.page_color, box)) continue;
     const bool drawn = _table_has_drawn_grid(s.page_color, to_boxf(box), tbl->n_cols());
     if (with_blanks) tbl->rows = std::move(*with_blanks);
-    if (grid) set_grid(*tbl, *grid, row_map, s.page_color);
+    if (grid) set_grid(*tbl, *grid, row_map, span_ink(s));
     if (tbl->n_rows() == 0) continue;
     tbl->borderless = !drawn;
     s.elements.emplace_back(tbl);
@@ -388,6 +387,11 @@ void assemble_tables(PageState& s) {
       s.table_plans.push_back(
           {tbl, *grid, box, ruled, false, {}, !ruled, false, false, ruled ? rules : _grid_as_drawn(s.page_color, *grid)});
   }
+}
+
+const SpanInk& span_ink(PageState& s) {
+  if (!s.span_ink) s.span_ink.emplace(s.page_color);
+  return *s.span_ink;
 }
 
 void add_grid_tables(PageState& s) {
@@ -438,7 +442,7 @@ void add_grid_tables(PageState& s) {
         _is_running_text_table(*tbl, c.box, text_gutter, *page_words, c.grid.col_edges))
       return;
     if (with_blanks) tbl->rows = std::move(*with_blanks);
-    set_grid(*tbl, c.grid, filled->row_map, s.page_color);
+    set_grid(*tbl, c.grid, filled->row_map, span_ink(s));
     if (c.labels) {
       // No rule parts the labels from one another: their column merges no
       // cells, and none with the box beside it.
