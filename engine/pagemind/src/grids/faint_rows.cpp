@@ -45,21 +45,33 @@ std::vector<bool> ridges(const std::vector<double>& m) {
   return out;
 }
 
-// The segments of `means` (the grey of a band from page row `y0` down, one
-// column per segment) along which a rule through row `at` at the band's
-// middle, drifting by `drift` rows from its first segment to its last, runs
-// darker than the paper just above and below it (within a pixel).
-int dipped_segments(const cv::Mat& means, int y0, double at, double drift) {
-  const int segments = means.cols;
+// Where the segments of `means` (the grey of a band, one column per
+// segment) dip: 1 at a row darker (within a pixel) than the paper just above
+// and below it, 0 elsewhere and where the band leaves no room above or below.
+// Every rule tried through the band looks its segments up here.
+cv::Mat segment_dips(const cv::Mat& means) {
+  cv::Mat dips = cv::Mat::zeros(means.size(), CV_8U);
+  for (int y = BESIDE_PX + 1; y + BESIDE_PX + 2 <= means.rows; ++y)
+    for (int x = 0; x < means.cols; ++x) {
+      double here = 255;
+      for (int d = -1; d <= 1; ++d) here = std::min(here, means.at<double>(y + d, x));
+      const double beside = std::min(means.at<double>(y - BESIDE_PX - 1, x), means.at<double>(y + BESIDE_PX + 1, x));
+      dips.at<uchar>(y, x) = beside - here >= SEGMENT_DIP;
+    }
+  return dips;
+}
+
+// The segments of a band from page row `y0` down (`dips`, as segment_dips
+// finds them) along which a rule through row `at` at the band's middle,
+// drifting by `drift` rows from its first segment to its last, runs darker
+// than the paper just above and below it.
+int dipped_segments(const cv::Mat& dips, int y0, double at, double drift) {
+  const int segments = dips.cols;
   const double mid = (segments - 1) / 2.0;
   int dipped = 0;
   for (int x = 0; x < segments; ++x) {
     const int yx = static_cast<int>(std::lround(at + drift * (x + 0.5 - mid) / std::max(1.0, 2 * mid))) - y0;
-    if (yx < BESIDE_PX + 1 || yx + BESIDE_PX + 2 > means.rows) continue;
-    double here = 255;
-    for (int d = -1; d <= 1; ++d) here = std::min(here, means.at<double>(yx + d, x));
-    const double beside = std::min(means.at<double>(yx - BESIDE_PX - 1, x), means.at<double>(yx + BESIDE_PX + 1, x));
-    dipped += beside - here >= SEGMENT_DIP;
+    if (yx >= 0 && yx < dips.rows) dipped += dips.at<uchar>(yx, x);
   }
   return dipped;
 }
@@ -91,6 +103,7 @@ std::vector<int> _add_faint_row_rules(GridEdges& grid, const cv::Mat& page, cons
     // The grey of each row of the band, segment by segment along it.
     const int segments = (x1 - x0) / SEGMENT_PX;
     const cv::Mat means = segment_means(gray, y0, y1, x0, segments);
+    const cv::Mat dips = segment_dips(means);
     // A rule that a photo shows at a slant, its far end nearer, drifts
     // across the band's rows from one end to the other: it is followed
     // along every slope up to the lean a photographed sheet keeps once it
@@ -107,7 +120,7 @@ std::vector<int> _add_faint_row_rules(GridEdges& grid, const cv::Mat& page, cons
         // A rule darkens nearly every segment of its row against the paper
         // just above and below it (within a pixel); the tops of a line's
         // small letters darken only where the letters are.
-        if (dipped_segments(means, y0, at, drift) < RULE_SHARE * segments) continue;
+        if (dipped_segments(dips, y0, at, drift) < RULE_SHARE * segments) continue;
         const bool through_word = std::any_of(words.begin(), words.end(), [&](const BoxF& w) {
           if (w[2] <= x0 || w[0] >= x1 || w[3] - w[1] > WORD_MAX_CHARS * char_h) return false;
           const double wy = rule_y(drift, (std::max(w[0], double(x0)) + std::min(w[2], double(x1))) / 2.0);
@@ -137,7 +150,7 @@ std::optional<std::array<double, 2>> slant_along_rows(const cv::Mat& gray, int a
   const int reach = drift_max / 2 + max_shift + BESIDE_PX + 3;
   const int y0 = std::max(0, at - reach), y1 = std::min(gray.rows, at + reach + 1);
   if (y1 - y0 < 2 * BESIDE_PX + 3) return std::nullopt;
-  const cv::Mat means = segment_means(gray, y0, y1, x0, segments);
+  const cv::Mat dips = segment_dips(segment_means(gray, y0, y1, x0, segments));
   // A rule a pixel or two thick runs along a few neighbouring slopes and
   // shifts as well as along its own: it is taken in the middle of those.
   int best = -1;
@@ -145,7 +158,7 @@ std::optional<std::array<double, 2>> slant_along_rows(const cv::Mat& gray, int a
   int tied = 0;
   for (int drift = -drift_max; drift <= drift_max; ++drift)
     for (int shift = -max_shift; shift <= max_shift; ++shift) {
-      const int dipped = dipped_segments(means, y0, at + shift, drift);
+      const int dipped = dipped_segments(dips, y0, at + shift, drift);
       if (dipped > best) best = dipped, drift_sum = 0, shift_sum = 0, tied = 0;
       if (dipped == best) drift_sum += drift, shift_sum += shift, ++tied;
     }

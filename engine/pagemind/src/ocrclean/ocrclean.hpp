@@ -90,25 +90,32 @@ bool short_blank(const StrokeSegment& s, double char_h, const std::vector<TessWo
 
 // The strokes of the page that `detail::short_blank` takes for typed blanks
 // (long enough for one, and a short one with no word on it), before any of
-// them is placed in a line. `words` may be null.
+// them is placed in a line. `words` may be null. `segments`, where given, is
+// the page's `_underline_segments` at `detail::short_blank_min(char_h)`,
+// found once for every step that looks for blanks (else found here); so in
+// the two below.
 std::vector<StrokeSegment> _typed_blank_strokes(const cv::Mat& page_color, double char_h,
-                                                const std::vector<TessWord>* words);
+                                                const std::vector<TessWord>* words,
+                                                const std::vector<StrokeSegment>* segments = nullptr);
 
 // Free-standing fill-in strokes after a label, outside the claimed boxes and
 // not part of a text line, as synthetic lines of underscores (score 0.99).
 // `words` (may be null) let short strokes count (see `detail::short_blank`).
 std::vector<TextLine> _detect_underline_lines(const cv::Mat& page_color, const std::vector<BoxF>& claimed_boxes,
                                               double char_h, const std::vector<TextLine>& text_lines,
-                                              const std::vector<TessWord>* words = nullptr);
+                                              const std::vector<TessWord>* words = nullptr,
+                                              const std::vector<StrokeSegment>* segments = nullptr);
 std::vector<TextLine> _detect_underline_lines(const cv::Mat& page_color, const std::vector<BoxF>& claimed_boxes,
                                               double char_h, const std::vector<TessLine>& text_lines,
-                                              const std::vector<TessWord>* words = nullptr);
+                                              const std::vector<TessWord>* words = nullptr,
+                                              const std::vector<StrokeSegment>* segments = nullptr);
 
 // Fill-in strokes inside recognised text lines written into the line's text
 // as runs of "_" at their place; `lines` is changed in place. `words` (may be
 // null or empty) place the runs and let short strokes count. Returns the
 // number of runs written.
 int _inline_underline_fields(const cv::Mat& page_color, std::vector<TextLine>& lines, double char_h,
-                             const std::vector<TessWord>* words = nullptr);
+                             const std::vector<TessWord>* words = nullptr,
+                             const std::vector<StrokeSegment>* segments = nullptr);
 
 }  // namespace orvanta::pagemind

@@ -13,7 +13,10 @@
 #include "orvanta/layout/records.hpp"
 #include "orvanta/neuroread/neuroread.hpp"
 #include "pipeline/page_threads.hpp"
+#include "ocrclean/ocrclean.hpp"
 #include "pipeline/process_image.hpp"
+#include "tables/cell_reread.hpp"
+#include "tables/cell_spans.hpp"
 #include "tables/ocr_source.hpp"
 #include "tesseract/lines_words.hpp"
 #include "tesseract/run_memo.hpp"
@@ -32,6 +35,7 @@ struct TablePlan {
   bool blanks = false;       // typed blanks go into its cells (no rules draw it)
   bool clean_cells = false;  // rule marks cleared from its cells
   bool labels = false;       // its first column holds labels printed beside a ruled box
+  GridAsDrawn rules;         // its grid's rules as the page shows them drawn
 };
 
 struct PageState {
@@ -100,11 +104,15 @@ struct PageState {
   // Stage 4.
   std::vector<Element> elements;
   bool underlines_found = false;
+  // The page's underline strokes (page_underlines), found when first asked.
+  std::optional<std::vector<StrokeSegment>> underlines;
   std::vector<BoxI> table_regions;
   std::vector<BoxI> real_boxes;
   std::vector<std::pair<ParagraphPtr, BoxI>> phantoms;
   std::vector<BoxI> fb_boxes;
   std::vector<TablePlan> table_plans;
+  // The ink the rules between the tables' cells are measured on (span_ink).
+  std::optional<SpanInk> span_ink;
   std::vector<ParagraphPtr> text_paras;
   std::vector<BoxF> leaves;  // the XY-cut leaves, in their reading order
   std::vector<BoxF> empty_leaves;
@@ -161,6 +169,11 @@ void flow_test(PageState& s);
 // The Tesseract words the page's typed blanks are told by: the hybrid pass's
 // where it read any, else the page's own; none without either.
 const std::vector<TessWord>* underline_words(const PageState& s);
+// The page's underline strokes at the shortest blank of its type: found on
+// the colour page once, for every step that looks for fill-in blanks.
+const std::vector<StrokeSegment>& page_underlines(PageState& s);
+// The colour page's ink for the merged cells of its tables, made once.
+const SpanInk& span_ink(PageState& s);
 BoxF to_boxf(const BoxI& b);
 std::vector<BoxF> to_boxf(const std::vector<BoxI>& v);
 

@@ -81,8 +81,8 @@ void reread_regions(PageState& s) {
     GridAsk& g = grids[t];
     g.cells = fill_grid_cells(p.grid, items).value_or(
         GridCells(p.grid.row_edges.size() - 1, std::vector<GridCell>(p.grid.col_edges.size() - 1)));
-    _settle_by_ink(g.cells, p.grid, s.mask, s.char_h, s.dpi, p.open_cols, grey);
-    g.asks = _cell_asks(g.cells, p.grid, s.mask, s.char_h, s.dpi, p.open_cols, grey);
+    _settle_by_ink(g.cells, p.grid, s.mask, s.char_h, s.dpi, p.open_cols, p.rules);
+    g.asks = _cell_asks(g.cells, p.grid, s.mask, s.char_h, s.dpi, p.open_cols, grey, p.rules);
     for (RereadRequest& r : _cell_requests(g.asks, cleaned, s.char_h)) g.at.push_back(asks.add(std::move(r)));
   }
   // Blocks read across their neighbours or left unread at line ends, where

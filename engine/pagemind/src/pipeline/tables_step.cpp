@@ -86,7 +86,7 @@ std::vector<BoxF> item_boxes(const std::vector<FillItem>& items) {
 // their cells; the page is searched for its blanks once, when first asked.
 class BlankFill {
  public:
-  explicit BlankFill(const PageState& s) : s_(s) {}
+  explicit BlankFill(PageState& s) : s_(s) {}
   // The rows `refill` gives from `items` with the blanks inside `box` added,
   // where these fill the same rows as `filled` (the fill of the words
   // alone, which the table is judged by); nothing otherwise.
@@ -95,7 +95,7 @@ class BlankFill {
                                 Refill refill) {
     if (!strokes_) {
       const std::vector<TessWord>* words = underline_words(s_);
-      strokes_ = words && s_.char_h > 0 ? _typed_blank_strokes(s_.page_color, s_.char_h, words)
+      strokes_ = words && s_.char_h > 0 ? _typed_blank_strokes(s_.page_color, s_.char_h, words, &page_underlines(s_))
                                         : std::vector<StrokeSegment>{};
     }
     std::optional<GridFill> blanked = refill(_with_typed_blanks(items, *strokes_, s_.char_h, box));
@@ -104,22 +104,21 @@ class BlankFill {
   }
 
  private:
-  const PageState& s_;
+  PageState& s_;
   std::optional<std::vector<StrokeSegment>> strokes_;
 };
 
 // Gives a kept table its grid and merged cells. A fill drops blank grid rows,
 // so the spans are measured on the grid rows the kept rows stand for;
 // without such a map (rows as the detector read them) rows are grid rows.
-void set_grid(Table& t, const GridEdges& g, const std::optional<std::vector<int>>& row_map,
-              const cv::Mat& page_color) {
+void set_grid(Table& t, const GridEdges& g, const std::optional<std::vector<int>>& row_map, const SpanInk& page) {
   if (row_map && row_map->size() == t.rows.size() && !t.rows.empty()) {
-    place_table_on_grid(t, g, *row_map, page_color);
+    place_table_on_grid(t, g, *row_map, page);
     return;
   }
   t.row_edges = as_doubles(g.row_edges);
   t.col_edges = as_doubles(g.col_edges);
-  CellSpans spans = _table_cell_spans(page_color, g.row_edges, g.col_edges, t.rows);
+  CellSpans spans = _table_cell_spans(page, g.row_edges, g.col_edges, t.rows);
   apply_span_joins(t.rows, spans);
   t.h_spans = std::move(spans.h_spans);
   t.v_spans = std::move(spans.v_spans);
@@ -198,11 +197,14 @@ bool divided_by_rule(const cv::Mat& page_color, const BoxI& box) {
 // cells
 // that read worse than their crops would are read again with the page's
 // other regions (`reread_regions`), and the grid filled again after.
+// `rules` is the grid's rules as the page shows them drawn (_grid_as_drawn),
+// found once by the caller for every fill of the grid.
 std::optional<GridFill> fill_grid(const PageState& s, const GridEdges& grid, const std::vector<FillItem>& items,
-                                  bool drawn, bool keep_empty_rows = false, const std::vector<int>& open_cols = {}) {
+                                  bool drawn, const GridAsDrawn& rules, bool keep_empty_rows = false,
+                                  const std::vector<int>& open_cols = {}) {
   std::optional<GridCells> cells = fill_grid_cells(grid, items);
   if (drawn && cells) {
-    _settle_by_ink(*cells, grid, s.mask, s.char_h, s.dpi, open_cols, s.page_color);
+    _settle_by_ink(*cells, grid, s.mask, s.char_h, s.dpi, open_cols, rules);
     settle_lone_letter_case(*cells, grid, s.mask, s.dpi);
     _number_rows(*cells, grid, s.mask, s.char_h, s.dpi, s.page_color);
   }
@@ -215,7 +217,7 @@ std::optional<GridFill> fill_grid(const PageState& s, const GridEdges& grid, con
 // as it was.
 void refill(PageState& s, const TablePlan& p, const std::vector<FillItem>& items, BlankFill& blank_fill) {
   auto fill = [&](const std::vector<FillItem>& from) {
-    return fill_grid(s, p.grid, from, p.drawn, p.keep_empty_rows, p.open_cols);
+    return fill_grid(s, p.grid, from, p.drawn, p.rules, p.keep_empty_rows, p.open_cols);
   };
   auto filled = fill(items);
   if (!filled || filled->rows.empty()) return;
@@ -227,7 +229,7 @@ void refill(PageState& s, const TablePlan& p, const std::vector<FillItem>& items
     if (auto with_blanks = blank_fill.rows(*filled, items, p.box, fill)) rows = std::move(*with_blanks);
   Table& t = *p.table;
   t.rows = std::move(rows);
-  set_grid(t, p.grid, filled->row_map, s.page_color);
+  set_grid(t, p.grid, filled->row_map, span_ink(s));
   if (p.labels) {
     // No rule parts the labels from one another: their column merges no
     // cells, and none with the box beside it.
@@ -318,18 +320,20 @@ void assemble_tables(PageState& s) {
     std::optional<std::vector<int>> row_map;
     std::optional<TableRows> with_blanks;
     bool ruled = false;
+    GridAsDrawn rules;
     if (fill_lines && grid) {
       ruled = on_strong_grid(box) || _grid_is_drawn(s.mask, *grid);
       // A row edge that no rule draws may run through a photo's sloping line.
       if (!ruled) _join_rows_through_lines(*grid, *fill_lines);
       else _draw_row_rules(s.mask, *grid, _add_faint_row_rules(*grid, s.page_color, item_boxes(*fill_lines), s.char_h));
-      auto filled = fill_grid(s, *grid, *fill_lines, ruled);
+      if (ruled) rules = _grid_as_drawn(s.page_color, *grid);
+      auto filled = fill_grid(s, *grid, *fill_lines, ruled, rules);
       // The cells with their blanks, where these fill the same rows: the
       // table is judged by its words, as before its blanks were seen (a
       // form's lines of labels and blanks are no table).
       if (!ruled && filled && !filled->rows.empty())
         with_blanks = blank_fill.rows(*filled, *fill_lines, box, [&](const std::vector<FillItem>& items) {
-          return fill_grid(s, *grid, items, ruled);
+          return fill_grid(s, *grid, items, ruled, rules);
         });
       if (filled && !filled->rows.empty()) {
         auto t = std::make_shared<Table>();
@@ -373,14 +377,21 @@ void assemble_tables(PageState& s) {
     if (panes && !rows_ruled(s.page_color, box)) continue;
     const bool drawn = _table_has_drawn_grid(s.page_color, to_boxf(box), tbl->n_cols());
     if (with_blanks) tbl->rows = std::move(*with_blanks);
-    if (grid) set_grid(*tbl, *grid, row_map, s.page_color);
+    if (grid) set_grid(*tbl, *grid, row_map, span_ink(s));
     if (tbl->n_rows() == 0) continue;
     tbl->borderless = !drawn;
     s.elements.emplace_back(tbl);
     s.table_regions.push_back(row_map ? claimed_by_fill(box, *grid, s.tess_word_tuples) : box);
     s.real_boxes.push_back(box);
-    if (row_map) s.table_plans.push_back({tbl, *grid, box, ruled, false, {}, !ruled, false, false});
+    if (row_map)
+      s.table_plans.push_back(
+          {tbl, *grid, box, ruled, false, {}, !ruled, false, false, ruled ? rules : _grid_as_drawn(s.page_color, *grid)});
   }
+}
+
+const SpanInk& span_ink(PageState& s) {
+  if (!s.span_ink) s.span_ink.emplace(s.page_color);
+  return *s.span_ink;
 }
 
 void add_grid_tables(PageState& s) {
@@ -410,12 +421,13 @@ void add_grid_tables(PageState& s) {
   auto offer = [&](Candidate c) {
     if (c.drawn) _draw_row_rules(s.mask, c.grid, _add_faint_row_rules(c.grid, s.page_color, fb_boxes, s.char_h));
     const std::vector<int> open_cols = c.labels ? std::vector<int>{0} : std::vector<int>{};
-    auto filled = fill_grid(s, c.grid, *fb_lines, c.drawn, c.drawn, open_cols);
+    const GridAsDrawn rules = c.drawn ? _grid_as_drawn(s.page_color, c.grid) : GridAsDrawn{};
+    auto filled = fill_grid(s, c.grid, *fb_lines, c.drawn, rules, c.drawn, open_cols);
     if (!filled || filled->rows.empty()) return;
     std::optional<TableRows> with_blanks;
     if (!c.drawn && !c.bord)
       with_blanks = blank_fill.rows(*filled, *fb_lines, c.box, [&](const std::vector<FillItem>& items) {
-        return fill_grid(s, c.grid, items, c.drawn, c.drawn, open_cols);
+        return fill_grid(s, c.grid, items, c.drawn, rules, c.drawn, open_cols);
       });
     std::optional<TableRows> rows = std::move(filled->rows);
     if (c.drawn)
@@ -430,7 +442,7 @@ void add_grid_tables(PageState& s) {
         _is_running_text_table(*tbl, c.box, text_gutter, *page_words, c.grid.col_edges))
       return;
     if (with_blanks) tbl->rows = std::move(*with_blanks);
-    set_grid(*tbl, c.grid, filled->row_map, s.page_color);
+    set_grid(*tbl, c.grid, filled->row_map, span_ink(s));
     if (c.labels) {
       // No rule parts the labels from one another: their column merges no
       // cells, and none with the box beside it.
@@ -439,7 +451,8 @@ void add_grid_tables(PageState& s) {
       if (tbl->v_spans) std::erase_if(*tbl->v_spans, [](const Span& sp) { return sp[0] == 0; });
     }
     s.elements.emplace_back(tbl);
-    s.table_plans.push_back({tbl, c.grid, c.box, c.drawn, c.drawn, open_cols, !c.drawn && !c.bord, c.drawn, c.labels});
+    s.table_plans.push_back({tbl, c.grid, c.box, c.drawn, c.drawn, open_cols, !c.drawn && !c.bord, c.drawn, c.labels,
+                             c.drawn ? rules : _grid_as_drawn(s.page_color, c.grid)});
     s.table_regions.push_back(c.box);
     s.fb_boxes.push_back(c.box);
     accepted.push_back(c.box);

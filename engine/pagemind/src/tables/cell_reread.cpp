@@ -1193,7 +1193,7 @@ std::string percent_settled(const std::string& t, const cv::Mat& ink) {
 }  // namespace
 
 void _settle_by_ink(GridCells& cells, const GridEdges& grid, const cv::Mat& ink_mask, double char_h, int dpi,
-                    const std::vector<int>& open_cols, const cv::Mat& page) {
+                    const std::vector<int>& open_cols, const GridAsDrawn& drawn) {
   if (ink_mask.empty() || grid.row_edges.size() < 2 || grid.col_edges.size() < 2) return;
   // A lone dash, the "none" of a form's cell, is too small a mark for
   // Tesseract to read steadily: a photo's page pass drops it as an unsure
@@ -1202,7 +1202,6 @@ void _settle_by_ink(GridCells& cells, const GridEdges& grid, const cv::Mat& ink_
   // after its number is read close to it, by the page's pass and the crop
   // alike. The ink says each plainly.
   const std::vector<ColumnKind> kinds = _column_kinds(cells);
-  const GridAsDrawn drawn = _grid_as_drawn(page, grid);
   const int nrow = static_cast<int>(grid.row_edges.size()) - 1, ncol = static_cast<int>(grid.col_edges.size()) - 1;
   for (int r = 0; r < nrow && r < static_cast<int>(cells.size()); ++r)
     for (int c = 0; c < ncol && c < static_cast<int>(cells[static_cast<size_t>(r)].size()); ++c) {
@@ -1224,10 +1223,10 @@ void _settle_by_ink(GridCells& cells, const GridEdges& grid, const cv::Mat& ink_
 }
 
 std::vector<CellAsk> _cell_asks(const GridCells& cells, const GridEdges& grid, const cv::Mat& ink_mask, double char_h,
-                                int dpi, const std::vector<int>& open_cols, const cv::Mat& page) {
+                                int dpi, const std::vector<int>& open_cols, const cv::Mat& page,
+                                const GridAsDrawn& drawn) {
   std::vector<CellAsk> out;
   if (ink_mask.empty() || grid.row_edges.size() < 2 || grid.col_edges.size() < 2) return out;
-  const GridAsDrawn drawn = _grid_as_drawn(page, grid);
   for (const auto& [r, c] : _cells_to_reread(cells, grid, ink_mask, char_h, dpi, open_cols, page, drawn)) {
     const cv::Rect in = _cell_inside(grid, r, c, ink_mask.size(), dpi, drawn);
     const cv::Rect cell = _cell_box(grid, r, c, drawn);

@@ -255,9 +255,10 @@ bool _lone_one(const cv::Mat& ink, double char_h);
 // What a drawn grid's cells show in their ink, no reading needed: an empty
 // cell whose ink is a lone dash reads "-", one of a column of numbers whose
 // ink is a lone "1" reads "1", and a number read with its percent sign set
-// close gets the blank its print shows before the sign.
+// close gets the blank its print shows before the sign. `drawn` is the grid's
+// rules as _grid_as_drawn finds them on the page (level where not given).
 void _settle_by_ink(GridCells& cells, const GridEdges& grid, const cv::Mat& ink_mask, double char_h, int dpi,
-                    const std::vector<int>& open_cols = {}, const cv::Mat& page = {});
+                    const std::vector<int>& open_cols = {}, const GridAsDrawn& drawn = {});
 
 // A cell of a drawn grid to be read again from its own crop: the page's
 // reading left it empty over ink, left a line of its ink unread, is unsure,
@@ -271,8 +272,11 @@ struct CellAsk {
 // cells of `open_cols` stand each on its own though no rules are drawn
 // around them (the labels beside a form's box of codes, one to a row): they
 // are read again as ruled cells are.
+// `drawn` is the grid's rules as _grid_as_drawn finds them on `page` (level
+// where not given); `page` shows the rules too pale for the ink mask.
 std::vector<CellAsk> _cell_asks(const GridCells& cells, const GridEdges& grid, const cv::Mat& ink_mask, double char_h,
-                                int dpi, const std::vector<int>& open_cols = {}, const cv::Mat& page = {});
+                                int dpi, const std::vector<int>& open_cols = {}, const cv::Mat& page = {},
+                                const GridAsDrawn& drawn = {});
 // Their requests: each cell's picture, all in black and white at one
 // threshold, enlarged by `_cell_read_scale`.
 std::vector<RereadRequest> _cell_requests(const std::vector<CellAsk>& asks, const cv::Mat& page_grey,

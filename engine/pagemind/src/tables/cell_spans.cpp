@@ -207,25 +207,38 @@ void apply_span_moves(TableRows& rows, const std::vector<Span>& moved) {
   }
 }
 
-CellSpans _table_cell_spans(const cv::Mat& page_color, const std::vector<int>& row_edges,
+SpanInk::SpanInk(const cv::Mat& page_color) : page_(page_color) {}
+
+const cv::Mat& SpanInk::ink() const {
+  if (!ink_) {
+    try {
+      ink_ = page_.empty() ? cv::Mat() : ink_raster(page_);
+    } catch (const cv::Exception&) {
+      ink_ = cv::Mat();
+    }
+  }
+  return *ink_;
+}
+
+const cv::Mat& SpanInk::runs(bool vertical) const {
+  cv::Mat& runs = vertical ? v_runs_ : h_runs_;
+  const cv::Mat& bw = ink();
+  if (runs.empty() && !bw.empty()) runs = straight_runs(bw, vertical, std::max(15, (vertical ? bw.rows : bw.cols) / 80));
+  return runs;
+}
+
+CellSpans _table_cell_spans(const SpanInk& page, const std::vector<int>& row_edges,
                             const std::vector<int>& col_edges, const std::optional<TableRows>& rows) {
   CellSpans out;
   if (switch_set("ORVANTA_NOCELLSPANS")) return out;
   const int nrow = static_cast<int>(row_edges.size()) - 1;
   const int ncol = static_cast<int>(col_edges.size()) - 1;
   if (nrow < 1 || ncol < 1) return out;
-  cv::Mat ink;
-  try {
-    if (page_color.empty()) return out;
-    ink = ink_raster(page_color);
-  } catch (const cv::Exception&) {
-    return out;
-  }
+  const cv::Mat& ink = page.ink();
   if (ink.empty()) return out;
   // A rule missed at its grid line may lean (a photo): its straight runs are
   // looked for a little to either side, never reaching halfway to the next
   // grid line.
-  cv::Mat v_runs, h_runs;
   const int lean_v = static_cast<int>(detail::SPAN_LEAN * (row_edges.back() - row_edges.front()));
   const int lean_h = static_cast<int>(detail::SPAN_LEAN * (col_edges.back() - col_edges.front()));
   auto near_gap = [](const std::vector<int>& edges, size_t i) {
@@ -242,9 +255,7 @@ CellSpans _table_cell_spans(const cv::Mat& page_color, const std::vector<int>& r
       return true;
     const int slack = std::min(vertical ? lean_v : lean_h, near_gap(edges, i) / 3);
     if (slack <= detail::SPAN_EDGE_BAND) return false;
-    cv::Mat& runs = vertical ? v_runs : h_runs;
-    if (runs.empty()) runs = straight_runs(ink, vertical, std::max(15, (vertical ? ink.rows : ink.cols) / 80));
-    return rule_leans_by(runs, vertical, edges[i], from, to, slack);
+    return rule_leans_by(page.runs(vertical), vertical, edges[i], from, to, slack);
   };
   auto v_line = [&](size_t c, int y1, int y2) { return line_drawn(true, c, y1, y2); };
   auto h_line = [&](size_t r, int x1, int x2) { return line_drawn(false, r, x1, x2); };
@@ -321,7 +332,7 @@ CellSpans _table_cell_spans(const cv::Mat& page_color, const std::vector<int>& r
   return out;
 }
 
-CellSpans table_cell_spans_mapped(const cv::Mat& page_color, const GridEdges& grid,
+CellSpans table_cell_spans_mapped(const SpanInk& page, const GridEdges& grid,
                                   const TableRows& rows, const std::vector<int>& row_map) {
   const int nrow = static_cast<int>(grid.row_edges.size()) - 1;
   if (nrow < 1 || row_map.size() != rows.size()) return {};
@@ -334,7 +345,7 @@ CellSpans table_cell_spans_mapped(const cv::Mat& page_color, const GridEdges& gr
     on_grid[static_cast<size_t>(g)] = rows[k];
     kept_index[static_cast<size_t>(g)] = static_cast<int>(k);
   }
-  const CellSpans grid_spans = _table_cell_spans(page_color, grid.row_edges, grid.col_edges, on_grid);
+  const CellSpans grid_spans = _table_cell_spans(page, grid.row_edges, grid.col_edges, on_grid);
   CellSpans out;
   for (const auto& s : grid_spans.h_spans) {
     const int k = kept_index[static_cast<size_t>(s[0])];
@@ -378,14 +389,14 @@ std::vector<int> mapped_row_edges(const std::vector<int>& row_edges, const std::
 }
 
 void place_table_on_grid(Table& table, const GridEdges& grid, const std::vector<int>& row_map,
-                         const cv::Mat& page_color) {
+                         const SpanInk& page) {
   if (row_map.size() != table.rows.size()) {
     throw std::invalid_argument("row map and table rows differ in length");
   }
   const auto re = mapped_row_edges(grid.row_edges, row_map);
   table.row_edges = std::vector<double>(re.begin(), re.end());
   table.col_edges = std::vector<double>(grid.col_edges.begin(), grid.col_edges.end());
-  const CellSpans spans = table_cell_spans_mapped(page_color, grid, table.rows, row_map);
+  const CellSpans spans = table_cell_spans_mapped(page, grid, table.rows, row_map);
   apply_span_joins(table.rows, spans);
   table.h_spans = spans.h_spans;
   table.v_spans = spans.v_spans;

@@ -37,6 +37,25 @@ struct CellSpans {
   std::vector<Span> v_moved;
 };
 
+// The ink of a page that the rules between cells are measured on, and its
+// straight runs along each axis, each made when first asked: one for all the
+// tables of a page, which measure the same page. A page in colour (RGB, RGBA
+// or grey) stands for it where a single table is measured.
+class SpanInk {
+ public:
+  SpanInk(const cv::Mat& page_color);  // NOLINT: a page gives its ink
+  // Empty for an empty page or one the library cannot binarise.
+  const cv::Mat& ink() const;
+  // The ink's straight runs along columns (`vertical`) or rows, at least a
+  // 80th of the page's height or width long and 15 pixels.
+  const cv::Mat& runs(bool vertical) const;
+
+ private:
+  cv::Mat page_;
+  mutable std::optional<cv::Mat> ink_;
+  mutable cv::Mat v_runs_, h_runs_;
+};
+
 // Moves the texts that `moved` names into their spans' first cells.
 void apply_span_moves(TableRows& rows, const std::vector<Span>& moved);
 
@@ -58,14 +77,14 @@ bool _span_targets_empty(const std::optional<TableRows>& rows, int r, int c0, in
 // columns, with exactly one text, is one span; its text is listed in
 // `v_moved` when it stands below the first. Reads
 // ORVANTA_NOCELLSPANS on every call (set: no spans).
-CellSpans _table_cell_spans(const cv::Mat& page_color, const std::vector<int>& row_edges,
+CellSpans _table_cell_spans(const SpanInk& page, const std::vector<int>& row_edges,
                             const std::vector<int>& col_edges,
                             const std::optional<TableRows>& rows = std::nullopt);
 
 // Spans of a filled table whose blank rows were dropped: row_map[k] is the
 // grid row of rows[k]. The rules are measured on the full grid and the spans
 // come back in the table's own row numbers.
-CellSpans table_cell_spans_mapped(const cv::Mat& page_color, const GridEdges& grid,
+CellSpans table_cell_spans_mapped(const SpanInk& page, const GridEdges& grid,
                                   const TableRows& rows, const std::vector<int>& row_map);
 
 // Row edges for the kept rows: kept row k runs from the top of its grid row to
@@ -78,6 +97,6 @@ std::vector<int> mapped_row_edges(const std::vector<int>& row_edges, const std::
 // rows (table_cell_spans_mapped). `row_map[k]` is the grid row of rows[k];
 // for rows that stand one per grid row, pass 0, 1, 2, ...
 void place_table_on_grid(Table& table, const GridEdges& grid, const std::vector<int>& row_map,
-                         const cv::Mat& page_color);
+                         const SpanInk& page);
 
 }  // namespace orvanta::pagemind
