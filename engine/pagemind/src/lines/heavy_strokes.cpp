@@ -49,9 +49,10 @@ void column_step(const uchar* m, int* run, int* g, int cols, bool nearer) {
 // the nearest paper found so far can bring it nearer: strokes of type are a
 // few pixels wide, so each ink pixel looks at a few columns and paper costs
 // nothing, where the library's transform weighs every pixel of the paper
-// between and around the lines. The distances go into `dist` (CV_32F, the
-// mask's size) at the set pixels; the others are left as they are.
-void ink_distances(const cv::Mat& mask, cv::Mat dist) {
+// between and around the lines. Each distance, as a float, is added to
+// `sum` in the order of the mask's rows and columns, as the library's mean
+// adds them, and counted in `count`.
+void add_ink_distances(const cv::Mat& mask, double& sum, size_t& count) {
   const int rows = mask.rows, cols = mask.cols;
   if (mask.empty()) return;
   // A mask without paper has no distances to tell; the library gives it
@@ -59,7 +60,11 @@ void ink_distances(const cv::Mat& mask, cv::Mat dist) {
   if (cv::countNonZero(mask) == rows * cols) {
     cv::Mat own;
     cv::distanceTransform(mask, own, cv::DIST_L2, cv::DIST_MASK_PRECISE);
-    own.copyTo(dist);
+    for (int y = 0; y < rows; ++y) {
+      const float* d = own.ptr<float>(y);
+      for (int x = 0; x < cols; ++x) sum += d[x];
+    }
+    count += own.total();
     return;
   }
   // Up and down each column, the distance to its nearest paper; NONE in a
@@ -73,7 +78,6 @@ void ink_distances(const cv::Mat& mask, cv::Mat dist) {
   const long none = square(NONE);
   for (int y = 0; y < rows; ++y) {
     const int* g = column.ptr<int>(y);
-    float* out = dist.ptr<float>(y);
     for (int x = 0; x < cols; ++x) {
 #if CV_SIMD128
       // Paper, four columns at a time.
@@ -86,7 +90,8 @@ void ink_distances(const cv::Mat& mask, cv::Mat dist) {
         if (x - dx >= 0 && g[x - dx] < NONE) best = std::min(best, square(dx) + square(g[x - dx]));
         if (x + dx < cols && g[x + dx] < NONE) best = std::min(best, square(dx) + square(g[x + dx]));
       }
-      out[x] = std::sqrt(static_cast<float>(best));
+      sum += std::sqrt(static_cast<float>(best));
+      ++count;
     }
   }
 }
@@ -121,13 +126,18 @@ std::optional<double> _stroke_half_width(const cv::Mat& ink, const BoxI& box, in
   // Each band of rows that holds ink, with the empty row on either side of
   // it, holds the paper nearest to every ink pixel in it: the band alone
   // gives them the distances the whole crop would, without the paper
-  // between the lines of type.
-  cv::Mat dist(crop.size(), CV_32F, cv::Scalar(0));
+  // between the lines of type; and within the band, the columns its ink
+  // spans, with the paper column on either side, hold the paper nearest to
+  // each of its ink pixels. Their mean is the library's mean over the ink,
+  // added up in the same order.
+  double sum = 0;
+  size_t count = 0;
   for (const cv::Rect& band : mask_bands(crop)) {
     const int top = std::max(0, band.y - 1), bottom = std::min(crop.rows, band.y + band.height + 1);
-    ink_distances(crop.rowRange(top, bottom), dist.rowRange(top, bottom));
+    const int left = std::max(0, band.x - 1), right = std::min(crop.cols, band.x + band.width + 1);
+    add_ink_distances(crop(cv::Range(top, bottom), cv::Range(left, right)), sum, count);
   }
-  return cv::mean(dist, crop)[0] / UPSCALE;
+  return sum * (1.0 / double(count)) / UPSCALE;
 }
 
 std::vector<InkSample> _table_ink_samples(const std::vector<Element>& elements, double body_pt, int dpi) {
