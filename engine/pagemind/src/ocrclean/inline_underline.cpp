@@ -75,12 +75,12 @@ bool clear_above(const cv::Mat& gray, const StrokeSegment& s, int band) {
 }  // namespace
 
 int _inline_underline_fields(const cv::Mat& page_color, std::vector<TextLine>& lines, double char_h,
-                             const std::vector<TessWord>* words) {
+                             const std::vector<TessWord>* words, const std::vector<StrokeSegment>* given) {
   if (lines.empty()) return 0;
   const cv::Mat gray = detail::to_gray8(page_color);
   if (gray.empty()) return 0;
   const std::vector<StrokeSegment> strokes =
-      _underline_segments(gray, gray.cols, gray.rows, detail::short_blank_min(char_h));
+      given ? *given : _underline_segments(gray, gray.cols, gray.rows, detail::short_blank_min(char_h));
   if (strokes.empty()) return 0;
   const int band = std::max(3, static_cast<int>(0.8 * char_h));
   int made = 0;

@@ -93,22 +93,32 @@ bool short_blank(const StrokeSegment& s, double char_h, const std::vector<TessWo
 // them is placed in a line. `words` may be null.
 std::vector<StrokeSegment> _typed_blank_strokes(const cv::Mat& page_color, double char_h,
                                                 const std::vector<TessWord>* words);
+// The same, of the strokes `_underline_segments` found on the page at
+// `char_h`'s typed-blank length.
+std::vector<StrokeSegment> _typed_blank_strokes(const std::vector<StrokeSegment>& strokes, double char_h,
+                                                const std::vector<TessWord>* words);
 
 // Free-standing fill-in strokes after a label, outside the claimed boxes and
 // not part of a text line, as synthetic lines of underscores (score 0.99).
 // `words` (may be null) let short strokes count (see `detail::short_blank`).
+// `strokes`, where given, are the page's strokes as `_underline_segments`
+// finds them at `char_h`'s typed-blank length, searched for once by a
+// caller that asks more than once; the page is searched otherwise.
 std::vector<TextLine> _detect_underline_lines(const cv::Mat& page_color, const std::vector<BoxF>& claimed_boxes,
                                               double char_h, const std::vector<TextLine>& text_lines,
-                                              const std::vector<TessWord>* words = nullptr);
+                                              const std::vector<TessWord>* words = nullptr,
+                                              const std::vector<StrokeSegment>* strokes = nullptr);
 std::vector<TextLine> _detect_underline_lines(const cv::Mat& page_color, const std::vector<BoxF>& claimed_boxes,
                                               double char_h, const std::vector<TessLine>& text_lines,
-                                              const std::vector<TessWord>* words = nullptr);
+                                              const std::vector<TessWord>* words = nullptr,
+                                              const std::vector<StrokeSegment>* strokes = nullptr);
 
 // Fill-in strokes inside recognised text lines written into the line's text
 // as runs of "_" at their place; `lines` is changed in place. `words` (may be
 // null or empty) place the runs and let short strokes count. Returns the
-// number of runs written.
+// number of runs written. `strokes` as for `_detect_underline_lines`.
 int _inline_underline_fields(const cv::Mat& page_color, std::vector<TextLine>& lines, double char_h,
-                             const std::vector<TessWord>* words = nullptr);
+                             const std::vector<TessWord>* words = nullptr,
+                             const std::vector<StrokeSegment>* strokes = nullptr);
 
 }  // namespace orvanta::pagemind

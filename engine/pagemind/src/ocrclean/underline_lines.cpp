@@ -18,12 +18,15 @@ constexpr double NAME_GAP_H = 1.0;
 
 std::vector<TextLine> underline_lines(const cv::Mat& page_color, const std::vector<BoxF>& claimed_boxes,
                                       double char_h, const std::vector<BoxI>& tboxes,
-                                      const std::vector<TessWord>* words) {
+                                      const std::vector<TessWord>* words, const std::vector<StrokeSegment>* given) {
   std::vector<TextLine> result;
-  const cv::Mat gray = detail::to_gray8(page_color);
-  if (gray.empty()) return result;
-  const std::vector<StrokeSegment> segs =
-      _underline_segments(gray, gray.cols, gray.rows, detail::short_blank_min(char_h));
+  if (page_color.empty()) return result;
+  std::vector<StrokeSegment> searched;
+  if (!given) {
+    const cv::Mat gray = detail::to_gray8(page_color);
+    searched = _underline_segments(gray, gray.cols, gray.rows, detail::short_blank_min(char_h));
+  }
+  const std::vector<StrokeSegment>& segs = given ? *given : searched;
   if (segs.empty() || segs.size() > 200) return result;
   const double und_w = detail::underscore_width(char_h);
 
@@ -86,20 +89,22 @@ std::vector<TextLine> underline_lines(const cv::Mat& page_color, const std::vect
 
 std::vector<TextLine> _detect_underline_lines(const cv::Mat& page_color, const std::vector<BoxF>& claimed_boxes,
                                               double char_h, const std::vector<TextLine>& text_lines,
-                                              const std::vector<TessWord>* words) {
+                                              const std::vector<TessWord>* words,
+                                              const std::vector<StrokeSegment>* strokes) {
   std::vector<BoxI> tboxes;
   for (const TextLine& l : text_lines)
     if (!no_box(l.box)) tboxes.push_back(l.box);
-  return underline_lines(page_color, claimed_boxes, char_h, tboxes, words);
+  return underline_lines(page_color, claimed_boxes, char_h, tboxes, words, strokes);
 }
 
 std::vector<TextLine> _detect_underline_lines(const cv::Mat& page_color, const std::vector<BoxF>& claimed_boxes,
                                               double char_h, const std::vector<TessLine>& text_lines,
-                                              const std::vector<TessWord>* words) {
+                                              const std::vector<TessWord>* words,
+                                              const std::vector<StrokeSegment>* strokes) {
   std::vector<BoxI> tboxes;
   for (const TessLine& l : text_lines)
     if (!no_box(l.bbox)) tboxes.push_back(l.bbox);
-  return underline_lines(page_color, claimed_boxes, char_h, tboxes, words);
+  return underline_lines(page_color, claimed_boxes, char_h, tboxes, words, strokes);
 }
 
 }  // namespace orvanta::pagemind

@@ -67,10 +67,16 @@ int detail::blank_underscores(const StrokeSegment& s, double char_h, std::vector
 
 std::vector<StrokeSegment> _typed_blank_strokes(const cv::Mat& page_color, double char_h,
                                                 const std::vector<TessWord>* words) {
-  std::vector<StrokeSegment> out;
   const cv::Mat gray = detail::to_gray8(page_color);
-  if (gray.empty()) return out;
-  for (const StrokeSegment& s : _underline_segments(gray, gray.cols, gray.rows, detail::short_blank_min(char_h)))
+  if (gray.empty()) return {};
+  return _typed_blank_strokes(_underline_segments(gray, gray.cols, gray.rows, detail::short_blank_min(char_h)), char_h,
+                              words);
+}
+
+std::vector<StrokeSegment> _typed_blank_strokes(const std::vector<StrokeSegment>& strokes, double char_h,
+                                                const std::vector<TessWord>* words) {
+  std::vector<StrokeSegment> out;
+  for (const StrokeSegment& s : strokes)
     if (detail::short_blank(s, char_h, words)) out.push_back(s);
   return out;
 }

@@ -12,6 +12,7 @@
 
 #include "orvanta/layout/records.hpp"
 #include "orvanta/neuroread/neuroread.hpp"
+#include "ocrclean/ocrclean.hpp"
 #include "pipeline/page_threads.hpp"
 #include "pipeline/process_image.hpp"
 #include "tables/ocr_source.hpp"
@@ -100,6 +101,15 @@ struct PageState {
   // Stage 4.
   std::vector<Element> elements;
   bool underlines_found = false;
+  // The colour page's candidate fill-in strokes, searched for once for every
+  // step that asks (see page_strokes), with the letter height and the page
+  // they were searched for on.
+  struct Strokes {
+    double char_h = 0.0;
+    cv::Mat page;
+    std::vector<StrokeSegment> found;
+  };
+  std::optional<Strokes> strokes;
   std::vector<BoxI> table_regions;
   std::vector<BoxI> real_boxes;
   std::vector<std::pair<ParagraphPtr, BoxI>> phantoms;
@@ -161,6 +171,10 @@ void flow_test(PageState& s);
 // The Tesseract words the page's typed blanks are told by: the hybrid pass's
 // where it read any, else the page's own; none without either.
 const std::vector<TessWord>* underline_words(const PageState& s);
+// The colour page's candidate fill-in strokes long enough for a typed blank
+// at the page's letter height (`_underline_segments`): searched for when
+// first asked, and again only for another page or letter height.
+const std::vector<StrokeSegment>& page_strokes(PageState& s);
 BoxF to_boxf(const BoxI& b);
 std::vector<BoxF> to_boxf(const std::vector<BoxI>& v);
 

@@ -86,7 +86,7 @@ std::vector<BoxF> item_boxes(const std::vector<FillItem>& items) {
 // their cells; the page is searched for its blanks once, when first asked.
 class BlankFill {
  public:
-  explicit BlankFill(const PageState& s) : s_(s) {}
+  explicit BlankFill(PageState& s) : s_(s) {}
   // The rows `refill` gives from `items` with the blanks inside `box` added,
   // where these fill the same rows as `filled` (the fill of the words
   // alone, which the table is judged by); nothing otherwise.
@@ -95,7 +95,7 @@ class BlankFill {
                                 Refill refill) {
     if (!strokes_) {
       const std::vector<TessWord>* words = underline_words(s_);
-      strokes_ = words && s_.char_h > 0 ? _typed_blank_strokes(s_.page_color, s_.char_h, words)
+      strokes_ = words && s_.char_h > 0 ? _typed_blank_strokes(page_strokes(s_), s_.char_h, words)
                                         : std::vector<StrokeSegment>{};
     }
     std::optional<GridFill> blanked = refill(_with_typed_blanks(items, *strokes_, s_.char_h, box));
@@ -104,7 +104,7 @@ class BlankFill {
   }
 
  private:
-  const PageState& s_;
+  PageState& s_;
   std::optional<std::vector<StrokeSegment>> strokes_;
 };
 

@@ -11,6 +11,7 @@
 #include "orvanta/layout/helpers.hpp"
 #include "orvanta/layout/text.hpp"
 #include "orvanta/segmentation/segmentation.hpp"
+#include "grids/page_image.hpp"
 #include "lines/leaves.hpp"
 #include "lines/list_bullets.hpp"
 #include "lines/list_dashes.hpp"
@@ -86,13 +87,15 @@ void underline_fields(PageState& s, std::vector<TextLine>& free_lines) {
     s.underlines_found = false;
     return;
   }
-  const int inline_runs = _inline_underline_fields(s.page_color, free_lines, s.char_h, underline_words(s));
+  const std::vector<StrokeSegment>& strokes = page_strokes(s);
+  const int inline_runs = _inline_underline_fields(s.page_color, free_lines, s.char_h, underline_words(s), &strokes);
   auto claimed = to_boxf(s.table_regions);
   claimed.insert(claimed.end(), s.figures.begin(), s.figures.end());
   std::vector<TextLine> und =
       (s.hybrid_tess_lines && !s.hybrid_tess_lines->empty())
-          ? _detect_underline_lines(s.page_color, claimed, s.char_h, *s.hybrid_tess_lines, underline_words(s))
-          : _detect_underline_lines(s.page_color, claimed, s.char_h, free_lines, underline_words(s));
+          ? _detect_underline_lines(s.page_color, claimed, s.char_h, *s.hybrid_tess_lines, underline_words(s),
+                                    &strokes)
+          : _detect_underline_lines(s.page_color, claimed, s.char_h, free_lines, underline_words(s), &strokes);
   free_lines.insert(free_lines.end(), und.begin(), und.end());
   s.underlines_found = inline_runs > 0 || !und.empty();
 }
@@ -106,12 +109,13 @@ void underline_fields(PageState& s, std::vector<TessLine>& page_lines) {
   if (!underline_step_runs(s)) return;
   std::vector<TextLine> as_text;
   for (const TessLine& l : page_lines) as_text.push_back(TextLine{l.bbox, l.text, l.conf / 100.0});
-  const int inline_runs = _inline_underline_fields(s.page_color, as_text, s.char_h, underline_words(s));
+  const std::vector<StrokeSegment>& strokes = page_strokes(s);
+  const int inline_runs = _inline_underline_fields(s.page_color, as_text, s.char_h, underline_words(s), &strokes);
   for (size_t i = 0; i < page_lines.size(); ++i) page_lines[i].text = as_text[i].text;
   auto claimed = to_boxf(s.table_regions);
   claimed.insert(claimed.end(), s.figures.begin(), s.figures.end());
   const std::vector<TextLine> und =
-      _detect_underline_lines(s.page_color, claimed, s.char_h, page_lines, underline_words(s));
+      _detect_underline_lines(s.page_color, claimed, s.char_h, page_lines, underline_words(s), &strokes);
   int seq = 0;
   for (const TessLine& l : page_lines) seq = std::max(seq, l.seq + 1);
   for (const TextLine& u : und) {
@@ -255,6 +259,18 @@ const std::vector<TessWord>* underline_words(const PageState& s) {
   return nullptr;
 }
 
+const std::vector<StrokeSegment>& page_strokes(PageState& s) {
+  // The page is held with its strokes: while it is, no other page can stand
+  // at its address.
+  if (!s.strokes || s.strokes->char_h != s.char_h || s.strokes->page.data != s.page_color.data ||
+      s.strokes->page.size() != s.page_color.size() || s.strokes->page.type() != s.page_color.type()) {
+    const cv::Mat gray = detail::to_gray8(s.page_color);
+    s.strokes = PageState::Strokes{s.char_h, s.page_color,
+                                   _underline_segments(gray, gray.cols, gray.rows, detail::short_blank_min(s.char_h))};
+  }
+  return s.strokes->found;
+}
+
 void cut_page(PageState& s) {
   const std::vector<BoxF> regions = to_boxf(s.table_regions);
   // A figure drawn in lines is cut as one block and what OCR read on it is
@@ -317,7 +333,7 @@ void lay_out_text(PageState& s) {
   // blanks are the fill-in strokes the step below writes into the lines.
   std::vector<BoxI> blanks;
   if (underline_step_runs(s))
-    for (const StrokeSegment& b : _typed_blank_strokes(s.page_color, s.char_h, underline_words(s)))
+    for (const StrokeSegment& b : _typed_blank_strokes(page_strokes(s), s.char_h, underline_words(s)))
       blanks.push_back({b[1], b[0], b[2], b[0]});
   page_lines = _split_row_ends(page_lines, page_words, next_seq, blanks);
   _level_page_types(page_lines);
