@@ -133,10 +133,9 @@ std::optional<BoxI> _trim_to_ink(const cv::Mat& mask, const BoxF& box) {
   check_mask(mask);
   const cv::Rect r = clip_box(mask, box);
   if (r.area() == 0) return std::nullopt;
-  std::vector<cv::Point> pts;
-  cv::findNonZero(mask(r), pts);
-  if (pts.empty()) return std::nullopt;
-  const cv::Rect b = cv::boundingRect(pts);
+  // The set pixels bounded in one pass, without listing them.
+  const cv::Rect b = cv::boundingRect(mask(r));
+  if (b.width <= 0) return std::nullopt;
   return BoxI{r.x + b.x, r.y + b.y, r.x + b.x + b.width, r.y + b.y + b.height};
 }
 

@@ -190,10 +190,10 @@ class Cutter {
   }
   cv::Rect tighten(const cv::Rect& r) const {
     if (r.width <= 0 || r.height <= 0) return {};
-    std::vector<cv::Point> pts;
-    cv::findNonZero(mask_(r), pts);
-    if (pts.empty()) return {};
-    const cv::Rect b = cv::boundingRect(pts);
+    // The library bounds the set pixels of a mask in one pass over it,
+    // without listing them; a mask without ink gives an empty rectangle.
+    const cv::Rect b = cv::boundingRect(mask_(r));
+    if (b.width <= 0) return {};
     return {r.x + b.x, r.y + b.y, b.width, b.height};
   }
   static BoxF to_box(const cv::Rect& r) {

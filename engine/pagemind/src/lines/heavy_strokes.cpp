@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "grids/line_morph.hpp"
@@ -17,6 +18,30 @@ namespace orvanta::pagemind {
 namespace {
 constexpr int UPSCALE = 3;
 
+// One row of the walk down (or up) the columns: each column's run of ink
+// so far grows by one on ink (to at most NONE) and ends on paper; `g`, the
+// row's distances, takes the run, or the least of it and what the walk the
+// other way gave (`nearer`). Four columns at a time where the processor
+// allows it: a page's crops are wide, and the walk costs a step per pixel.
+constexpr int NONE = 1 << 28;
+
+void column_step(const uchar* m, int* run, int* g, int cols, bool nearer) {
+  int x = 0;
+#if CV_SIMD128
+  const cv::v_int32x4 one = cv::v_setall_s32(1), none = cv::v_setall_s32(NONE), zero = cv::v_setzero_s32();
+  for (; x + 4 <= cols; x += 4) {
+    const cv::v_int32x4 ink = cv::v_reinterpret_as_s32(cv::v_load_expand_q(m + x)) != zero;
+    const cv::v_int32x4 r = cv::v_min(cv::v_load(run + x) + one, none) & ink;
+    cv::v_store(run + x, r);
+    cv::v_store(g + x, nearer ? cv::v_min(cv::v_load(g + x), r) : r);
+  }
+#endif
+  for (; x < cols; ++x) {
+    run[x] = m[x] ? std::min(run[x] + 1, NONE) : 0;
+    g[x] = nearer ? std::min(g[x], run[x]) : run[x];
+  }
+}
+
 // The Euclidean distance from each set pixel of `mask` to its nearest unset
 // pixel (nought on unset pixels), as the library's precise transform gives
 // it. Each set pixel's distance is the least of dx² + (the distance to
@@ -24,52 +49,51 @@ constexpr int UPSCALE = 3;
 // the nearest paper found so far can bring it nearer: strokes of type are a
 // few pixels wide, so each ink pixel looks at a few columns and paper costs
 // nothing, where the library's transform weighs every pixel of the paper
-// between and around the lines.
-cv::Mat ink_distances(const cv::Mat& mask) {
+// between and around the lines. Each distance, as a float, is added to
+// `sum` in the order of the mask's rows and columns, as the library's mean
+// adds them, and counted in `count`.
+void add_ink_distances(const cv::Mat& mask, double& sum, size_t& count) {
   const int rows = mask.rows, cols = mask.cols;
-  cv::Mat dist(mask.size(), CV_32F, cv::Scalar(0));
-  if (mask.empty()) return dist;
+  if (mask.empty()) return;
   // A mask without paper has no distances to tell; the library gives it
   // its own.
   if (cv::countNonZero(mask) == rows * cols) {
-    cv::distanceTransform(mask, dist, cv::DIST_L2, cv::DIST_MASK_PRECISE);
-    return dist;
+    cv::Mat own;
+    cv::distanceTransform(mask, own, cv::DIST_L2, cv::DIST_MASK_PRECISE);
+    for (int y = 0; y < rows; ++y) {
+      const float* d = own.ptr<float>(y);
+      for (int x = 0; x < cols; ++x) sum += d[x];
+    }
+    count += own.total();
+    return;
   }
   // Up and down each column, the distance to its nearest paper; NONE in a
   // column without paper, which brings no ink pixel nearer to any.
-  constexpr int NONE = 1 << 28;
   cv::Mat column(mask.size(), CV_32S);
   std::vector<int> run(static_cast<size_t>(cols), NONE);
-  for (int y = 0; y < rows; ++y) {
-    const uchar* m = mask.ptr<uchar>(y);
-    int* g = column.ptr<int>(y);
-    for (int x = 0; x < cols; ++x) g[x] = run[size_t(x)] = m[x] ? std::min(run[size_t(x)] + 1, NONE) : 0;
-  }
+  for (int y = 0; y < rows; ++y) column_step(mask.ptr<uchar>(y), run.data(), column.ptr<int>(y), cols, false);
   std::fill(run.begin(), run.end(), NONE);
-  for (int y = rows - 1; y >= 0; --y) {
-    const uchar* m = mask.ptr<uchar>(y);
-    int* g = column.ptr<int>(y);
-    for (int x = 0; x < cols; ++x) {
-      run[size_t(x)] = m[x] ? std::min(run[size_t(x)] + 1, NONE) : 0;
-      g[x] = std::min(g[x], run[size_t(x)]);
-    }
-  }
+  for (int y = rows - 1; y >= 0; --y) column_step(mask.ptr<uchar>(y), run.data(), column.ptr<int>(y), cols, true);
   auto square = [](long v) { return v * v; };
   const long none = square(NONE);
   for (int y = 0; y < rows; ++y) {
     const int* g = column.ptr<int>(y);
-    float* out = dist.ptr<float>(y);
     for (int x = 0; x < cols; ++x) {
+#if CV_SIMD128
+      // Paper, four columns at a time.
+      while (x + 4 <= cols && cv::v_check_all(cv::v_load(g + x) == cv::v_setzero_s32())) x += 4;
+      if (x == cols) break;
+#endif
       if (g[x] == 0) continue;
       long best = g[x] < NONE ? square(g[x]) : none;
       for (int dx = 1; square(dx) < best && (x - dx >= 0 || x + dx < cols); ++dx) {
         if (x - dx >= 0 && g[x - dx] < NONE) best = std::min(best, square(dx) + square(g[x - dx]));
         if (x + dx < cols && g[x + dx] < NONE) best = std::min(best, square(dx) + square(g[x + dx]));
       }
-      out[x] = std::sqrt(static_cast<float>(best));
+      sum += std::sqrt(static_cast<float>(best));
+      ++count;
     }
   }
-  return dist;
 }
 
 }  // namespace
@@ -102,13 +126,18 @@ std::optional<double> _stroke_half_width(const cv::Mat& ink, const BoxI& box, in
   // Each band of rows that holds ink, with the empty row on either side of
   // it, holds the paper nearest to every ink pixel in it: the band alone
   // gives them the distances the whole crop would, without the paper
-  // between the lines of type.
-  cv::Mat dist(crop.size(), CV_32F, cv::Scalar(0));
+  // between the lines of type; and within the band, the columns its ink
+  // spans, with the paper column on either side, hold the paper nearest to
+  // each of its ink pixels. Their mean is the library's mean over the ink,
+  // added up in the same order.
+  double sum = 0;
+  size_t count = 0;
   for (const cv::Rect& band : mask_bands(crop)) {
     const int top = std::max(0, band.y - 1), bottom = std::min(crop.rows, band.y + band.height + 1);
-    ink_distances(crop.rowRange(top, bottom)).copyTo(dist.rowRange(top, bottom));
+    const int left = std::max(0, band.x - 1), right = std::min(crop.cols, band.x + band.width + 1);
+    add_ink_distances(crop(cv::Range(top, bottom), cv::Range(left, right)), sum, count);
   }
-  return cv::mean(dist, crop)[0] / UPSCALE;
+  return sum * (1.0 / double(count)) / UPSCALE;
 }
 
 std::vector<InkSample> _table_ink_samples(const std::vector<Element>& elements, double body_pt, int dpi) {
