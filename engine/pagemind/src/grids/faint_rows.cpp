@@ -24,6 +24,17 @@ constexpr double RIDGE_MIN = 6.0;
 constexpr int SEGMENT_PX = 24;
 constexpr double SEGMENT_DIP = 4.0;
 constexpr double RULE_SHARE = 0.75;
+// A rule under some columns only runs along at least this many segments.
+constexpr int PART_MIN_SEGMENTS = 4;
+// ... and along at least this many character heights, this many pixels
+// clear of the boxes of the words over it.
+constexpr double PART_MIN_CHARS = 8.0;
+constexpr int WORD_CLEAR_PX = 3;
+// ... in a grid row this many character heights tall: two rows of text with
+// their padding.
+constexpr double PART_ROW_MIN_CHARS = 3.0;
+// How far off a grid edge its rule is looked for at the grid's middle.
+constexpr int EDGE_RULE_SHIFT_PX = 6;
 // How far above and below a rule the paper beside it is measured, in pixels.
 constexpr int BESIDE_PX = 4;
 // A found rule stands this many character heights from a row edge the grid
@@ -45,22 +56,28 @@ std::vector<bool> ridges(const std::vector<double>& m) {
   return out;
 }
 
-// The segments of `means` (the grey of a band from page row `y0` down, one
-// column per segment) along which a rule through row `at` at the band's
-// middle, drifting by `drift` rows from its first segment to its last, runs
-// darker than the paper just above and below it (within a pixel).
-int dipped_segments(const cv::Mat& means, int y0, double at, double drift) {
+// Calls `on_dip(x)` for each segment x of `means` (the grey of a band from
+// page row `y0` down, one column per segment) along which a rule through row
+// `at` at the band's middle, drifting by `drift` rows from its first segment
+// to its last, runs darker than the paper just above and below it (within a
+// pixel).
+template <class OnDip>
+void segment_dips(const cv::Mat& means, int y0, double at, double drift, OnDip&& on_dip) {
   const int segments = means.cols;
   const double mid = (segments - 1) / 2.0;
-  int dipped = 0;
   for (int x = 0; x < segments; ++x) {
     const int yx = static_cast<int>(std::lround(at + drift * (x + 0.5 - mid) / std::max(1.0, 2 * mid))) - y0;
     if (yx < BESIDE_PX + 1 || yx + BESIDE_PX + 2 > means.rows) continue;
     double here = 255;
     for (int d = -1; d <= 1; ++d) here = std::min(here, means.at<double>(yx + d, x));
     const double beside = std::min(means.at<double>(yx - BESIDE_PX - 1, x), means.at<double>(yx + BESIDE_PX + 1, x));
-    dipped += beside - here >= SEGMENT_DIP;
+    if (beside - here >= SEGMENT_DIP) on_dip(x);
   }
+}
+
+int dipped_segments(const cv::Mat& means, int y0, double at, double drift) {
+  int dipped = 0;
+  segment_dips(means, y0, at, drift, [&](int) { ++dipped; });
   return dipped;
 }
 
@@ -75,13 +92,18 @@ cv::Mat segment_means(const cv::Mat& gray, int y0, int y1, int x0, int segments)
 
 }  // namespace
 
-std::vector<int> _add_faint_row_rules(GridEdges& grid, const cv::Mat& page, const std::vector<BoxF>& words,
-                                      double char_h) {
+std::vector<LineSeg> _add_faint_row_rules(GridEdges& grid, const cv::Mat& page, const std::vector<BoxF>& words,
+                                          double char_h) {
   if (grid.row_edges.size() < 2 || grid.col_edges.size() < 2 || char_h < 4) return {};
   const cv::Mat gray = detail::to_gray8(page);
   const int x0 = std::max(0, grid.col_edges.front()), x1 = std::min(gray.cols, grid.col_edges.back());
   if (x1 - x0 < 4 * SEGMENT_PX) return {};
-  std::vector<int> added;
+  // The rules found as they are drawn, and where the lattice takes them.
+  std::vector<LineSeg> added;
+  std::vector<int> edges;
+  auto near_added = [&](int at) {
+    return std::any_of(edges.begin(), edges.end(), [&](int e) { return std::abs(e - at) < FROM_EDGE_CHARS * char_h; });
+  };
   for (size_t r = 0; r + 1 < grid.row_edges.size(); ++r) {
     const int top = grid.row_edges[r], bottom = grid.row_edges[r + 1];
     if (bottom - top < ROW_MIN_CHARS * char_h) continue;
@@ -97,29 +119,118 @@ std::vector<int> _add_faint_row_rules(GridEdges& grid, const cv::Mat& page, cons
     // is deskewed, pivoting about the band's middle.
     const int drift_max = static_cast<int>(bordered_grid::HORIZONTAL_LEAN * (x1 - x0));
     const double mid = (segments - 1) / 2.0;
+    // Where the rule through `at` of this drift runs at page column `x`.
+    auto rule_y = [&](int at, int drift, double x) {
+      return at + drift * ((x - x0) / SEGMENT_PX - mid) / std::max(1.0, 2 * mid);
+    };
+    // Whether that rule runs through a word between page columns `from` and `to`.
+    auto through_word = [&](int at, int drift, int from, int to) {
+      return std::any_of(words.begin(), words.end(), [&](const BoxF& w) {
+        if (w[2] <= from || w[0] >= to || w[3] - w[1] > WORD_MAX_CHARS * char_h) return false;
+        const double wy = rule_y(at, drift, (std::max(w[0], double(from)) + std::min(w[2], double(to))) / 2.0);
+        return w[1] + 1 < wy && wy < w[3] - 1;
+      });
+    };
     for (int y = BESIDE_PX + 1; y + BESIDE_PX + 1 < means.rows; ++y) {
       const int at = y0 + y;
-      if (std::any_of(added.begin(), added.end(), [&](int a) { return std::abs(a - at) < FROM_EDGE_CHARS * char_h; }))
-        continue;
-      // Where the rule of this drift runs at page column `x`.
-      auto rule_y = [&](int drift, double x) { return at + drift * ((x - x0) / SEGMENT_PX - mid) / std::max(1.0, 2 * mid); };
+      if (near_added(at)) continue;
       for (int drift = -drift_max; drift <= drift_max; ++drift) {
         // A rule darkens nearly every segment of its row against the paper
         // just above and below it (within a pixel); the tops of a line's
         // small letters darken only where the letters are.
         if (dipped_segments(means, y0, at, drift) < RULE_SHARE * segments) continue;
-        const bool through_word = std::any_of(words.begin(), words.end(), [&](const BoxF& w) {
-          if (w[2] <= x0 || w[0] >= x1 || w[3] - w[1] > WORD_MAX_CHARS * char_h) return false;
-          const double wy = rule_y(drift, (std::max(w[0], double(x0)) + std::min(w[2], double(x1))) / 2.0);
-          return w[1] + 1 < wy && wy < w[3] - 1;
+        if (through_word(at, drift, x0, x1)) continue;
+        added.push_back({at, x0, x1});
+        edges.push_back(at);
+        break;
+      }
+    }
+    // A rule drawn under some columns only: the rows of a bank's details
+    // parted beside the bank's name, which a cell merged over both rows
+    // holds, or a rule the shadow of a photo hides along part of its length.
+    // It runs from one column edge to another, dark along as a whole rule
+    // is, and clear of the words over it: along a cell, unlike along the
+    // whole grid, the feet or the tops of a line of text run dark too.
+    struct Run {
+      int from, to, s0, s1;
+    };
+    std::vector<Run> runs;
+    const int ncol = static_cast<int>(grid.col_edges.size()) - 1;
+    for (int c0 = 0; c0 < ncol; ++c0)
+      for (int c1 = c0 + 1; c1 <= ncol; ++c1) {
+        if (c0 == 0 && c1 == ncol) continue;
+        const int from = std::max(x0, grid.col_edges[static_cast<size_t>(c0)]);
+        const int to = std::min(x1, grid.col_edges[static_cast<size_t>(c1)]);
+        const int s0 = (from - x0 + SEGMENT_PX - 1) / SEGMENT_PX, s1 = std::min(segments, (to - x0) / SEGMENT_PX);
+        if (s1 - s0 >= PART_MIN_SEGMENTS && to - from >= PART_MIN_CHARS * char_h) runs.push_back({from, to, s0, s1});
+      }
+    if (runs.empty() || bottom - top < PART_ROW_MIN_CHARS * char_h) continue;
+    std::sort(runs.begin(), runs.end(), [](const Run& l, const Run& r) { return l.to - l.from > r.to - r.from; });
+    // The rules of the row's own edges, as a photo leans them: near the
+    // grid's ends they run well off the edges, into the band, and are no
+    // rule between the row's rules. A rule under some columns leans as they
+    // do; the lattice takes it where it would cross the grid's middle.
+    auto edge_rule = [&](int edge) {
+      const auto ends = _rule_slant(gray, edge, x0, x1, EDGE_RULE_SHIFT_PX, true);
+      return ends ? *ends : std::array<double, 2>{double(edge), double(edge)};
+    };
+    const std::array<double, 2> above = edge_rule(top), below = edge_rule(bottom);
+    const double slope = ((above[1] - above[0]) + (below[1] - below[0])) / 2.0 / std::max(1, x1 - x0);
+    auto edge_y = [&](const std::array<double, 2>& e, double x) { return e[0] + (e[1] - e[0]) * (x - x0) / std::max(1, x1 - x0); };
+    // Whether the rule runs under `run` through page row `ly` at its middle.
+    auto runs_at = [&](const Run& run, int ly) {
+      const double xm = (run.from + run.to) / 2.0;
+      if (ly - edge_y(above, xm) < FROM_EDGE_CHARS * char_h || edge_y(below, xm) - ly < FROM_EDGE_CHARS * char_h)
+        return false;
+      const cv::Mat part = means.colRange(run.s0, run.s1);
+      const int n = run.s1 - run.s0;
+      const int drift_part = static_cast<int>(bordered_grid::HORIZONTAL_LEAN * (run.to - run.from));
+      for (int drift = -drift_part; drift <= drift_part; ++drift) {
+        // A rule runs on into the padding at both ends of the run, where a
+        // cell's text stops short.
+        int dipped = 0;
+        bool first = false, last = false;
+        segment_dips(part, y0, ly, drift, [&](int x) {
+          ++dipped;
+          first = first || x == 0;
+          last = last || x == n - 1;
         });
-        if (through_word) continue;
-        added.push_back(at);
+        if (dipped < RULE_SHARE * n || !first || !last) continue;
+        // Where it runs at page column x.
+        auto part_y = [&](double x) { return ly + drift * (x - xm) / std::max(1, run.to - run.from); };
+        const bool clear = std::none_of(words.begin(), words.end(), [&](const BoxF& w) {
+          if (w[2] <= run.from || w[0] >= run.to || w[3] - w[1] > WORD_MAX_CHARS * char_h) return false;
+          // A bit of a column rule the reader took for a letter.
+          if (w[2] - w[0] < char_h &&
+              std::any_of(grid.col_edges.begin(), grid.col_edges.end(), [&](int e) { return w[0] <= e && e <= w[2]; }))
+            return false;
+          const double wy = part_y((std::max(w[0], double(run.from)) + std::min(w[2], double(run.to))) / 2.0);
+          return w[1] - WORD_CLEAR_PX < wy && wy < w[3] + WORD_CLEAR_PX;
+        });
+        if (clear) return true;
+      }
+      return false;
+    };
+    const int y_end = y0 + means.rows - BESIDE_PX - 1;
+    for (int ly = y0 + BESIDE_PX + 1; ly < y_end; ++ly) {
+      for (const Run& run : runs) {
+        // The lattice takes the rule where it would cross the grid's middle.
+        const double xm = (run.from + run.to) / 2.0;
+        auto lattice = [&](int y) { return static_cast<int>(std::lround(y - slope * (xm - (x0 + x1) / 2.0))); };
+        if (near_added(lattice(ly)) || !runs_at(run, ly)) continue;
+        // A rule a pixel or two thick runs through a few rows: it is taken
+        // in the middle of them.
+        int end = ly;
+        while (end + 1 < y_end && runs_at(run, end + 1)) ++end;
+        const int y = (ly + end) / 2;
+        added.push_back({y, run.from, run.to});
+        edges.push_back(lattice(y));
+        ly = end;
         break;
       }
     }
   }
-  grid.row_edges.insert(grid.row_edges.end(), added.begin(), added.end());
+  grid.row_edges.insert(grid.row_edges.end(), edges.begin(), edges.end());
   std::sort(grid.row_edges.begin(), grid.row_edges.end());
   return added;
 }
@@ -196,10 +307,9 @@ bool _faint_rule_at(const cv::Mat& page, int at, int from, int to, int lean, boo
   return false;
 }
 
-void _draw_row_rules(cv::Mat& ink, const GridEdges& grid, const std::vector<int>& ys) {
-  if (ink.empty() || grid.col_edges.size() < 2) return;
-  for (int y : ys)
-    cv::line(ink, {grid.col_edges.front(), y}, {grid.col_edges.back(), y}, cv::Scalar(255), 2);
+void _draw_row_rules(cv::Mat& ink, const std::vector<LineSeg>& rules) {
+  if (ink.empty()) return;
+  for (const LineSeg& r : rules) cv::line(ink, {r[1], r[0]}, {r[2], r[0]}, cv::Scalar(255), 2);
 }
 
 }  // namespace orvanta::pagemind
