@@ -33,6 +33,10 @@ constexpr int WORD_CLEAR_PX = 3;
 // ... in a grid row this many character heights tall: two rows of text with
 // their padding.
 constexpr double PART_ROW_MIN_CHARS = 3.0;
+// Two lines of one cell stand less than this many character heights apart,
+// their middles at least this many.
+constexpr double LINE_GAP_CHARS = 0.8;
+constexpr double LINE_APART_CHARS = 0.6;
 // How far off a grid edge its rule is looked for at the grid's middle.
 constexpr int EDGE_RULE_SHIFT_PX = 6;
 // How far above and below a rule the paper beside it is measured, in pixels.
@@ -211,6 +215,38 @@ std::vector<LineSeg> _add_faint_row_rules(GridEdges& grid, const cv::Mat& page, 
       }
       return false;
     };
+    // Whether the row edge of a rule under `run` through page row `y` at its
+    // middle would cut apart the lines of cells merged over both rows beside
+    // the run: the titles of a two-level header, some of two lines close
+    // above and below the rule's line, others of one line it runs through.
+    // Where every column beside the run holds a line above it and one below,
+    // they are two rows whose rule the photo's shadow hides there.
+    auto cuts_lines = [&](const Run& run, int y) {
+      const double xm = (run.from + run.to) / 2.0;
+      bool cut = false, one_line = false;
+      for (size_t c = 0; c + 1 < grid.col_edges.size(); ++c) {
+        const int l = grid.col_edges[c], r = grid.col_edges[c + 1];
+        if (l >= run.from - 1 && r <= run.to + 1) continue;
+        const double at = y + slope * ((l + r) / 2.0 - xm);
+        // The nearest words above and below, by their middles; a line the
+        // rule's height runs through is one line, whichever side its words'
+        // middles fall on.
+        const BoxF* above = nullptr;
+        const BoxF* below = nullptr;
+        for (const BoxF& w : words) {
+          const double cx = (w[0] + w[2]) / 2.0, cy = (w[1] + w[3]) / 2.0;
+          if (cx < l || cx >= r || w[3] - w[1] > WORD_MAX_CHARS * char_h || w[1] < top || w[3] > bottom) continue;
+          if (cy < at && (!above || w[3] > (*above)[3])) above = &w;
+          if (cy >= at && (!below || w[1] < (*below)[1])) below = &w;
+        }
+        if (!above && !below) continue;
+        const double apart =
+            above && below ? ((*below)[1] + (*below)[3]) / 2.0 - ((*above)[1] + (*above)[3]) / 2.0 : 0.0;
+        if (apart < LINE_APART_CHARS * char_h) one_line = true;
+        else if ((*below)[1] - (*above)[3] < LINE_GAP_CHARS * char_h) cut = true;
+      }
+      return cut && one_line;
+    };
     const int y_end = y0 + means.rows - BESIDE_PX - 1;
     for (int ly = y0 + BESIDE_PX + 1; ly < y_end; ++ly) {
       for (const Run& run : runs) {
@@ -223,9 +259,10 @@ std::vector<LineSeg> _add_faint_row_rules(GridEdges& grid, const cv::Mat& page, 
         int end = ly;
         while (end + 1 < y_end && runs_at(run, end + 1)) ++end;
         const int y = (ly + end) / 2;
+        ly = end;
+        if (cuts_lines(run, y)) break;
         added.push_back({y, run.from, run.to});
         edges.push_back(lattice(y));
-        ly = end;
         break;
       }
     }
