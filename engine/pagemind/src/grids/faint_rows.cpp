@@ -247,6 +247,23 @@ std::vector<LineSeg> _add_faint_row_rules(GridEdges& grid, const cv::Mat& page, 
       }
       return cut && one_line;
     };
+    // Whether words stand under `run` both above and below the rule's line
+    // through page row `y` at its middle: it parts two rows of text. The
+    // row's own rule, bent by a photographed sheet, runs close to its edge
+    // over no text.
+    auto parts_text = [&](const Run& run, int y) {
+      const double xm = (run.from + run.to) / 2.0;
+      bool above = false, below = false;
+      for (const BoxF& w : words) {
+        const double cx = (w[0] + w[2]) / 2.0, cy = (w[1] + w[3]) / 2.0;
+        if (cx < run.from || cx >= run.to || w[3] - w[1] > WORD_MAX_CHARS * char_h || w[1] < top || w[3] > bottom)
+          continue;
+        const double at = y + slope * (cx - xm);
+        above = above || w[3] <= at;
+        below = below || w[1] >= at;
+      }
+      return above && below;
+    };
     const int y_end = y0 + means.rows - BESIDE_PX - 1;
     for (int ly = y0 + BESIDE_PX + 1; ly < y_end; ++ly) {
       for (const Run& run : runs) {
@@ -260,7 +277,7 @@ std::vector<LineSeg> _add_faint_row_rules(GridEdges& grid, const cv::Mat& page, 
         while (end + 1 < y_end && runs_at(run, end + 1)) ++end;
         const int y = (ly + end) / 2;
         ly = end;
-        if (cuts_lines(run, y)) break;
+        if (!parts_text(run, y) || cuts_lines(run, y)) break;
         added.push_back({y, run.from, run.to});
         edges.push_back(lattice(y));
         break;

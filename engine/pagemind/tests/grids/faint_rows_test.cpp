@@ -173,9 +173,11 @@ TEST(FaintRows, AHairlineUnderSomeColumnsOnlyPartsTheirRows) {
     // The name in one line, or in two that the rule's row edge would cut
     // apart (a two-level header's title beside its lower level): only the
     // first is parted.
-    for (const int mode : {0, 1, 2}) {
-      const bool drawn = mode != 1, two_lines = mode == 2;
-      SCOPED_TRACE(mode == 0 ? "hairline" : mode == 1 ? "none" : "two lines beside");
+    // A line over no text above it (the row's own rule where a bent sheet
+    // bows it into the row) parts nothing either.
+    for (const int mode : {0, 1, 2, 3}) {
+      const bool drawn = mode != 1, two_lines = mode == 2, empty_above = mode == 3;
+      SCOPED_TRACE(mode == 0 ? "hairline" : mode == 1 ? "none" : mode == 2 ? "two lines beside" : "no text above");
       testing::TextCanvas canvas(1600, 700);
       const std::vector<int> cols{100, 300, 800, 1000, 1500};
       const int top = 100, mid = 210, bottom = 320, last = 540;
@@ -191,8 +193,10 @@ TEST(FaintRows, AHairlineUnderSomeColumnsOnlyPartsTheirRows) {
       } else {
         text("Банк получателя", 330, 230, 420);
       }
-      text("БИК", 830, 175, 110);
-      text("044525225", 1030, 175, 260);
+      if (!empty_above) {
+        text("БИК", 830, 175, 110);
+        text("044525225", 1030, 175, 260);
+      }
       text("Сч. №", 830, 285, 140);
       text("30101810400000000225", 1030, 285, 440);
       text("Получатель платежа", 130, 400, 500);
@@ -209,7 +213,7 @@ TEST(FaintRows, AHairlineUnderSomeColumnsOnlyPartsTheirRows) {
       cv::GaussianBlur(page, page, cv::Size(0, 0), 0.9);
       GridEdges grid{{top, bottom, last}, cols};
       const std::vector<LineSeg> added = _add_faint_row_rules(grid, page, words, 30);
-      if (!drawn || two_lines) {
+      if (!drawn || two_lines || empty_above) {
         EXPECT_TRUE(added.empty());
         EXPECT_EQ(grid.row_edges.size(), 3u);
         continue;
