@@ -31,12 +31,17 @@ constexpr int PART_MIN_SEGMENTS = 4;
 constexpr double PART_MIN_CHARS = 8.0;
 constexpr int WORD_CLEAR_PX = 3;
 // ... in a grid row this many character heights tall: two rows of text with
-// their padding.
+// their padding; a row taller than the most is a block of many lines (a
+// form's header in small print), whose strokes run dark along a cell too.
 constexpr double PART_ROW_MIN_CHARS = 3.0;
+constexpr double PART_ROW_MAX_CHARS = 10.0;
 // Two lines of one cell stand less than this many character heights apart,
 // their middles at least this many.
 constexpr double LINE_GAP_CHARS = 0.8;
 constexpr double LINE_APART_CHARS = 0.6;
+// Text on one side of a rule reaching further than this many character
+// heights is of several lines.
+constexpr double MANY_LINES_CHARS = 1.6;
 // How far off a grid edge its rule is looked for at the grid's middle.
 constexpr int EDGE_RULE_SHIFT_PX = 6;
 // How far above and below a rule the paper beside it is measured, in pixels.
@@ -168,7 +173,8 @@ std::vector<LineSeg> _add_faint_row_rules(GridEdges& grid, const cv::Mat& page, 
         const int s0 = (from - x0 + SEGMENT_PX - 1) / SEGMENT_PX, s1 = std::min(segments, (to - x0) / SEGMENT_PX);
         if (s1 - s0 >= PART_MIN_SEGMENTS && to - from >= PART_MIN_CHARS * char_h) runs.push_back({from, to, s0, s1});
       }
-    if (runs.empty() || bottom - top < PART_ROW_MIN_CHARS * char_h) continue;
+    if (runs.empty() || bottom - top < PART_ROW_MIN_CHARS * char_h || bottom - top > PART_ROW_MAX_CHARS * char_h)
+      continue;
     std::sort(runs.begin(), runs.end(), [](const Run& l, const Run& r) { return l.to - l.from > r.to - r.from; });
     // The rules of the row's own edges, as a photo leans them: near the
     // grid's ends they run well off the edges, into the band, and are no
@@ -219,11 +225,12 @@ std::vector<LineSeg> _add_faint_row_rules(GridEdges& grid, const cv::Mat& page, 
     // middle would cut apart the lines of cells merged over both rows beside
     // the run: the titles of a two-level header, some of two lines close
     // above and below the rule's line, others of one line it runs through.
-    // Where every column beside the run holds a line above it and one below,
-    // they are two rows whose rule the photo's shadow hides there.
+    // Where every column beside the run holds one line above it and one
+    // below, they are two rows whose rule the photo's shadow hides there;
+    // where one holds several lines on a side, they are a cell's lines.
     auto cuts_lines = [&](const Run& run, int y) {
       const double xm = (run.from + run.to) / 2.0;
-      bool cut = false, one_line = false;
+      bool cut = false, one_line = false, many_lines = false;
       for (size_t c = 0; c + 1 < grid.col_edges.size(); ++c) {
         const int l = grid.col_edges[c], r = grid.col_edges[c + 1];
         if (l >= run.from - 1 && r <= run.to + 1) continue;
@@ -233,19 +240,29 @@ std::vector<LineSeg> _add_faint_row_rules(GridEdges& grid, const cv::Mat& page, 
         // middles fall on.
         const BoxF* above = nullptr;
         const BoxF* below = nullptr;
+        // How far the text above and below reaches: more than a line's
+        // height on a side is a cell of several lines there.
+        double above_top = 1e9, below_bottom = -1e9;
         for (const BoxF& w : words) {
           const double cx = (w[0] + w[2]) / 2.0, cy = (w[1] + w[3]) / 2.0;
           if (cx < l || cx >= r || w[3] - w[1] > WORD_MAX_CHARS * char_h || w[1] < top || w[3] > bottom) continue;
           if (cy < at && (!above || w[3] > (*above)[3])) above = &w;
           if (cy >= at && (!below || w[1] < (*below)[1])) below = &w;
+          if (cy < at) above_top = std::min(above_top, w[1]);
+          else below_bottom = std::max(below_bottom, w[3]);
         }
         if (!above && !below) continue;
         const double apart =
             above && below ? ((*below)[1] + (*below)[3]) / 2.0 - ((*above)[1] + (*above)[3]) / 2.0 : 0.0;
-        if (apart < LINE_APART_CHARS * char_h) one_line = true;
-        else if ((*below)[1] - (*above)[3] < LINE_GAP_CHARS * char_h) cut = true;
+        if (apart < LINE_APART_CHARS * char_h) {
+          one_line = true;
+        } else if ((*below)[1] - (*above)[3] < LINE_GAP_CHARS * char_h) {
+          cut = true;
+          many_lines = many_lines || (*above)[3] - above_top > MANY_LINES_CHARS * char_h ||
+                       below_bottom - (*below)[1] > MANY_LINES_CHARS * char_h;
+        }
       }
-      return cut && one_line;
+      return cut && (one_line || many_lines);
     };
     // Whether words stand under `run` both above and below the rule's line
     // through page row `y` at its middle: it parts two rows of text. The
