@@ -24,6 +24,26 @@ constexpr double RIDGE_MIN = 6.0;
 constexpr int SEGMENT_PX = 24;
 constexpr double SEGMENT_DIP = 4.0;
 constexpr double RULE_SHARE = 0.75;
+// A rule under some columns only runs along at least this many segments.
+constexpr int PART_MIN_SEGMENTS = 4;
+// ... and along at least this many character heights, this many pixels
+// clear of the boxes of the words over it.
+constexpr double PART_MIN_CHARS = 8.0;
+constexpr int WORD_CLEAR_PX = 3;
+// ... in a grid row this many character heights tall: two rows of text with
+// their padding; a row taller than the most is a block of many lines (a
+// form's header in small print), whose strokes run dark along a cell too.
+constexpr double PART_ROW_MIN_CHARS = 3.0;
+constexpr double PART_ROW_MAX_CHARS = 10.0;
+// Two lines of one cell stand less than this many character heights apart,
+// their middles at least this many.
+constexpr double LINE_GAP_CHARS = 0.8;
+constexpr double LINE_APART_CHARS = 0.6;
+// Text on one side of a rule reaching further than this many character
+// heights is of several lines.
+constexpr double MANY_LINES_CHARS = 1.6;
+// How far off a grid edge its rule is looked for at the grid's middle.
+constexpr int EDGE_RULE_SHIFT_PX = 6;
 // How far above and below a rule the paper beside it is measured, in pixels.
 constexpr int BESIDE_PX = 4;
 // A found rule stands this many character heights from a row edge the grid
@@ -45,34 +65,28 @@ std::vector<bool> ridges(const std::vector<double>& m) {
   return out;
 }
 
-// Where the segments of `means` (the grey of a band, one column per
-// segment) dip: 1 at a row darker (within a pixel) than the paper just above
-// and below it, 0 elsewhere and where the band leaves no room above or below.
-// Every rule tried through the band looks its segments up here.
-cv::Mat segment_dips(const cv::Mat& means) {
-  cv::Mat dips = cv::Mat::zeros(means.size(), CV_8U);
-  for (int y = BESIDE_PX + 1; y + BESIDE_PX + 2 <= means.rows; ++y)
-    for (int x = 0; x < means.cols; ++x) {
-      double here = 255;
-      for (int d = -1; d <= 1; ++d) here = std::min(here, means.at<double>(y + d, x));
-      const double beside = std::min(means.at<double>(y - BESIDE_PX - 1, x), means.at<double>(y + BESIDE_PX + 1, x));
-      dips.at<uchar>(y, x) = beside - here >= SEGMENT_DIP;
-    }
-  return dips;
-}
-
-// The segments of a band from page row `y0` down (`dips`, as segment_dips
-// finds them) along which a rule through row `at` at the band's middle,
-// drifting by `drift` rows from its first segment to its last, runs darker
-// than the paper just above and below it.
-int dipped_segments(const cv::Mat& dips, int y0, double at, double drift) {
-  const int segments = dips.cols;
+// Calls `on_dip(x)` for each segment x of `means` (the grey of a band from
+// page row `y0` down, one column per segment) along which a rule through row
+// `at` at the band's middle, drifting by `drift` rows from its first segment
+// to its last, runs darker than the paper just above and below it (within a
+// pixel).
+template <class OnDip>
+void segment_dips(const cv::Mat& means, int y0, double at, double drift, OnDip&& on_dip) {
+  const int segments = means.cols;
   const double mid = (segments - 1) / 2.0;
-  int dipped = 0;
   for (int x = 0; x < segments; ++x) {
     const int yx = static_cast<int>(std::lround(at + drift * (x + 0.5 - mid) / std::max(1.0, 2 * mid))) - y0;
-    if (yx >= 0 && yx < dips.rows) dipped += dips.at<uchar>(yx, x);
+    if (yx < BESIDE_PX + 1 || yx + BESIDE_PX + 2 > means.rows) continue;
+    double here = 255;
+    for (int d = -1; d <= 1; ++d) here = std::min(here, means.at<double>(yx + d, x));
+    const double beside = std::min(means.at<double>(yx - BESIDE_PX - 1, x), means.at<double>(yx + BESIDE_PX + 1, x));
+    if (beside - here >= SEGMENT_DIP) on_dip(x);
   }
+}
+
+int dipped_segments(const cv::Mat& means, int y0, double at, double drift) {
+  int dipped = 0;
+  segment_dips(means, y0, at, drift, [&](int) { ++dipped; });
   return dipped;
 }
 
@@ -87,13 +101,18 @@ cv::Mat segment_means(const cv::Mat& gray, int y0, int y1, int x0, int segments)
 
 }  // namespace
 
-std::vector<int> _add_faint_row_rules(GridEdges& grid, const cv::Mat& page, const std::vector<BoxF>& words,
-                                      double char_h) {
+std::vector<LineSeg> _add_faint_row_rules(GridEdges& grid, const cv::Mat& page, const std::vector<BoxF>& words,
+                                          double char_h) {
   if (grid.row_edges.size() < 2 || grid.col_edges.size() < 2 || char_h < 4) return {};
   const cv::Mat gray = detail::to_gray8(page);
   const int x0 = std::max(0, grid.col_edges.front()), x1 = std::min(gray.cols, grid.col_edges.back());
   if (x1 - x0 < 4 * SEGMENT_PX) return {};
-  std::vector<int> added;
+  // The rules found as they are drawn, and where the lattice takes them.
+  std::vector<LineSeg> added;
+  std::vector<int> edges;
+  auto near_added = [&](int at) {
+    return std::any_of(edges.begin(), edges.end(), [&](int e) { return std::abs(e - at) < FROM_EDGE_CHARS * char_h; });
+  };
   for (size_t r = 0; r + 1 < grid.row_edges.size(); ++r) {
     const int top = grid.row_edges[r], bottom = grid.row_edges[r + 1];
     if (bottom - top < ROW_MIN_CHARS * char_h) continue;
@@ -103,36 +122,186 @@ std::vector<int> _add_faint_row_rules(GridEdges& grid, const cv::Mat& page, cons
     // The grey of each row of the band, segment by segment along it.
     const int segments = (x1 - x0) / SEGMENT_PX;
     const cv::Mat means = segment_means(gray, y0, y1, x0, segments);
-    const cv::Mat dips = segment_dips(means);
     // A rule that a photo shows at a slant, its far end nearer, drifts
     // across the band's rows from one end to the other: it is followed
     // along every slope up to the lean a photographed sheet keeps once it
     // is deskewed, pivoting about the band's middle.
     const int drift_max = static_cast<int>(bordered_grid::HORIZONTAL_LEAN * (x1 - x0));
     const double mid = (segments - 1) / 2.0;
+    // Where the rule through `at` of this drift runs at page column `x`.
+    auto rule_y = [&](int at, int drift, double x) {
+      return at + drift * ((x - x0) / SEGMENT_PX - mid) / std::max(1.0, 2 * mid);
+    };
+    // Whether that rule runs through a word between page columns `from` and `to`.
+    auto through_word = [&](int at, int drift, int from, int to) {
+      return std::any_of(words.begin(), words.end(), [&](const BoxF& w) {
+        if (w[2] <= from || w[0] >= to || w[3] - w[1] > WORD_MAX_CHARS * char_h) return false;
+        const double wy = rule_y(at, drift, (std::max(w[0], double(from)) + std::min(w[2], double(to))) / 2.0);
+        return w[1] + 1 < wy && wy < w[3] - 1;
+      });
+    };
     for (int y = BESIDE_PX + 1; y + BESIDE_PX + 1 < means.rows; ++y) {
       const int at = y0 + y;
-      if (std::any_of(added.begin(), added.end(), [&](int a) { return std::abs(a - at) < FROM_EDGE_CHARS * char_h; }))
-        continue;
-      // Where the rule of this drift runs at page column `x`.
-      auto rule_y = [&](int drift, double x) { return at + drift * ((x - x0) / SEGMENT_PX - mid) / std::max(1.0, 2 * mid); };
+      if (near_added(at)) continue;
       for (int drift = -drift_max; drift <= drift_max; ++drift) {
         // A rule darkens nearly every segment of its row against the paper
         // just above and below it (within a pixel); the tops of a line's
         // small letters darken only where the letters are.
-        if (dipped_segments(dips, y0, at, drift) < RULE_SHARE * segments) continue;
-        const bool through_word = std::any_of(words.begin(), words.end(), [&](const BoxF& w) {
-          if (w[2] <= x0 || w[0] >= x1 || w[3] - w[1] > WORD_MAX_CHARS * char_h) return false;
-          const double wy = rule_y(drift, (std::max(w[0], double(x0)) + std::min(w[2], double(x1))) / 2.0);
-          return w[1] + 1 < wy && wy < w[3] - 1;
+        if (dipped_segments(means, y0, at, drift) < RULE_SHARE * segments) continue;
+        if (through_word(at, drift, x0, x1)) continue;
+        added.push_back({at, x0, x1});
+        edges.push_back(at);
+        break;
+      }
+    }
+    // A rule drawn under some columns only: the rows of a bank's details
+    // parted beside the bank's name, which a cell merged over both rows
+    // holds, or a rule the shadow of a photo hides along part of its length.
+    // It runs from one column edge to another, dark along as a whole rule
+    // is, and clear of the words over it: along a cell, unlike along the
+    // whole grid, the feet or the tops of a line of text run dark too.
+    struct Run {
+      int from, to, s0, s1;
+    };
+    std::vector<Run> runs;
+    const int ncol = static_cast<int>(grid.col_edges.size()) - 1;
+    for (int c0 = 0; c0 < ncol; ++c0)
+      for (int c1 = c0 + 1; c1 <= ncol; ++c1) {
+        if (c0 == 0 && c1 == ncol) continue;
+        const int from = std::max(x0, grid.col_edges[static_cast<size_t>(c0)]);
+        const int to = std::min(x1, grid.col_edges[static_cast<size_t>(c1)]);
+        const int s0 = (from - x0 + SEGMENT_PX - 1) / SEGMENT_PX, s1 = std::min(segments, (to - x0) / SEGMENT_PX);
+        if (s1 - s0 >= PART_MIN_SEGMENTS && to - from >= PART_MIN_CHARS * char_h) runs.push_back({from, to, s0, s1});
+      }
+    if (runs.empty() || bottom - top < PART_ROW_MIN_CHARS * char_h || bottom - top > PART_ROW_MAX_CHARS * char_h)
+      continue;
+    std::sort(runs.begin(), runs.end(), [](const Run& p, const Run& q) { return p.to - p.from > q.to - q.from; });
+    // The rules of the row's own edges, as a photo leans them: near the
+    // grid's ends they run well off the edges, into the band, and are no
+    // rule between the row's rules. A rule under some columns leans as they
+    // do; the lattice takes it where it would cross the grid's middle.
+    auto edge_rule = [&](int edge) {
+      const auto ends = _rule_slant(gray, edge, x0, x1, EDGE_RULE_SHIFT_PX, true);
+      return ends ? *ends : std::array<double, 2>{double(edge), double(edge)};
+    };
+    const std::array<double, 2> top_rule = edge_rule(top), bottom_rule = edge_rule(bottom);
+    const double slope = ((top_rule[1] - top_rule[0]) + (bottom_rule[1] - bottom_rule[0])) / 2.0 / std::max(1, x1 - x0);
+    auto edge_y = [&](const std::array<double, 2>& e, double x) { return e[0] + (e[1] - e[0]) * (x - x0) / std::max(1, x1 - x0); };
+    // Whether the rule runs under `run` through page row `ly` at its middle.
+    auto runs_at = [&](const Run& run, int ly) {
+      const double xm = (run.from + run.to) / 2.0;
+      if (ly - edge_y(top_rule, xm) < FROM_EDGE_CHARS * char_h || edge_y(bottom_rule, xm) - ly < FROM_EDGE_CHARS * char_h)
+        return false;
+      const cv::Mat part = means.colRange(run.s0, run.s1);
+      const int n = run.s1 - run.s0;
+      const int drift_part = static_cast<int>(bordered_grid::HORIZONTAL_LEAN * (run.to - run.from));
+      for (int drift = -drift_part; drift <= drift_part; ++drift) {
+        // A rule runs on into the padding at both ends of the run, where a
+        // cell's text stops short.
+        int dipped = 0;
+        bool first = false, last = false;
+        segment_dips(part, y0, ly, drift, [&](int x) {
+          ++dipped;
+          first = first || x == 0;
+          last = last || x == n - 1;
         });
-        if (through_word) continue;
-        added.push_back(at);
+        if (dipped < RULE_SHARE * n || !first || !last) continue;
+        // Where it runs at page column x.
+        auto part_y = [&](double x) { return ly + drift * (x - xm) / std::max(1, run.to - run.from); };
+        const bool clear = std::none_of(words.begin(), words.end(), [&](const BoxF& w) {
+          if (w[2] <= run.from || w[0] >= run.to || w[3] - w[1] > WORD_MAX_CHARS * char_h) return false;
+          // A bit of a column rule the reader took for a letter.
+          if (w[2] - w[0] < char_h &&
+              std::any_of(grid.col_edges.begin(), grid.col_edges.end(), [&](int e) { return w[0] <= e && e <= w[2]; }))
+            return false;
+          const double wy = part_y((std::max(w[0], double(run.from)) + std::min(w[2], double(run.to))) / 2.0);
+          return w[1] - WORD_CLEAR_PX < wy && wy < w[3] + WORD_CLEAR_PX;
+        });
+        if (clear) return true;
+      }
+      return false;
+    };
+    // Whether the row edge of a rule under `run` through page row `y` at its
+    // middle would cut apart the lines of cells merged over both rows beside
+    // the run: the titles of a two-level header, some of two lines close
+    // above and below the rule's line, others of one line it runs through.
+    // Where every column beside the run holds one line above it and one
+    // below, they are two rows whose rule the photo's shadow hides there;
+    // where one holds several lines on a side, they are a cell's lines.
+    auto cuts_lines = [&](const Run& run, int y) {
+      const double xm = (run.from + run.to) / 2.0;
+      bool cut = false, one_line = false, many_lines = false;
+      for (size_t c = 0; c + 1 < grid.col_edges.size(); ++c) {
+        const int cl = grid.col_edges[c], cr = grid.col_edges[c + 1];
+        if (cl >= run.from - 1 && cr <= run.to + 1) continue;
+        const double at = y + slope * ((cl + cr) / 2.0 - xm);
+        // The nearest words above and below, by their middles; a line the
+        // rule's height runs through is one line, whichever side its words'
+        // middles fall on.
+        const BoxF* above = nullptr;
+        const BoxF* below = nullptr;
+        // How far the text above and below reaches: more than a line's
+        // height on a side is a cell of several lines there.
+        double above_top = 1e9, below_bottom = -1e9;
+        for (const BoxF& w : words) {
+          const double cx = (w[0] + w[2]) / 2.0, cy = (w[1] + w[3]) / 2.0;
+          if (cx < cl || cx >= cr || w[3] - w[1] > WORD_MAX_CHARS * char_h || w[1] < top || w[3] > bottom) continue;
+          if (cy < at && (!above || w[3] > (*above)[3])) above = &w;
+          if (cy >= at && (!below || w[1] < (*below)[1])) below = &w;
+          if (cy < at) above_top = std::min(above_top, w[1]);
+          else below_bottom = std::max(below_bottom, w[3]);
+        }
+        if (!above && !below) continue;
+        const double apart =
+            above && below ? ((*below)[1] + (*below)[3]) / 2.0 - ((*above)[1] + (*above)[3]) / 2.0 : 0.0;
+        if (apart < LINE_APART_CHARS * char_h) {
+          one_line = true;
+        } else if ((*below)[1] - (*above)[3] < LINE_GAP_CHARS * char_h) {
+          cut = true;
+          many_lines = many_lines || (*above)[3] - above_top > MANY_LINES_CHARS * char_h ||
+                       below_bottom - (*below)[1] > MANY_LINES_CHARS * char_h;
+        }
+      }
+      return cut && (one_line || many_lines);
+    };
+    // Whether words stand under `run` both above and below the rule's line
+    // through page row `y` at its middle: it parts two rows of text. The
+    // row's own rule, bent by a photographed sheet, runs close to its edge
+    // over no text.
+    auto parts_text = [&](const Run& run, int y) {
+      const double xm = (run.from + run.to) / 2.0;
+      bool above = false, below = false;
+      for (const BoxF& w : words) {
+        const double cx = (w[0] + w[2]) / 2.0;
+        if (cx < run.from || cx >= run.to || w[3] - w[1] > WORD_MAX_CHARS * char_h || w[1] < top || w[3] > bottom)
+          continue;
+        const double at = y + slope * (cx - xm);
+        above = above || w[3] <= at;
+        below = below || w[1] >= at;
+      }
+      return above && below;
+    };
+    const int y_end = y0 + means.rows - BESIDE_PX - 1;
+    for (int ly = y0 + BESIDE_PX + 1; ly < y_end; ++ly) {
+      for (const Run& run : runs) {
+        // The lattice takes the rule where it would cross the grid's middle.
+        const double xm = (run.from + run.to) / 2.0;
+        auto lattice = [&](int y) { return static_cast<int>(std::lround(y - slope * (xm - (x0 + x1) / 2.0))); };
+        if (near_added(lattice(ly)) || !runs_at(run, ly)) continue;
+        // A rule a pixel or two thick runs through a few rows: it is taken
+        // in the middle of them.
+        int end = ly;
+        while (end + 1 < y_end && runs_at(run, end + 1)) ++end;
+        const int y = (ly + end) / 2;
+        ly = end;
+        if (!parts_text(run, y) || cuts_lines(run, y)) break;
+        added.push_back({y, run.from, run.to});
+        edges.push_back(lattice(y));
         break;
       }
     }
   }
-  grid.row_edges.insert(grid.row_edges.end(), added.begin(), added.end());
+  grid.row_edges.insert(grid.row_edges.end(), edges.begin(), edges.end());
   std::sort(grid.row_edges.begin(), grid.row_edges.end());
   return added;
 }
@@ -150,7 +319,7 @@ std::optional<std::array<double, 2>> slant_along_rows(const cv::Mat& gray, int a
   const int reach = drift_max / 2 + max_shift + BESIDE_PX + 3;
   const int y0 = std::max(0, at - reach), y1 = std::min(gray.rows, at + reach + 1);
   if (y1 - y0 < 2 * BESIDE_PX + 3) return std::nullopt;
-  const cv::Mat dips = segment_dips(segment_means(gray, y0, y1, x0, segments));
+  const cv::Mat means = segment_means(gray, y0, y1, x0, segments);
   // A rule a pixel or two thick runs along a few neighbouring slopes and
   // shifts as well as along its own: it is taken in the middle of those.
   int best = -1;
@@ -158,7 +327,7 @@ std::optional<std::array<double, 2>> slant_along_rows(const cv::Mat& gray, int a
   int tied = 0;
   for (int drift = -drift_max; drift <= drift_max; ++drift)
     for (int shift = -max_shift; shift <= max_shift; ++shift) {
-      const int dipped = dipped_segments(dips, y0, at + shift, drift);
+      const int dipped = dipped_segments(means, y0, at + shift, drift);
       if (dipped > best) best = dipped, drift_sum = 0, shift_sum = 0, tied = 0;
       if (dipped == best) drift_sum += drift, shift_sum += shift, ++tied;
     }
@@ -209,10 +378,9 @@ bool _faint_rule_at(const cv::Mat& page, int at, int from, int to, int lean, boo
   return false;
 }
 
-void _draw_row_rules(cv::Mat& ink, const GridEdges& grid, const std::vector<int>& ys) {
-  if (ink.empty() || grid.col_edges.size() < 2) return;
-  for (int y : ys)
-    cv::line(ink, {grid.col_edges.front(), y}, {grid.col_edges.back(), y}, cv::Scalar(255), 2);
+void _draw_row_rules(cv::Mat& ink, const std::vector<LineSeg>& rules) {
+  if (ink.empty()) return;
+  for (const LineSeg& r : rules) cv::line(ink, {r[1], r[0]}, {r[2], r[0]}, cv::Scalar(255), 2);
 }
 
 }  // namespace orvanta::pagemind

@@ -26,10 +26,13 @@ using LineSeg = std::array<int, 3>;
 // paper just above and below it when averaged along each quarter of the
 // grid, in a grid row tall enough to hold two rows, clear of its edges and
 // of the boxes of `words`; a rule a photo shows sloping is followed along
-// its slope (up to HORIZONTAL_LEAN) and given at its middle. Gives the rows
-// of the rules added.
-std::vector<int> _add_faint_row_rules(GridEdges& grid, const cv::Mat& page, const std::vector<BoxF>& words,
-                                      double char_h);
+// its slope (up to HORIZONTAL_LEAN) and given at its middle. A line as dark
+// under a run of whole columns only (beside a cell merged over both rows, or
+// where a photo's shadow hides the rest) is one too. Gives the rules added
+// as they are drawn: a line across the grid at the row edge added, a line
+// under some columns where it runs there.
+std::vector<LineSeg> _add_faint_row_rules(GridEdges& grid, const cv::Mat& page, const std::vector<BoxF>& words,
+                                          double char_h);
 // The rule near row `at` (within `max_shift` of it at its middle) from page
 // column `from` to `to`, faint or not, followed along the slope a photo shows
 // it at (up to HORIZONTAL_LEAN): its rows at `from` and at `to`, where it
@@ -43,7 +46,7 @@ std::optional<std::array<double, 2>> _rule_slant(const cv::Mat& page, int at, in
 bool _faint_rule_at(const cv::Mat& page, int at, int from, int to, int lean, bool horiz);
 // Draws such rules into the page's ink mask (255 on ink), so that the cells
 // they close are seen as closed.
-void _draw_row_rules(cv::Mat& ink, const GridEdges& grid, const std::vector<int>& ys);
+void _draw_row_rules(cv::Mat& ink, const std::vector<LineSeg>& rules);
 
 // Fully ruled tables: a strict pass on straight line masks and, only when it
 // finds nothing, a pass for bent lines whose grids carry `wavy` true. With

@@ -325,7 +325,7 @@ void assemble_tables(PageState& s) {
       ruled = on_strong_grid(box) || _grid_is_drawn(s.mask, *grid);
       // A row edge that no rule draws may run through a photo's sloping line.
       if (!ruled) _join_rows_through_lines(*grid, *fill_lines);
-      else _draw_row_rules(s.mask, *grid, _add_faint_row_rules(*grid, s.page_color, item_boxes(*fill_lines), s.char_h));
+      else _draw_row_rules(s.mask, _add_faint_row_rules(*grid, s.page_color, item_boxes(*fill_lines), s.char_h));
       if (ruled) rules = _grid_as_drawn(s.page_color, *grid);
       auto filled = fill_grid(s, *grid, *fill_lines, ruled, rules);
       // The cells with their blanks, where these fill the same rows: the
@@ -419,7 +419,7 @@ void add_grid_tables(PageState& s) {
   };
   const std::vector<BoxF> fb_boxes = item_boxes(*fb_lines);
   auto offer = [&](Candidate c) {
-    if (c.drawn) _draw_row_rules(s.mask, c.grid, _add_faint_row_rules(c.grid, s.page_color, fb_boxes, s.char_h));
+    if (c.drawn) _draw_row_rules(s.mask, _add_faint_row_rules(c.grid, s.page_color, fb_boxes, s.char_h));
     const std::vector<int> open_cols = c.labels ? std::vector<int>{0} : std::vector<int>{};
     const GridAsDrawn rules = c.drawn ? _grid_as_drawn(s.page_color, c.grid) : GridAsDrawn{};
     auto filled = fill_grid(s, c.grid, *fb_lines, c.drawn, rules, c.drawn, open_cols);

@@ -264,18 +264,37 @@ char32_t _decimal_mark(std::string_view number) {
 
 std::string _with_column_decimal_comma(std::string_view number, const ColumnKind& column) {
   std::u32string t = text::to_u32(text::strip(number));
+  if (!column.numeric) return std::string(number);
   const bool commas = column.decimal == U',' || (column.decimal == 0 && column.table_decimal == U',' &&
                                                  column.marks.find(U'.') == std::u32string::npos);
-  if (!column.numeric || !commas) return std::string(number);
   // A blank read after the comma before the number's last one or two digits.
-  if (const size_t comma = t.rfind(U','); comma != std::u32string::npos && comma > 0 && comma + 3 <= t.size() &&
-                                          comma + 4 >= t.size() && text::is_digit(t[comma - 1]) &&
-                                          text::is_space(t[comma + 1]) &&
+  if (const size_t comma = t.rfind(U','); commas && comma != std::u32string::npos && comma > 0 &&
+                                          comma + 3 <= t.size() && comma + 4 >= t.size() &&
+                                          text::is_digit(t[comma - 1]) && text::is_space(t[comma + 1]) &&
                                           std::all_of(t.begin() + static_cast<long>(comma) + 2, t.end(),
                                                       [](char32_t c) { return text::is_digit(c); }))
     t.erase(comma + 1, 1);
-  if (!_decimal_mark(text::to_utf8(t)))
-    return text::to_utf8(t) == text::strip(number) ? std::string(number) : text::to_utf8(t);
+  if (!_decimal_mark(text::to_utf8(t))) {
+    const std::string as_read = text::to_utf8(t) == text::strip(number) ? std::string(number) : text::to_utf8(t);
+    // A blank before the last one or two digits of a number without a mark
+    // ("836 35", "1 595 79"): no thousands group is that short, and it is
+    // the comma whose tail and dot the photo lost. Where too few of the
+    // column's numbers kept theirs to show its decimal mark, the table's
+    // other columns show it.
+    const bool lost_commas = column.decimal == U',' ||
+                             (column.decimal == 0 && column.marks.find(U',') != std::u32string::npos &&
+                              column.marks.find(U'.') == std::u32string::npos);
+    if (!lost_commas) return as_read;
+    size_t tail = 0;
+    while (tail < t.size() && text::is_digit(t[t.size() - 1 - tail])) ++tail;
+    const bool marked = t.find_first_of(U".,") != std::u32string::npos;
+    if (marked || tail < 1 || tail > 2 || tail + 2 > t.size()) return as_read;
+    const size_t blank = t.size() - 1 - tail;
+    if (!text::is_space(t[blank]) || !text::is_digit(t[blank - 1])) return as_read;
+    t[blank] = U',';
+    return text::to_utf8(t);
+  }
+  if (!commas) return std::string(number);
   size_t tail = 0;
   while (text::is_digit(t[t.size() - 1 - tail])) ++tail;
   const size_t mark = t.size() - 1 - tail;
@@ -328,6 +347,18 @@ std::string _without_specks(std::string_view text, const ColumnKind& column) {
   return _numeric_cell(out) ? out : original;
 }
 
+namespace {
+
+// The caption of a totals row ("Итого:", "В том числе НДС:"): set right in a
+// cell merged over the columns before the amount, it stands in the column of
+// prices, and is none of its values.
+bool row_caption(std::string_view t) {
+  const std::u32string u = text::to_u32(text::strip(t));
+  return !u.empty() && u.back() == U':' && std::any_of(u.begin(), u.end(), [](char32_t c) { return text::is_letter(c); });
+}
+
+}  // namespace
+
 std::vector<ColumnKind> _column_kinds(const GridCells& cells) {
   const size_t ncol = cells.empty() ? 0 : cells.front().size();
   std::vector<ColumnKind> out(ncol);
@@ -339,7 +370,7 @@ std::vector<ColumnKind> _column_kinds(const GridCells& cells) {
     for (const auto& row : cells) {
       if (c >= row.size()) continue;
       const std::string t = _without_specks(_without_rule_marks(row[c].text), any_number);
-      if (t.empty()) continue;
+      if (t.empty() || row_caption(t)) continue;
       ++filled;
       if (!_numeric_cell(t)) continue;
       ++numbers;
@@ -430,6 +461,17 @@ bool _odd_number(std::string_view text, const ColumnKind& column) {
     if ((t[i] == U'.' || t[i] == U',') && text::is_digit(t[i - 1]) && text::is_space(t[i + 1]) &&
         text::is_digit(t[i + 2]))
       return true;
+  // A blank before the last one or two digits of a number without a mark
+  // ("836 35") in a column of decimals: no thousands group is that short,
+  // the blank is a decimal mark the photo lost.
+  if (column.marks.find_first_of(U".,") != std::u32string::npos && t.find_first_of(U".,") == std::u32string::npos) {
+    const std::u32string s = text::to_u32(text::strip(text));
+    size_t tail = 0;
+    while (tail < s.size() && text::is_digit(s[s.size() - 1 - tail])) ++tail;
+    if (tail >= 1 && tail <= 2 && tail + 2 <= s.size() && text::is_space(s[s.size() - 1 - tail]) &&
+        text::is_digit(s[s.size() - 2 - tail]))
+      return true;
+  }
   return ungrouped(text, column) || _without_stray_end_marks(text, column) != text::strip(text);
 }
 

@@ -32,7 +32,8 @@ bool _numeric_cell(std::string_view text);
 
 // What the page's readings of one column show: whether it is a column of
 // numbers (at least two numbers, and at least 60 % of its filled cells: a
-// header of words over a column of numbers is still one), whether its numbers
+// header of words over a column of numbers is still one, and the captions of
+// totals rows set in it, "Итого:", count for none), whether its numbers
 // group thousands ("44 442,00"), the marks that at least two of its
 // numbers use (and, in a column of numbers, the decimal mark of the table's
 // other columns, where they agree on one), and the decimal mark ("," or ".") that at least two of its
@@ -67,9 +68,11 @@ std::vector<ColumnKind> _column_kinds(const GridCells& cells);
 // reads as a point ("300.00" among "150,00" and "420,00"), a point never
 // grows a tail; and a point or comma read where the thousands blank before
 // its last three integer digits goes ("4.001,86", "4. 001,86") is the blank,
-// and a blank read after the comma ("685, 74") none. In a column of whole
-// numbers that uses no points, the table's decimal comma stands for a point
-// ("39.02" among "123" and "81"). Anything else as it is.
+// and a blank read after the comma ("685, 74") none. A blank before the last
+// one or two digits of a number without a mark is the comma a photo lost
+// ("836 35", "1 595 79"): no thousands group is that short. In a column of
+// whole numbers that uses no points, the table's decimal comma stands for a
+// point ("39.02" among "123" and "81"). Anything else as it is.
 std::string _with_column_decimal_comma(std::string_view number, const ColumnKind& column);
 
 // A number of a column of decimals read without its decimal mark ("7570",
@@ -101,7 +104,8 @@ std::string _without_stray_end_marks(std::string_view text, const ColumnKind& co
 
 // A number that does not look like the others of its column: it uses a mark
 // none of them uses ("1:5" among "1,5" and "2"), ends in a stray mark, has a
-// blank after a point or comma between digits ("50, 71"), runs four digits
+// blank after a point or comma between digits ("50, 71") or, among decimals,
+// before its last one or two digits instead of a mark ("836 35"), runs four digits
 // together where they group thousands ("2052,90") or parts them where they
 // run together ("2 160,00" among "3600,00" and "1500,00"). A whole number in a
 // column of decimals ("21" among "26,0" and "1,5") is not odd: columns mix

@@ -68,9 +68,13 @@ Sheet sheet(int hairline, int drift = 0, int width = 1400, int height = 900) {
 TEST(FaintRows, APaleHairlineBetweenRowsIsARowRuleAndTextIsNone) {
   Sheet s = sheet(215);
   GridEdges grid = s.grid;
-  const std::vector<int> added = _add_faint_row_rules(grid, s.grey, s.words, 30);
+  const std::vector<LineSeg> added = _add_faint_row_rules(grid, s.grey, s.words, 30);
   ASSERT_EQ(added.size(), s.hairlines.size());
-  for (size_t i = 0; i < added.size(); ++i) EXPECT_NEAR(added[i], s.hairlines[i], 2);
+  for (size_t i = 0; i < added.size(); ++i) {
+    EXPECT_NEAR(added[i][0], s.hairlines[i], 2);
+    EXPECT_EQ(added[i][1], s.grid.col_edges.front());
+    EXPECT_EQ(added[i][2], s.grid.col_edges.back());
+  }
   EXPECT_EQ(grid.row_edges.size(), s.hairlines.size() + 2);
   // No hairline at all: the lines of text, their tops and feet included,
   // give no rule.
@@ -98,9 +102,9 @@ TEST(FaintRows, SlopingHairlinesOfAPhotoCutTheTableIntoRows) {
     Sheet s = sheet(215, c.drift);
     s.words.push_back({296, 110, 306, 430});
     GridEdges grid = s.grid;
-    const std::vector<int> added = _add_faint_row_rules(grid, s.grey, s.words, 30);
+    const std::vector<LineSeg> added = _add_faint_row_rules(grid, s.grey, s.words, 30);
     ASSERT_EQ(added.size(), s.hairlines.size());
-    for (size_t i = 0; i < added.size(); ++i) EXPECT_NEAR(added[i], s.hairlines[i], 2);
+    for (size_t i = 0; i < added.size(); ++i) EXPECT_NEAR(added[i][0], s.hairlines[i], 2);
 
     // The same table on a page of a sheet's size.
     Sheet page = sheet(215, c.drift, 2480, 3508);
@@ -149,6 +153,85 @@ TEST(FaintRows, ARuleIsFollowedAlongItsSlope) {
         EXPECT_FALSE(_rule_slant(turned(none.grey), hairline, none.grid.col_edges.front(),
                                  none.grid.col_edges.back(), 6, horiz));
     }
+}
+
+// A bank's details: its name in a cell merged over two rows on the left, the
+// code and the account on the right parted by a pale hairline under those
+// columns only; below, a row of two lines with no rule between them. The
+// hairline is a row rule where it runs, given at the grid's middle where the
+// photo leans it; the lines of text, their feet and tops included, are none,
+// and a bit of a column rule the reader took for a letter blocks nothing. A
+// name of two lines beside it, which its row edge would cut, leaves the rows
+// whole.
+TEST(FaintRows, AHairlineUnderSomeColumnsOnlyPartsTheirRows) {
+  struct Case {
+    const char* name;
+    int drift;  // over the table's width
+  };
+  for (const Case& c : {Case{"level", 0}, Case{"falling", 40}, Case{"rising", -40}}) {
+    SCOPED_TRACE(c.name);
+    // The name in one line, or in two that the rule's row edge would cut
+    // apart (a two-level header's title beside its lower level): only the
+    // first is parted.
+    // A line over no text above it (the row's own rule where a bent sheet
+    // bows it into the row) parts nothing either.
+    for (const int mode : {0, 1, 2, 3}) {
+      const bool drawn = mode != 1, two_lines = mode == 2, empty_above = mode == 3;
+      SCOPED_TRACE(mode == 0 ? "hairline" : mode == 1 ? "none" : mode == 2 ? "two lines beside" : "no text above");
+      testing::TextCanvas canvas(1600, 700);
+      const std::vector<int> cols{100, 300, 800, 1000, 1500};
+      const int top = 100, mid = 210, bottom = 320, last = 540;
+      std::vector<BoxF> words;
+      auto text = [&](const char* t, int x, int base, int w) {
+        canvas.draw(t, x, base, TYPE_PX);
+        words.push_back({double(x), double(base - 30), double(x + w), double(base + 10)});
+      };
+      if (two_lines) {
+        text("№", 130, 225, 40);
+        text("Банк", 330, 195, 120);
+        text("получателя", 330, 240, 300);
+      } else {
+        text("Банк получателя", 330, 230, 420);
+      }
+      if (!empty_above) {
+        text("БИК", 830, 175, 110);
+        text("044525225", 1030, 175, 260);
+      }
+      text("Сч. №", 830, 285, 140);
+      text("30101810400000000225", 1030, 285, 440);
+      text("Получатель платежа", 130, 400, 500);
+      text("ооо ромашка", 130, 470, 330);
+      words.push_back({995, 175, 1006, 245});  // a column rule's stretch read as "|"
+      cv::Mat page;
+      cv::cvtColor(canvas.image(), page, cv::COLOR_RGB2GRAY);
+      // Where a rule through row `y` at the table's middle runs at column x.
+      auto lean = [&](int y, int x) { return y + c.drift * (x - 800) / 1400; };
+      if (drawn) cv::line(page, {cols[2], lean(mid, cols[2])}, {cols[4], lean(mid, cols[4])}, cv::Scalar(215), 1);
+      for (const int y : {top, bottom, last})
+        cv::line(page, {cols.front(), lean(y, cols.front())}, {cols.back(), lean(y, cols.back())}, cv::Scalar(0), 3);
+      for (const int x : cols) cv::line(page, {x, lean(top, x)}, {x, lean(last, x)}, cv::Scalar(0), 3);
+      cv::GaussianBlur(page, page, cv::Size(0, 0), 0.9);
+      GridEdges grid{{top, bottom, last}, cols};
+      const std::vector<LineSeg> added = _add_faint_row_rules(grid, page, words, 30);
+      if (!drawn || two_lines || empty_above) {
+        EXPECT_TRUE(added.empty());
+        EXPECT_EQ(grid.row_edges.size(), 3u);
+        continue;
+      }
+      ASSERT_EQ(added.size(), 1u);
+      EXPECT_NEAR(added[0][0], lean(mid, (cols[2] + cols[4]) / 2), 3);
+      EXPECT_GE(added[0][1], cols[2] - 1);
+      EXPECT_LE(added[0][1], cols[3] + 1);
+      EXPECT_EQ(added[0][2], cols[4]);
+      ASSERT_EQ(grid.row_edges.size(), 4u);
+      EXPECT_NEAR(grid.row_edges[1], mid, 3);
+      // Drawn into the ink mask where it runs, not across the merged cell.
+      cv::Mat ink = cv::Mat::zeros(page.size(), CV_8UC1);
+      _draw_row_rules(ink, added);
+      EXPECT_EQ(cv::countNonZero(ink(cv::Rect(cols[0] + 10, 0, cols[2] - cols[0] - 20, ink.rows))), 0);
+      EXPECT_GT(cv::countNonZero(ink(cv::Rect(cols[3] + 10, 0, cols[4] - cols[3] - 20, ink.rows))), 0);
+    }
+  }
 }
 
 }  // namespace

@@ -311,9 +311,13 @@ TEST(CellReread, CropsThatDropBlanksOrCommaTailsDoNotOutvoteThePage) {
 }
 
 // A decimal point in a column of decimal commas is a comma that lost its
-// tail; nothing else is touched.
+// tail, and a blank before a number's last two digits one that the photo
+// lost whole; nothing else is touched.
 TEST(CellReread, APointInAColumnOfDecimalCommasIsAComma) {
   const ColumnKind commas{true, false, U".,", U','}, points{true, false, U".,", U'.'}, words{};
+  // Too few of its numbers kept their comma to show it: the table's other
+  // columns do.
+  const ColumnKind few{true, false, U",", 0}, unknown{true, false, U"", 0};
   struct Case {
     const char* number;
     const ColumnKind& column;
@@ -327,6 +331,11 @@ TEST(CellReread, APointInAColumnOfDecimalCommasIsAComma) {
       // A blank read after the comma before the last one or two digits goes.
       {"685, 74", commas, "685,74"},        {"1 685, 7", commas, "1 685,7"}, {"685, 745", commas, "685, 745"},
       {"685, 74", words, "685, 74"},
+      // A comma the photo left a blank: no thousands group is that short.
+      {"836 35", commas, "836,35"},         {"1 595 79", commas, "1 595,79"}, {"1 5", commas, "1,5"},
+      {"1 595", commas, "1 595"},           {"836 35", points, "836 35"},     {"18,4 61", commas, "18,4 61"},
+      {"20 %", commas, "20 %"},             {"836  35", commas, "836  35"},   {"836 35", few, "836,35"},
+      {"836 35", unknown, "836 35"},        {"300.00", few, "300.00"},
   };
   for (const auto& c : cases) EXPECT_EQ(_with_column_decimal_comma(c.number, c.column), c.settled) << c.number;
 }
@@ -414,6 +423,11 @@ TEST(CellReread, AColumnShowsItsNumbersPastTheirSpecks) {
   const ColumnKind halves = column({"1 376 711.64", "339 050.15", "457,96", "2 000,10"});
   EXPECT_EQ(halves.decimal, U',');
   EXPECT_EQ(_with_column_decimal_comma("457.96", halves), "457,96");
+  // The captions of the totals rows, set right in the cells merged over the
+  // columns before the amounts, stand in the column of prices: still one of
+  // numbers. Words that are its values are not captions.
+  EXPECT_TRUE(column({"Цена", "5 295,79", "836,35", "82,64", "Итого:", "В том числе НДС:"}).numeric);
+  EXPECT_FALSE(column({"Цена", "5 295,79", "836,35", "нет", "договорная", "по счёту"}).numeric);
   const ColumnKind amounts = column({"3600,00", "1500,00", "2 160,00", "2016,00", "840,00"});
   EXPECT_TRUE(amounts.joined);
   EXPECT_FALSE(amounts.grouped);
@@ -431,6 +445,16 @@ TEST(CellReread, AColumnShowsItsNumbersPastTheirSpecks) {
   const ColumnKind quantities = _column_kinds(table).front();
   EXPECT_FALSE(_odd_number("57,799", quantities));
   EXPECT_TRUE(_odd_number("57.799", quantities));
+  // A price whose comma the photo left a blank is read again; a grouped one
+  // is as its column prints it, and so is a code of whole numbers.
+  const ColumnKind prices_few = _column_kinds(table)[1];
+  EXPECT_TRUE(_odd_number("836 35", prices_few));
+  EXPECT_TRUE(_odd_number("1 595 79", prices_few));
+  EXPECT_FALSE(_odd_number("7 951,82", prices_few));
+  EXPECT_FALSE(_odd_number("1 595", prices_few));
+  GridCells codes;
+  for (const char* code : {"Код", "12 5", "796", "166"}) codes.push_back({{code, 0.9, {}}});
+  EXPECT_FALSE(_odd_number("12 5", _column_kinds(codes).front()));
 }
 
 // A two-line cell whose first line the page's pass skipped ("акциза" read,
