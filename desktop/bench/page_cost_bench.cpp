@@ -26,7 +26,8 @@
 //                   [--profile stem,stem...] [--exe path/to/orvanta] [folder]
 //
 // --profile names the corpus pictures the profile reads, by file name
-// without its extension (prose,invoice by default; `all` for every page).
+// without its extension (prose,invoice by default; `all` for every page), or
+// any picture by its path (a name with a folder in it).
 // --exe measures another build of the program (a copy of an earlier one, to
 // compare); the engine libraries beside it are the ones it loads.
 // Processor time is the children's user + system time (wait4), which a busy
@@ -847,6 +848,9 @@ int main(int argc, char** argv) {
     std::vector<Page> chosen;
     for (const Page& p : pages)
       if (profiled.count("all") || profiled.count(p.file.stem().string())) chosen.push_back(p);
+    // A name with a folder in it is a picture of its own (a real photo).
+    for (const std::string& name : profiled)
+      if (name.find('/') != std::string::npos) chosen.push_back({fs::path(name).stem().string(), fs::absolute(name)});
     profile_section(work, chosen, plain, spy);
   }
   if (wanted("blank")) blank_section(work, sup, spy);
