@@ -366,7 +366,8 @@ std::vector<ColumnKind> _column_kinds(const GridCells& cells) {
     int filled = 0, numbers = 0, grouped = 0, joined = 0;
     std::map<char32_t, int> marks, decimals, ends;
     // A speck read beside a number hides no number from its column.
-    const ColumnKind any_number{true};
+    ColumnKind any_number;
+    any_number.numeric = true;
     for (const auto& row : cells) {
       if (c >= row.size()) continue;
       const std::string t = _without_specks(_without_rule_marks(row[c].text), any_number);
@@ -618,11 +619,15 @@ std::string _decimal_mark_by_ink(std::string_view number, const ColumnKind& colu
   for (int i = 1; i < k; ++i) tallest = std::max(tallest, stats.at<int>(i, cv::CC_STAT_HEIGHT));
   if (tallest == 0) return original;
   // The digits: glyphs of the line's height; the line's band is theirs.
+  // Two digits run together are one piece about twice a digit's width: a
+  // digit's ink is narrower than its height, two together much wider.
   std::vector<double> digit_mids;
+  std::vector<int> digit_counts;
   int top = std::numeric_limits<int>::max(), bottom = 0;
   for (int i = 1; i < k; ++i) {
     if (stats.at<int>(i, cv::CC_STAT_HEIGHT) < 0.6 * tallest) continue;
     digit_mids.push_back(stats.at<int>(i, cv::CC_STAT_LEFT) + stats.at<int>(i, cv::CC_STAT_WIDTH) / 2.0);
+    digit_counts.push_back(stats.at<int>(i, cv::CC_STAT_WIDTH) > 1.1 * tallest ? 2 : 1);
     top = std::min(top, stats.at<int>(i, cv::CC_STAT_TOP));
     bottom = std::max(bottom, stats.at<int>(i, cv::CC_STAT_TOP) + stats.at<int>(i, cv::CC_STAT_HEIGHT));
   }
@@ -642,11 +647,10 @@ std::string _decimal_mark_by_ink(std::string_view number, const ColumnKind& colu
     mark = mid;
   }
   if (!mark) return original;
-  const size_t after = static_cast<size_t>(
-      std::count_if(digit_mids.begin(), digit_mids.end(), [&](double m) { return m > *mark; }));
-  const size_t before = digit_mids.size() - after;
-  // One or two digits after it, as many glyphs before it as digits are left
-  // at most (touching digits are one piece).
+  size_t after = 0, before = 0;
+  for (size_t i = 0; i < digit_mids.size(); ++i) (digit_mids[i] > *mark ? after : before) += digit_counts[i];
+  // One or two digits after it, as many before it as digits are left at
+  // most (digits touching in a way the width does not show are one piece).
   if (after < 1 || after > 2 || after >= digits || before > digits - after) return original;
   std::u32string out;
   size_t seen = 0;

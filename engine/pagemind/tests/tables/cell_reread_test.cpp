@@ -402,6 +402,29 @@ TEST(CellReread, ADroppedDecimalMarkComesBackFromTheInk) {
       EXPECT_EQ(_decimal_mark_by_ink(c.reading, c.column, printed_grey(c.printed, 900, 40, font) < 128), c.expected);
     }
   }
+
+  // A photo's ink runs the last two digits together ("649.80" read
+  // "64980"): the one piece after the point is two digits, not one.
+  for (const auto& [printed, reading, column] :
+       std::vector<std::tuple<const char*, const char*, const ColumnKind*>>{{"649.80", "64980", &points},
+                                                                            {"75,70", "7570", &commas}}) {
+    SCOPED_TRACE(printed);
+    cv::Mat ink = printed_grey(printed, 900, 40) < 128;
+    cv::Mat labels, stats, centroids;
+    const int k = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
+    std::vector<int> digits;  // the digit pieces, left to right
+    for (int i = 1; i < k; ++i)
+      if (stats.at<int>(i, cv::CC_STAT_HEIGHT) > TYPE_PX / 3) digits.push_back(i);
+    std::sort(digits.begin(), digits.end(), [&](int a, int b) {
+      return stats.at<int>(a, cv::CC_STAT_LEFT) < stats.at<int>(b, cv::CC_STAT_LEFT);
+    });
+    ASSERT_GE(digits.size(), 4u);
+    const int l = digits[digits.size() - 2], r = digits.back();
+    const int y = stats.at<int>(r, cv::CC_STAT_TOP) + stats.at<int>(r, cv::CC_STAT_HEIGHT) / 2;
+    cv::line(ink, {stats.at<int>(l, cv::CC_STAT_LEFT) + stats.at<int>(l, cv::CC_STAT_WIDTH) - 3, y},
+             {stats.at<int>(r, cv::CC_STAT_LEFT) + 3, y}, 255, 5);
+    EXPECT_EQ(_decimal_mark_by_ink(reading, *column, ink), printed);
+  }
 }
 
 // What a column's cells show of its numbers, a speck read beside one of
