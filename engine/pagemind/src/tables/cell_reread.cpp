@@ -252,14 +252,36 @@ std::string _without_rule_marks(std::string_view text) {
   return text::to_utf8(t.substr(b, e - b));
 }
 
-char32_t _decimal_mark(std::string_view number) {
-  const std::u32string t = text::to_u32(text::strip(number));
+namespace {
+
+// Where a decimal mark of a number (`t`, stripped) stands: the character
+// before its last one or two digits, with a digit before it.
+std::optional<size_t> decimal_place(const std::u32string& t) {
   size_t tail = 0;
   while (tail < t.size() && text::is_digit(t[t.size() - 1 - tail])) ++tail;
-  if (tail < 1 || tail > 2 || tail + 2 > t.size()) return 0;
-  const char32_t mark = t[t.size() - 1 - tail];
-  if ((mark != U',' && mark != U'.') || !text::is_digit(t[t.size() - 2 - tail])) return 0;
-  return mark;
+  if (tail < 1 || tail > 2 || tail + 2 > t.size()) return std::nullopt;
+  const size_t at = t.size() - 1 - tail;
+  if (!text::is_digit(t[at - 1])) return std::nullopt;
+  return at;
+}
+
+// Where a number without a point or comma (`t`, stripped) holds a blank in
+// its decimal mark's place ("836 35", "1 595 79"): no thousands group is
+// that short, and the blank is the mark whose tail and dot a photo lost.
+std::optional<size_t> lost_mark_blank(const std::u32string& t) {
+  if (t.find_first_of(U".,") != std::u32string::npos) return std::nullopt;
+  const std::optional<size_t> at = decimal_place(t);
+  if (!at || !text::is_space(t[*at])) return std::nullopt;
+  return at;
+}
+
+}  // namespace
+
+char32_t _decimal_mark(std::string_view number) {
+  const std::u32string t = text::to_u32(text::strip(number));
+  const std::optional<size_t> at = decimal_place(t);
+  if (!at || (t[*at] != U',' && t[*at] != U'.')) return 0;
+  return t[*at];
 }
 
 std::string _with_column_decimal_comma(std::string_view number, const ColumnKind& column) {
@@ -284,14 +306,9 @@ std::string _with_column_decimal_comma(std::string_view number, const ColumnKind
     const bool lost_commas = column.decimal == U',' ||
                              (column.decimal == 0 && column.marks.find(U',') != std::u32string::npos &&
                               column.marks.find(U'.') == std::u32string::npos);
-    if (!lost_commas) return as_read;
-    size_t tail = 0;
-    while (tail < t.size() && text::is_digit(t[t.size() - 1 - tail])) ++tail;
-    const bool marked = t.find_first_of(U".,") != std::u32string::npos;
-    if (marked || tail < 1 || tail > 2 || tail + 2 > t.size()) return as_read;
-    const size_t blank = t.size() - 1 - tail;
-    if (!text::is_space(t[blank]) || !text::is_digit(t[blank - 1])) return as_read;
-    t[blank] = U',';
+    const std::optional<size_t> blank = lost_commas ? lost_mark_blank(t) : std::nullopt;
+    if (!blank) return as_read;
+    t[*blank] = U',';
     return text::to_utf8(t);
   }
   if (!commas) return std::string(number);
@@ -462,17 +479,9 @@ bool _odd_number(std::string_view text, const ColumnKind& column) {
     if ((t[i] == U'.' || t[i] == U',') && text::is_digit(t[i - 1]) && text::is_space(t[i + 1]) &&
         text::is_digit(t[i + 2]))
       return true;
-  // A blank before the last one or two digits of a number without a mark
-  // ("836 35") in a column of decimals: no thousands group is that short,
-  // the blank is a decimal mark the photo lost.
-  if (column.marks.find_first_of(U".,") != std::u32string::npos && t.find_first_of(U".,") == std::u32string::npos) {
-    const std::u32string s = text::to_u32(text::strip(text));
-    size_t tail = 0;
-    while (tail < s.size() && text::is_digit(s[s.size() - 1 - tail])) ++tail;
-    if (tail >= 1 && tail <= 2 && tail + 2 <= s.size() && text::is_space(s[s.size() - 1 - tail]) &&
-        text::is_digit(s[s.size() - 2 - tail]))
-      return true;
-  }
+  // A decimal mark the photo lost, in a column of decimals.
+  if (column.marks.find_first_of(U".,") != std::u32string::npos && lost_mark_blank(text::to_u32(text::strip(text))))
+    return true;
   return ungrouped(text, column) || _without_stray_end_marks(text, column) != text::strip(text);
 }
 
