@@ -485,6 +485,31 @@ bool _odd_number(std::string_view text, const ColumnKind& column) {
   return ungrouped(text, column) || _without_stray_end_marks(text, column) != text::strip(text);
 }
 
+namespace {
+
+// A glyph of a line's digits is at least this share of its tallest piece's
+// height: smaller pieces are its marks and specks.
+constexpr double DIGIT_HEIGHT_SHARE = 0.6;
+
+// The pieces of `ink` (8-connected), as boxes.
+std::vector<cv::Rect> ink_pieces(const cv::Mat& ink) {
+  cv::Mat labels, stats, centroids;
+  const int k = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
+  std::vector<cv::Rect> out;
+  for (int i = 1; i < k; ++i)
+    out.emplace_back(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
+                     stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
+  return out;
+}
+
+int tallest_piece(const std::vector<cv::Rect>& pieces) {
+  int tallest = 0;
+  for (const cv::Rect& p : pieces) tallest = std::max(tallest, p.height);
+  return tallest;
+}
+
+}  // namespace
+
 std::string _regroup_thousands(std::string_view number, const cv::Mat& cell_ink) {
   const std::string original(number);
   const cv::Mat ink = _line_glyphs(cell_ink);
@@ -508,14 +533,10 @@ std::string _regroup_thousands(std::string_view number, const cv::Mat& cell_ink)
   // Where the integer part ends: the decimal mark, the first low, small blob.
   int int_right = all.x + all.width;
   if (n < t.size()) {
-    cv::Mat labels, stats, centroids;
-    const int k = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
     int mark_x = std::numeric_limits<int>::max();
-    for (int i = 1; i < k; ++i) {
-      const int h = stats.at<int>(i, cv::CC_STAT_HEIGHT), top = stats.at<int>(i, cv::CC_STAT_TOP);
-      if (h < 0.5 * all.height && top + h >= all.y + 0.7 * all.height && stats.at<int>(i, cv::CC_STAT_LEFT) > all.x)
-        mark_x = std::min(mark_x, stats.at<int>(i, cv::CC_STAT_LEFT));
-    }
+    for (const cv::Rect& p : ink_pieces(ink))
+      if (p.height < 0.5 * all.height && p.y + p.height >= all.y + 0.7 * all.height && p.x > all.x)
+        mark_x = std::min(mark_x, p.x);
     if (mark_x == std::numeric_limits<int>::max()) return original;
     int_right = mark_x;
   }
@@ -575,14 +596,11 @@ std::string _regroup_thousands(std::string_view number, const cv::Mat& cell_ink)
   auto digits_in = [&](size_t i) { return i == 0 ? n - 3 * blanks : size_t{3}; };
   std::vector<size_t> glyphs(pieces.size(), 0);
   {
-    cv::Mat labels, stats, centroids;
-    const int k = cv::connectedComponentsWithStats(ink(cv::Range::all(), cv::Range(0, int_right)), labels, stats,
-                                                   centroids, 8, CV_32S);
-    int tallest = 0;
-    for (int i = 1; i < k; ++i) tallest = std::max(tallest, stats.at<int>(i, cv::CC_STAT_HEIGHT));
-    for (int i = 1; i < k; ++i) {
-      if (stats.at<int>(i, cv::CC_STAT_HEIGHT) < 0.6 * tallest) continue;
-      const double mid = stats.at<int>(i, cv::CC_STAT_LEFT) + stats.at<int>(i, cv::CC_STAT_WIDTH) / 2.0 - all.x;
+    const std::vector<cv::Rect> found = ink_pieces(ink(cv::Range::all(), cv::Range(0, int_right)));
+    const int tallest = tallest_piece(found);
+    for (const cv::Rect& g : found) {
+      if (g.height < DIGIT_HEIGHT_SHARE * tallest) continue;
+      const double mid = g.x + g.width / 2.0 - all.x;
       for (size_t p = 0; p < pieces.size(); ++p)
         if (mid >= pieces[p].first && mid < pieces[p].second) ++glyphs[p];
     }
@@ -621,11 +639,8 @@ std::string _decimal_mark_by_ink(std::string_view number, const ColumnKind& colu
     else if (!_number_mark(c) || column.marks.find(c) != std::u32string::npos) return original;
   }
   if (digits < 2) return original;
-  const cv::Mat ink = _line_glyphs(cell_ink);
-  cv::Mat labels, stats, centroids;
-  const int k = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
-  int tallest = 0;
-  for (int i = 1; i < k; ++i) tallest = std::max(tallest, stats.at<int>(i, cv::CC_STAT_HEIGHT));
+  const std::vector<cv::Rect> found = ink_pieces(_line_glyphs(cell_ink));
+  const int tallest = tallest_piece(found);
   if (tallest == 0) return original;
   // The digits: glyphs of the line's height; the line's band is theirs.
   // Two digits run together are one piece about twice a digit's width: a
@@ -633,12 +648,12 @@ std::string _decimal_mark_by_ink(std::string_view number, const ColumnKind& colu
   std::vector<double> digit_mids;
   std::vector<int> digit_counts;
   int top = std::numeric_limits<int>::max(), bottom = 0;
-  for (int i = 1; i < k; ++i) {
-    if (stats.at<int>(i, cv::CC_STAT_HEIGHT) < 0.6 * tallest) continue;
-    digit_mids.push_back(stats.at<int>(i, cv::CC_STAT_LEFT) + stats.at<int>(i, cv::CC_STAT_WIDTH) / 2.0);
-    digit_counts.push_back(stats.at<int>(i, cv::CC_STAT_WIDTH) > 1.1 * tallest ? 2 : 1);
-    top = std::min(top, stats.at<int>(i, cv::CC_STAT_TOP));
-    bottom = std::max(bottom, stats.at<int>(i, cv::CC_STAT_TOP) + stats.at<int>(i, cv::CC_STAT_HEIGHT));
+  for (const cv::Rect& g : found) {
+    if (g.height < DIGIT_HEIGHT_SHARE * tallest) continue;
+    digit_mids.push_back(g.x + g.width / 2.0);
+    digit_counts.push_back(g.width > 1.1 * tallest ? 2 : 1);
+    top = std::min(top, g.y);
+    bottom = std::max(bottom, g.y + g.height);
   }
   if (digit_mids.size() < 2) return original;
   const double first = *std::min_element(digit_mids.begin(), digit_mids.end());
@@ -648,10 +663,11 @@ std::string _decimal_mark_by_ink(std::string_view number, const ColumnKind& colu
   // points, specks) tell nothing.
   std::optional<double> mark;
   const double h = bottom - top;
-  for (int i = 1; i < k; ++i) {
-    const int ph = stats.at<int>(i, cv::CC_STAT_HEIGHT), pt = stats.at<int>(i, cv::CC_STAT_TOP);
-    const double mid = stats.at<int>(i, cv::CC_STAT_LEFT) + stats.at<int>(i, cv::CC_STAT_WIDTH) / 2.0;
-    if (ph >= 0.5 * h || pt < top + 0.5 * h || pt + ph < top + 0.85 * h || mid <= first || mid >= last) continue;
+  for (const cv::Rect& p : found) {
+    const double mid = p.x + p.width / 2.0;
+    if (p.height >= 0.5 * h || p.y < top + 0.5 * h || p.y + p.height < top + 0.85 * h || mid <= first ||
+        mid >= last)
+      continue;
     if (mark) return original;
     mark = mid;
   }
@@ -976,17 +992,13 @@ constexpr std::u32string_view PLAIN_CAPITALS = U"АБВГЕЖЗИКЛМНОПР�
 // The height of the leftmost glyph of a word's ink, marks and specks aside.
 std::optional<double> first_glyph_height(const cv::Mat& ink) {
   if (ink.empty()) return std::nullopt;
-  cv::Mat labels, stats, centroids;
-  const int n = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
-  int tallest = 0;
-  for (int k = 1; k < n; ++k) tallest = std::max(tallest, stats.at<int>(k, cv::CC_STAT_HEIGHT));
-  int best = -1;
-  for (int k = 1; k < n; ++k)
-    if (stats.at<int>(k, cv::CC_STAT_HEIGHT) >= 0.5 * tallest &&
-        (best < 0 || stats.at<int>(k, cv::CC_STAT_LEFT) < stats.at<int>(best, cv::CC_STAT_LEFT)))
-      best = k;
-  if (best < 0) return std::nullopt;
-  return stats.at<int>(best, cv::CC_STAT_HEIGHT);
+  const std::vector<cv::Rect> found = ink_pieces(ink);
+  const int tallest = tallest_piece(found);
+  const cv::Rect* best = nullptr;
+  for (const cv::Rect& p : found)
+    if (p.height >= 0.5 * tallest && (!best || p.x < best->x)) best = &p;
+  if (!best) return std::nullopt;
+  return best->height;
 }
 
 bool all_letters(const std::u32string& w, bool upper) {
