@@ -394,8 +394,7 @@ TEST(CellReread, ADroppedDecimalMarkComesBackFromTheInk) {
       {"75,70", "75,70", commas, "75,70"},         // read whole
       {"75,70", "75:70", with_colons, "75:70"},  // a mark its column's numbers use
   };
-  for (const char* font : {testing::SERIF_FONT, testing::SANS_FONT,
-                           "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf"}) {
+  for (const char* font : TABLE_FACES) {
     if (!std::filesystem::exists(font)) continue;
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.printed) + " / " + font);
@@ -619,14 +618,7 @@ TEST(CellReread, ThousandsBlanksComeBackBesideNarrowOnes) {
       {"1413,06", "1413,06", "1413,06"},  // printed without a blank
       {"1111,10", "1111,10", "1111,10"},
   };
-  for (const char* font :
-       {testing::SERIF_FONT, testing::SANS_FONT, "/usr/share/fonts/truetype/crosextra/Carlito-Regular.ttf",
-        "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf",
-        "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf",
-        "/usr/share/fonts/truetype/liberation/LiberationSansNarrow-Regular.ttf",
-        "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf",
-        "/usr/share/fonts/opentype/urw-base35/P052-Roman.otf",
-        "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf"})
+  for (const char* font : TABLE_FACES)
     for (const Case& c : cases) {
       if (!std::filesystem::exists(font)) continue;
       SCOPED_TRACE(std::string(c.printed) + " / " + font);
@@ -678,13 +670,7 @@ TEST(CellReread, APercentBlankComesBackWhereThePrintShowsIt) {
       {"20 %", "20", "20"},         // no sign read: nothing to part
       {"Итого %", "Итого%", "Итого%"},  // no number
   };
-  for (const char* font :
-       {testing::SERIF_FONT, testing::SANS_FONT, "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf",
-        "/usr/share/fonts/truetype/liberation/LiberationSansNarrow-Regular.ttf",
-        "/usr/share/fonts/truetype/crosextra/Carlito-Regular.ttf",
-        "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf",
-        "/usr/share/fonts/opentype/urw-base35/P052-Roman.otf",
-        "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf"})
+  for (const char* font : TABLE_FACES)
     for (const Case& c : cases) {
       if (!std::filesystem::exists(font)) continue;
       SCOPED_TRACE(std::string(c.printed) + " / " + font);
