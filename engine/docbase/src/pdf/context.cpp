@@ -1,5 +1,6 @@
 // One MuPDF context per thread, cloned from a process-wide base context.
 #include <cstdio>
+#include <mutex>
 #include <new>
 
 #include "mupdf.hpp"
@@ -29,6 +30,34 @@ void silence(fz_context* ctx) {
   fz_set_warning_callback(ctx, quiet, nullptr);
   fz_set_error_callback(ctx, quiet, nullptr);
 }
+
+}  // namespace
+}  // namespace orvanta::docbase::detail
+
+// A font can be shared by documents open on different threads: the resource
+// store hands one document's font to another whose font dictionary reads the
+// same (inline dictionaries compare by value), and the standard fonts are
+// shared by every context. MuPDF fills a font's table of glyph boxes on the
+// first use of each glyph, without a lock, so two threads drawing with one
+// font could allocate a block of the table twice (one is lost) or read a
+// block the other has just allocated and not yet initialised, and crash.
+// The library is linked with every call to fz_bound_glyph routed here, where
+// one lock orders them. Recursive, because bounding a glyph of a Type 3 font
+// runs the glyph's own drawing, which may bound glyphs again.
+extern "C" fz_rect __real_fz_bound_glyph(fz_context* ctx, fz_font* font, int gid, fz_matrix trm);
+
+extern "C" [[gnu::visibility("hidden")]] fz_rect __wrap_fz_bound_glyph(fz_context* ctx, fz_font* font, int gid, fz_matrix trm) {
+  static std::recursive_mutex* const bounds = new std::recursive_mutex;  // outlives threads, like the lock set
+  bounds->lock();
+  fz_rect r = fz_empty_rect;
+  fz_try(ctx) { r = __real_fz_bound_glyph(ctx, font, gid, trm); }
+  fz_always(ctx) { bounds->unlock(); }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+  return r;
+}
+
+namespace orvanta::docbase::detail {
+namespace {
 
 // The base context lives as long as the process: contexts cloned from it on
 // other threads may outlive any static object.
