@@ -142,7 +142,8 @@ void reread_regions(PageState& s) {
     std::vector<std::optional<std::vector<TessWord>>> read;
     for (size_t i = 0; i < g.asks.size(); ++i)
       if (g.at[i] >= 0) asked.push_back(g.asks[i]), read.push_back(fresh_of(g.at[i]));
-    for (RegionWords& v : _cell_verdicts(g.cells, asked, read, floor, s.mask, s.char_h)) verdicts.push_back(std::move(v));
+    for (RegionWords& v : _cell_verdicts(g.cells, asked, read, floor, s.mask, s.char_h, grey))
+      verdicts.push_back(std::move(v));
   }
   for (const int at : blocks)
     if (const auto& f = fresh_of(at)) {

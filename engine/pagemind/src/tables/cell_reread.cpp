@@ -568,11 +568,49 @@ std::string _regroup_thousands(std::string_view number, const cv::Mat& cell_ink)
     out.emplace_back(start, last_ink + 1);
     return out;
   };
+  auto digits_in = [&](size_t i) { return i == 0 ? n - 3 * blanks : size_t{3}; };
+  const std::vector<cv::Rect> found = ink_pieces(ink(cv::Range::all(), cv::Range(0, int_right)));
+  const int tallest = tallest_piece(found);
+  // Each piece holds its digits, the first n - 3 * blanks, then three each:
+  // as many glyphs of the digits' height as stand apart in it, or, where
+  // digits touch, as wide as they are. A "1" is a bare stem in most faces,
+  // far narrower than its digit's pitch: a group of ones is counted.
+  auto fits = [&](const std::vector<std::pair<int, int>>& at) {
+    const std::vector<std::pair<int, int>> pieces = pieces_at(at);
+    std::vector<size_t> glyphs(pieces.size(), 0);
+    for (const cv::Rect& g : found) {
+      if (g.height < DIGIT_HEIGHT_SHARE * tallest) continue;
+      const double mid = g.x + g.width / 2.0 - all.x;
+      for (size_t p = 0; p < pieces.size(); ++p)
+        if (mid >= pieces[p].first && mid < pieces[p].second) ++glyphs[p];
+    }
+    bool counted = true;
+    for (size_t i = 0; i < pieces.size(); ++i) counted = counted && glyphs[i] == digits_in(i);
+    if (counted) return true;
+    double width = 0;
+    for (const auto& [a, b] : pieces) width += b - a;
+    const double pitch = width / static_cast<double>(n);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      const double ratio = (pieces[i].second - pieces[i].first) / (static_cast<double>(digits_in(i)) * pitch);
+      if (ratio < 0.7 || ratio > 1.3) return false;
+    }
+    return true;
+  };
+  // The blanks: the gaps at least 0.3 of the digits' height (a digit's own
+  // side bearings are a few pixels, a printed blank a quarter of the type
+  // size and more). Where more gaps are that wide than blanks go (the side
+  // bearings of two ones in a wide face), the blanks are the widest, plainly
+  // wider than the others, or else those of them between two digits other
+  // than ones where the glyphs before them part the digits in threes. Where
+  // fewer are (the print's ink bleeds, as a photo's blur and its JPEG do it,
+  // and a blank narrows), the blanks are the widest gaps, each still a fifth
+  // of the digits' height and twice as wide as any other gap.
   const int wide = std::max(3, static_cast<int>(std::lround(0.3 * all.height)));
   std::vector<std::pair<int, int>> cuts;
   for (const auto& g : gaps)
     if (g.second - g.first >= wide) cuts.push_back(g);
   if (cuts.size() != blanks && gaps.size() >= blanks && blanks > 0) {
+    const std::vector<std::pair<int, int>> wide_gaps = cuts;
     const bool too_many = cuts.size() > blanks;
     std::vector<std::pair<int, int>> by_width = gaps;
     std::stable_sort(by_width.begin(), by_width.end(),
@@ -585,43 +623,132 @@ std::string _regroup_thousands(std::string_view number, const cv::Mat& cell_ink)
     if (apart) {
       cuts.assign(by_width.begin(), by_width.begin() + static_cast<long>(blanks));
       std::sort(cuts.begin(), cuts.end());
+    } else if (too_many) {
+      // A wide gap beside a "1" may be its side bearings; one between two
+      // other digits, where grouping by three puts a blank, is the blank.
+      for (const auto& g : wide_gaps) {
+        size_t left = 0;
+        for (const cv::Rect& p : found)
+          if (p.height >= DIGIT_HEIGHT_SHARE * tallest && p.x + p.width - all.x <= g.first) ++left;
+        if (left > 0 && left < n && (n - left) % 3 == 0 && t[left - 1] != U'1' && t[left] != U'1') cuts.push_back(g);
+      }
     }
   }
-  if (cuts.size() != blanks) return original;
-  const std::vector<std::pair<int, int>> pieces = pieces_at(cuts);
-  // Each piece holds its digits, the first n - 3 * blanks, then three each:
-  // as many glyphs of the digits' height as stand apart in it, or, where
-  // digits touch, as wide as they are. A "1" is a bare stem in most faces,
-  // far narrower than its digit's pitch: a group of ones is counted.
-  auto digits_in = [&](size_t i) { return i == 0 ? n - 3 * blanks : size_t{3}; };
-  std::vector<size_t> glyphs(pieces.size(), 0);
-  {
-    const std::vector<cv::Rect> found = ink_pieces(ink(cv::Range::all(), cv::Range(0, int_right)));
-    const int tallest = tallest_piece(found);
-    for (const cv::Rect& g : found) {
-      if (g.height < DIGIT_HEIGHT_SHARE * tallest) continue;
-      const double mid = g.x + g.width / 2.0 - all.x;
-      for (size_t p = 0; p < pieces.size(); ++p)
-        if (mid >= pieces[p].first && mid < pieces[p].second) ++glyphs[p];
-    }
-  }
-  bool counted = true;
-  for (size_t i = 0; i < pieces.size(); ++i) counted = counted && glyphs[i] == digits_in(i);
-  if (!counted) {
-    double width = 0;
-    for (const auto& [a, b] : pieces) width += b - a;
-    const double pitch = width / static_cast<double>(n);
-    for (size_t i = 0; i < pieces.size(); ++i) {
-      const double ratio = (pieces[i].second - pieces[i].first) / (static_cast<double>(digits_in(i)) * pitch);
-      if (ratio < 0.7 || ratio > 1.3) return original;
-    }
-  }
+  if (cuts.size() != blanks || !fits(cuts)) return original;
   std::u32string out;
   for (size_t k = 0; k < t.size(); ++k) {
     if (k > 0 && k < n && (n - k) % 3 == 0) out.push_back(U' ');
     out.push_back(t[k]);
   }
   return text::to_utf8(out);
+}
+
+namespace {
+
+// A decimal mark is narrower than this share of the digits' height.
+constexpr double MARK_MAX_WIDTH = 0.4;
+
+// A number's line as its ink shows it: the middles of its digits (glyphs of
+// the line's height; two run together, one piece about twice a digit's
+// width, count as two), the foot of most of them, and the one small piece
+// low on the line between the first and the last digit: its decimal mark.
+struct LowMark {
+  std::vector<double> digit_mids;
+  std::vector<int> digit_counts;
+  double height = 0;  // the digits' band
+  double foot = 0;    // where most digits stand
+  double mid = 0;     // the mark's middle
+  double bottom = 0;  // the mark's lowest ink
+};
+
+// The mark of a cell's number (255 on ink, rules taken out): none where no
+// piece or two pieces (a date's points, specks) stand so.
+std::optional<LowMark> low_mark(const cv::Mat& cell_ink) {
+  const std::vector<cv::Rect> found = ink_pieces(_line_glyphs(cell_ink));
+  const int tallest = tallest_piece(found);
+  if (tallest == 0) return std::nullopt;
+  LowMark out;
+  std::vector<int> feet;
+  std::vector<cv::Rect> digits;
+  int top = std::numeric_limits<int>::max(), bottom = 0;
+  for (const cv::Rect& g : found) {
+    if (g.height < DIGIT_HEIGHT_SHARE * tallest) continue;
+    digits.push_back(g);
+    out.digit_mids.push_back(g.x + g.width / 2.0);
+    out.digit_counts.push_back(g.width > 1.1 * tallest ? 2 : 1);
+    feet.push_back(g.y + g.height);
+    top = std::min(top, g.y);
+    bottom = std::max(bottom, g.y + g.height);
+  }
+  if (out.digit_mids.size() < 2) return std::nullopt;
+  const double first = *std::min_element(out.digit_mids.begin(), out.digit_mids.end());
+  const double last = *std::max_element(out.digit_mids.begin(), out.digit_mids.end());
+  std::nth_element(feet.begin(), feet.begin() + static_cast<long>(feet.size() / 2), feet.end());
+  out.foot = feet[feet.size() / 2];
+  // The mark: a small narrow piece in the lower half of the band, reaching
+  // its foot, between the first and the last digit, and between digits, not
+  // under one: a digit's stroke end that the threshold parted from it (the
+  // ball of a serifed "5") lies within the digit's width.
+  const double h = bottom - top;
+  out.height = h;
+  bool seen = false;
+  auto under_a_digit = [&](const cv::Rect& p) {
+    return std::any_of(digits.begin(), digits.end(), [&](const cv::Rect& g) {
+      return std::min(p.x + p.width, g.x + g.width) - std::max(p.x, g.x) > p.width / 2;
+    });
+  };
+  for (const cv::Rect& p : found) {
+    const double mid = p.x + p.width / 2.0;
+    if (p.height >= 0.5 * h || p.width >= MARK_MAX_WIDTH * h || p.y < top + 0.5 * h ||
+        p.y + p.height < top + 0.85 * h || mid <= first || mid >= last || under_a_digit(p))
+      continue;
+    if (seen) return std::nullopt;
+    seen = true, out.mid = mid, out.bottom = p.y + p.height;
+  }
+  if (!seen) return std::nullopt;
+  return out;
+}
+
+// A comma's tail reaches below the digits' foot by this share of their
+// height at least; a point stands on it.
+constexpr double COMMA_TAIL_SHARE = 0.12;
+// The pale ink of a grey picture: what is darker than its paper by this share
+// of the way from the paper to its darkest ink.
+constexpr double PALE_INK_SHARE = 0.25;
+
+cv::Mat pale_ink(const cv::Mat& grey) {
+  double darkest = 0, paper = 0;
+  cv::minMaxLoc(grey, &darkest, nullptr);
+  // The paper: the median grey (a cell's ink covers far less than half).
+  std::vector<uchar> v(grey.begin<uchar>(), grey.end<uchar>());
+  std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+  paper = v[v.size() / 2];
+  cv::Mat out;
+  cv::threshold(grey, out, paper - PALE_INK_SHARE * (paper - darkest), 255, cv::THRESH_BINARY_INV);
+  return out;
+}
+
+}  // namespace
+
+std::string _comma_by_tail(std::string_view number, const cv::Mat& grey) {
+  const std::string original(number);
+  std::u32string t = text::to_u32(text::strip(number));
+  const std::optional<size_t> at = decimal_place(t);
+  if (!at || t[*at] != U'.' || grey.empty() || grey.type() != CV_8UC1) return original;
+  // The number's only point: a date's points or a point among blanks tell
+  // of no decimal.
+  if (std::count(t.begin(), t.end(), U'.') != 1) return original;
+  const std::optional<LowMark> low = low_mark(_ink_without_rules(pale_ink(grey)));
+  if (!low || low->bottom < low->foot + std::max(2.0, COMMA_TAIL_SHARE * low->height)) return original;
+  // The mark the ink shows stands where the reading's point does: as many
+  // digits after it.
+  size_t after = 0, digits_after = 0;
+  for (size_t i = 0; i < low->digit_mids.size(); ++i)
+    if (low->digit_mids[i] > low->mid) after += static_cast<size_t>(low->digit_counts[i]);
+  for (size_t i = *at + 1; i < t.size(); ++i) digits_after += text::is_digit(t[i]) ? 1 : 0;
+  if (after != digits_after) return original;
+  t[*at] = U',';
+  return text::to_utf8(t);
 }
 
 std::string _decimal_mark_by_ink(std::string_view number, const ColumnKind& column, const cv::Mat& cell_ink) {
@@ -639,41 +766,13 @@ std::string _decimal_mark_by_ink(std::string_view number, const ColumnKind& colu
     else if (!_number_mark(c) || column.marks.find(c) != std::u32string::npos) return original;
   }
   if (digits < 2) return original;
-  const std::vector<cv::Rect> found = ink_pieces(_line_glyphs(cell_ink));
-  const int tallest = tallest_piece(found);
-  if (tallest == 0) return original;
-  // The digits: glyphs of the line's height; the line's band is theirs.
-  // Two digits run together are one piece about twice a digit's width: a
-  // digit's ink is narrower than its height, two together much wider.
-  std::vector<double> digit_mids;
-  std::vector<int> digit_counts;
-  int top = std::numeric_limits<int>::max(), bottom = 0;
-  for (const cv::Rect& g : found) {
-    if (g.height < DIGIT_HEIGHT_SHARE * tallest) continue;
-    digit_mids.push_back(g.x + g.width / 2.0);
-    digit_counts.push_back(g.width > 1.1 * tallest ? 2 : 1);
-    top = std::min(top, g.y);
-    bottom = std::max(bottom, g.y + g.height);
-  }
-  if (digit_mids.size() < 2) return original;
-  const double first = *std::min_element(digit_mids.begin(), digit_mids.end());
-  const double last = *std::max_element(digit_mids.begin(), digit_mids.end());
-  // The mark: a small piece in the lower half of the band, reaching its
-  // foot, between the first and the last digit. Two such pieces (a date's
-  // points, specks) tell nothing.
-  std::optional<double> mark;
-  const double h = bottom - top;
-  for (const cv::Rect& p : found) {
-    const double mid = p.x + p.width / 2.0;
-    if (p.height >= 0.5 * h || p.y < top + 0.5 * h || p.y + p.height < top + 0.85 * h || mid <= first ||
-        mid >= last)
-      continue;
-    if (mark) return original;
-    mark = mid;
-  }
-  if (!mark) return original;
+  const std::optional<LowMark> low = low_mark(cell_ink);
+  if (!low) return original;
+  const std::vector<double>& digit_mids = low->digit_mids;
+  const std::vector<int>& digit_counts = low->digit_counts;
   size_t after = 0, before = 0;
-  for (size_t i = 0; i < digit_mids.size(); ++i) (digit_mids[i] > *mark ? after : before) += digit_counts[i];
+  for (size_t i = 0; i < digit_mids.size(); ++i)
+    (digit_mids[i] > low->mid ? after : before) += static_cast<size_t>(digit_counts[i]);
   // One or two digits after it, as many before it as digits are left at
   // most (digits touching in a way the width does not show are one piece).
   if (after < 1 || after > 2 || after >= digits || before > digits - after) return original;
@@ -1416,7 +1515,7 @@ bool reads_less(std::string_view page, std::string_view crop) {
 std::vector<RegionWords> _cell_verdicts(const GridCells& cells, const std::vector<CellAsk>& asks,
                                         const std::vector<std::optional<std::vector<TessWord>>>& fresh,
                                         const std::vector<TessWord>& floor, const cv::Mat& ink_mask,
-                                        double char_h) {
+                                        double char_h, const cv::Mat& page_grey) {
   std::vector<RegionWords> out;
   if (asks.empty() || fresh.size() != asks.size()) return out;
   GridCells now = cells;
@@ -1441,6 +1540,9 @@ std::vector<RegionWords> _cell_verdicts(const GridCells& cells, const std::vecto
       std::erase_if(fresh_words, [&](const TessWord& w) { return speck_word(w.text, kind); });
     GridCell f = fresh_cell(fresh_words);
     f.text = _without_specks(f.text, kind);
+    // A crop read alone loses a comma's tail at its threshold; the ink keeps
+    // it.
+    if (_numeric_cell(f.text) && !page_grey.empty()) f.text = _comma_by_tail(f.text, page_grey(a.inside));
     // A reading that left a line of the cell's ink out takes a sure fresh
     // reading that keeps its words and adds the missing ones.
     const bool fuller = f.score * 100.0 >= FRESH_OVER_EMPTY_CONF && !_rule_marked(f.text) &&
@@ -1511,6 +1613,7 @@ std::vector<RegionWords> _cell_verdicts(const GridCells& cells, const std::vecto
     std::string settled =
         _with_column_decimal_comma(_without_stray_end_marks(_without_rule_marks(chosen.text), kind), kind);
     const cv::Mat ink = _ink_without_rules(ink_mask(d.ask->inside));
+    if (kind.numeric && !page_grey.empty()) settled = _comma_by_tail(settled, page_grey(d.ask->inside));
     // A decimal mark the readings dropped comes back where the ink shows it.
     settled = _decimal_mark_by_ink(settled, kind, ink);
     // Where the column does not run its thousands together, the ink tells

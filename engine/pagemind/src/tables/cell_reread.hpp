@@ -84,6 +84,14 @@ std::string _with_column_decimal_comma(std::string_view number, const ColumnKind
 // such mark in the ink), a number of other marks, and anything else as it is.
 std::string _decimal_mark_by_ink(std::string_view number, const ColumnKind& column, const cv::Mat& ink);
 
+// A number read with a decimal point where the cell's grey picture shows a
+// comma, with the comma: the mark's tail reaches below the digits' foot,
+// where a point stands on it. A serifed face's comma has a thin pale tail
+// that Tesseract's threshold and the page's ink mask lose ("19.08" for
+// "19,08"); it is looked for at a paler level. Anything else (a point in the
+// ink, a date, no such mark) as it is.
+std::string _comma_by_tail(std::string_view number, const cv::Mat& grey);
+
 // A reading with a mark at either end that a rule beside the text is read as
 // ("44 442,00|", "| Цена"), and the reading without such marks.
 bool _rule_marked(std::string_view text);
@@ -289,9 +297,11 @@ std::vector<RereadRequest> _cell_requests(const std::vector<CellAsk>& asks, cons
 // for ask i; nothing where the run failed): the better of its two readings
 // as its column judges them, settled (no rule's bar at an end, a number with
 // the thousands blanks its print shows). `floor` is the page's words, those
-// centred in a cell's inside its reading.
+// centred in a cell's inside its reading; `page_grey`, where given, shows
+// the marks too pale for the ink mask (a comma's thin tail).
 std::vector<RegionWords> _cell_verdicts(const GridCells& cells, const std::vector<CellAsk>& asks,
                                         const std::vector<std::optional<std::vector<TessWord>>>& fresh,
-                                        const std::vector<TessWord>& floor, const cv::Mat& ink_mask, double char_h);
+                                        const std::vector<TessWord>& floor, const cv::Mat& ink_mask, double char_h,
+                                        const cv::Mat& page_grey = {});
 
 }  // namespace orvanta::pagemind

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "orvanta/layout/text.hpp"
 #include "tables/cell_reread.hpp"
@@ -47,10 +48,27 @@ constexpr int MIN_RUN_ACROSS = 4;
 // A column number has at most this many digits.
 constexpr size_t MAX_COLUMN_DIGITS = 2;
 
-// A head over numbers: "№", "№ п/п", "No".
+// A head over numbers: "№", "№ п/п", "No", or a "№" misread as a letter
+// like its "N" and a speck or letter for its "o" ("М Q", "Ne", "Nº").
 bool numbers_head(const std::string& text) {
   const std::string t = text::strip(text);
-  return t.find("\u2116") != std::string::npos || t == "No" || t == "N";
+  if (t.find("\u2116") != std::string::npos || t == "No" || t == "N") return true;
+  const std::u32string u = text::to_u32(t);
+  return !u.empty() && std::u32string_view(U"NМMНИ").find(u.front()) != std::u32string_view::npos &&
+         misread_number(t);
+}
+
+// A column's number read with a mark beside it, as a rule or a speck reads:
+// "5)", "2 .", "|4". Its digits may well be its number; the count tells.
+bool marked_count(const std::string& text) {
+  size_t digits = 0, marks = 0;
+  for (char32_t c : text::to_u32(text)) {
+    if (text::is_space(c)) continue;
+    if (text::is_digit(c)) ++digits;
+    else if (std::u32string_view(U".,:;)(|[]'`").find(c) != std::u32string_view::npos) ++marks;
+    else return false;
+  }
+  return digits >= 1 && digits <= MAX_COLUMN_DIGITS && marks >= 1 && marks <= MAX_MISREAD_CHARS;
 }
 
 }  // namespace
@@ -102,7 +120,7 @@ void _number_rows(GridCells& cells, const GridEdges& grid, const cv::Mat& ink_ma
       const std::string t = text::strip(row[static_cast<size_t>(c)].text);
       const int v = t.size() <= MAX_COLUMN_DIGITS ? whole_number(t) : -1;
       if (v >= 0) by_offset[v - c].push_back(c);
-      else counts_only = t.empty() || misread_number(t);
+      else counts_only = t.empty() || misread_number(t) || marked_count(t);
     }
     if (!counts_only) continue;
     const std::vector<int>* run = nullptr;

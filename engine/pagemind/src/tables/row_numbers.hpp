@@ -13,7 +13,8 @@ namespace orvanta::pagemind {
 
 // In each column whose cells read at least three whole numbers that count
 // up by one row by row from one (the row's number less its place the same
-// for each, the first of them 1 or 2; two under a head "№"),
+// for each, the first of them 1 or 2; two under a head "№", or one of one or
+// two letters and marks that begins like it, "М Q" or "Ne"),
 // a cell within that run or next to its ends holds the number its place
 // gives where its reading holds no digit: empty over ink of a character's
 // size in a cell ruled on its four sides, or one or two marks or letters
@@ -21,7 +22,8 @@ namespace orvanta::pagemind {
 // are left as read.
 // The row that numbers the columns under an invoice's head ("1" … "10")
 // likewise: in a row whose cells read nothing but whole numbers of one or
-// two digits and one or two marks or letters, at least four of the numbers
+// two digits and one or two marks or letters (or a number of one or two
+// digits with one or two marks beside it, "5)" or "2 ."), at least four of the numbers
 // counting up by one column by column from one, a cell within that run or
 // next to its ends that breaks the count holds the number its place gives,
 // a number misread as another included (the row holds nothing else); one

@@ -424,6 +424,61 @@ TEST(CellReread, ADroppedDecimalMarkComesBackFromTheInk) {
              {stats.at<int>(r, cv::CC_STAT_LEFT) + 3, y}, 255, 5);
     EXPECT_EQ(_decimal_mark_by_ink(reading, *column, ink), printed);
   }
+
+  // A digit's stroke end that the threshold parted from it, low under the
+  // digit, is no mark: "25" whose "5" lost the hairline to its ball.
+  for (const char* font : TABLE_FACES) {
+    if (!std::filesystem::exists(font)) continue;
+    SCOPED_TRACE(font);
+    cv::Mat ink = printed_grey("25", 600, 40, font) < 128;
+    cv::Mat labels, stats, centroids;
+    const int k = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
+    int five = 1;  // the rightmost piece
+    for (int i = 2; i < k; ++i)
+      if (stats.at<int>(i, cv::CC_STAT_LEFT) > stats.at<int>(five, cv::CC_STAT_LEFT)) five = i;
+    const cv::Rect g(stats.at<int>(five, cv::CC_STAT_LEFT), stats.at<int>(five, cv::CC_STAT_TOP),
+                     stats.at<int>(five, cv::CC_STAT_WIDTH), stats.at<int>(five, cv::CC_STAT_HEIGHT));
+    const int ball = std::max(3, g.height / 8);
+    ink(cv::Rect(g.x, g.y + g.height - 2 * ball - 2, g.width / 2, 2 * ball + 2)).setTo(0);
+    ink(cv::Rect(g.x + 1, g.y + g.height - ball, ball, ball)).setTo(255);
+    EXPECT_EQ(_decimal_mark_by_ink("25", commas, ink), "25");
+  }
+}
+
+// A comma read as a point, as a crop of a serifed face reads it, is a comma
+// where the ink shows its tail below the digits' foot; a point printed, a
+// date's points and a number without a mark stay as read.
+TEST(CellReread, APointWhoseInkHasACommasTailIsAComma) {
+  struct Case {
+    const char* printed;
+    const char* reading;
+    const char* expected;
+  } cases[] = {
+      {"19,08", "19.08", "19,08"},
+      {"9 158,93", "9 158.93", "9 158,93"},
+      {"55,1", "55.1", "55,1"},
+      {"19,08", "19,08", "19,08"},          // read right
+      {"19.08", "19.08", "19.08"},          // a point printed
+      {"649.80", "649.80", "649.80"},
+      {"02.09.2026", "02.09.2026", "02.09.2026"},  // a date
+      {"1908", "1908", "1908"},             // no mark
+      {"19,08", "190.8", "190.8"},          // the mark elsewhere than the ink's
+  };
+  for (const char* font : TABLE_FACES) {
+    if (!std::filesystem::exists(font)) continue;
+    // 10 and 12 pt at 300 dpi (at 8 pt a serifed comma may touch its digit,
+    // and a mark the ink does not show apart leaves the reading as it is).
+    for (const int type_px : {42, 50}) {
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.printed) + " / " + font + " / " + std::to_string(type_px));
+        testing::TextCanvas canvas(600, 120, font);
+        canvas.draw(c.printed, 40, 80, type_px);
+        cv::Mat grey;
+        cv::cvtColor(canvas.image(), grey, cv::COLOR_RGB2GRAY);
+        EXPECT_EQ(_comma_by_tail(c.reading, grey), c.expected);
+      }
+    }
+  }
 }
 
 // What a column's cells show of its numbers, a speck read beside one of
@@ -615,7 +670,9 @@ TEST(CellReread, ThousandsBlanksComeBackBesideNarrowOnes) {
       {"11 527,63", "11527,63", "11 527,63"},
       {"4 111,20", "4111,20", "4 111,20"},
       {"1 111 111,11", "1111111,11", "1 111 111,11"},
+      {"119 904,05", "119904,05", "119 904,05"},  // ones as far apart as the blank
       {"1413,06", "1413,06", "1413,06"},  // printed without a blank
+      {"119904,05", "119904,05", "119904,05"},
       {"1111,10", "1111,10", "1111,10"},
   };
   for (const char* font : TABLE_FACES)
@@ -624,6 +681,36 @@ TEST(CellReread, ThousandsBlanksComeBackBesideNarrowOnes) {
       SCOPED_TRACE(std::string(c.printed) + " / " + font);
       EXPECT_EQ(_regroup_thousands(c.reading, printed_grey(c.printed, 900, 40, font) < 128), c.expected);
     }
+}
+
+// A serifed face on a scan, as its ink measures: two ones stand as far
+// apart as the blank after "119", and the digits after it run together. The
+// blank is the wide gap between two digits other than ones where grouping by
+// three puts it; the ones' gap is their side bearings. Glyphs are drawn as
+// bars: a one 4 px wide, another digit 16, 30 high, a comma low after them.
+TEST(CellReread, AThousandsBlankIsToldFromTheGapBetweenTwoOnes) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> glyphs;  // (width, gap after it) of each digit piece
+    const char* reading;
+    const char* expected;
+  } cases[] = {
+      {"1 1 9 _ 904", {{4, 11}, {4, 5}, {16, 11}, {52, 0}}, "119904,05", "119 904,05"},
+      {"ones all as far apart", {{4, 11}, {4, 11}, {4, 11}, {4, 0}}, "1111,10", "1111,10"},
+      {"the wide gaps beside ones only", {{4, 11}, {4, 11}, {16, 3}, {52, 0}}, "119904,05", "119904,05"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cv::Mat ink(60, 400, CV_8UC1, cv::Scalar(0));
+    int x = 10;
+    for (const auto& [w, gap] : c.glyphs) {
+      ink(cv::Rect(x, 15, w, 30)).setTo(255);
+      x += w + gap;
+    }
+    ink(cv::Rect(x + 4, 40, 4, 9)).setTo(255);  // the comma
+    for (int k = 0; k < 2; ++k) ink(cv::Rect(x + 14 + 20 * k, 15, 16, 30)).setTo(255);
+    EXPECT_EQ(_regroup_thousands(c.reading, ink), c.expected);
+  }
 }
 
 // A photo's blur and its JPEG bleed the print's ink into its blanks: a

@@ -63,6 +63,8 @@ TEST(RowNumbers, ACellOfTheRunReadAsNothingOrLettersTakesItsNumber) {
       {"too short a run", 3, {"Код", "1", "", "3", ""}, {"Код", "1", "", "3", ""}},
       {"two under a head of numbers", 3, {"№", "1", "2", "З", ""}, {"№", "1", "2", "3", ""}},
       {"two under another head", 3, {"Код", "1", "2", "З", ""}, {"Код", "1", "2", "З", ""}},
+      {"two under a head of numbers read as letters", 3, {"М Q", "1", "2", "а |", ""}, {"М Q", "1", "2", "3", ""}},
+      {"two under a head of two letters", 3, {"Ед", "1", "2", "З", ""}, {"Ед", "1", "2", "З", ""}},
       {"numbers that do not count from one", 4, {"№", "", "12", "13", "14", ""}, {"№", "", "12", "13", "14", ""}},
   };
   for (const Case& c : cases) {
@@ -114,6 +116,11 @@ TEST(RowNumbers, ACellOfTheRowOfColumnNumbersTakesItsNumber) {
       {"the first read as a letter and a number", {"т", "2", "3", "4", "5", "6"}, {"1", "2", "3", "4", "5", "6"}},
       {"the first misread as a number", {"4", "2", "3", "4", "5", "6"}, {"1", "2", "3", "4", "5", "6"}},
       {"a lone 1 dropped", {"", "2", "3", "4", "5", "6"}, {"1", "2", "3", "4", "5", "6"}},
+      {"a number read with a bracket", {"1", "2", "3", "4", "5)", "6"}, {"1", "2", "3", "4", "5", "6"}},
+      {"a number read with a speck", {"1", "2 .", "3", "4", "5", "6"}, {"1", "2", "3", "4", "5", "6"}},
+      {"a number read with a bar, another misread", {"|1", "2", "9", "4", "5", "6"}, {"1", "2", "3", "4", "5", "6"}},
+      {"a number with a unit", {"1", "2 шт", "9", "4", "5", "6"}, {"1", "2 шт", "9", "4", "5", "6"}},
+      {"a number with a percent", {"1", "2", "9", "4", "5", "6 %"}, {"1", "2", "9", "4", "5", "6 %"}},
       {"a word in the row", {"1", "2", "9", "4", "5", "Итого"}, {"1", "2", "9", "4", "5", "Итого"}},
       {"too short a count", {"1", "2", "9", "", "7", "8"}, {"1", "2", "9", "", "7", "8"}},
       {"not from one", {"", "", "7", "8", "9", "10"}, {"", "", "7", "8", "9", "10"}},
