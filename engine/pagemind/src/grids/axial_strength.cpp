@@ -30,9 +30,12 @@ int _count(const cv::Mat& bw, bool horiz) {
 }  // namespace
 
 std::pair<int, int> _axial_grid_strength(const cv::Mat& page_color) {
-  const cv::Mat gray = detail::to_gray8(page_color);
-  if (gray.empty()) return {0, 0};
-  const cv::Mat bw = detail::ink_of(gray);
+  return _axial_grid_strength(page_raster(page_color));
+}
+
+std::pair<int, int> _axial_grid_strength(const PageRaster& page) {
+  if (page.ink.empty()) return {0, 0};
+  const cv::Mat& bw = page.ink;
   const int n_h = _count(bw, true);
   const int n_v = _count(bw, false);
   return {n_h, n_v};

@@ -276,11 +276,15 @@ std::vector<RuledGrid> _grids_from(const std::vector<LineSeg>& hs, const std::ve
 }  // namespace
 
 std::vector<RuledGrid> _detect_bordered_grid(const cv::Mat& page_color, std::vector<BoxI>* frames) {
+  return _detect_bordered_grid(page_raster(page_color), frames);
+}
+
+std::vector<RuledGrid> _detect_bordered_grid(const PageRaster& page, std::vector<BoxI>* frames) {
   if (frames) frames->clear();
-  const cv::Mat gray = detail::to_gray8(page_color);
+  const cv::Mat& gray = page.grey;
   if (gray.empty()) return {};
   const int H = gray.rows, W = gray.cols;
-  const cv::Mat bw = detail::ink_of(gray);
+  const cv::Mat& bw = page.ink;
   const cv::Mat hmask = _mask(bw, true);
   const cv::Mat vmask = _mask(bw, false);
   const int thick = std::max(20, W / 150);
@@ -291,7 +295,7 @@ std::vector<RuledGrid> _detect_bordered_grid(const cv::Mat& page_color, std::vec
   // On a photo the sheet's edges and the border of an area the decoder left
   // blank are long straight lines too, but they only bound the dark surround.
   using bordered_grid::RULE_MIN_COVER;
-  const cv::Mat surround = bordered_grid::_dark_surround(gray);
+  const cv::Mat& surround = page.surround;
   auto rule = [&](const LineSeg& s, bool horiz) {
     return !bordered_grid::_bounds_surround(surround, gray, s, horiz);
   };

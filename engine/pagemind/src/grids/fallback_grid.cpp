@@ -23,11 +23,15 @@ int min_gap(const std::vector<int>& v) {
 
 std::vector<RuledGrid> _detect_grid_fallback(const cv::Mat& page_color,
                                              const std::vector<BoxF>& claimed_boxes) {
+  return _detect_grid_fallback(page_raster(page_color), claimed_boxes);
+}
+
+std::vector<RuledGrid> _detect_grid_fallback(const PageRaster& page, const std::vector<BoxF>& claimed_boxes) {
   std::vector<RuledGrid> out;
-  const cv::Mat gray = detail::to_gray8(page_color);
+  const cv::Mat& gray = page.grey;
   if (gray.empty()) return out;
   const int H = gray.rows, W = gray.cols;
-  const cv::Mat bw = detail::ink_of(gray);
+  const cv::Mat& bw = page.ink;
   const cv::Mat vk = detail::rect_kernel(1, std::max(15, H / 60));
   const cv::Mat hk = detail::rect_kernel(std::max(15, W / 60), 1);
   cv::Mat vmask, hmask;

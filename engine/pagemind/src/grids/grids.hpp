@@ -13,6 +13,7 @@
 #include <opencv2/core.hpp>
 
 #include "orvanta/layout/records.hpp"
+#include "grids/page_raster.hpp"
 
 namespace orvanta::pagemind {
 
@@ -56,6 +57,8 @@ void _draw_row_rules(cv::Mat& ink, const std::vector<LineSeg>& rules);
 // are drawn and whose rows are parted by hairlines too faint for the masks
 // (the row rules of a photographed table) is cut by those into a grid.
 std::vector<RuledGrid> _detect_bordered_grid(const cv::Mat& page_color, std::vector<BoxI>* frames = nullptr);
+// The same on the page's raster made already (page_raster).
+std::vector<RuledGrid> _detect_bordered_grid(const PageRaster& page, std::vector<BoxI>* frames = nullptr);
 
 // The working steps of the bordered-grid finder, shared with the axial line
 // count; kept in their own namespace since their names are generic.
@@ -128,11 +131,13 @@ std::vector<int> _clust(std::vector<int> vals, int tol);
 
 // The number of long horizontal and vertical straight lines: (n_h, n_v).
 std::pair<int, int> _axial_grid_strength(const cv::Mat& page_color);
+std::pair<int, int> _axial_grid_strength(const PageRaster& page);
 
 // Strongly ruled tables whose centre lies outside `claimed_boxes`; `wavy` of
 // every returned grid is false (the two-field form).
 std::vector<RuledGrid> _detect_grid_fallback(const cv::Mat& page_color,
                                              const std::vector<BoxF>& claimed_boxes);
+std::vector<RuledGrid> _detect_grid_fallback(const PageRaster& page, const std::vector<BoxF>& claimed_boxes);
 
 namespace detail {
 inline constexpr int RULED_MIN_LINES = 3;

@@ -44,6 +44,8 @@ using StrokeSegment = std::array<int, 3>;
 // least `min_len` pixels), in the order of the contour search. `H` is
 // accepted and not used.
 std::vector<StrokeSegment> _underline_segments(const cv::Mat& gray, int W, int H, int min_len = 150);
+// The same strokes in the page's ink (`detail::ink_of` of its grey) made already.
+std::vector<StrokeSegment> _underline_segments_in_ink(const cv::Mat& ink, int min_len);
 
 namespace detail {
 inline constexpr double UNDERLINE_MAX_TABLE_FRAC = 0.25;

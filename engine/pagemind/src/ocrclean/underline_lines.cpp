@@ -20,10 +20,13 @@ std::vector<TextLine> underline_lines(const cv::Mat& page_color, const std::vect
                                       double char_h, const std::vector<BoxI>& tboxes,
                                       const std::vector<TessWord>* words, const std::vector<StrokeSegment>* segments) {
   std::vector<TextLine> result;
-  const cv::Mat gray = detail::to_gray8(page_color);
-  if (gray.empty()) return result;
-  const std::vector<StrokeSegment> segs =
-      segments ? *segments : _underline_segments(gray, gray.cols, gray.rows, detail::short_blank_min(char_h));
+  if (page_color.empty()) return result;
+  std::vector<StrokeSegment> found;
+  if (!segments) {
+    const cv::Mat gray = detail::to_gray8(page_color);
+    found = _underline_segments(gray, gray.cols, gray.rows, detail::short_blank_min(char_h));
+  }
+  const std::vector<StrokeSegment>& segs = segments ? *segments : found;
   if (segs.empty() || segs.size() > 200) return result;
   const double und_w = detail::underscore_width(char_h);
 

@@ -13,10 +13,15 @@
 
 namespace orvanta::pagemind {
 
-std::vector<StrokeSegment> _underline_segments(const cv::Mat& gray, int W, int /*H*/, int min_len) {
+std::vector<StrokeSegment> _underline_segments(const cv::Mat& gray, int /*W*/, int /*H*/, int min_len) {
+  if (gray.empty()) return {};
+  return _underline_segments_in_ink(detail::ink_of(gray), min_len);
+}
+
+std::vector<StrokeSegment> _underline_segments_in_ink(const cv::Mat& bw, int min_len) {
   std::vector<StrokeSegment> out;
-  if (gray.empty()) return out;
-  const cv::Mat bw = detail::ink_of(gray);
+  if (bw.empty()) return out;
+  const int W = bw.cols;
   const int k = std::max(20, W / 80);
   const cv::Mat hmask = detail::line_morph(bw, true, {{detail::LineOp::open, k}});
   for (const cv::Rect& r : detail::outer_rects(hmask)) {

@@ -74,10 +74,9 @@ std::vector<StampCircle> _detect_round_stamps(const cv::Mat& color_image, int /*
   const int h = arr.rows, w = arr.cols;
   const int rmin = static_cast<int>(0.045 * w), rmax = static_cast<int>(0.13 * w);
   if (rmin < 8 || w < 200) return out;
-  cv::Mat gray;
-  cv::cvtColor(arr, gray, cv::COLOR_RGB2GRAY);
-
   const cv::Mat ink = coloured_ink(arr);
+  // A page without coloured ink (a black print, a grey scan) holds no stamp.
+  if (cv::countNonZero(ink) == 0) return out;
   cv::Mat cmask;
   ink.convertTo(cmask, CV_32F, 1.0 / 255.0);
   const double ds = std::max(1.0, w / 500.0);
@@ -95,7 +94,8 @@ std::vector<StampCircle> _detect_round_stamps(const cv::Mat& color_image, int /*
   cv::Mat labels, stats, centroids;
   const int n = cv::connectedComponentsWithStats(reg, labels, stats, centroids, 8, CV_32S);
 
-  cv::Mat med;
+  cv::Mat gray, med;
+  cv::cvtColor(arr, gray, cv::COLOR_RGB2GRAY);
   cv::medianBlur(gray, med, 5);
   med = coloured_strokes_only(med, ink);
   std::vector<StampCircle> cands;

@@ -12,6 +12,7 @@
 
 #include "orvanta/layout/records.hpp"
 #include "orvanta/neuroread/neuroread.hpp"
+#include "grids/page_raster.hpp"
 #include "pipeline/page_threads.hpp"
 #include "ocrclean/ocrclean.hpp"
 #include "pipeline/process_image.hpp"
@@ -60,7 +61,10 @@ struct PageState {
   cv::Mat original;
   std::vector<double> fold_xs;
   double angle = 0.0;
+  // Set with its raster (set_page_color): the colour page's grey, ink and
+  // surround, made once for every step that looks at the whole page.
   cv::Mat page_color;
+  PageRaster raster;
   bool use_onnx = false;
   std::vector<RuledGrid> strong_grids;
   // Closed boxes of rules around lines of text (the frame of a form's header
@@ -166,6 +170,10 @@ void finish_page(PageState& s);
 void flow_test(PageState& s);
 
 // Small shared helpers.
+// The colour page and its raster, which change together (the raster made
+// here unless given).
+void set_page_color(PageState& s, cv::Mat page);
+void set_page_color(PageState& s, cv::Mat page, PageRaster raster);
 // The Tesseract words the page's typed blanks are told by: the hybrid pass's
 // where it read any, else the page's own; none without either.
 const std::vector<TessWord>* underline_words(const PageState& s);

@@ -72,8 +72,8 @@ void take_pictures(PageState& s) {
   if (s.hybrid_fill) photo_words = &*s.hybrid_fill;
   else if (s.tess_word_tuples) photo_words = &*s.tess_word_tuples;
 
-  const cv::Mat gray = detail::to_gray8(pic_source);
-  const cv::Mat surround = bordered_grid::_dark_surround(gray);
+  const cv::Mat& gray = s.raster.grey;
+  const cv::Mat& surround = s.raster.surround;
   if (s.meta) {
     s.meta->sheet = bordered_grid::_sheet_outline(surround);
     if (s.meta->sheet) s.meta->sheet_corners = bordered_grid::_sheet_corners(gray, *s.meta->sheet);

@@ -21,6 +21,16 @@ void PageState::stage(const char* text) const {
   }
 }
 
+void set_page_color(PageState& s, cv::Mat page) {
+  PageRaster raster = page_raster(page);
+  set_page_color(s, std::move(page), std::move(raster));
+}
+
+void set_page_color(PageState& s, cv::Mat page, PageRaster raster) {
+  s.page_color = std::move(page);
+  s.raster = std::move(raster);
+}
+
 BoxF to_boxf(const BoxI& b) { return {double(b[0]), double(b[1]), double(b[2]), double(b[3])}; }
 
 std::vector<BoxF> to_boxf(const std::vector<BoxI>& v) {
@@ -41,7 +51,7 @@ void prepare_page(PageState& s) {
   } else {
     s.angle = 0.0;
   }
-  s.page_color = preprocess::rotate_color(s.original, s.angle);
+  set_page_color(s, preprocess::rotate_color(s.original, s.angle));
   // The availability test is made only for the two neural engine texts.
   s.use_onnx = (s.engine == "onnx" || s.engine == "hybrid") && neuroread::is_available();
   // The page's pool is made here so that the graphics probe, which reads only
@@ -57,7 +67,7 @@ void prepare_page(PageState& s) {
   }
   s.strong_grids.clear();
   s.frames.clear();
-  if (!switch_set("ORVANTA_NOBORDERGRID")) s.strong_grids = _detect_bordered_grid(s.page_color, &s.frames);
+  if (!switch_set("ORVANTA_NOBORDERGRID")) s.strong_grids = _detect_bordered_grid(s.raster, &s.frames);
   s.image = _ocr_image_for(s.original, s.do_preprocess, s.angle, s.strong_grids, s.page_color);
 }
 

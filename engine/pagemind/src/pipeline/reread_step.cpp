@@ -67,7 +67,7 @@ void reread_regions(PageState& s) {
                                : TessLinesWords{*s.tess_lines, *s.tess_word_tuples};
   const std::vector<TessWord>& floor = page.second;
   const std::string lang = reread_lang(floor, s.lang);
-  const cv::Mat grey = detail::to_gray8(s.page_color);
+  const cv::Mat& grey = s.raster.grey;
   const cv::Mat cleaned = detail::to_gray8(s.image);
   std::vector<BoxF> claimed = to_boxf(s.table_regions);
   claimed.insert(claimed.end(), s.figures.begin(), s.figures.end());

@@ -70,13 +70,13 @@ constexpr double EDGE_SHARE = 0.015;
 // (the grey hairlines between a printed table's rows), its threshold takes a
 // pale one for paper, and a cell whose rules the ink does not show is no cell
 // of its own to read apart.
-cv::Mat page_ink(const cv::Mat& cleaned, const cv::Mat& page_color) {
+cv::Mat page_ink(const cv::Mat& cleaned, const cv::Mat& page_grey) {
   cv::Mat ink = segmentation::to_ink_mask(cleaned);
-  if (page_color.size() != ink.size()) return ink;
+  if (page_grey.size() != ink.size()) return ink;
   // Rules are told from the paper beside them: a table's hairline is a pale
   // grey that the page's one threshold for its type takes for paper.
   cv::Mat printed;
-  cv::adaptiveThreshold(detail::to_gray8(page_color), printed, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV,
+  cv::adaptiveThreshold(page_grey, printed, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV,
                         RULE_WINDOW_PX, RULE_CONTRAST);
   using detail::LineOp;
   for (const bool horiz : {true, false}) {
@@ -102,7 +102,7 @@ cv::Mat page_ink(const cv::Mat& cleaned, const cv::Mat& page_color) {
 // its letters measured on it: the two change together, and each costs a pass
 // over the whole page.
 void take_page_ink(PageState& s) {
-  s.mask = page_ink(s.image, s.page_color);
+  s.mask = page_ink(s.image, s.raster.grey);
   s.char_h = segmentation::estimate_char_height(s.mask);
 }
 
@@ -132,7 +132,8 @@ void start_floor_pass(PageState& s, double angle, bool pooled = true) {
   // The cleaned page, where the page's preparation changed it.
   cv::Mat cleaned;
   if (s.do_preprocess) {
-    const cv::Mat grey = detail::to_gray8(s.page_color), own = detail::to_gray8(s.image);
+    const cv::Mat& grey = s.raster.grey;
+    const cv::Mat own = detail::to_gray8(s.image);
     if (grey.size() == own.size() && cv::norm(grey, own, cv::NORM_INF) > 0) cleaned = own.clone();
   }
   s.told_dpi = _told_dpi(s.source_told_dpi > 0 ? s.source_told_dpi : s.dpi, s.char_h);
@@ -182,16 +183,18 @@ void search_tables_and_text(PageState& s) {
   if (s.do_preprocess && std::fabs(s.angle) >= REVERT_TEST_MIN_DEG) {
     const bool no_tbl = !has_real_table(s.tables, s.grids);
     const cv::Mat straight = preprocess::rotate_color(s.original, 0.0);
-    const auto [h0, v0] = _axial_grid_strength(straight);
-    const auto [ha, va] = _axial_grid_strength(s.page_color);
+    PageRaster straight_raster = page_raster(straight);
+    const auto [h0, v0] = _axial_grid_strength(straight_raster);
+    const auto [ha, va] = _axial_grid_strength(s.raster);
     const bool straighter = h0 >= 3 && v0 >= 3 && h0 - ha >= 2 && (h0 + v0) - (ha + va) >= 3;
     if (no_tbl || straighter) {
       // The unturned page is judged by geometry, then by its own reading.
       const cv::Mat turned_color = s.page_color, turned_image = s.image, turned_mask = s.mask;
+      PageRaster turned_raster = s.raster;
       const double turned_char_h = s.char_h;
       const int turned_told_dpi = s.told_dpi;
       const auto turned_fut = s.tess_fut;
-      s.page_color = straight;
+      set_page_color(s, straight, std::move(straight_raster));
       s.image = _ocr_image_for(s.original, true, 0.0, {});
       // Read only if the detector asks for the unturned page's words.
       if (s.engine != "onnx") start_floor_pass(s, 0.0, false);
@@ -204,11 +207,11 @@ void search_tables_and_text(PageState& s) {
         s.tess_res.reset();
         s.strong_grids.clear();
         s.frames.clear();
-        if (!switch_set("ORVANTA_NOBORDERGRID")) s.strong_grids = _detect_bordered_grid(s.page_color, &s.frames);
+        if (!switch_set("ORVANTA_NOBORDERGRID")) s.strong_grids = _detect_bordered_grid(s.raster, &s.frames);
         s.image = _ocr_image_for(s.original, true, 0.0, s.strong_grids);
         take_page_ink(s);
       } else {
-        s.page_color = turned_color;
+        set_page_color(s, turned_color, std::move(turned_raster));
         s.image = turned_image;
         s.mask = turned_mask;
         s.char_h = turned_char_h;

@@ -390,7 +390,7 @@ void assemble_tables(PageState& s) {
 }
 
 const SpanInk& span_ink(PageState& s) {
-  if (!s.span_ink) s.span_ink.emplace(s.page_color);
+  if (!s.span_ink) s.span_ink.emplace(s.raster);
   return *s.span_ink;
 }
 
@@ -477,7 +477,7 @@ void add_grid_tables(PageState& s) {
                (bc > gc || (bc == gc && b.edges.row_edges.size() > g.edges.row_edges.size()));
       });
     };
-    for (const RuledGrid& g : _detect_grid_fallback(s.page_color, to_boxf(s.real_boxes)))
+    for (const RuledGrid& g : _detect_grid_fallback(s.raster, to_boxf(s.real_boxes)))
       if (!claimed(g.box) && !richer_grid(g)) offer({g.edges, g.box, false, false, true});
   }
   for (const RuledGrid& g : s.strong_grids)

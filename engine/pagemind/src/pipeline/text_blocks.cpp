@@ -88,7 +88,7 @@ void underline_fields(PageState& s, std::vector<TextLine>& free_lines) {
     return;
   }
   const int inline_runs =
-      _inline_underline_fields(s.page_color, free_lines, s.char_h, underline_words(s), &page_underlines(s));
+      _inline_underline_fields(s.raster.grey, free_lines, s.char_h, underline_words(s), &page_underlines(s));
   auto claimed = to_boxf(s.table_regions);
   claimed.insert(claimed.end(), s.figures.begin(), s.figures.end());
   std::vector<TextLine> und = (s.hybrid_tess_lines && !s.hybrid_tess_lines->empty())
@@ -110,7 +110,7 @@ void underline_fields(PageState& s, std::vector<TessLine>& page_lines) {
   std::vector<TextLine> as_text;
   for (const TessLine& l : page_lines) as_text.push_back(TextLine{l.bbox, l.text, l.conf / 100.0});
   const int inline_runs =
-      _inline_underline_fields(s.page_color, as_text, s.char_h, underline_words(s), &page_underlines(s));
+      _inline_underline_fields(s.raster.grey, as_text, s.char_h, underline_words(s), &page_underlines(s));
   for (size_t i = 0; i < page_lines.size(); ++i) page_lines[i].text = as_text[i].text;
   auto claimed = to_boxf(s.table_regions);
   claimed.insert(claimed.end(), s.figures.begin(), s.figures.end());
@@ -261,9 +261,7 @@ const std::vector<TessWord>* underline_words(const PageState& s) {
 
 const std::vector<StrokeSegment>& page_underlines(PageState& s) {
   if (!s.underlines) {
-    const cv::Mat gray = detail::to_gray8(s.page_color);
-    s.underlines = gray.empty() ? std::vector<StrokeSegment>{}
-                                : _underline_segments(gray, gray.cols, gray.rows, detail::short_blank_min(s.char_h));
+    s.underlines = _underline_segments_in_ink(s.raster.ink, detail::short_blank_min(s.char_h));
   }
   return *s.underlines;
 }

@@ -209,6 +209,8 @@ void apply_span_moves(TableRows& rows, const std::vector<Span>& moved) {
 
 SpanInk::SpanInk(const cv::Mat& page_color) : page_(page_color) {}
 
+SpanInk::SpanInk(const PageRaster& page) : ink_(page.ink) {}
+
 const cv::Mat& SpanInk::ink() const {
   if (!ink_) {
     try {

@@ -9,6 +9,7 @@
 #include <opencv2/core/mat.hpp>
 
 #include "orvanta/layout/records.hpp"
+#include "grids/page_raster.hpp"
 #include "tables/table_fill.hpp"
 
 namespace orvanta::pagemind {
@@ -44,6 +45,8 @@ struct CellSpans {
 class SpanInk {
  public:
   SpanInk(const cv::Mat& page_color);  // NOLINT: a page gives its ink
+  // The ink of the page's raster, made already.
+  explicit SpanInk(const PageRaster& page);
   // Empty for an empty page or one the library cannot binarise.
   const cv::Mat& ink() const;
   // The ink's straight runs along columns (`vertical`) or rows, at least a

@@ -102,7 +102,7 @@ TEST(AssembleTables, AGridShieldsOnlyTheTablesOnIt) {
   for (const auto& c : cases) {
     pipeline::PageState s;
     s.dpi = 300;
-    s.page_color = cv::Mat(3508, 2480, CV_8UC3, cv::Scalar(255, 255, 255));
+    pipeline::set_page_color(s, cv::Mat(3508, 2480, CV_8UC3, cv::Scalar(255, 255, 255)));
     s.strong_grids = c.grids;
     s.tables = {split_paragraph()};
     s.tboxes = {box};
@@ -136,7 +136,7 @@ TEST(AssembleTables, OneLineOfTextCutIntoRowsIsNoTable) {
     }
     pipeline::PageState s;
     s.dpi = 300;
-    s.page_color = page.rgb;
+    pipeline::set_page_color(s, page.rgb);
     s.tess_word_tuples = page.words;
     auto t = std::make_shared<Table>();
     t->rows = {{"the old", "bridge held while", "the flood kept"}, {"", "rising through", "the night"}};
@@ -175,7 +175,7 @@ TEST(AddGridTables, ARegionIsStoredOnce) {
     pipeline::PageState s;
     s.dpi = 300;
     s.engine = "tesseract";
-    s.page_color = page.rgb;
+    pipeline::set_page_color(s, page.rgb);
     s.tess_word_tuples = page.words;
     s.strong_grids = _detect_bordered_grid(page.rgb);
     ASSERT_EQ(s.strong_grids.size(), 1u);
@@ -222,7 +222,7 @@ TEST(AssembleTables, LinesInPanesAreNoTable) {
     pipeline::PageState s;
     s.dpi = 300;
     s.engine = "tesseract";
-    s.page_color = page.rgb;
+    pipeline::set_page_color(s, page.rgb);
     s.tess_word_tuples = page.words;
     s.strong_grids = _detect_bordered_grid(page.rgb, &s.frames);
     auto t = std::make_shared<Table>();

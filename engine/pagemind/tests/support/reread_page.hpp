@@ -21,7 +21,7 @@ inline void reread_page(TessLinesWords& page, const cv::Mat& rgb, const std::str
   s.lang = lang;
   s.dpi = 300;
   s.engine = "tesseract";
-  s.page_color = rgb;
+  pipeline::set_page_color(s, rgb);
   cv::cvtColor(rgb, s.image, cv::COLOR_RGB2GRAY);
   s.mask = segmentation::to_ink_mask(s.image);
   s.char_h = char_h;

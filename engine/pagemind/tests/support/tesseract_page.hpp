@@ -11,7 +11,7 @@ namespace orvanta::pagemind::testing {
 inline void blank_tesseract_page(pipeline::PageState& s, double char_h) {
   s.dpi = 300;
   s.engine = "tesseract";
-  s.page_color = cv::Mat(3508, 2480, CV_8UC3, cv::Scalar(255, 255, 255));
+  pipeline::set_page_color(s, cv::Mat(3508, 2480, CV_8UC3, cv::Scalar(255, 255, 255)));
   s.mask = cv::Mat::zeros(3508, 2480, CV_8UC1);
   s.char_h = char_h;
 }
