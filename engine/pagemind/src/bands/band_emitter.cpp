@@ -101,11 +101,10 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
       if (auto p = element_as<Paragraph>(el); !p || !caption_lines.count(p.get())) els.push_back(el);
     // Lines read on a picture stand alone: merged with none and styled never.
     std::vector<Element> flow, run;
+    // Lines kept as they stand still join the pieces of one row.
     auto close = [&]() {
-      if (merge_lines)
-        for (auto& m : detail::merge_paragraph_runs(run, page_w, /*blank_ends_run=*/false, page.elements)) flow.push_back(m);
-      else
-        flow.insert(flow.end(), run.begin(), run.end());
+      for (auto& m : detail::merge_paragraph_runs(run, page_w, /*blank_ends_run=*/false, page.elements, !merge_lines))
+        flow.push_back(m);
       run.clear();
     };
     for (const auto& el : els) {

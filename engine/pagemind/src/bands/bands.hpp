@@ -118,7 +118,8 @@ std::vector<std::pair<size_t, size_t>> _beside_table_runs(const std::vector<Band
                                                           const std::vector<std::string>& modes, int page_w);
 // Whether the band's text columns are blocks of lines side by side (or
 // tables side by side) rather than running text: their lines are written as
-// they stand, never joined, and each column at its place on the page.
+// they stand, never joined to the lines under them (the pieces of one row
+// are one line), and each column at its place on the page.
 bool _band_side_blocks(const std::vector<BandRow>& rows, int page_w);
 // Runs [first, last) of rows (of modes "flow" and "grid", given per row) that
 // form text columns, top to bottom.
