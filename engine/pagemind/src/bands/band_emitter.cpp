@@ -121,6 +121,9 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
       if (auto p = element_as<Paragraph>(el); p && kind_of(el) == "paragraph" && !on_picture.count(p.get()))
         paras.push_back(p);
     _apply_styles(paras, ctx.body_pt_for_styles);
+    // The rows of a block written where it stands keep their values in one
+    // column, as on the page.
+    if (!merge_lines) _agree_tab_stops(paras, indent_dpi, width_in, ctx.body_pt_for_styles);
     // Lines the written text wraps that the page holds whole push the rest
     // of the page down: the rooms under them give that up too, or a page
     // filled to its foot runs its last line onto a second sheet.
