@@ -90,22 +90,24 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
   };
 
   // One flowing stretch into `box`: lines merged into paragraphs, styled,
-  // a blank paragraph for each large gap; pictures go to `picture`.
+  // a blank paragraph for each large gap; pictures go to `picture`. Its
+  // indents and tab stops are written at `at_dpi` where one is given (a
+  // block placed at its column's scale), else at the page's.
   auto write_flow = [&](docx::Container box, const std::vector<Element>& all,
                         const std::function<void(docx::Container, const Picture&)>& picture, double width_in,
                         bool merge_lines = true, double lead_pt = 0.0,
                         std::optional<int> after_band = std::nullopt,
-                        std::optional<int> before_band = std::nullopt) -> void {
+                        std::optional<int> before_band = std::nullopt, double at_dpi = 0.0) -> void {
+    const double lines_dpi = at_dpi > 0 ? at_dpi : indent_dpi;
     std::vector<Element> els;
     for (const auto& el : all)
       if (auto p = element_as<Paragraph>(el); !p || !caption_lines.count(p.get())) els.push_back(el);
     // Lines read on a picture stand alone: merged with none and styled never.
     std::vector<Element> flow, run;
+    // Lines kept as they stand still join the pieces of one row.
     auto close = [&]() {
-      if (merge_lines)
-        for (auto& m : detail::merge_paragraph_runs(run, page_w, /*blank_ends_run=*/false, page.elements)) flow.push_back(m);
-      else
-        flow.insert(flow.end(), run.begin(), run.end());
+      for (auto& m : detail::merge_paragraph_runs(run, page_w, /*blank_ends_run=*/false, page.elements, !merge_lines))
+        flow.push_back(m);
       run.clear();
     };
     for (const auto& el : els) {
@@ -122,6 +124,9 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
       if (auto p = element_as<Paragraph>(el); p && kind_of(el) == "paragraph" && !on_picture.count(p.get()))
         paras.push_back(p);
     _apply_styles(paras, ctx.body_pt_for_styles);
+    // The rows of a block written where it stands keep their values in one
+    // column, as on the page.
+    if (!merge_lines) _agree_tab_stops(paras, lines_dpi, width_in, ctx.body_pt_for_styles);
     // Lines the written text wraps that the page holds whole push the rest
     // of the page down: the rooms under them give that up too, or a page
     // filled to its foot runs its last line onto a second sheet.
@@ -177,7 +182,7 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
       auto written =
           _render_paragraph(box, *p, reuse, list_own_size ? std::optional<double>(p->font_pt) : std::nullopt);
       reuse = false;
-      detail::flow_paragraph_format(written, *p, indent_dpi, width_in);
+      detail::flow_paragraph_format(written, *p, lines_dpi, width_in);
       if (room.before_pt > 0) written.set_spacing(room.before_pt, 0.0);
       detail::page_line_pitch(written, sheet.pitch_pt(lines));
       if (room.after_pt > 0) written.set_spacing(std::nullopt, room.after_pt);
@@ -262,7 +267,10 @@ void _emit_page_bands(ExportContext& ctx, docx::Document& doc, LayoutPage& page)
           const bool fresh = paras.size() == 1 && !paras.front().has_runs() && paras.front().text().empty();
           _render_picture(box, pic, fresh, limit);
           inline_caption(box, pic);
-        }, limit, merge_lines, beside_table_lead_pt(sheet, band.rows, per_col[k]));
+        }, limit, merge_lines, beside_table_lead_pt(sheet, band.rows, per_col[k]), std::nullopt, std::nullopt,
+                   // (blocks stand where they stand: what is set in within one
+                   // is scaled as the blocks' places are)
+                   merge_lines ? 0.0 : 1.0 / scale);
       }
       end_band();
     } else {

@@ -118,7 +118,8 @@ std::vector<std::pair<size_t, size_t>> _beside_table_runs(const std::vector<Band
                                                           const std::vector<std::string>& modes, int page_w);
 // Whether the band's text columns are blocks of lines side by side (or
 // tables side by side) rather than running text: their lines are written as
-// they stand, never joined, and each column at its place on the page.
+// they stand, never joined to the lines under them (the pieces of one row
+// are one line), and each column at its place on the page.
 bool _band_side_blocks(const std::vector<BandRow>& rows, int page_w);
 // Runs [first, last) of rows (of modes "flow" and "grid", given per row) that
 // form text columns, top to bottom.
@@ -159,6 +160,15 @@ PageSheet _page_sheet(const LayoutPage& page);
 // measure the page's text.
 double _wrapped_lines_over_pt(const std::vector<ParagraphPtr>& paras, const std::vector<Element>& lines,
                               const PageSheet& sheet, double indent_dpi, double width_in, double body_pt);
+// The tab stops (Paragraph::tab_px, page pixels at `indent_dpi` from the
+// text's left edge) of rows of pieces written `width_in` wide, agreed: the
+// stops of rows a letter's height apart or nearer (one column of values on
+// the page) become one, at the farthest of them and clear of the widest
+// text before a tab as written (its size, or `body_pt`), so no value is
+// carried to the next default stop past its column. A column whose stop so
+// moved would carry a value that fitted beside its label onto a second line
+// keeps its rows' stops.
+void _agree_tab_stops(const std::vector<ParagraphPtr>& paras, double indent_dpi, double width_in, double body_pt);
 // The width a table is written at: a small box of the page (a form's number
 // and date, under NARROW_TABLE_SHARE of the page's content across) keeps its
 // share of the text width; any other table takes the text width.

@@ -26,15 +26,18 @@ inline double median_of(std::vector<double> v) {
 // its place and ends the run before it. With `blank_ends_run`, a paragraph
 // without text also ends a run and is kept as it is. ORVANTA_NOFLOWPARA
 // leaves the stretch unmerged. `page_elements` (the whole page's) tell the
-// merge where the text column's right edge lies.
+// merge where the text column's right edge lies. With `keep_lines` each
+// visual line stays a paragraph of its own, only the pieces of one row
+// joined (_flow_merge_paragraphs).
 inline std::vector<Element> merge_paragraph_runs(const std::vector<Element>& els, int page_w,
-                                                 bool blank_ends_run, const std::vector<Element>& page_elements) {
+                                                 bool blank_ends_run, const std::vector<Element>& page_elements,
+                                                 bool keep_lines = false) {
   if (switch_set("ORVANTA_NOFLOWPARA")) return els;
   std::vector<Element> flow;
   std::vector<ParagraphPtr> run;
   auto close = [&]() {
     if (run.empty()) return;
-    for (auto& p : _flow_merge_paragraphs(run, page_w, page_elements)) flow.push_back(p);
+    for (auto& p : _flow_merge_paragraphs(run, page_w, page_elements, keep_lines)) flow.push_back(p);
     run.clear();
   };
   for (const auto& el : els) {

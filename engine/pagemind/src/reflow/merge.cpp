@@ -90,7 +90,8 @@ bool opens_misread_item(const std::string& t) {
 }  // namespace
 
 std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>& paras,
-                                                 int /*page_w*/, const std::vector<Element>& page_elements) {
+                                                 int /*page_w*/, const std::vector<Element>& page_elements,
+                                                 bool keep_lines) {
   const auto visual = _flow_visual_lines(paras);
   std::vector<FlowLine> lines;
   if (visual.size() >= 2) {
@@ -123,7 +124,12 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
   std::vector<LineSpan> spans;
   for (const auto& l : lines)
     spans.push_back({double(l.left), double(l.right), double(std::max(l.bottom - l.top, 1)), double(l.top)});
-  const int body_left = static_cast<int>(_common_left_edge(spans));
+  // A block written where it stands starts at its leftmost line: that is
+  // where its lines are written and its tab stops are measured from.
+  const int body_left = keep_lines ? std::min_element(lines.begin(), lines.end(), [](const FlowLine& a, const FlowLine& b) {
+                                       return a.left < b.left;
+                                     })->left
+                                   : static_cast<int>(_common_left_edge(spans));
   std::vector<double> heights;
   for (const auto& l : lines) heights.push_back(std::max(l.bottom - l.top, 1));
   const double med_h = detail::median(heights);
@@ -253,7 +259,7 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
                    std::abs(lines[k].left - margin_near(lines[k])) <= indent_tol;
       for (size_t j = k; j + 1 < m; ++j) apart = apart && lines[j].right < lines[j + 1].left;
       const FlowLine& last = lines[m - 1];
-      const bool last_goes_on = last.right >= right_near(last) - justify_tol &&
+      const bool last_goes_on = !keep_lines && last.right >= right_near(last) - justify_tol &&
                                 std::any_of(lines.begin(), lines.end(), [&](const FlowLine& l) {
                                   return l.row_y != last.row_y && l.top > last.top &&
                                          l.top - last.top <= 1.6 * med_step && std::abs(l.left - last.left) <= indent_tol;
@@ -292,7 +298,7 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
     // it is a paragraph of its own, its label beside it)
     const bool fields = a.items.size() == 1 && b.items.size() == 1 && _labelled_field(a.text) &&
                         _labelled_field(b.text);
-    const bool goes_on_under = b.right >= right_near(b) - justify_tol &&
+    const bool goes_on_under = !keep_lines && b.right >= right_near(b) - justify_tol &&
                                std::any_of(lines.begin(), lines.end(), [&](const FlowLine& l) {
                                  return l.row_y != b.row_y && l.top > b.top && l.top - b.top <= 1.6 * med_step &&
                                         std::abs(l.left - b.left) <= indent_tol;
@@ -312,6 +318,33 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
     joined.tabbed = true;
     lines[k] = std::move(joined);
     lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+  }
+
+  // Lines kept as they stand: each visual line one paragraph, a line read
+  // as one piece the very record it was.
+  if (keep_lines) {
+    std::vector<ParagraphPtr> out;
+    for (const auto& l : lines) {
+      if (l.items.size() == 1) {
+        out.push_back(l.items.front());
+        continue;
+      }
+      auto para = std::make_shared<Paragraph>();
+      para->text = l.text;
+      para->font_pt = l.src->font_pt;
+      para->top = l.top;
+      para->bottom = l.bottom;
+      para->left = l.left;
+      para->right = l.right;
+      para->tab_px = l.tab_px;
+      para->bold = l.src->bold;
+      para->italic = l.src->italic;
+      para->font_name = l.src->font_name;
+      para->is_heading = l.src->is_heading;
+      para->indent_px = l.items.front()->indent_px;
+      out.push_back(std::move(para));
+    }
+    return out;
   }
 
   // The first line of the paragraph being built, and whether it opens a

@@ -59,7 +59,16 @@ struct FlowLine {
 // line stopping short is judged against the right edge of a table or grid
 // of `page_elements` that stands at the text's left edge and reaches
 // farther right than the lines.
+//
+// With `keep_lines` (a block of lines written where it stands, beside
+// another) no line joins the line under it: each visual line comes back as
+// a paragraph of its own, a line of one piece as the very record it was,
+// and the pieces alone on one row are joined as above, whatever runs under
+// them, their tab stops measured from the block's leftmost line. Written
+// one under the other, a form's labels and values stacked its header to
+// twice its height.
 std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>& paras,
-                                                 int page_w, const std::vector<Element>& page_elements = {});
+                                                 int page_w, const std::vector<Element>& page_elements = {},
+                                                 bool keep_lines = false);
 
 }  // namespace orvanta::pagemind

@@ -1,12 +1,15 @@
 // The band, flow and positioned page emitters on small pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <tuple>
 
 #include "../docx/test_support.hpp"
 #include "bands/bands.hpp"
 #include "docx/blocks.hpp"
+#include "metrics/text_metrics.hpp"
 #include "orvanta/layout/text.hpp"
 #include "support.hpp"
 
@@ -453,6 +456,74 @@ TEST(BandEmitter, SideBySideBlocksColumnByColumnLineByLine) {
     const auto w = grid_twips(t);
     ASSERT_EQ(w.size(), 2u);
     EXPECT_NEAR(w[0] / double(w[0] + w[1]), at, 0.02);
+  }
+}
+
+// A form's header lines beside its status box, each a label and its value
+// on one row (read as two pieces, the value running on to the edge): each
+// row is one line, its value after a tab, and the values stand in one
+// column: where the page sets them (at the scale the blocks are placed
+// at), or clear of the widest label as written where that is wider than
+// the page shows it. Written one under the other, the labels and values
+// stacked the header to twice its height.
+TEST(BandEmitter, ALabelAndItsValueInABlockAreOneLineAtOneStop) {
+  auto chars = [](const char* t) { return static_cast<int>(orvanta::text::length(t)); };
+  const char* status[] = {"Универсальный", "передаточный документ", "Статус: 1", "1 — счет-фактура и",
+                          "передаточный документ (акт)"};
+  const std::vector<std::pair<const char*, const char*>> rows = {
+      {"Продавец", "ООО «Альфа» ______________________________ (2)"},
+      {"Адрес", "123456, г. Москва, ул. Ленина, д. 1 ____________ (2а)"},
+      {"ИНН/КПП продавца", "7701234567/770101001 ____________________ (2б)"},
+      {"Грузоотправитель и его адрес", "ООО «Гамма», г. Тверь ____________________ (3)"},
+      {"Грузополучатель и его адрес", "АО «Бета», г. Тверь ______________________ (4)"},
+      {"Покупатель", "АО «Бета» ______________________________ (6)"},
+      {"Адрес", "170000, г. Тверь, ул. Советская, д. 5 __________ (6а)"}};
+  const char* last = "Идентификатор государственного контракта (при наличии) ______________________ (8)";
+  // (the widest label at 8 pt; the page's type is smaller than written, 10
+  // px a letter, and its labels start at 650)
+  const double widest_pt = _measure_text_px("Грузоотправитель и его адрес", 64, false, false).value_or(0) / 8;
+  for (const int value_left : {1000, 1900}) {
+    ExportContext ctx;
+    docx::Document doc;
+    std::vector<Element> els;
+    for (int i = 0; i < 5; ++i)
+      els.push_back(para_at(125, 130 + 38 * i, 125 + 17 * chars(status[i]), 162 + 38 * i, status[i], 8));
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const int y = 130 + 38 * static_cast<int>(i);
+      els.push_back(para_at(650, y, 650 + 10 * chars(rows[i].first), y + 32, rows[i].first, 8));
+      els.push_back(para_at(value_left, y, 3300, y + 32, rows[i].second, 8));
+    }
+    // (a line across both, as a form's last row runs: the labels and
+    // values are one block)
+    els.push_back(para_at(650, 130 + 38 * 7, 3300, 162 + 38 * 7, last, 8));
+    auto page = page_of(3508, 2481, els);
+    _emit_page_bands(ctx, doc, page);
+    const auto tables = doc.body().tables();
+    ASSERT_EQ(tables.size(), 1u) << value_left;
+    std::vector<std::string> lines;
+    std::vector<int> stops;
+    for (auto& p : tables[0].cell(0, 1).paragraphs()) {
+      if (p.text().empty()) continue;
+      lines.push_back(p.text());
+      if (auto tab = p.pPr().child("w:tabs").child("w:tab")) stops.push_back(tab.attribute("w:pos").as_int());
+    }
+    std::vector<std::string> want;
+    for (const auto& [label, value] : rows) want.push_back(std::string(label) + "\t" + value);
+    want.push_back(last);
+    EXPECT_EQ(lines, want) << value_left;
+    ASSERT_EQ(stops.size(), rows.size()) << value_left;
+    EXPECT_TRUE(std::all_of(stops.begin(), stops.end(), [&](int s) { return s == stops.front(); })) << value_left;
+    // The blocks' scale: the status block's cell takes the 525 px to the
+    // header block.
+    const double twips_per_px = grid_twips(tables[0]).front() / 525.0;
+    const double placed = (value_left - 650) * twips_per_px;
+    if (value_left == 1900) {
+      ASSERT_GT(placed, widest_pt * 20);
+      EXPECT_NEAR(stops.front(), placed, 30);
+    } else {
+      ASSERT_LT(placed, widest_pt * 20);
+      EXPECT_GE(stops.front(), std::lround(widest_pt * 20));
+    }
   }
 }
 

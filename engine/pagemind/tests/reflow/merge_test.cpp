@@ -1,6 +1,8 @@
 // Real paragraphs rebuilt from the recognised lines of a flowing stretch.
 #include "reflow/merge.hpp"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "../positioned/page_fixtures.hpp"
@@ -435,6 +437,47 @@ TEST(FlowMerge, ThreePiecesOrMoreAloneOnTheirRowAreOneLineWithTabs) {
     ASSERT_EQ(texts(out), want) << c.what;
     EXPECT_EQ(out[1]->tab_px, c.tab_px) << c.what;
   }
+}
+
+// A block of lines written where it stands (a form's labels beside their
+// values, in a band of blocks side by side) keeps each visual line a
+// paragraph of its own, a line of one piece the very record it was; the
+// pieces alone on one row are one line with tabs, though the value runs on
+// to the edge over the next one (where running text would keep its label
+// apart), the stop measured from the block's leftmost line.
+TEST(FlowMerge, LinesKeptAsTheyStandJoinTheirRowsPiecesOnly) {
+  const auto note = row_line(3, "у контракта, договора (соглашения) (при", 180, 700);
+  const auto rest = row_line(4, "наличии) ________________________ (8)", 200, 1900);
+  const std::vector<ParagraphPtr> in{
+      row_line(0, "Продавец", 200, 400),
+      row_line(0, "ООО \"Ромашка\" ________________________ (2)", 600, 1900),
+      row_line(1, "Адрес", 200, 330),
+      row_line(1, "194292, Россия, Санкт-Петербург г., Верхний пер., дом 3 (2а)", 600, 1900),
+      row_line(2, "ИНН/КПП продавца", 200, 500),
+      row_line(2, "2901170080/344345001", 600, 1000),
+      row_line(2, "(2б)", 1850, 1900),
+      note,
+      rest};
+  const auto out = _flow_merge_paragraphs(in, 2480, {}, /*keep_lines=*/true);
+  ASSERT_EQ(texts(out), (Texts{"Продавец\tООО \"Ромашка\" ________________________ (2)",
+                               "Адрес\t194292, Россия, Санкт-Петербург г., Верхний пер., дом 3 (2а)",
+                               "ИНН/КПП продавца\t2901170080/344345001 \t(2б)",
+                               "у контракта, договора (соглашения) (при", "наличии) ________________________ (8)"}));
+  for (size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(out[k]->tab_px, 600 - 180) << k;
+    EXPECT_EQ(out[k]->align, "left") << k;
+    EXPECT_EQ(out[k]->left, 200) << k;
+  }
+  EXPECT_EQ(out[3], note);
+  EXPECT_EQ(out[4], rest);
+
+  // The same lines as running text: the values going on under their rows
+  // keep their labels apart, and the last line carries on the one above.
+  const auto flowing = _flow_merge_paragraphs(in, 2480);
+  EXPECT_GT(flowing.size(), 0u);
+  EXPECT_EQ(std::count_if(flowing.begin(), flowing.end(),
+                          [](const ParagraphPtr& p) { return p->text.rfind("Продавец\t", 0) == 0; }),
+            0);
 }
 
 // On a photo the signature at the end of a date's row may stand beyond the
