@@ -1,6 +1,7 @@
 // Skew search: the rotation of a reduced ink mask whose row profile changes
 // most sharply from row to row.
 #include <algorithm>
+#include <vector>
 
 #include <opencv2/imgproc.hpp>
 
@@ -14,8 +15,38 @@ constexpr double SEARCH_LONG_SIDE = 900.0;
 constexpr double COARSE_STEP = 0.5;
 constexpr double FINE_DIVISOR = 5.0;
 constexpr double END_TOLERANCE = 1e-9;
-}  // namespace
+// Ink that a square of this side fits in, in the reduced mask, is solid:
+// thicker than any stroke of type or rule there.
+constexpr int SOLID_SIDE = 5;
+// How far beyond the solid area its edge's pixels reach.
+constexpr int EDGE_MARGIN = 2;
 
+// The dark surround of a photographed sheet (the desk under it, the shadow
+// beyond its edge) comes out as ink under the page's threshold, and its
+// edge, the sheet's border, is a long dark step that outweighs the lines of
+// print in the row profile. On a sheet seen at a slant that border leans
+// more than any line on it. The solid ink that reaches the picture's edge
+// is that surround, and is left out of the search with the rim around it;
+// the thin strokes of print that run into it stay.
+void drop_surround(cv::Mat& mask) {
+  cv::Mat solid;
+  cv::morphologyEx(mask, solid, cv::MORPH_OPEN,
+                   cv::getStructuringElement(cv::MORPH_RECT, cv::Size(SOLID_SIDE, SOLID_SIDE)));
+  cv::Mat labels, stats, centroids;
+  const int n = cv::connectedComponentsWithStats(solid, labels, stats, centroids, 8, CV_32S);
+  cv::Mat surround = cv::Mat::zeros(mask.size(), CV_8U);
+  for (int i = 1; i < n; ++i) {
+    const int x = stats.at<int>(i, cv::CC_STAT_LEFT), y = stats.at<int>(i, cv::CC_STAT_TOP);
+    const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
+    if (x == 0 || y == 0 || x + w == mask.cols || y + h == mask.rows) surround.setTo(255, labels == i);
+  }
+  if (cv::countNonZero(surround) == 0) return;
+  cv::dilate(surround, surround,
+             cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * EDGE_MARGIN + 1, 2 * EDGE_MARGIN + 1)));
+  mask.setTo(0, surround);
+}
+
+}  // namespace
 double _profile_score(const cv::Mat& bin_small, double angle) {
   const int h = bin_small.rows;
   const int w = bin_small.cols;
@@ -47,7 +78,9 @@ double estimate_skew(const cv::Mat& gray) {
     cv::resize(mask, small, cv::Size(), k, k, cv::INTER_AREA);
     mask = small;
   }
-  cv::Mat copy = (mask > 0) / 255;  // 0 paper, 1 ink
+  mask = mask > 0;
+  drop_surround(mask);
+  cv::Mat copy = mask / 255;  // 0 paper, 1 ink
 
   double best = 0.0;
   double best_score = _profile_score(copy, 0.0);

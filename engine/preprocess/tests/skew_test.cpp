@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include <opencv2/imgproc.hpp>
 
@@ -50,6 +51,32 @@ TEST(EstimateSkew, ReturnsTheTurnThatStraightensThePage) {
     SCOPED_TRACE(a);
     const double est = pp::estimate_skew(pp::_to_gray(turned(page, a)));
     EXPECT_NEAR(est, -a, 0.2);
+  }
+}
+
+// A sheet photographed on a dark desk at a slant: its border leans the same
+// way as its lines of print, but more. The surround is left out, so the few
+// lines of print decide.
+TEST(EstimateSkew, DarkSurroundBeyondTheSheetsEdgeDoesNotDecide) {
+  cv::Mat page = turned(text_page(1240, 1754, 6), 1.5);
+  const int w = page.cols, h = page.rows;
+  const int rise = static_cast<int>(w * std::tan(4.0 * CV_PI / 180.0));
+  const std::vector<std::vector<cv::Point>> desk{{{0, 0}, {w, 0}, {w, 40}, {0, 40 + rise}},
+                                                 {{0, h - 40}, {w, h - 40 - rise}, {w, h}, {0, h}}};
+  cv::fillPoly(page, desk, cv::Scalar(70, 65, 60));
+  EXPECT_NEAR(pp::estimate_skew(pp::_to_gray(page)), -1.5, 0.2);
+}
+
+// Thin rules that run off the picture's edges, or into the dark surround
+// beyond the sheet's edge, are print, not surround.
+TEST(EstimateSkew, RulesRunningOffThePictureOrIntoTheSurroundStillCount) {
+  for (const bool desk : {false, true}) {
+    SCOPED_TRACE(desk);
+    cv::Mat rules(1200, 1800, CV_8UC3, cv::Scalar::all(255));
+    for (int y = 100; y < 1100; y += 80) cv::line(rules, {-200, y}, {2000, y}, cv::Scalar::all(0), 3);
+    cv::Mat leaning = turned(rules, 2.0);
+    if (desk) leaning.colRange(1650, 1800).setTo(cv::Scalar(70, 65, 60));
+    EXPECT_NEAR(pp::estimate_skew(pp::_to_gray(leaning)), -2.0, 0.2);
   }
 }
 
