@@ -138,6 +138,15 @@ void reread_regions(PageState& s) {
       own_at[k] = static_cast<int>(requests.size());
       requests.push_back(scripts[k].own);
     }
+  // A word asked alone (its look-alike letters, its script in doubt) at
+  // the scale the page's cells are read at: a few letters of small type read
+  // less surely at their own size ("Тема" stays "Tema", "ООО" reads "000"),
+  // and a word's crop is small enough to enlarge at little cost. Lines and
+  // blocks are read at their own size: enlarged, they cost many times the
+  // pixels.
+  for (RereadRequest& r : requests)
+    if (r.kind == RereadKind::lookalike || r.kind == RereadKind::script_word)
+      r.scale = std::max(r.scale, _cell_read_scale(s.char_h));
   const cv::Mat& cut_from = cleaned.size() == grey.size() ? cleaned : grey;
   const auto fresh = read_requests(requests, lang, s.told_dpi, _reference_word(floor, cut_from, lang, claimed));
   auto fresh_of = [&](int at) -> const std::optional<std::vector<TessWord>>& {
