@@ -128,27 +128,28 @@ void reread_regions(PageState& s) {
     return;
   }
   // The words in doubt are read in Russian letters in the same run as the
-  // rest, each where its English reading stands: which of them the verdicts
-  // need shows only once the English readings are in, and a run of their
-  // own would cost a start-up and a load of the models more.
+  // rest where the page reads anything else in its language, each where its
+  // English reading stands: which of them the verdicts need shows only once
+  // the English readings are in, and a run of their own would cost a
+  // start-up and a load of the models more. Where nothing else is read in
+  // the page's language, they are read after, and only if a verdict needs
+  // them. Their pictures are scaled as the rest are.
   std::vector<RereadRequest> requests = asks.requests();
+  const bool own_rides = std::any_of(requests.begin(), requests.end(),
+                                     [&](const RereadRequest& r) { return r.lang.empty() || r.lang == lang; });
+  double largest = 1.0;
+  for (const RereadRequest& r : requests) largest = std::max(largest, std::clamp(r.scale, 1.0, 4.0));
   std::vector<int> own_at(scripts.size(), -1);
-  for (size_t k = 0; k < scripts.size(); ++k)
-    if (script_at[k] >= 0) {
-      own_at[k] = static_cast<int>(requests.size());
-      requests.push_back(scripts[k].own);
-    }
-  // A word asked alone (its look-alike letters, its script in doubt) at
-  // the scale the page's cells are read at: a few letters of small type read
-  // less surely at their own size ("Тема" stays "Tema", "ООО" reads "000"),
-  // and a word's crop is small enough to enlarge at little cost. Lines and
-  // blocks are read at their own size: enlarged, they cost many times the
-  // pixels.
-  for (RereadRequest& r : requests)
-    if (r.kind == RereadKind::lookalike || r.kind == RereadKind::script_word)
-      r.scale = std::max(r.scale, _cell_read_scale(s.char_h));
-  const cv::Mat& cut_from = cleaned.size() == grey.size() ? cleaned : grey;
-  const auto fresh = read_requests(requests, lang, s.told_dpi, _reference_word(floor, cut_from, lang, claimed));
+  auto add_own = [&](std::vector<RereadRequest>& to) {
+    for (size_t k = 0; k < scripts.size(); ++k)
+      if (script_at[k] >= 0) {
+        own_at[k] = static_cast<int>(to.size());
+        to.push_back(scripts[k].own);
+        to.back().scale = largest;
+      }
+  };
+  if (own_rides) add_own(requests);
+  const auto fresh = read_requests(requests, lang, s.told_dpi);
   auto fresh_of = [&](int at) -> const std::optional<std::vector<TessWord>>& {
     static const std::optional<std::vector<TessWord>> none;
     return at < 0 ? none : fresh[static_cast<size_t>(at)];
@@ -202,6 +203,15 @@ void reread_regions(PageState& s) {
       const TessWord& w = floor[scripts[k].word];
       own_needed = other && !judged(w) && _script_own_needed(scripts[k], w, *other);
     }
+    std::vector<std::optional<std::vector<TessWord>>> own_after;
+    if (own_needed && !own_rides) {
+      std::vector<RereadRequest> own_requests;
+      add_own(own_requests);
+      own_after = read_requests(own_requests, lang, s.told_dpi);
+    }
+    auto own_of = [&](int at) -> const std::optional<std::vector<TessWord>>& {
+      return own_rides ? fresh_of(at) : own_after[static_cast<size_t>(at)];
+    };
     static const std::vector<TessWord> unread;
     for (size_t k = 0; k < scripts.size(); ++k) {
       const auto& other = fresh_of(script_at[k]);
@@ -209,7 +219,7 @@ void reread_regions(PageState& s) {
       if (!other || judged(w)) continue;
       const std::vector<TessWord>* own = &unread;
       if (own_needed && own_at[k] >= 0) {
-        const auto& o = fresh_of(own_at[k]);
+        const auto& o = own_of(own_at[k]);
         if (!o) continue;
         own = &*o;
       } else if (_script_own_needed(scripts[k], w, *other)) {

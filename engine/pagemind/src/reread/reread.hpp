@@ -54,33 +54,16 @@ inline constexpr int FRESH_KEY_BASE = 1000000;
 
 // Reads the pictures of every request stacked top to bottom on white, as
 // blocks of text (page segmentation 6) in `lang` at `dpi` (a request's own
-// `lang` where it has one), each picture enlarged by its own scale. A stack
-// holds the pictures of one language at one scale, table cells and words
-// whose script is in doubt each apart from other regions: Tesseract measures
-// a block's lines against each other, takes letters half the size of a
-// stack's usual ones for specks and reads nothing of them, and reads a crop
-// otherwise beside other crops than alone. A stack of cells or of words in
-// doubt begins with `reference` (words of the page, see `_reference_word`;
-// none where empty) at the stack's scale, whose words are dropped: a line of
-// a few letters or digits takes its measures from it, not from whichever
-// other regions are asked. The stacks of one language are the pages of one
-// run, each read apart from the others. Entry i is request i's words in page
-// pixels (keys per line of the request), or nothing where its run failed.
-// Bars read from a rule at a picture's edge are no words.
+// `lang` where it has one, and words whose script is in doubt in stacks of
+// their own). The stacks of one language are the pages of one run, each read
+// apart from the others. Every picture is enlarged by the largest scale
+// asked: Tesseract takes letters half the size of a stack's usual ones for
+// specks and reads nothing of them (a word beside cells enlarged for their
+// small type). Entry i is request i's words in page pixels (keys per line of
+// the request), or nothing where its run failed. Bars read from a rule at a
+// picture's edge are no words.
 std::vector<std::optional<std::vector<TessWord>>> read_requests(const std::vector<RereadRequest>& requests,
-                                                                const std::string& lang, int dpi,
-                                                                const cv::Mat& reference = {});
-
-// The picture of the words a page's cells and words in doubt are read beside
-// (8-bit grey, cut from `page_grey`, the page as its regions are cut, with a
-// little white above and below): the surest word of the page's reading, of a
-// few letters at least, that holds a capital and a letter falling below the
-// line, in Cyrillic or in Latin letters alone as the page is written (`lang`,
-// the page's re-read language), outside `claimed` boxes (tables and figures:
-// a rule beside a word would come with it), with its line's neighbours up to
-// a few words' width; empty where the page has none.
-cv::Mat _reference_word(const std::vector<TessWord>& words, const cv::Mat& page_grey, const std::string& lang,
-                        const std::vector<BoxF>& claimed);
+                                                                const std::string& lang, int dpi);
 
 // The language the page's regions are read again in: Russian alone on a page
 // written in Cyrillic letters, English alone on one written in Latin ones

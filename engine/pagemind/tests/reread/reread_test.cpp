@@ -247,58 +247,24 @@ TEST(RereadBatch, WordsBesideEnlargedCropsAreRead) {
   }
 }
 
-// The words a page's cells and words in doubt are read beside: the surest
-// word with a capital and a letter below the line, in the page's script,
-// outside tables, with its line's neighbours up to a few words' width; none
-// on a page without one.
-TEST(RereadReference, TheSurestWordWithCapitalAndTailAndItsLineNeighbours) {
-  const cv::Mat page(400, 2000, CV_8UC1, cv::Scalar(255));
-  auto at = [](int x, int w, const char* t, double score, int line) {
-    return TessWord{{x, 100 * line, x + w, 100 * line + 40}, t, score, {1, 1, line}};
-  };
-  const std::vector<BoxF> table{{0, 250, 2000, 400}};
-  const struct {
-    const char* name;
-    std::vector<TessWord> words;
-    cv::Size want;  // empty: no reference
-  } cases[] = {
-      {"the surest of two, with its neighbours",
-       {at(100, 200, "Продавец", 0.93, 1), at(100, 150, "Город", 0.97, 2), at(260, 100, "счёт", 0.95, 2),
-        at(380, 120, "выдан", 0.9, 2)},
-       {400, 60}},
-      {"no wider than a few words", {at(100, 150, "Город", 0.97, 2), at(1000, 100, "счёт", 0.95, 2)}, {150, 60}},
-      {"a word in a table, without a tail, unsure, or Latin, is none",
-       {at(100, 150, "Город", 0.97, 3), at(100, 150, "Банк", 0.97, 1), at(400, 150, "Город", 0.8, 1),
-        at(700, 150, "Paper", 0.97, 1)},
-       {}},
-  };
-  for (const auto& c : cases) {
-    const cv::Mat ref = _reference_word(c.words, page, "rus", table);
-    EXPECT_EQ(ref.size(), c.want) << c.name;
-  }
-}
-
 // A region reads the same words, in the same boxes and as surely, whatever is
-// read with it at another scale, in doubt of its script or in another
-// language: those are stacks of their own, each a page of the run, and one
-// run reads every stack of a language. A reading that moved with them would
-// let one step's asks (a table's cells, the words in doubt) change another's
-// verdicts. The page's reference words are read with the word in doubt.
-TEST(RereadBatch, ARegionReadsTheSameWordsBesideStacksOfOtherScalesAndLanguages) {
+// read with it in doubt of its script or in another language: those are
+// stacks of their own, each a page of the run, and one run reads every stack
+// of a language. A reading that moved with them would let asking for the
+// words in doubt change another step's verdicts.
+TEST(RereadBatch, ARegionReadsTheSameWordsBesideStacksOfOtherLanguagesAndWordsInDoubt) {
   testing::TextCanvas canvas(1600, 800);
   canvas.draw("ул. Садовая, д. 12, пр., кв. 4", 100, 100, 30);
   canvas.draw("СЧЁТ-ФАКТУРА", 100, 260, 72);
   canvas.draw("1 234,50", 100, 400, 20);
   canvas.draw("ООО", 100, 560, 30);
   canvas.draw("Invoice", 100, 700, 30);
-  canvas.draw("Грузополучатель", 900, 700, 30);
   cv::Mat grey;
   cv::cvtColor(canvas.image(), grey, cv::COLOR_RGB2GRAY);
   auto ask = [&](RereadKind kind, cv::Rect r, double scale = 1.0, std::string lang = {}) {
     return RereadRequest{kind, r, grey(r), scale, std::move(lang)};
   };
   const RereadRequest line = ask(RereadKind::unsure_line, {90, 60, 700, 56});
-  const RereadRequest cell = ask(RereadKind::cell, {90, 380, 140, 28}, 2.5);
   const RereadRequest doubt = ask(RereadKind::script_word, {95, 530, 90, 40});
   const RereadRequest doubt_eng = ask(RereadKind::script_word, {95, 530, 90, 40}, 1.0, "eng");
   const RereadRequest latin = ask(RereadKind::latin_line, {90, 665, 300, 50}, 1.0, "eng");
@@ -309,9 +275,8 @@ TEST(RereadBatch, ARegionReadsTheSameWordsBesideStacksOfOtherScalesAndLanguages)
     int runs;
   } cases[] = {
       {"alone", {line, doubt}, {0, 1}, 1},
-      {"beside an enlarged cell", {cell, line, doubt}, {1, 2}, 1},
-      {"beside a cell and the word's English reading", {doubt_eng, line, cell, doubt}, {1, 3}, 2},
-      {"beside a region read in English", {latin, doubt, line, cell}, {2, 1}, 2},
+      {"beside the word's English reading", {doubt_eng, line, doubt}, {1, 2}, 2},
+      {"beside a region read in English", {latin, doubt, line}, {2, 1}, 2},
   };
   std::vector<std::vector<TessWord>> first;
   for (const auto& c : cases) {
@@ -319,7 +284,7 @@ TEST(RereadBatch, ARegionReadsTheSameWordsBesideStacksOfOtherScalesAndLanguages)
     const RunMemoScope scope(memo);
     std::vector<std::optional<std::vector<TessWord>>> read;
     try {
-      read = read_requests(c.requests, "rus", 300, grey(cv::Rect(895, 665, 260, 50)));
+      read = read_requests(c.requests, "rus", 300);
     } catch (const std::exception& e) {
       GTEST_SKIP() << "no usable Tesseract: " << e.what();
     }
