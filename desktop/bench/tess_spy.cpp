@@ -8,8 +8,8 @@
 //       joined by US (0x1f)
 //
 // The picture's size is read from its PNG or BMP header (0 x 0 for anything
-// else, such as `--list-langs`); the hash (FNV-1a of the file) tells the same
-// pixels read twice. The exit status and the streams are the real program's.
+// else, such as `--list-langs`), a list of pictures' from theirs; the hash
+// (FNV-1a of the file) tells the same pixels read twice. The exit status and the streams are the real program's.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -60,6 +61,29 @@ Picture read_picture(const char* path) {
   return pic;
 }
 
+// A picture, or a list of pictures read in one run (one path a line): the
+// list counts as its pictures stacked, widest width and summed height, its
+// hash that of their hashes.
+Picture read_input(const char* path) {
+  Picture pic = read_picture(path);
+  if (pic.width > 0) return pic;
+  std::ifstream in(path);
+  std::string line;
+  std::uint64_t h = 1469598103934665603ull;
+  bool listed = false;
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    const Picture p = read_picture(line.c_str());
+    if (p.width == 0) return pic;  // not a list of pictures
+    listed = true;
+    pic.width = std::max(pic.width, p.width);
+    pic.height += p.height;
+    h = (h ^ p.hash) * 1099511628211ull;
+  }
+  if (listed) pic.hash = h;
+  return pic;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,7 +93,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tess_spy: ORVANTA_TESS_SPY_REAL is not set\n");
     return 127;
   }
-  const Picture pic = argc > 1 ? read_picture(argv[1]) : Picture{};
+  const Picture pic = argc > 1 ? read_input(argv[1]) : Picture{};
   const auto t0 = std::chrono::steady_clock::now();
   const double start = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   const pid_t parent = getpid();

@@ -123,11 +123,32 @@ void reread_regions(PageState& s) {
   std::vector<int> script_at;
   for (const ScriptAsk& a : scripts) script_at.push_back(asks.add(a.other));
 
-  const std::vector<RereadRequest>& requests = asks.requests();
-  if (requests.empty()) {
+  if (asks.requests().empty()) {
     refill_tables(s);
     return;
   }
+  // The words in doubt are read in Russian letters in the same run as the
+  // rest where the page reads anything else in its language, each where its
+  // English reading stands: which of them the verdicts need shows only once
+  // the English readings are in, and a run of their own would cost a
+  // start-up and a load of the models more. Where nothing else is read in
+  // the page's language, they are read after, and only if a verdict needs
+  // them. Their pictures are scaled as the rest are.
+  std::vector<RereadRequest> requests = asks.requests();
+  const bool own_rides = std::any_of(requests.begin(), requests.end(),
+                                     [&](const RereadRequest& r) { return r.lang.empty() || r.lang == lang; });
+  double largest = 1.0;
+  for (const RereadRequest& r : requests) largest = std::max(largest, std::clamp(r.scale, 1.0, 4.0));
+  std::vector<int> own_at(scripts.size(), -1);
+  auto add_own = [&](std::vector<RereadRequest>& to) {
+    for (size_t k = 0; k < scripts.size(); ++k)
+      if (script_at[k] >= 0) {
+        own_at[k] = static_cast<int>(to.size());
+        to.push_back(scripts[k].own);
+        to.back().scale = largest;
+      }
+  };
+  if (own_rides) add_own(requests);
   const auto fresh = read_requests(requests, lang, s.told_dpi);
   auto fresh_of = [&](int at) -> const std::optional<std::vector<TessWord>>& {
     static const std::optional<std::vector<TessWord>> none;
@@ -175,35 +196,31 @@ void reread_regions(PageState& s) {
       return std::any_of(verdicts.begin(), verdicts.end(),
                          [&](const RegionWords& v) { return !_words_in({w}, v.region).empty(); });
     };
-    // The Russian readings, where an English one leaves a word in question:
-    // every word asked read in one run, as the English readings were (a
-    // crop reads otherwise beside other crops than alone), their pictures
-    // scaled as the rest were.
+    // The Russian readings count where an English one leaves a word in
+    // question; then every word's does, as one reading of them all.
     bool own_needed = false;
     for (size_t k = 0; k < scripts.size() && !own_needed; ++k) {
       const auto& other = fresh_of(script_at[k]);
       const TessWord& w = floor[scripts[k].word];
       own_needed = other && !judged(w) && _script_own_needed(scripts[k], w, *other);
     }
-    double largest = 1.0;
-    for (const RereadRequest& r : requests) largest = std::max(largest, std::clamp(r.scale, 1.0, 4.0));
-    std::vector<RereadRequest> own_requests;
-    std::vector<int> own_at(scripts.size(), -1);
-    for (size_t k = 0; k < scripts.size() && own_needed; ++k) {
-      if (script_at[k] < 0) continue;
-      own_at[k] = static_cast<int>(own_requests.size());
-      own_requests.push_back(scripts[k].own);
-      own_requests.back().scale = largest;
+    std::vector<std::optional<std::vector<TessWord>>> own_after;
+    if (own_needed && !own_rides) {
+      std::vector<RereadRequest> own_requests;
+      add_own(own_requests);
+      own_after = read_requests(own_requests, lang, s.told_dpi);
     }
-    const auto own_fresh = read_requests(own_requests, lang, s.told_dpi);
+    auto own_of = [&](int at) -> const std::optional<std::vector<TessWord>>& {
+      return own_rides ? fresh_of(at) : own_after[static_cast<size_t>(at)];
+    };
     static const std::vector<TessWord> unread;
     for (size_t k = 0; k < scripts.size(); ++k) {
       const auto& other = fresh_of(script_at[k]);
       const TessWord& w = floor[scripts[k].word];
       if (!other || judged(w)) continue;
       const std::vector<TessWord>* own = &unread;
-      if (own_at[k] >= 0) {
-        const auto& o = own_fresh[static_cast<size_t>(own_at[k])];
+      if (own_needed && own_at[k] >= 0) {
+        const auto& o = own_of(own_at[k]);
         if (!o) continue;
         own = &*o;
       } else if (_script_own_needed(scripts[k], w, *other)) {

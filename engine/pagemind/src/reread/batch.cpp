@@ -86,7 +86,7 @@ std::vector<std::optional<std::vector<TessWord>>> read_requests(const std::vecto
   }
   const int run_dpi = dpi > 0 ? dpi : 300;
   // The requests by the language they are read in, one language a run.
-  // Words whose script is in doubt are read in runs of their own: a crop
+  // Words whose script is in doubt are read in stacks of their own: a crop
   // reads otherwise beside other crops than alone, and so asking for them
   // changes no other region's reading.
   auto lang_of = [&](size_t i) {
@@ -111,52 +111,77 @@ std::vector<std::optional<std::vector<TessWord>>> read_requests(const std::vecto
     return std::clamp(usual, MIN_GAP_PX, 3 * MIN_GAP_PX);
   };
 
-  size_t next = 0;
-  while (next < order.size()) {
-    // The next stack: as many pictures of one language as fit its height
-    // (one at least).
-    std::vector<size_t> members;
-    std::vector<cv::Mat> stacked;
-    const std::string run_key = lang_of(order[next]);
-    const std::string run_lang = run_key.substr(0, run_key.find(' '));
-    const int gap = gap_of(run_key);
-    int height = 2 * gap;
-    for (; next < order.size(); ++next) {
-      const size_t i = order[next];
-      if (lang_of(i) != run_key) break;
-      const int h = pictures[i].rows + gap;
-      if (!members.empty() && height + h > MAX_STACK_PX) break;
-      members.push_back(i);
-      stacked.push_back(pictures[i]);
-      height += h;
+  // Every stack of one language is a page of one run: the models are loaded
+  // once, and each page is laid out, thresholded and read apart from the
+  // others, so a stack reads as it would in a run of its own.
+  std::vector<std::string> run_langs;
+  for (const std::string& key : langs) {
+    const std::string l = key.substr(0, key.find(' '));
+    if (std::find(run_langs.begin(), run_langs.end(), l) == run_langs.end()) run_langs.push_back(l);
+  }
+  for (const std::string& run_lang : run_langs) {
+    struct Page {
+      std::vector<size_t> members;
+      CropStack stack;
+      int gap = MIN_GAP_PX;
+    };
+    std::vector<Page> pages;
+    size_t next = 0;
+    while (next < order.size()) {
+      // The next stack: as many pictures of one language as fit its height
+      // (one at least).
+      const std::string run_key = lang_of(order[next]);
+      if (run_key.substr(0, run_key.find(' ')) != run_lang) {
+        ++next;
+        continue;
+      }
+      std::vector<size_t> members;
+      std::vector<cv::Mat> stacked;
+      const int gap = gap_of(run_key);
+      int height = 2 * gap;
+      for (; next < order.size(); ++next) {
+        const size_t i = order[next];
+        if (lang_of(i) != run_key) break;
+        const int h = pictures[i].rows + gap;
+        if (!members.empty() && height + h > MAX_STACK_PX) break;
+        members.push_back(i);
+        stacked.push_back(pictures[i]);
+        height += h;
+      }
+      pages.push_back({std::move(members), stack_crops(stacked, gap, gap, CV_8UC1), gap});
     }
-    const CropStack stack = stack_crops(stacked, gap, gap, CV_8UC1);
-    std::vector<TsvRow> rows;
+    std::vector<cv::Mat> images;
+    for (const Page& p : pages) images.push_back(p.stack.image);
+    std::vector<std::vector<TsvRow>> rows;
     try {
-      rows = tesseract_tsv(stack.image, run_lang,
-                           {"--psm", "6", "--dpi", std::to_string(run_dpi), "-c", "preserve_interword_spaces=1"},
-                           STEP_REREAD);
+      rows = tesseract_tsv_pages(images, run_lang,
+                                 {"--psm", "6", "--dpi", std::to_string(run_dpi), "-c", "preserve_interword_spaces=1"},
+                                 STEP_REREAD);
     } catch (const TesseractError&) {
       continue;  // these requests keep the page's reading
     }
-    for (size_t m = 0; m < members.size(); ++m) out[members[m]].emplace();
-    for (const TsvRow& w : rows) {
-      const std::string t = text::strip(w.text);
-      if (w.level != 5 || t.empty() || !w.conf || *w.conf < 0 || is_bar(t)) continue;
-      const auto band = band_at(stack.bands, w.top + w.height / 2.0);
-      if (!band) continue;
-      const size_t k = members[*band];
-      const cv::Rect& region = requests[k].region;
-      const double scale = scales[k];
-      const double x0 = region.x + (w.left - gap) / scale, y0 = region.y + (w.top - stack.tops[*band]) / scale;
-      TessWord word;
-      word.box = {static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)),
-                  static_cast<int>(std::lround(x0 + w.width / scale)),
-                  static_cast<int>(std::lround(y0 + w.height / scale))};
-      word.text = t;
-      word.score = *w.conf / 100.0;
-      word.key = {FRESH_KEY_BASE + static_cast<int>(k), w.block_num * 1000 + w.par_num, w.line_num};
-      out[k]->push_back(std::move(word));
+    for (size_t n = 0; n < pages.size(); ++n) {
+      const Page& page = pages[n];
+      for (const size_t k : page.members) out[k].emplace();
+      for (const TsvRow& w : rows[n]) {
+        const std::string t = text::strip(w.text);
+        if (w.level != 5 || t.empty() || !w.conf || *w.conf < 0 || is_bar(t)) continue;
+        const auto band = band_at(page.stack.bands, w.top + w.height / 2.0);
+        if (!band) continue;
+        const size_t k = page.members[*band];
+        const cv::Rect& region = requests[k].region;
+        const double scale = scales[k];
+        const double x0 = region.x + (w.left - page.gap) / scale,
+                     y0 = region.y + (w.top - page.stack.tops[*band]) / scale;
+        TessWord word;
+        word.box = {static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)),
+                    static_cast<int>(std::lround(x0 + w.width / scale)),
+                    static_cast<int>(std::lround(y0 + w.height / scale))};
+        word.text = t;
+        word.score = *w.conf / 100.0;
+        word.key = {FRESH_KEY_BASE + static_cast<int>(k), w.block_num * 1000 + w.par_num, w.line_num};
+        out[k]->push_back(std::move(word));
+      }
     }
   }
   return out;

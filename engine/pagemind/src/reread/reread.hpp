@@ -52,16 +52,16 @@ struct RereadRequest {
 // page's own: request i's lines are block FRESH_KEY_BASE + i.
 inline constexpr int FRESH_KEY_BASE = 1000000;
 
-// Reads the pictures of every request in one picture per run, stacked top to
-// bottom on white, in as few runs as their height allows, as blocks of text
-// (page segmentation 6) in `lang` at `dpi` (a request's own `lang` in runs of
-// its own, and words whose script is in doubt apart from other regions). Every picture is enlarged by the
-// largest scale asked: Tesseract takes letters half the size of a stack's
-// usual ones for specks and reads nothing of them (a word beside cells
-// enlarged for their small type). Entry i
-// is request i's words in page pixels (keys per line of the request), or
-// nothing where its run failed. Bars read from a rule at a picture's edge are
-// no words.
+// Reads the pictures of every request stacked top to bottom on white, as
+// blocks of text (page segmentation 6) in `lang` at `dpi` (a request's own
+// `lang` where it has one, and words whose script is in doubt in stacks of
+// their own). The stacks of one language are the pages of one run, each read
+// apart from the others. Every picture is enlarged by the largest scale
+// asked: Tesseract takes letters half the size of a stack's usual ones for
+// specks and reads nothing of them (a word beside cells enlarged for their
+// small type). Entry i is request i's words in page pixels (keys per line of
+// the request), or nothing where its run failed. Bars read from a rule at a
+// picture's edge are no words.
 std::vector<std::optional<std::vector<TessWord>>> read_requests(const std::vector<RereadRequest>& requests,
                                                                 const std::string& lang, int dpi);
 

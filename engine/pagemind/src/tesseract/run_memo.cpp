@@ -42,7 +42,10 @@ std::string run_key(const cv::Mat& image, const std::vector<std::string>& args) 
 
 std::string RunMemo::get(const cv::Mat& image, const std::vector<std::string>& args,
                          const std::function<std::string()>& run) {
-  const std::string key = run_key(image, args);
+  return get(run_key(image, args), run);
+}
+
+std::string RunMemo::get(const std::string& key, const std::function<std::string()>& run) {
   std::promise<std::string> mine;
   std::shared_future<std::string> fut;
   bool owner = false;

@@ -27,6 +27,9 @@ class RunMemo {
   // caller runs again.
   std::string get(const cv::Mat& image, const std::vector<std::string>& args,
                   const std::function<std::string()>& run);
+  // The same for a run known by its key (`run_key`, or those of several
+  // pictures read in one run).
+  std::string get(const std::string& key, const std::function<std::string()>& run);
 
   // Runs started, and runs answered from the memo (for tests and benchmarks).
   int runs() const;

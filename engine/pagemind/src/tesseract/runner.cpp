@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -25,16 +26,29 @@ std::string tail(const std::string& s, size_t max_bytes = 600) {
   throw TesseractError(std::string(step) + ": " + what);
 }
 
-std::string run_program(const cv::Mat& image, const std::vector<std::string>& args, std::string_view step) {
-  const TesseractInput picture = tesseract_input(image);
+// Runs the program on pictures written to a private folder: one picture is
+// its input, several are listed in a file that is (each picture then a page
+// of its own, read apart from the others with one load of the models).
+std::string run_program(const std::vector<cv::Mat>& images, const std::vector<std::string>& args,
+                        std::string_view step) {
   docbase::TempDir dir("orvanta-tess");
-  // A fixed name in a private folder: nothing beside the picture (such as a
+  // Fixed names in a private folder: nothing beside a picture (such as a
   // zone file of the same base name) can change what Tesseract does.
-  const auto input = dir.path() / picture.file_name;
-  {
-    std::ofstream f(input, std::ios::binary);
+  std::vector<std::filesystem::path> files;
+  for (size_t i = 0; i < images.size(); ++i) {
+    const TesseractInput picture = tesseract_input(images[i]);
+    const std::string name = images.size() == 1 ? picture.file_name : std::to_string(i + 1) + "-" + picture.file_name;
+    files.push_back(dir.path() / name);
+    std::ofstream f(files.back(), std::ios::binary);
     f.write(reinterpret_cast<const char*>(picture.bytes.data()), static_cast<std::streamsize>(picture.bytes.size()));
     if (!f) fail(step, "не удалось записать изображение во временную папку");
+  }
+  std::filesystem::path input = files.front();
+  if (files.size() > 1) {
+    input = dir.path() / "pages.txt";
+    std::ofstream f(input);
+    for (const auto& file : files) f << file.string() << '\n';
+    if (!f) fail(step, "не удалось записать список изображений во временную папку");
   }
   std::vector<std::string> argv = {docbase::tesseract_cmd(), input.string(), "stdout"};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -59,13 +73,21 @@ std::string run_program(const cv::Mat& image, const std::vector<std::string>& ar
   return std::move(r.out);
 }
 
+std::vector<TsvRow> parsed(const std::string& out, std::string_view step) {
+  try {
+    return parse_tsv(out);
+  } catch (const TesseractError& e) {
+    fail(step, std::string("непонятный вывод программы: ") + e.what());
+  }
+}
+
 }  // namespace
 
 std::string run_tesseract(const cv::Mat& image, const std::vector<std::string>& args,
                           std::string_view step) {
   if (const auto memo = current_run_memo())
-    return memo->get(image, args, [&] { return run_program(image, args, step); });
-  return run_program(image, args, step);
+    return memo->get(run_key(image, args), [&] { return run_program({image}, args, step); });
+  return run_program({image}, args, step);
 }
 
 std::vector<TsvRow> tesseract_tsv(const cv::Mat& image, const std::string& lang,
@@ -74,12 +96,29 @@ std::vector<TsvRow> tesseract_tsv(const cv::Mat& image, const std::string& lang,
   std::vector<std::string> args = {"-l", lang};
   args.insert(args.end(), options.begin(), options.end());
   args.push_back("tsv");
-  const std::string out = run_tesseract(image, args, step);
-  try {
-    return parse_tsv(out);
-  } catch (const TesseractError& e) {
-    fail(step, std::string("непонятный вывод программы: ") + e.what());
+  return parsed(run_tesseract(image, args, step), step);
+}
+
+std::vector<std::vector<TsvRow>> tesseract_tsv_pages(const std::vector<cv::Mat>& pages, const std::string& lang,
+                                                     const std::vector<std::string>& options, std::string_view step) {
+  check_tess_lang(lang);
+  std::vector<std::vector<TsvRow>> out(pages.size());
+  if (pages.empty()) return out;
+  std::vector<std::string> args = {"-l", lang};
+  args.insert(args.end(), options.begin(), options.end());
+  args.push_back("tsv");
+  std::string key;
+  for (const cv::Mat& p : pages) key += run_key(p, {}) + '\n';
+  key += run_key(cv::Mat(), args);
+  const auto run = [&] { return run_program(pages, args, step); };
+  const auto memo = current_run_memo();
+  for (TsvRow& row : parsed(memo ? memo->get(key, run) : run(), step)) {
+    // Pages are numbered from 1 in the order listed.
+    if (row.page_num < 1 || static_cast<size_t>(row.page_num) > pages.size())
+      fail(step, "непонятный вывод программы: страница " + std::to_string(row.page_num));
+    out[static_cast<size_t>(row.page_num - 1)].push_back(std::move(row));
   }
+  return out;
 }
 
 }  // namespace orvanta::pagemind

@@ -39,4 +39,12 @@ std::string run_tesseract(const cv::Mat& image, const std::vector<std::string>& 
 std::vector<TsvRow> tesseract_tsv(const cv::Mat& image, const std::string& lang,
                                   const std::vector<std::string>& options, std::string_view step);
 
+// The TSV word tables of several pictures read in one run, each as a page of
+// its own: Tesseract finds each picture's lines, thresholds it and reads it
+// apart from the others, so a picture reads the same words whatever else is
+// read with it, and the models are loaded once. Entry i is picture i's rows
+// (in its own pixels). No picture may be empty.
+std::vector<std::vector<TsvRow>> tesseract_tsv_pages(const std::vector<cv::Mat>& pages, const std::string& lang,
+                                                     const std::vector<std::string>& options, std::string_view step);
+
 }  // namespace orvanta::pagemind

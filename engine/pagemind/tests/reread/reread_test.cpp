@@ -1,6 +1,7 @@
 // The page read again: the guard that keeps the floor's sure words and
 // numbers, the splice of the arbiter's verdicts into the page's reading, the
-// language regions are read in, and the batch that reads them all in one run.
+// language regions are read in, and the batch that reads them in one run a
+// language.
 #include <gtest/gtest.h>
 
 #include "../support/tess_rows.hpp"
@@ -243,6 +244,67 @@ TEST(RereadBatch, WordsBesideEnlargedCropsAreRead) {
     const auto& got = read[cells.size() + i];
     ASSERT_TRUE(got) << words[i];
     EXPECT_EQ(joined(*got), words[i]);
+  }
+}
+
+// A region reads the same words, in the same boxes and as surely, whatever is
+// read with it in doubt of its script or in another language: those are
+// stacks of their own, each a page of the run, and one run reads every stack
+// of a language. A reading that moved with them would let asking for the
+// words in doubt change another step's verdicts.
+TEST(RereadBatch, ARegionReadsTheSameWordsBesideStacksOfOtherLanguagesAndWordsInDoubt) {
+  testing::TextCanvas canvas(1600, 800);
+  canvas.draw("ул. Садовая, д. 12, пр., кв. 4", 100, 100, 30);
+  canvas.draw("СЧЁТ-ФАКТУРА", 100, 260, 72);
+  canvas.draw("1 234,50", 100, 400, 20);
+  canvas.draw("ООО", 100, 560, 30);
+  canvas.draw("Invoice", 100, 700, 30);
+  cv::Mat grey;
+  cv::cvtColor(canvas.image(), grey, cv::COLOR_RGB2GRAY);
+  auto ask = [&](RereadKind kind, cv::Rect r, double scale = 1.0, std::string lang = {}) {
+    return RereadRequest{kind, r, grey(r), scale, std::move(lang)};
+  };
+  const RereadRequest line = ask(RereadKind::unsure_line, {90, 60, 700, 56});
+  const RereadRequest doubt = ask(RereadKind::script_word, {95, 530, 90, 40});
+  const RereadRequest doubt_eng = ask(RereadKind::script_word, {95, 530, 90, 40}, 1.0, "eng");
+  const RereadRequest latin = ask(RereadKind::latin_line, {90, 665, 300, 50}, 1.0, "eng");
+  const struct {
+    const char* name;
+    std::vector<RereadRequest> requests;
+    std::vector<size_t> at;  // the places of the line and of the word in doubt among them
+    int runs;
+  } cases[] = {
+      {"alone", {line, doubt}, {0, 1}, 1},
+      {"beside the word's English reading", {doubt_eng, line, doubt}, {1, 2}, 2},
+      {"beside a region read in English", {latin, doubt, line}, {2, 1}, 2},
+  };
+  std::vector<std::vector<TessWord>> first;
+  for (const auto& c : cases) {
+    const auto memo = std::make_shared<RunMemo>();
+    const RunMemoScope scope(memo);
+    std::vector<std::optional<std::vector<TessWord>>> read;
+    try {
+      read = read_requests(c.requests, "rus", 300);
+    } catch (const std::exception& e) {
+      GTEST_SKIP() << "no usable Tesseract: " << e.what();
+    }
+    EXPECT_EQ(memo->runs(), c.runs) << c.name;
+    ASSERT_EQ(read.size(), c.requests.size()) << c.name;
+    for (size_t j = 0; j < c.at.size(); ++j) {
+      ASSERT_TRUE(read[c.at[j]]) << c.name;
+      const std::vector<TessWord>& got = *read[c.at[j]];
+      ASSERT_FALSE(got.empty()) << c.name;
+      if (first.size() <= j) {
+        first.push_back(got);
+        continue;
+      }
+      ASSERT_EQ(got.size(), first[j].size()) << c.name << ": " << joined(got) << " / " << joined(first[j]);
+      for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].text, first[j][i].text) << c.name;
+        EXPECT_EQ(got[i].box, first[j][i].box) << c.name << " " << got[i].text;
+        EXPECT_DOUBLE_EQ(got[i].score, first[j][i].score) << c.name << " " << got[i].text;
+      }
+    }
   }
 }
 
