@@ -50,7 +50,10 @@ TEST(KeepPicture, SpecksReadOnAPhotographAreNoLinesItCovers) {
     auto pic = pic_at(0, 0, 740, 1600);
     page.elements.push_back(pic);
     int y = 100;
-    for (const auto& t : c.lines) page.elements.push_back(para_at(100, y, 300, y += 80, t));
+    for (const auto& t : c.lines) {
+      page.elements.push_back(para_at(100, y, 300, y + 80, t));
+      y += 80;
+    }
     EXPECT_EQ(_band_keep_picture(*pic, page), c.kept) << c.lines.back();
   }
 }

@@ -128,7 +128,9 @@ TEST(LayOutText, APrintedLineSplitByTesseractIsOneParagraph) {
     for (const Element& e : s.elements)
       if (auto p = element_as<Paragraph>(e); p && p->top < 820 && p->bottom > 820) {
         ++on_row;
-        if (c.paras_on_row == 1) EXPECT_EQ(p->text.rfind("Ильич, именуемый", 0), 0u) << p->text;
+        if (c.paras_on_row == 1) {
+          EXPECT_EQ(p->text.rfind("Ильич, именуемый", 0), 0u) << p->text;
+        }
       }
     EXPECT_EQ(on_row, c.paras_on_row) << c.name;
   }

@@ -382,7 +382,9 @@ TEST(FlowMerge, TwoPiecesAloneOnTheirRowAreOneLineWithTheSecondAfterATab) {
     want.insert(want.end(), c.expected.begin(), c.expected.end());
     ASSERT_EQ(texts(out), want) << c.what;
     EXPECT_EQ(out[1]->tab_px, c.tab_px) << c.what;
-    if (c.expected.size() == 1) EXPECT_EQ(out[1]->align, "left") << c.what;
+    if (c.expected.size() == 1) {
+      EXPECT_EQ(out[1]->align, "left") << c.what;
+    }
   }
 }
 
