@@ -5,6 +5,7 @@
 // along the row they run through, they stand out of the paper plainly.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 
 #include <opencv2/imgproc.hpp>
@@ -65,29 +66,92 @@ std::vector<bool> ridges(const std::vector<double>& m) {
   return out;
 }
 
-// Calls `on_dip(x)` for each segment x of `means` (the grey of a band from
-// page row `y0` down, one column per segment) along which a rule through row
-// `at` at the band's middle, drifting by `drift` rows from its first segment
-// to its last, runs darker than the paper just above and below it (within a
-// pixel).
-template <class OnDip>
-void segment_dips(const cv::Mat& means, int y0, double at, double drift, OnDip&& on_dip) {
-  const int segments = means.cols;
+// Where the segments of `means` (the grey of a band, one column per segment)
+// dip: 1 at a row darker (within a pixel) than the paper just above and below
+// it, 0 elsewhere and where the band leaves no room above or below. Every
+// rule tried through the band looks its segments up here.
+cv::Mat dips_of(const cv::Mat& means) {
+  cv::Mat dips = cv::Mat::zeros(means.size(), CV_8U);
+  for (int y = BESIDE_PX + 1; y + BESIDE_PX + 2 <= means.rows; ++y) {
+    const double* up = means.ptr<double>(y - 1);
+    const double* row = means.ptr<double>(y);
+    const double* down = means.ptr<double>(y + 1);
+    const double* above = means.ptr<double>(y - BESIDE_PX - 1);
+    const double* below = means.ptr<double>(y + BESIDE_PX + 1);
+    uchar* out = dips.ptr<uchar>(y);
+    for (int x = 0; x < means.cols; ++x)
+      out[x] = std::min(above[x], below[x]) - std::min({up[x], row[x], down[x]}) >= SEGMENT_DIP;
+  }
+  return dips;
+}
+
+// How many of its dips each segment of `dips` holds above each row: row r of
+// the result counts rows 0..r-1, so any rows of a segment are asked at once.
+cv::Mat dips_above(const cv::Mat& dips) {
+  cv::Mat counts = cv::Mat::zeros(dips.rows + 1, dips.cols, CV_32S);
+  for (int y = 0; y < dips.rows; ++y) {
+    const uchar* d = dips.ptr<uchar>(y);
+    const int* prev = counts.ptr<int>(y);
+    int* next = counts.ptr<int>(y + 1);
+    for (int x = 0; x < dips.cols; ++x) next[x] = prev[x] + d[x];
+  }
+  return counts;
+}
+
+// The rows, off the row at the middle, that a rule drifting by `drift` rows
+// from the first of `segments` segments to the last runs along at each
+// segment's middle, rounded as a pixel row. The offset is rounded alone, half
+// a row up: every row looked at lies below the page's top, where adding the
+// whole row at the middle afterwards lands on the row that rounding the sum
+// would.
+std::vector<int> drift_rows(int segments, int drift) {
   const double mid = (segments - 1) / 2.0;
-  for (int x = 0; x < segments; ++x) {
-    const int yx = static_cast<int>(std::lround(at + drift * (x + 0.5 - mid) / std::max(1.0, 2 * mid))) - y0;
-    if (yx < BESIDE_PX + 1 || yx + BESIDE_PX + 2 > means.rows) continue;
-    double here = 255;
-    for (int d = -1; d <= 1; ++d) here = std::min(here, means.at<double>(yx + d, x));
-    const double beside = std::min(means.at<double>(yx - BESIDE_PX - 1, x), means.at<double>(yx + BESIDE_PX + 1, x));
-    if (beside - here >= SEGMENT_DIP) on_dip(x);
+  std::vector<int> rows(static_cast<size_t>(segments));
+  for (int x = 0; x < segments; ++x)
+    rows[static_cast<size_t>(x)] = static_cast<int>(std::floor(drift * (x + 0.5 - mid) / std::max(1.0, 2 * mid) + 0.5));
+  return rows;
+}
+
+// The rows of every drift from -drift_max to drift_max, by drift.
+std::vector<std::vector<int>> drifts_rows(int segments, int drift_max) {
+  std::vector<std::vector<int>> out;
+  for (int drift = -drift_max; drift <= drift_max; ++drift) out.push_back(drift_rows(segments, drift));
+  return out;
+}
+
+// Calls `on_dip(x)` for each segment x of `dips` (as dips_of finds them, of a
+// band from page row `y0` down) along which a rule through row `at` at the
+// band's middle, running along `rows` (as drift_rows gives them), runs darker
+// than the paper just above and below it.
+template <class OnDip>
+void rule_dips(const cv::Mat& dips, int y0, int at, const std::vector<int>& rows, OnDip&& on_dip) {
+  for (int x = 0; x < dips.cols; ++x) {
+    const int yx = at - y0 + rows[static_cast<size_t>(x)];
+    if (yx >= 0 && yx < dips.rows && dips.ptr<uchar>(yx)[x]) on_dip(x);
   }
 }
 
-int dipped_segments(const cv::Mat& means, int y0, double at, double drift) {
+int dipped_segments(const cv::Mat& dips, int y0, int at, const std::vector<int>& rows) {
   int dipped = 0;
-  segment_dips(means, y0, at, drift, [&](int) { ++dipped; });
+  rule_dips(dips, y0, at, rows, [&](int) { ++dipped; });
   return dipped;
+}
+
+// How many segments of a band (`counts`, as dips_above gives them) dip
+// anywhere that a rule through row `at` at the band's middle may run along
+// at one of the drifts whose rows `rows` holds: no rule of those drifts
+// dips along more.
+int reachable_dips(const cv::Mat& counts, int y0, int at, const std::vector<std::vector<int>>& rows) {
+  const std::vector<int>& first = rows.front();
+  const std::vector<int>& last = rows.back();
+  int reached = 0;
+  for (int x = 0; x < counts.cols; ++x) {
+    const size_t i = static_cast<size_t>(x);
+    const int lo = std::max(0, at - y0 + std::min(first[i], last[i]));
+    const int hi = std::min(counts.rows - 1, at - y0 + std::max(first[i], last[i]) + 1);
+    reached += lo < hi && counts.ptr<int>(hi)[x] > counts.ptr<int>(lo)[x];
+  }
+  return reached;
 }
 
 // The grey of the page's rows y0..y1 over x0.., averaged segment by segment.
@@ -113,6 +177,9 @@ std::vector<LineSeg> _add_faint_row_rules(GridEdges& grid, const cv::Mat& page, 
   auto near_added = [&](int at) {
     return std::any_of(edges.begin(), edges.end(), [&](int e) { return std::abs(e - at) < FROM_EDGE_CHARS * char_h; });
   };
+  // The rules of the row edges as a photo leans them, by edge: a row's
+  // bottom edge is the next row's top.
+  std::map<int, std::array<double, 2>> edge_rules;
   for (size_t r = 0; r + 1 < grid.row_edges.size(); ++r) {
     const int top = grid.row_edges[r], bottom = grid.row_edges[r + 1];
     if (bottom - top < ROW_MIN_CHARS * char_h) continue;
@@ -122,12 +189,14 @@ std::vector<LineSeg> _add_faint_row_rules(GridEdges& grid, const cv::Mat& page, 
     // The grey of each row of the band, segment by segment along it.
     const int segments = (x1 - x0) / SEGMENT_PX;
     const cv::Mat means = segment_means(gray, y0, y1, x0, segments);
+    const cv::Mat dips = dips_of(means), counts = dips_above(dips);
     // A rule that a photo shows at a slant, its far end nearer, drifts
     // across the band's rows from one end to the other: it is followed
     // along every slope up to the lean a photographed sheet keeps once it
     // is deskewed, pivoting about the band's middle.
     const int drift_max = static_cast<int>(bordered_grid::HORIZONTAL_LEAN * (x1 - x0));
     const double mid = (segments - 1) / 2.0;
+    const std::vector<std::vector<int>> rows = drifts_rows(segments, drift_max);
     // Where the rule through `at` of this drift runs at page column `x`.
     auto rule_y = [&](int at, int drift, double x) {
       return at + drift * ((x - x0) / SEGMENT_PX - mid) / std::max(1.0, 2 * mid);
@@ -142,12 +211,13 @@ std::vector<LineSeg> _add_faint_row_rules(GridEdges& grid, const cv::Mat& page, 
     };
     for (int y = BESIDE_PX + 1; y + BESIDE_PX + 1 < means.rows; ++y) {
       const int at = y0 + y;
-      if (near_added(at)) continue;
+      if (near_added(at) || reachable_dips(counts, y0, at, rows) < RULE_SHARE * segments) continue;
       for (int drift = -drift_max; drift <= drift_max; ++drift) {
         // A rule darkens nearly every segment of its row against the paper
         // just above and below it (within a pixel); the tops of a line's
         // small letters darken only where the letters are.
-        if (dipped_segments(means, y0, at, drift) < RULE_SHARE * segments) continue;
+        if (dipped_segments(dips, y0, at, rows[static_cast<size_t>(drift + drift_max)]) < RULE_SHARE * segments)
+          continue;
         if (through_word(at, drift, x0, x1)) continue;
         added.push_back({at, x0, x1});
         edges.push_back(at);
@@ -162,6 +232,8 @@ std::vector<LineSeg> _add_faint_row_rules(GridEdges& grid, const cv::Mat& page, 
     // whole grid, the feet or the tops of a line of text run dark too.
     struct Run {
       int from, to, s0, s1;
+      // The rows of each drift along the run, from the steepest up.
+      std::vector<std::vector<int>> rows;
     };
     std::vector<Run> runs;
     const int ncol = static_cast<int>(grid.col_edges.size()) - 1;
@@ -171,18 +243,21 @@ std::vector<LineSeg> _add_faint_row_rules(GridEdges& grid, const cv::Mat& page, 
         const int from = std::max(x0, grid.col_edges[static_cast<size_t>(c0)]);
         const int to = std::min(x1, grid.col_edges[static_cast<size_t>(c1)]);
         const int s0 = (from - x0 + SEGMENT_PX - 1) / SEGMENT_PX, s1 = std::min(segments, (to - x0) / SEGMENT_PX);
-        if (s1 - s0 >= PART_MIN_SEGMENTS && to - from >= PART_MIN_CHARS * char_h) runs.push_back({from, to, s0, s1});
+        if (s1 - s0 >= PART_MIN_SEGMENTS && to - from >= PART_MIN_CHARS * char_h) runs.push_back({from, to, s0, s1, {}});
       }
     if (runs.empty() || bottom - top < PART_ROW_MIN_CHARS * char_h || bottom - top > PART_ROW_MAX_CHARS * char_h)
       continue;
     std::sort(runs.begin(), runs.end(), [](const Run& p, const Run& q) { return p.to - p.from > q.to - q.from; });
+    for (Run& run : runs)
+      run.rows = drifts_rows(run.s1 - run.s0, static_cast<int>(bordered_grid::HORIZONTAL_LEAN * (run.to - run.from)));
     // The rules of the row's own edges, as a photo leans them: near the
     // grid's ends they run well off the edges, into the band, and are no
     // rule between the row's rules. A rule under some columns leans as they
     // do; the lattice takes it where it would cross the grid's middle.
     auto edge_rule = [&](int edge) {
+      if (const auto known = edge_rules.find(edge); known != edge_rules.end()) return known->second;
       const auto ends = _rule_slant(gray, edge, x0, x1, EDGE_RULE_SHIFT_PX, true);
-      return ends ? *ends : std::array<double, 2>{double(edge), double(edge)};
+      return edge_rules[edge] = ends ? *ends : std::array<double, 2>{double(edge), double(edge)};
     };
     const std::array<double, 2> top_rule = edge_rule(top), bottom_rule = edge_rule(bottom);
     const double slope = ((top_rule[1] - top_rule[0]) + (bottom_rule[1] - bottom_rule[0])) / 2.0 / std::max(1, x1 - x0);
@@ -192,15 +267,16 @@ std::vector<LineSeg> _add_faint_row_rules(GridEdges& grid, const cv::Mat& page, 
       const double xm = (run.from + run.to) / 2.0;
       if (ly - edge_y(top_rule, xm) < FROM_EDGE_CHARS * char_h || edge_y(bottom_rule, xm) - ly < FROM_EDGE_CHARS * char_h)
         return false;
-      const cv::Mat part = means.colRange(run.s0, run.s1);
+      const cv::Mat part = dips.colRange(run.s0, run.s1);
       const int n = run.s1 - run.s0;
+      if (reachable_dips(counts.colRange(run.s0, run.s1), y0, ly, run.rows) < RULE_SHARE * n) return false;
       const int drift_part = static_cast<int>(bordered_grid::HORIZONTAL_LEAN * (run.to - run.from));
       for (int drift = -drift_part; drift <= drift_part; ++drift) {
         // A rule runs on into the padding at both ends of the run, where a
         // cell's text stops short.
         int dipped = 0;
         bool first = false, last = false;
-        segment_dips(part, y0, ly, drift, [&](int x) {
+        rule_dips(part, y0, ly, run.rows[static_cast<size_t>(drift + drift_part)], [&](int x) {
           ++dipped;
           first = first || x == 0;
           last = last || x == n - 1;
@@ -319,7 +395,8 @@ std::optional<std::array<double, 2>> slant_along_rows(const cv::Mat& gray, int a
   const int reach = drift_max / 2 + max_shift + BESIDE_PX + 3;
   const int y0 = std::max(0, at - reach), y1 = std::min(gray.rows, at + reach + 1);
   if (y1 - y0 < 2 * BESIDE_PX + 3) return std::nullopt;
-  const cv::Mat means = segment_means(gray, y0, y1, x0, segments);
+  const cv::Mat dips = dips_of(segment_means(gray, y0, y1, x0, segments));
+  const std::vector<std::vector<int>> rows = drifts_rows(segments, drift_max);
   // A rule a pixel or two thick runs along a few neighbouring slopes and
   // shifts as well as along its own: it is taken in the middle of those.
   int best = -1;
@@ -327,7 +404,7 @@ std::optional<std::array<double, 2>> slant_along_rows(const cv::Mat& gray, int a
   int tied = 0;
   for (int drift = -drift_max; drift <= drift_max; ++drift)
     for (int shift = -max_shift; shift <= max_shift; ++shift) {
-      const int dipped = dipped_segments(means, y0, at + shift, drift);
+      const int dipped = dipped_segments(dips, y0, at + shift, rows[static_cast<size_t>(drift + drift_max)]);
       if (dipped > best) best = dipped, drift_sum = 0, shift_sum = 0, tied = 0;
       if (dipped == best) drift_sum += drift, shift_sum += shift, ++tied;
     }
