@@ -163,7 +163,9 @@ std::vector<RereadRequest> _unsure_line_requests(const TessLinesWords& page, con
 // and adds more (a line whose ends the floor lost); else each unsure word
 // whose place the fresh reading gives as one word of another text, much
 // surer, in letters of the same alphabets. Nothing when the line keeps its
-// reading.
+// reading. Fresh lines whose words lie mostly off the floor's words (the
+// feet of the line above, the heads of the one below, caught in the crop's
+// padding) are no part of that reading.
 std::optional<std::vector<TessWord>> _unsure_line_verdict(const std::vector<TessWord>& floor,
                                                           const std::vector<TessWord>& fresh);
 

@@ -6,6 +6,7 @@
 // asked.
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "orvanta/layout/text.hpp"
 #include "reread/reread.hpp"
@@ -36,6 +37,61 @@ double overlap(const BoxI& a, const BoxI& b) {
 }
 
 
+
+double area(const BoxI& b) { return std::max(0.0, double(b[2]) - b[0]) * std::max(0.0, double(b[3]) - b[1]); }
+
+double common_area(const BoxI& a, const BoxI& b) {
+  const double ix = std::max(0, std::min(a[2], b[2]) - std::max(a[0], b[0]));
+  const double iy = std::max(0, std::min(a[3], b[3]) - std::max(a[1], b[1]));
+  return ix * iy;
+}
+
+// A fresh line stands on the floor's line where at least half of its words'
+// ink, over the floor words' width, lies on floor words.
+constexpr double ON_FLOOR_SHARE = 0.5;
+
+// The fresh reading line for line against the floor's: the padding round an
+// unsure line catches the feet of the line above or the heads of the one
+// below, which come back as lines of their own ("И" over a whole line, the
+// line's last word again a line lower). A fresh line whose words lie mostly
+// off the floor's words is none of the floor's lines and is not taken; one
+// beyond the floor words' ends counts where it runs on their row. A reading
+// of one line is left whole.
+std::vector<TessWord> on_floor_lines(const std::vector<TessWord>& floor, const std::vector<TessWord>& fresh) {
+  std::map<std::array<int, 3>, std::vector<const TessWord*>> lines;
+  for (const TessWord& w : fresh) lines[w.key].push_back(&w);
+  if (lines.size() < 2 || floor.empty()) return fresh;
+  BoxI row = floor.front().box;
+  for (const TessWord& w : floor)
+    row = {std::min(row[0], w.box[0]), std::min(row[1], w.box[1]), std::max(row[2], w.box[2]),
+           std::max(row[3], w.box[3])};
+  auto stands = [&](const std::vector<const TessWord*>& line) {
+    double over = 0, on = 0, beside = 0;
+    for (const TessWord* f : line) {
+      bool above_floor = false;
+      for (const TessWord& w : floor) {
+        if (std::min(f->box[2], w.box[2]) <= std::max(f->box[0], w.box[0])) continue;
+        above_floor = true;
+        on += common_area(f->box, w.box);
+      }
+      if (above_floor) {
+        over += area(f->box);
+      } else {
+        const double down = std::min(f->box[3], row[3]) - std::max(f->box[1], row[1]);
+        beside += down >= ON_FLOOR_SHARE * (f->box[3] - f->box[1]) ? 1 : -1;
+      }
+    }
+    return over > 0 ? on >= ON_FLOOR_SHARE * over : beside > 0;
+  };
+  std::set<std::array<int, 3>> kept;
+  for (const auto& [key, line] : lines)
+    if (stands(line)) kept.insert(key);
+  if (kept.empty()) return fresh;
+  std::vector<TessWord> out;
+  for (const TessWord& w : fresh)
+    if (kept.count(w.key)) out.push_back(w);
+  return out;
+}
 
 bool centre_in(const BoxI& b, const std::vector<BoxF>& boxes) {
   const double cx = (b[0] + b[2]) / 2.0, cy = (b[1] + b[3]) / 2.0;
@@ -69,7 +125,8 @@ std::vector<RereadRequest> _unsure_line_requests(const TessLinesWords& page, con
 }
 
 std::optional<std::vector<TessWord>> _unsure_line_verdict(const std::vector<TessWord>& floor,
-                                                          const std::vector<TessWord>& fresh) {
+                                                          const std::vector<TessWord>& read) {
+  const std::vector<TessWord> fresh = on_floor_lines(floor, read);
   if (fresh.empty()) return std::nullopt;
   // A line the cleaned page reads clearly surer, and with no fewer letters,
   // takes that reading whole.

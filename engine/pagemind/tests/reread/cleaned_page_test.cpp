@@ -56,6 +56,46 @@ TEST(UnsureLines, TheCleanedPagesReadingOfAnUnsureLine) {
   }
 }
 
+// The crop round an unsure line catches the feet of the line above and the
+// heads of the one below, which the fresh reading gives as lines of their
+// own: only the fresh lines on the floor's line are its reading, however
+// they split it.
+TEST(UnsureLines, OnlyTheFreshLinesOnTheFloorsLineCount) {
+  auto on = [](TessWord w, int key) {
+    w.key = {key, 1, 1};
+    return w;
+  };
+  const std::vector<TessWord> floor{word(100, "Прошу", 0.93), word(260, "предостввить", 0.41), word(420, "отпуск", 0.90)};
+  const std::vector<TessWord> real{on(word(100, "Прошу", 0.95), 3), on(word(260, "предоставить", 0.94), 3),
+                                   on(word(420, "отпуск", 0.93), 3)};
+  const TessWord feet_above{{90, 82, 560, 98}, "И", 0.25, {2, 1, 1}};
+  const TessWord heads_below{{90, 132, 560, 150}, "риоя", 0.05, {4, 1, 1}};
+  const TessWord last_again{{420, 120, 540, 156}, "Отпуск.", 0.22, {4, 1, 1}};
+  const TessWord ends_lost{{580, 102, 700, 140}, "с 1-го", 0.92, {5, 1, 1}};
+  auto plus = [&](std::vector<TessWord> ws, std::initializer_list<TessWord> more) {
+    ws.insert(ws.end(), more);
+    return ws;
+  };
+  struct Case {
+    const char* what;
+    std::vector<TessWord> fresh;
+    const char* stands;
+  } cases[] = {
+      {"the line above's feet", plus(real, {feet_above}), "Прошу предоставить отпуск"},
+      {"the line below's heads, its last word again", plus(real, {heads_below, last_again}),
+       "Прошу предоставить отпуск"},
+      {"the line read in two pieces", {real[0], on(real[1], 6), on(real[2], 6)}, "Прошу предоставить отпуск"},
+      {"a piece past the floor's end on its row", plus(real, {feet_above, ends_lost}),
+       "Прошу предоставить отпуск с 1-го"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto out = _unsure_line_verdict(floor, c.fresh);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(joined(*out), c.stands);
+  }
+}
+
 // A line lost in a shadow and a name after a blank are rows of ink with no
 // word on them; a rule, specks and a read line are not.
 TEST(UnreadInk, RowsOfInkWithoutAWordAreAskedFor) {
