@@ -28,23 +28,19 @@ int alphabets(const std::string& s) {
   return out;
 }
 
-double overlap(const BoxI& a, const BoxI& b) {
-  const double ix = std::max(0, std::min(a[2], b[2]) - std::max(a[0], b[0]));
-  const double iy = std::max(0, std::min(a[3], b[3]) - std::max(a[1], b[1]));
-  const double both = ix * iy;
-  const double all = double(a[2] - a[0]) * (a[3] - a[1]) + double(b[2] - b[0]) * (b[3] - b[1]) - both;
-  return all > 0 ? both / all : 0.0;
-}
-
-
-
-double area(const BoxI& b) { return std::max(0.0, double(b[2]) - b[0]) * std::max(0.0, double(b[3]) - b[1]); }
-
 double common_area(const BoxI& a, const BoxI& b) {
   const double ix = std::max(0, std::min(a[2], b[2]) - std::max(a[0], b[0]));
   const double iy = std::max(0, std::min(a[3], b[3]) - std::max(a[1], b[1]));
   return ix * iy;
 }
+
+double overlap(const BoxI& a, const BoxI& b) {
+  const double both = common_area(a, b);
+  const double all = double(a[2] - a[0]) * (a[3] - a[1]) + double(b[2] - b[0]) * (b[3] - b[1]) - both;
+  return all > 0 ? both / all : 0.0;
+}
+
+double area(const BoxI& b) { return std::max(0.0, double(b[2]) - b[0]) * std::max(0.0, double(b[3]) - b[1]); }
 
 // A fresh line stands on the floor's line where at least half of its words'
 // ink, over the floor words' width, lies on floor words.
