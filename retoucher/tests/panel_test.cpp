@@ -89,7 +89,9 @@ TEST(SidePanel, FollowsTheSelection) {
     EXPECT_EQ(w.pt_spin->text(), r.pt_on ? w.pt_spin->textFromValue(r.pt) + QString::fromUtf8(" пт") : QString())
         << r.name;
     // Written the Russian way, with a decimal comma: "11,0 пт".
-    if (r.pt_on) EXPECT_EQ(w.pt_spin->textFromValue(r.pt), QString::number(r.pt, 'f', 1).replace('.', ',')) << r.name;
+    if (r.pt_on) {
+      EXPECT_EQ(w.pt_spin->textFromValue(r.pt), QString::number(r.pt, 'f', 1).replace('.', ',')) << r.name;
+    }
     EXPECT_EQ(w.bold_btn->isChecked(), r.bold) << r.name;
     EXPECT_FALSE(w.italic_btn->isChecked()) << r.name;
     EXPECT_EQ(w.delete_btn->isEnabled(), r.del) << r.name;

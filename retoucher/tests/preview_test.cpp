@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QSemaphore>
 
 #include <cstdlib>
 
@@ -121,6 +122,29 @@ TEST(LivePreview, CoalescedRequestsAndLateResults) {
   ASSERT_TRUE(wait_until([&] { return idle(v); }));  // idle: the late result has come in
   EXPECT_TRUE(v.pages[0].shown.empty());
   EXPECT_FALSE(v._others);
+}
+
+// The result is queued to the window before the painting thread ends. A
+// request made meanwhile must still be painted once that result is in, even
+// when the thread has not ended by then (held here inside its last signal).
+TEST(LivePreview, RequestWhileTheLastResultIsOnItsWayIsPainted) {
+  RealPage real;
+  TestWindow v;
+  v.pages[0] = real.st;
+  v._ensure_edit(1).text = "Покупатель обязуется вернуть товар";
+  v._preview_dirty = true;
+  v._kick_preview();
+  ASSERT_TRUE(v._patchw);
+  QSemaphore hold;
+  QObject::connect(v._patchw.data(), &detail::PatchWorker::done, [&hold] { hold.tryAcquire(1, 120000); });
+  v._ensure_edit(1).text = "Покупатель обязуется продать товар";
+  v._preview_dirty = true;  // its timer has fired while the first was painting
+  const bool first_in = wait_until([&] { return !v._st()->shown.empty(); });
+  const bool second_started = wait_until([&] { return v._workers.size() == 2u; }, 30000);
+  hold.release();
+  ASSERT_TRUE(first_in);
+  EXPECT_TRUE(second_started);
+  ASSERT_TRUE(wait_until([&] { return idle(v) && v._workers.size() == 2u; }));
 }
 
 TEST(LivePreview, FailuresAreReportedAndChangeNothing) {

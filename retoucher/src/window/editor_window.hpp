@@ -92,6 +92,10 @@ class EditorWindow : public QDialog {
   QPointer<detail::ThumbWorker> _thumbw;
   std::vector<QPointer<QThread>> _workers;
   bool _preview_dirty = false;
+  // A preview is being painted and its result has not come in yet. Not the
+  // thread's own state: the result is queued before the thread ends, and a
+  // request waiting on a thread that still looked alive would never start.
+  bool _patch_busy = false;
   std::optional<std::pair<std::string, cv::Mat>> _others;  // preview cache: key, composite
   bool _busy_page = false;
   QTextEdit* _field = nullptr;

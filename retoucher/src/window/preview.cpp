@@ -46,7 +46,7 @@ void EditorWindow::_schedule_preview() {
 
 void EditorWindow::_kick_preview() {
   if (!_preview_dirty) return;
-  if (_patchw && _patchw->isRunning()) return;
+  if (_patch_busy) return;
   PageState* st = _st();
   if (!st || st->base.empty() || !st->meta) {
     _preview_dirty = false;
@@ -76,12 +76,14 @@ void EditorWindow::_kick_preview() {
   auto* w = new detail::PatchWorker(PreviewKey{cur, std::move(key)}, start, std::move(other_list), std::move(chosen));
   _track(w);
   _patchw = w;
+  _patch_busy = true;
   connect(w, &detail::PatchWorker::done, this, &EditorWindow::_on_patched, Qt::QueuedConnection);
   w->start();
 }
 
 void EditorWindow::_on_patched(const PreviewKey& key, const cv::Mat& others, const cv::Mat& final_image,
                                const std::optional<QString>& err) {
+  _patch_busy = false;
   patch_lbl->setText(QString());
   auto pending_next = [this] {
     if (_preview_dirty) QTimer::singleShot(0, this, [this] { _kick_preview(); });
