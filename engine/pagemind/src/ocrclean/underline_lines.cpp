@@ -39,6 +39,16 @@ std::vector<TextLine> underline_lines(const cv::Mat& page_color, const std::vect
     bool dropped = false;
     for (const BoxI& t : tboxes) {
       const int ox = std::min(x1, t[2]) - std::max(x0, t[0]);
+      // An entry typed on a longer blank (its foot on the rule or just over
+      // it): the field is filled in and the entry's line is its text. Written
+      // as a line of its own, the rule would stand under every value as one
+      // more row.
+      const int tw = t[2] - t[0];
+      const auto on = detail::on_stroke(t[0], t[1], t[2], t[3], s, char_h);
+      if (on && on->second - on->first >= 0.8 * tw && t[1] < y - 0.4 * char_h && 2 * y >= t[1] + t[3]) {
+        dropped = true;
+        break;
+      }
       if (ox < 0.6 * L) continue;
       // Through the body of a text line: a dash or strike-through already read.
       if (t[1] + 0.2 * char_h <= y && y <= t[3] - 0.1 * char_h) {

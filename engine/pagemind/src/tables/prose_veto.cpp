@@ -97,6 +97,32 @@ bool runs_across_edge(const std::vector<BoxI>& words, const std::vector<int>& co
   return false;
 }
 
+// Of the inner edges of `col_edges` that a line runs across, how many fall
+// inside one of its words or in a space between two of them (a gap no wider
+// than a space of its type can be), and how many in all.
+std::pair<int, int> edges_cut_in_type(std::vector<BoxI> words, const std::vector<int>& col_edges) {
+  std::sort(words.begin(), words.end(), [](const BoxI& a, const BoxI& b) { return a[0] < b[0]; });
+  int height = 0;
+  for (const BoxI& w : words) height = std::max(height, w[3] - w[1]);
+  int in_type = 0, crossed = 0;
+  for (size_t e = 1; e + 1 < col_edges.size(); ++e) {
+    const int x = col_edges[e];
+    if (x <= words.front()[0] || x >= words.back()[2]) continue;
+    ++crossed;
+    for (size_t i = 0; i < words.size(); ++i) {
+      if (words[i][0] < x && x < words[i][2]) {
+        ++in_type;
+        break;
+      }
+      if (i + 1 < words.size() && words[i][2] <= x && x <= words[i + 1][0]) {
+        if (words[i + 1][0] - words[i][2] <= 0.8 * height) ++in_type;
+        break;
+      }
+    }
+  }
+  return {in_type, crossed};
+}
+
 // A line of text beside a gutter: -1 left of it, 1 right of it, 0 across.
 struct ColumnRow {
   int side;
@@ -200,13 +226,20 @@ bool _is_running_text_table(const Table& table, const BoxI& box, const std::opti
   // line within one column (a paragraph's short last line beside the
   // paragraph's lines) shows neither.
   if (ruled) return false;
-  size_t across = 0, prose_across = 0;
+  // Lines of type cut into cells: the edges a line runs across fall inside
+  // its words or in the spaces between them, two edges or more and most of
+  // those it crosses (the underlined values of a form's header, where letter
+  // strokes joining two underlines look like the rules of narrow cells). A
+  // table's row read as one line is crossed in the gaps between its cells.
+  size_t across = 0, prose_across = 0, cut_across = 0;
   for (const auto& [key, ws] : lines) {
     if (!runs_across_edge(ws, col_edges)) continue;
     ++across;
     if (prose_line(ws, box)) ++prose_across;
+    const auto [cut, crossed] = edges_cut_in_type(ws, col_edges);
+    if (cut >= 2 && 4 * cut >= 3 * crossed) ++cut_across;
   }
-  return across >= 2 && prose_across == across;
+  return across >= 2 && (prose_across == across || cut_across == across);
 }
 
 }  // namespace orvanta::pagemind

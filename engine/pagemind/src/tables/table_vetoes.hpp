@@ -28,8 +28,10 @@ bool _is_prose_split_table(const Table& table);
 // more over most of its width, no gap wider than a space) and has no "|" read
 // from a rule in it; or, with the table's column edges given (`col_edges`,
 // page x, its outer edges first and last), the lines whose words stand on
-// both sides of an inner edge are two or more, all of them prose, and none
-// holds a "|" (justified lines cut at their rivers).
+// both sides of an inner edge are two or more, none holds a "|", and all of
+// them are prose (justified lines cut at their rivers) or all of them are cut
+// by two edges or more, most of those they cross falling inside their words
+// or at their spaces (lines of type cut into narrow cells).
 bool _is_running_text_table(const Table& table, const BoxI& box, const std::optional<double>& gutter,
                             const std::vector<TessWord>& words, const std::vector<int>& col_edges = {});
 

@@ -131,6 +131,37 @@ TEST(UnderlineLines, ABlankTypedBeforeANameIsAField) {
   }
 }
 
+// A form's value typed on its field's long rule (the label at the left, the
+// rule running on to the margin): the field is filled in and reads as its
+// value. A rule standing a line under a value, with its own label, is an
+// empty field of the next row.
+TEST(UnderlineLines, AnEntryTypedOnItsBlankIsNoLineOfItsOwn) {
+  struct Case {
+    const char* what;
+    int rule_below_foot;  // the rule's row below the value's baseline
+    size_t lines;
+  };
+  const std::vector<Case> cases = {
+      {"the rule just under the value", 6, 0},
+      {"the rule through the value's descenders", 1, 0},
+      {"the rule a line under the value", 40, 1},
+  };
+  for (const Case& c : cases) {
+    cv::Mat page = testpages::blank(1700, 800);
+    std::vector<TextLine> lines;
+    auto put = [&](const std::string& t, int x, int base) {
+      testpages::text(page, t, x, base);
+      lines.push_back(TextLine{text_box(t, x, base), t, 0.9});
+    };
+    const int label_w = text_box("Address", 0, 0)[2];
+    put("Address", 585 - label_w, 400 + c.rule_below_foot);
+    put("12 Main street", 610, 400);
+    testpages::hline(page, 400 + c.rule_below_foot, 600, 1500, 2);
+    const auto got = _detect_underline_lines(page, {}, 22.0, lines);
+    EXPECT_EQ(got.size(), c.lines) << c.what;
+  }
+}
+
 // Two lines of a filled form: «Passport issued ____, date» and «A ____ B C ____ D».
 struct InlinePage {
   cv::Mat page = testpages::blank(1700, 1000);

@@ -200,6 +200,57 @@ TEST(RunningTextVeto, JustifiedLinesCutAtTheirRivers) {
     EXPECT_EQ(_is_running_text_table(t, box, std::nullopt, c.words, c.col_edges), c.veto) << c.name;
 }
 
+// A form's header photographed small: the letter strokes joining each value's
+// underline to the next one look like the rules of narrow cells, and the
+// lattice cuts the value lines inside their words and at their spaces. A
+// table's rows are crossed in the wide gaps between their cells; a line cut
+// once (a label and its value either side of one edge) shows nothing either
+// way, nor does one line cut alone.
+TEST(RunningTextVeto, LinesOfTypeCutIntoNarrowCells) {
+  const BoxI box{100, 0, 2100, 1000};
+  int key = 0;
+  // One Tesseract line of words 150 px wide, 40 px high, starting at the given x.
+  auto line = [&](int row, std::vector<int> xs) {
+    ++key;
+    std::vector<TessWord> ws;
+    for (int x : xs) ws.push_back(TessWord{{x, 100 * row, x + 150, 100 * row + 40}, "слово", 0.9, {1, 1, key}});
+    return ws;
+  };
+  auto spaced = [](int n, int space, int x0) {
+    std::vector<int> xs;
+    for (int i = 0; i < n; ++i) xs.push_back(x0 + i * (150 + space));
+    return xs;
+  };
+  auto page = [](std::initializer_list<std::vector<TessWord>> ls) {
+    std::vector<TessWord> all;
+    for (const auto& l : ls) all.insert(all.end(), l.begin(), l.end());
+    return all;
+  };
+  std::vector<int> narrow;  // a cell every 90 px
+  for (int x = 100; x <= 1180; x += 90) narrow.push_back(x);
+  narrow.push_back(2100);
+  struct Case {
+    const char* name;
+    std::vector<TessWord> words;
+    std::vector<int> col_edges;
+    bool veto;
+  };
+  const Case cases[] = {
+      {"two value lines cut into narrow cells", page({line(1, spaced(6, 20, 110)), line(2, spaced(5, 20, 110))}),
+       narrow, true},
+      {"one value line cut, the other within a cell", page({line(1, spaced(6, 20, 110)), line(2, {110})}), narrow,
+       false},
+      {"table rows crossed in the gaps between cells",
+       page({line(1, {110, 500, 900}), line(2, {110, 500, 900}), line(3, {110, 500, 900})}), {100, 400, 800, 2100},
+       false},
+      {"labels and values either side of one edge",
+       page({line(1, spaced(4, 20, 110)), line(2, spaced(4, 20, 110))}), {100, 350, 2100}, false},
+  };
+  const Table t = table({{"", "a", ""}, {"b", "c", "d"}, {"", "e", "f"}});
+  for (const auto& c : cases)
+    EXPECT_EQ(_is_running_text_table(t, box, std::nullopt, c.words, c.col_edges), c.veto) << c.name;
+}
+
 TEST(PhantomVeto, Cases) {
   struct Case {
     const char* name;
