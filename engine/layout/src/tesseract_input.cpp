@@ -16,13 +16,18 @@ constexpr int TIFF_UNCOMPRESSED = 1;
 
 }  // namespace
 
-cv::Mat neutral_as_grey(const cv::Mat& rgb) {
-  if (rgb.empty() || rgb.type() != CV_8UC3) return {};
+bool is_neutral(const cv::Mat& rgb) {
+  if (rgb.empty() || rgb.type() != CV_8UC3) return false;
   for (int y = 0; y < rgb.rows; ++y) {
     const auto* p = rgb.ptr<cv::Vec3b>(y);
     for (int x = 0; x < rgb.cols; ++x)
-      if (p[x][0] != p[x][1] || p[x][1] != p[x][2]) return {};
+      if (p[x][0] != p[x][1] || p[x][1] != p[x][2]) return false;
   }
+  return true;
+}
+
+cv::Mat neutral_as_grey(const cv::Mat& rgb) {
+  if (!is_neutral(rgb)) return {};
   cv::Mat grey;
   cv::extractChannel(rgb, grey, 0);
   return grey;

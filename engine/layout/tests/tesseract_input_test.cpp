@@ -82,11 +82,14 @@ TEST(TesseractInput, NeutralAsGreyOnlyForEqualChannels) {
   cv::Mat rgb;
   cv::cvtColor(grey, rgb, cv::COLOR_GRAY2RGB);
   EXPECT_TRUE(same_pixels(neutral_as_grey(rgb), grey));
+  EXPECT_TRUE(is_neutral(rgb));
   // A view into a larger picture (rows not contiguous) is read row by row.
   cv::Mat wide;
   cv::hconcat(rgb, rgb, wide);
   EXPECT_TRUE(same_pixels(neutral_as_grey(wide(cv::Rect(10, 0, 50, 40))), grey(cv::Rect(10, 0, 50, 40))));
   rgb.at<cv::Vec3b>(rgb.rows - 1, rgb.cols - 1)[2] ^= 1;  // the very last byte differs
   EXPECT_TRUE(neutral_as_grey(rgb).empty());
+  EXPECT_FALSE(is_neutral(rgb));
   EXPECT_TRUE(neutral_as_grey(grey).empty());
+  EXPECT_FALSE(is_neutral(grey));
 }

@@ -23,6 +23,10 @@ struct TesseractInput {
 // thresholds one channel instead of three and reads the same words.
 TesseractInput tesseract_input(const cv::Mat& image);
 
+// Whether the three channels of an 8-bit RGB picture are equal everywhere
+// (false for anything else).
+bool is_neutral(const cv::Mat& rgb);
+
 // The grey picture when the three channels of an 8-bit RGB picture are equal
 // everywhere; an empty picture otherwise.
 cv::Mat neutral_as_grey(const cv::Mat& rgb);
