@@ -7,7 +7,7 @@
 //       CPU s <TAB> width <TAB> height <TAB> input hash <TAB> arguments
 //       joined by US (0x1f)
 //
-// The picture's size is read from its PNG or BMP header (0 x 0 for anything
+// The picture's size is read from its PNG, BMP or TIFF header (0 x 0 for anything
 // else, such as `--list-langs`), a list of pictures' from theirs; the hash
 // (FNV-1a of the file) tells the same pixels read twice. The exit status and the streams are the real program's.
 #include <fcntl.h>
@@ -42,6 +42,29 @@ std::int32_t le32(const unsigned char* p) {
                       (std::uint32_t(p[3]) << 24));
 }
 
+// Width and height from the first directory of a TIFF file (either byte
+// order), or 0 x 0 where the file ends before them.
+void tiff_size(const std::string& bytes, Picture& pic) {
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  const bool little = b[0] == 'I';
+  auto u16 = [&](size_t at) -> std::uint32_t {
+    return at + 2 > bytes.size() ? 0 : little ? b[at] | (b[at + 1] << 8) : (b[at] << 8) | b[at + 1];
+  };
+  auto u32 = [&](size_t at) -> std::uint32_t {
+    if (at + 4 > bytes.size()) return 0;
+    return little ? std::uint32_t(le32(b + at)) : be32(b + at);
+  };
+  const size_t dir = u32(4);
+  const std::uint32_t n = u16(dir);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const size_t e = dir + 2 + 12 * size_t(i);
+    const std::uint32_t tag = u16(e), type = u16(e + 2);
+    const std::uint32_t value = type == 3 ? u16(e + 8) : u32(e + 8);  // SHORT or LONG
+    if (tag == 256) pic.width = value;
+    if (tag == 257) pic.height = value;
+  }
+}
+
 Picture read_picture(const char* path) {
   Picture pic;
   std::ifstream in(path, std::ios::binary);
@@ -54,6 +77,8 @@ Picture read_picture(const char* path) {
   } else if (bytes.size() >= 26 && bytes.compare(0, 2, "BM") == 0) {
     pic.width = le32(b + 18);
     pic.height = std::labs(le32(b + 22));
+  } else if (bytes.size() >= 8 && (bytes.compare(0, 4, "II*\0", 4) == 0 || bytes.compare(0, 4, "MM\0*", 4) == 0)) {
+    tiff_size(bytes, pic);
   }
   std::uint64_t h = 1469598103934665603ull;
   for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;

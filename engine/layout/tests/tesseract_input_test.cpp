@@ -31,8 +31,9 @@ bool same_pixels(const cv::Mat& a, const cv::Mat& b) {
 }  // namespace
 
 // Whatever form the file takes, Tesseract must read exactly the page's
-// pixels: grey stays grey, a grey page held in colour becomes one channel,
-// colour stays colour (stored BGR), and what BMP cannot hold goes as PNG.
+// pixels: grey stays grey (TIFF), a grey page held in colour becomes one
+// channel, colour stays colour (BMP, stored BGR), and what neither holds goes
+// as PNG.
 TEST(TesseractInput, TheFileHoldsThePagePixels) {
   const cv::Mat grey = grey_page();
   cv::Mat neutral_rgb;
@@ -44,13 +45,20 @@ TEST(TesseractInput, TheFileHoldsThePagePixels) {
 
   {
     const auto in = tesseract_input(grey);
-    EXPECT_EQ(in.file_name, "page.bmp");
+    EXPECT_EQ(in.file_name, "page.tif");
     EXPECT_TRUE(same_pixels(decoded(in), grey));
   }
   {
     const auto in = tesseract_input(neutral_rgb);
-    EXPECT_EQ(in.file_name, "page.bmp");
+    EXPECT_EQ(in.file_name, "page.tif");
     EXPECT_TRUE(same_pixels(decoded(in), grey));
+  }
+  {
+    // A view into a larger picture: its rows are not contiguous.
+    const cv::Mat view = grey(cv::Rect(7, 5, 101, 60));
+    const auto in = tesseract_input(view);
+    EXPECT_EQ(in.file_name, "page.tif");
+    EXPECT_TRUE(same_pixels(decoded(in), view));
   }
   {
     const auto in = tesseract_input(coloured);
@@ -74,11 +82,14 @@ TEST(TesseractInput, NeutralAsGreyOnlyForEqualChannels) {
   cv::Mat rgb;
   cv::cvtColor(grey, rgb, cv::COLOR_GRAY2RGB);
   EXPECT_TRUE(same_pixels(neutral_as_grey(rgb), grey));
+  EXPECT_TRUE(is_neutral(rgb));
   // A view into a larger picture (rows not contiguous) is read row by row.
   cv::Mat wide;
   cv::hconcat(rgb, rgb, wide);
   EXPECT_TRUE(same_pixels(neutral_as_grey(wide(cv::Rect(10, 0, 50, 40))), grey(cv::Rect(10, 0, 50, 40))));
   rgb.at<cv::Vec3b>(rgb.rows - 1, rgb.cols - 1)[2] ^= 1;  // the very last byte differs
   EXPECT_TRUE(neutral_as_grey(rgb).empty());
+  EXPECT_FALSE(is_neutral(rgb));
   EXPECT_TRUE(neutral_as_grey(grey).empty());
+  EXPECT_FALSE(is_neutral(grey));
 }

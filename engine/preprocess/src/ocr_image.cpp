@@ -229,7 +229,7 @@ cv::Mat turned_grey(const cv::Mat& image, const cv::Mat& turned_color) {
   if (image.channels() != 1) {
     cv::Mat rgb = image;
     if (image.channels() == 4) cv::cvtColor(image, rgb, cv::COLOR_RGBA2RGB);
-    if (neutral_as_grey(rgb).empty()) return {};
+    if (!is_neutral(rgb)) return {};
   }
   cv::Mat grey;
   cv::extractChannel(turned_color, grey, 0);
@@ -298,7 +298,9 @@ cv::Mat rotate_color(const cv::Mat& image, double angle) {
   cv::Mat rgb;
   switch (image.channels()) {
     case 1: cv::cvtColor(image, rgb, cv::COLOR_GRAY2RGB); break;
-    case 3: rgb = image.clone(); break;
+    // Turned, the page is a new picture anyway: only the unturned one is
+    // copied.
+    case 3: rgb = angle == 0.0 ? image.clone() : image; break;
     case 4: cv::cvtColor(image, rgb, cv::COLOR_RGBA2RGB); break;
     default:
       throw std::invalid_argument("preprocess: неподдерживаемое число каналов: " +

@@ -196,7 +196,12 @@ TEST(RotateColor, IsTheWholePictureTurned) {
       else rgb = page;
       const cv::Mat m = cv::getRotationMatrix2D(cv::Point2f(rgb.cols / 2.0f, rgb.rows / 2.0f), a, 1.0);
       cv::warpAffine(rgb, want, m, rgb.size(), cv::INTER_CUBIC, cv::BORDER_REPLICATE);
-      EXPECT_TRUE(same(pp::rotate_color(page, a), want)) << page.channels() << " channels, " << a << " degrees";
+      const cv::Mat before = page.clone();
+      const cv::Mat out = pp::rotate_color(page, a);
+      EXPECT_TRUE(same(out, want)) << page.channels() << " channels, " << a << " degrees";
+      // A picture of its own: the page given stays as it was.
+      EXPECT_NE(out.data, page.data);
+      EXPECT_TRUE(same(page, before));
     }
 }
 

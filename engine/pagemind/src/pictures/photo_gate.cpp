@@ -7,6 +7,7 @@
 
 #include "grids/grids.hpp"
 #include "grids/page_image.hpp"
+#include "orvanta/layout/tesseract_input.hpp"
 #include "pictures/pictures.hpp"
 
 namespace orvanta::pagemind {
@@ -41,9 +42,14 @@ bool _page_may_hold_photo(const cv::Mat& page_color) {
   const int longer = std::max(rgb.cols, rgb.rows);
   if (longer > detail::PHOTO_GATE_SIDE) {
     const double s = double(detail::PHOTO_GATE_SIDE) / longer;
+    // A grey page held in colour shrinks as its one grey, for a third of the
+    // work: the shrinking treats each channel alike, so the three channels
+    // come out as the grey's.
+    const cv::Mat grey = neutral_as_grey(rgb);
     cv::Mat small;
-    cv::resize(rgb, small, cv::Size(std::max(1, int(rgb.cols * s)), std::max(1, int(rgb.rows * s))), 0, 0,
-               cv::INTER_AREA);
+    cv::resize(grey.empty() ? rgb : grey, small,
+               cv::Size(std::max(1, int(rgb.cols * s)), std::max(1, int(rgb.rows * s))), 0, 0, cv::INTER_AREA);
+    if (!grey.empty()) cv::cvtColor(small, small, cv::COLOR_GRAY2RGB);
     rgb = small;
   }
   cv::Mat gray;

@@ -121,6 +121,7 @@ TEST(PhotoGate, PicturesPassTextTablesAndFormsDoNot) {
     const char* name;
     cv::Mat page;
     bool may_hold;
+    bool coloured = false;  // its verdict rests on the colour of its ink
   } cases[] = {
       {"a page of text", text_page(), false},
       {"large bold headings", heading_page(), false},
@@ -132,11 +133,20 @@ TEST(PhotoGate, PicturesPassTextTablesAndFormsDoNot) {
       {"a halftone", with_halftone(), true},
       {"a cross-hatched engraving", with_hatching(), true},
       {"a black emblem", with_logo(cv::Scalar(10, 10, 10)), true},
-      {"a red emblem", with_logo(cv::Scalar(220, 40, 40)), true},
+      {"a red emblem", with_logo(cv::Scalar(220, 40, 40)), true, true},
       {"a dark page", cv::Mat(3508, 2480, CV_8UC3, cv::Scalar(60, 60, 60)), true},
       {"a photo across the top of the page", with_top_photo(), true},
   };
-  for (const auto& c : cases) EXPECT_EQ(_page_may_hold_photo(c.page), c.may_hold) << c.name;
+  for (const auto& c : cases) {
+    EXPECT_EQ(_page_may_hold_photo(c.page), c.may_hold) << c.name;
+    if (c.coloured) continue;
+    // The same page scanned in grey and held in colour (three equal
+    // channels), as a grey scan comes to the page steps.
+    cv::Mat grey, neutral;
+    cv::cvtColor(c.page, grey, cv::COLOR_RGB2GRAY);
+    cv::cvtColor(grey, neutral, cv::COLOR_GRAY2RGB);
+    EXPECT_EQ(_page_may_hold_photo(neutral), c.may_hold) << c.name << ", scanned in grey";
+  }
 }
 
 }  // namespace

@@ -186,7 +186,7 @@ TEST(TessOrientation, GateDecisions) {
 
 TEST(TessOrientation, ReadingCopiesHandedToTesseract) {
   docbase::TempDir dir;
-  const auto copy = dir.path() / "seen.bmp";
+  const auto copy = dir.path() / "seen.tif";
   const auto prog = write_script(
       dir.path(), "fake",
       "cp \"$1\" '" + copy.string() + "'\ncase \"$*\" in *osd*) echo 'Rotate: 0'; exit 0;; esac\n"

@@ -42,7 +42,7 @@ void expect_step_failure(F&& call, std::string_view step, const std::string& wha
 TEST(TessRunner, PassesArgumentVectorAndPageFile) {
   docbase::TempDir dir;
   const auto log = dir.path() / "args.txt";
-  const auto copy = dir.path() / "seen.bmp";
+  const auto copy = dir.path() / "seen.tif";
   const auto omp = dir.path() / "omp.txt";
   // Records its arguments one per line, keeps the picture, answers a table.
   const auto prog = write_script(dir.path(), "fake-tess",
@@ -64,7 +64,7 @@ TEST(TessRunner, PassesArgumentVectorAndPageFile) {
   std::istringstream in(slurp(log));
   for (std::string a; std::getline(in, a);) args.push_back(a);
   ASSERT_EQ(args.size(), 9u);
-  EXPECT_EQ(std::filesystem::path(args[0]).filename(), "page.bmp");
+  EXPECT_EQ(std::filesystem::path(args[0]).filename(), "page.tif");
   EXPECT_EQ(args[1], "stdout");
   EXPECT_EQ(std::vector<std::string>(args.begin() + 2, args.end()),
             (std::vector<std::string>{"-l", "rus+eng", "--dpi", "300", "-c",
