@@ -200,4 +200,12 @@ TessLinesWords _with_cleaned_reading(const TessLinesWords& floor, const TessLine
 // line read over the page's own.
 std::vector<TessWord> _unread_ink_verdict(const std::vector<TessWord>& floor, const std::vector<TessWord>& fresh);
 
+// Whether a request for unread ink over `unread` is read although it overlaps
+// `earlier`, a request made before it. A line read again (unsure, or its
+// strokes lost to rules) takes only its own row of its fresh reading, so ink
+// of the row above or below it that the line's padding reaches (close lines
+// of small type) would be read by nothing. It is read where the two are rows
+// apart: neither region holds the other's middle row.
+bool _unread_beside_line(const RereadRequest& earlier, const cv::Rect& unread);
+
 }  // namespace orvanta::pagemind
