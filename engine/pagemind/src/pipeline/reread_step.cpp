@@ -31,7 +31,8 @@ bool overlaps(const cv::Rect& a, const cv::Rect& b) { return (a & b).area() > 0;
 // read on its own even within a cell or an unsure line read again: the
 // region's verdict comes first and the word's after it. Unread ink beside a
 // line read again is read on its own where no other request for unread ink
-// shares it (`alone`).
+// shares it (`alone`), in a stack of its own, so that reading it changes no
+// region read before.
 class Asks {
  public:
   // Adds `r` unless its region overlaps one asked before; its index, or -1.
@@ -42,10 +43,12 @@ class Asks {
     const auto beside_line = [&](const RereadRequest& q) {
       return alone && r.kind == RereadKind::unread && _unread_beside_line(q, r.region);
     };
-    for (const RereadRequest& q : requests_)
-      if (overlaps(q.region, r.region) && !(word && (q.kind == RereadKind::unsure_line || q.kind == RereadKind::cell)) &&
-          !beside_line(q))
-        return -1;
+    for (const RereadRequest& q : requests_) {
+      if (!overlaps(q.region, r.region) || (word && (q.kind == RereadKind::unsure_line || q.kind == RereadKind::cell)))
+        continue;
+      if (!beside_line(q)) return -1;
+      r.own_stack = true;
+    }
     requests_.push_back(std::move(r));
     return static_cast<int>(requests_.size()) - 1;
   }

@@ -46,6 +46,10 @@ struct RereadRequest {
   // The language it is read in where not the page's re-read language (a
   // word's other script).
   std::string lang = {};
+  // Read in stacks of its own: asked where others already read beside it, it
+  // must change no other region's reading (one run thresholds and lays out a
+  // whole stack at once).
+  bool own_stack = false;
 };
 
 // Lines of a fresh reading carry keys from this block number on, clear of the
