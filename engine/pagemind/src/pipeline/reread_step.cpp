@@ -29,17 +29,26 @@ bool overlaps(const cv::Rect& a, const cv::Rect& b) { return (a & b).area() > 0;
 // for it (a table's cells before a block around them, a block before the
 // words in it). A word in the look-alike letters of the other script is
 // read on its own even within a cell or an unsure line read again: the
-// region's verdict comes first and the word's after it.
+// region's verdict comes first and the word's after it. Unread ink beside a
+// line read again is read on its own where no other request for unread ink
+// shares it (`alone`), in a stack of its own, so that reading it changes no
+// region read before.
 class Asks {
  public:
   // Adds `r` unless its region overlaps one asked before; its index, or -1.
-  int add(RereadRequest r) {
+  int add(RereadRequest r, bool alone = false) {
     if (r.picture.empty() || r.region.empty()) return -1;
     const bool word =
         r.kind == RereadKind::lookalike || r.kind == RereadKind::latin_line || r.kind == RereadKind::script_word;
-    for (const RereadRequest& q : requests_)
-      if (overlaps(q.region, r.region) && !(word && (q.kind == RereadKind::unsure_line || q.kind == RereadKind::cell)))
-        return -1;
+    const auto beside_line = [&](const RereadRequest& q) {
+      return alone && r.kind == RereadKind::unread && _unread_beside_line(q, r.region);
+    };
+    for (const RereadRequest& q : requests_) {
+      if (!overlaps(q.region, r.region) || (word && (q.kind == RereadKind::unsure_line || q.kind == RereadKind::cell)))
+        continue;
+      if (!beside_line(q)) return -1;
+      r.own_stack = true;
+    }
     requests_.push_back(std::move(r));
     return static_cast<int>(requests_.size()) - 1;
   }
@@ -111,10 +120,19 @@ void reread_regions(PageState& s) {
   const std::vector<LatinLineAsk> latin = _latin_line_asks(floor, grey, lang);
   std::vector<int> latin_at;
   for (const LatinLineAsk& a : latin) latin_at.push_back(asks.add(a.request));
-  if (!s.cleaned_read)
-    for (RereadRequest& r :
-         _unread_ink_requests(floor, s.mask, cleaned, s.char_h, s.leaves, to_boxf(s.table_regions), s.figures))
-      unread_at.push_back(asks.add(std::move(r)));
+  if (!s.cleaned_read) {
+    std::vector<RereadRequest> unread =
+        _unread_ink_requests(floor, s.mask, cleaned, s.char_h, s.leaves, to_boxf(s.table_regions), s.figures);
+    // Where a row of unread ink and a line's end with marks beside it ask
+    // for the same ink, the first of them not refused reads it, as it did
+    // before: the line's end word read with the marks gives Tesseract their
+    // size.
+    std::vector<bool> alone(unread.size(), true);
+    for (size_t i = 0; i < unread.size(); ++i)
+      for (size_t j = i + 1; j < unread.size(); ++j)
+        if (overlaps(unread[i].region, unread[j].region)) alone[i] = alone[j] = false;
+    for (size_t i = 0; i < unread.size(); ++i) unread_at.push_back(asks.add(std::move(unread[i]), alone[i]));
+  }
   // Words whose script is in doubt, read in English letters in runs of
   // their own: asked last, they take no region another step asks for. Their
   // reading in Russian letters is made below, only for the words whose

@@ -86,12 +86,14 @@ std::vector<std::optional<std::vector<TessWord>>> read_requests(const std::vecto
   }
   const int run_dpi = dpi > 0 ? dpi : 300;
   // The requests by the language they are read in, one language a run.
-  // Words whose script is in doubt are read in stacks of their own: a crop
-  // reads otherwise beside other crops than alone, and so asking for them
-  // changes no other region's reading.
+  // Words whose script is in doubt, and requests asked for their own
+  // stacks, are read in stacks of their own: a crop reads otherwise beside
+  // other crops than alone, and so asking for them changes no other
+  // region's reading.
   auto lang_of = [&](size_t i) {
     const std::string l = requests[i].lang.empty() ? lang : requests[i].lang;
-    return requests[i].kind == RereadKind::script_word ? l + " word" : l;
+    if (requests[i].kind == RereadKind::script_word) return l + " word";
+    return requests[i].own_stack ? l + " own" : l;
   };
   std::vector<std::string> langs;
   for (size_t i = 0; i < requests.size(); ++i)

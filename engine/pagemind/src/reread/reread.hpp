@@ -46,6 +46,10 @@ struct RereadRequest {
   // The language it is read in where not the page's re-read language (a
   // word's other script).
   std::string lang = {};
+  // Read in stacks of its own: asked where others already read beside it, it
+  // must change no other region's reading (one run thresholds and lays out a
+  // whole stack at once).
+  bool own_stack = false;
 };
 
 // Lines of a fresh reading carry keys from this block number on, clear of the
@@ -199,5 +203,13 @@ TessLinesWords _with_cleaned_reading(const TessLinesWords& floor, const TessLine
 // on lines of a few letters or digits at least, counting the words the fresh
 // line read over the page's own.
 std::vector<TessWord> _unread_ink_verdict(const std::vector<TessWord>& floor, const std::vector<TessWord>& fresh);
+
+// Whether a request for unread ink over `unread` is read although it overlaps
+// `earlier`, a request made before it. A line read again (unsure, or its
+// strokes lost to rules) takes only its own row of its fresh reading, so ink
+// of the row above or below it that the line's padding reaches (close lines
+// of small type) would be read by nothing. It is read where the two are rows
+// apart: neither region holds the other's middle row.
+bool _unread_beside_line(const RereadRequest& earlier, const cv::Rect& unread);
 
 }  // namespace orvanta::pagemind

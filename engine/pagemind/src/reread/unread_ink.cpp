@@ -234,6 +234,15 @@ std::vector<RereadRequest> _unread_ink_requests(const std::vector<TessWord>& wor
   return out;
 }
 
+bool _unread_beside_line(const RereadRequest& earlier, const cv::Rect& unread) {
+  if (earlier.kind != RereadKind::unsure_line && earlier.kind != RereadKind::stroke_line) return false;
+  const auto holds_middle = [](const cv::Rect& r, const cv::Rect& of) {
+    const int middle = of.y + of.height / 2;
+    return r.y <= middle && middle < r.y + r.height;
+  };
+  return !holds_middle(earlier.region, unread) && !holds_middle(unread, earlier.region);
+}
+
 std::vector<TessWord> _unread_ink_verdict(const std::vector<TessWord>& floor, const std::vector<TessWord>& fresh) {
   // The words clear of the page's own, by line; a line's letters are counted
   // with the words it read over the page's own too: a clause number read

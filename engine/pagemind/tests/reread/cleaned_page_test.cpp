@@ -227,5 +227,34 @@ TEST(CleanedPass, ItsLinesArePutInBlockByBlock) {
   EXPECT_EQ(lines, (std::vector<std::string>{"Директор Петров", "Директор Смирнов"}));
 }
 
+// Close lines of small type: the padding round a line read again reaches
+// into the row of unread ink under it. Such a line keeps only its own row of
+// its fresh reading, so the row is read on its own unless one of the two
+// holds the other's middle row; a block reads every row it holds.
+TEST(UnreadInk, ARowBesideALineReadAgainIsReadOnItsOwn) {
+  const cv::Rect line(134, 416, 760, 28);  // a line 420-440 and its padding
+  struct Case {
+    const char* what;
+    RereadKind earlier;
+    cv::Rect earlier_region, row;
+    bool read;
+  } cases[] = {
+      {"the row under an unsure line", RereadKind::unsure_line, line, {138, 436, 86, 18}, true},
+      {"the row under a line on rules", RereadKind::stroke_line, line, {138, 436, 86, 18}, true},
+      {"the row over a line", RereadKind::unsure_line, line, {300, 400, 120, 20}, true},
+      {"ink at the line's own end", RereadKind::unsure_line, line, {890, 418, 60, 28}, false},
+      {"a row the line's padding holds the middle of", RereadKind::unsure_line, line, {138, 428, 86, 18}, false},
+      {"a row box reaching over the line's middle", RereadKind::stroke_line, line, {138, 425, 86, 40}, false},
+      {"the row under a block", RereadKind::block, line, {138, 436, 86, 18}, false},
+      {"the row under a cell", RereadKind::cell, line, {138, 436, 86, 18}, false},
+  };
+  for (const Case& c : cases) {
+    RereadRequest earlier;
+    earlier.kind = c.earlier;
+    earlier.region = c.earlier_region;
+    EXPECT_EQ(_unread_beside_line(earlier, c.row), c.read) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace orvanta::pagemind

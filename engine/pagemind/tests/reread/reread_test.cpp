@@ -248,10 +248,11 @@ TEST(RereadBatch, WordsBesideEnlargedCropsAreRead) {
 }
 
 // A region reads the same words, in the same boxes and as surely, whatever is
-// read with it in doubt of its script or in another language: those are
-// stacks of their own, each a page of the run, and one run reads every stack
-// of a language. A reading that moved with them would let asking for the
-// words in doubt change another step's verdicts.
+// read with it in doubt of its script, in another language or asked for a
+// stack of its own: those are stacks of their own, each a page of the run,
+// and one run reads every stack of a language. A reading that moved with
+// them would let asking for the words in doubt, or for a row of unread ink
+// beside a line read again, change another step's verdicts.
 TEST(RereadBatch, ARegionReadsTheSameWordsBesideStacksOfOtherLanguagesAndWordsInDoubt) {
   testing::TextCanvas canvas(1600, 800);
   canvas.draw("ул. Садовая, д. 12, пр., кв. 4", 100, 100, 30);
@@ -268,6 +269,8 @@ TEST(RereadBatch, ARegionReadsTheSameWordsBesideStacksOfOtherLanguagesAndWordsIn
   const RereadRequest doubt = ask(RereadKind::script_word, {95, 530, 90, 40});
   const RereadRequest doubt_eng = ask(RereadKind::script_word, {95, 530, 90, 40}, 1.0, "eng");
   const RereadRequest latin = ask(RereadKind::latin_line, {90, 665, 300, 50}, 1.0, "eng");
+  RereadRequest row = ask(RereadKind::unread, {90, 240, 800, 110});
+  row.own_stack = true;
   const struct {
     const char* name;
     std::vector<RereadRequest> requests;
@@ -277,6 +280,7 @@ TEST(RereadBatch, ARegionReadsTheSameWordsBesideStacksOfOtherLanguagesAndWordsIn
       {"alone", {line, doubt}, {0, 1}, 1},
       {"beside the word's English reading", {doubt_eng, line, doubt}, {1, 2}, 2},
       {"beside a region read in English", {latin, doubt, line}, {2, 1}, 2},
+      {"beside a row read in a stack of its own", {line, row, doubt}, {0, 2}, 1},
   };
   std::vector<std::vector<TessWord>> first;
   for (const auto& c : cases) {
