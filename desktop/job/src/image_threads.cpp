@@ -13,10 +13,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Waking the pool costs about this much CPU (wake-ups, then every woken
-// worker spinning and yielding before it sleeps again, far more on a loaded
-// machine); a region whose rest looks shorter is finished where it started.
-constexpr std::chrono::microseconds kWorthWaking{1000};
+// Waking the pool costs CPU far beyond the wake-ups: every woken worker spins
+// and yields before it sleeps again, some milliseconds of CPU a region on an
+// idle machine. Only a region whose rest would take longer than that on one
+// thread is shared; a shorter one is finished where it started.
+constexpr std::chrono::microseconds kWorthWaking{5000};
 
 // OpenCV's own TBB pool, entered only by regions long enough to share.
 class CallerFirst final : public cv::parallel::ParallelForAPI {

@@ -90,7 +90,7 @@ std::vector<std::pair<std::string, Op>> ops() {
 // shares.
 TEST(ImageThreads, ResultsEqualTheLibrarysOwnPool) {
   const int threads = 8;
-  const std::vector<cv::Size> sizes = {{37, 21}, {300, 120}, {1240, 1754}};
+  const std::vector<cv::Size> sizes = {{37, 21}, {300, 120}, {2480, 3508}};
   std::vector<cv::Mat> pictures;
   for (size_t i = 0; i < sizes.size(); ++i) pictures.push_back(page_like(sizes[i], 59 + i));
 
