@@ -1,5 +1,6 @@
 #include "orvanta/job/perf.hpp"
 
+#include "orvanta/job/image_threads.hpp"
 #include "orvanta/layout/text.hpp"
 
 #include <unistd.h>
@@ -12,8 +13,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
-
-#include <opencv2/core/utility.hpp>
 
 extern char** environ;
 
@@ -187,7 +186,7 @@ std::string describe(const ResourcePlan& p) {
 
 void apply_in_process(int threads) {
   try {
-    cv::setNumThreads(std::max(1, threads));
+    install_image_threads(threads);
   } catch (...) {
   }
 }
