@@ -19,6 +19,31 @@ std::string chars(size_t n, size_t words) {
   return s;
 }
 
+// Tesseract lines of words 150 px wide and 40 px high, each line its own key.
+struct WordLines {
+  int key = 0;
+  // A line on row `row` (100 px apart) with a word starting at each x.
+  std::vector<TessWord> line(int row, const std::vector<int>& xs) {
+    ++key;
+    std::vector<TessWord> ws;
+    for (int x : xs) ws.push_back(TessWord{{x, 100 * row, x + 150, 100 * row + 40}, "слово", 0.9, {1, 1, key}});
+    return ws;
+  }
+};
+
+// `n` words `space` px apart from x0.
+std::vector<int> spaced(int n, int space, int x0) {
+  std::vector<int> xs;
+  for (int i = 0; i < n; ++i) xs.push_back(x0 + i * (150 + space));
+  return xs;
+}
+
+std::vector<TessWord> page(std::initializer_list<std::vector<TessWord>> ls) {
+  std::vector<TessWord> all;
+  for (const auto& l : ls) all.insert(all.end(), l.begin(), l.end());
+  return all;
+}
+
 TEST(ProseSplitVeto, Cases) {
   const std::string prose = chars(60, 9);
   struct Case {
@@ -65,11 +90,6 @@ TEST(RunningTextVeto, ParagraphLinesAgainstTableRows) {
       ws.push_back(TessWord{{x, 100 * line_no, x + 150, 100 * line_no + 60}, "слово", 0.9, {1, 1, line_no}});
     }
     return ws;
-  };
-  auto page = [](std::initializer_list<std::vector<TessWord>> ls) {
-    std::vector<TessWord> all;
-    for (const auto& l : ls) all.insert(all.end(), l.begin(), l.end());
-    return all;
   };
   const Table t = table({{"a", "b", "c"}, {"d", "e", "f"}});
   struct Case {
@@ -147,26 +167,8 @@ TEST(RunningTextVeto, ColumnLinesReadInPieces) {
 // within their columns (numbers beside their items) cross none.
 TEST(RunningTextVeto, JustifiedLinesCutAtTheirRivers) {
   const BoxI box{100, 0, 2100, 1000};
-  int key = 0;
-  // One Tesseract line of words 150 px wide starting at the given x.
-  auto line = [&](int row, std::vector<int> xs) {
-    ++key;
-    std::vector<TessWord> ws;
-    for (int x : xs)
-      ws.push_back(TessWord{{x, 100 * row, x + 150, 100 * row + 40}, "слово", 0.9, {1, 1, key}});
-    return ws;
-  };
-  // `n` words `space` px apart from x0.
-  auto spaced = [](int n, int space, int x0) {
-    std::vector<int> xs;
-    for (int i = 0; i < n; ++i) xs.push_back(x0 + i * (150 + space));
-    return xs;
-  };
-  auto page = [](std::initializer_list<std::vector<TessWord>> ls) {
-    std::vector<TessWord> all;
-    for (const auto& l : ls) all.insert(all.end(), l.begin(), l.end());
-    return all;
-  };
+  WordLines lines;
+  auto line = [&](int row, std::vector<int> xs) { return lines.line(row, std::move(xs)); };
   const std::vector<int> rivers{100, 300, 700, 2100};
   const auto clause_end = line(1, {400});
   const auto clause_first = line(2, spaced(10, 40, 110));  // "2." at the left, then its words
@@ -208,24 +210,8 @@ TEST(RunningTextVeto, JustifiedLinesCutAtTheirRivers) {
 // way, nor does one line cut alone.
 TEST(RunningTextVeto, LinesOfTypeCutIntoNarrowCells) {
   const BoxI box{100, 0, 2100, 1000};
-  int key = 0;
-  // One Tesseract line of words 150 px wide, 40 px high, starting at the given x.
-  auto line = [&](int row, std::vector<int> xs) {
-    ++key;
-    std::vector<TessWord> ws;
-    for (int x : xs) ws.push_back(TessWord{{x, 100 * row, x + 150, 100 * row + 40}, "слово", 0.9, {1, 1, key}});
-    return ws;
-  };
-  auto spaced = [](int n, int space, int x0) {
-    std::vector<int> xs;
-    for (int i = 0; i < n; ++i) xs.push_back(x0 + i * (150 + space));
-    return xs;
-  };
-  auto page = [](std::initializer_list<std::vector<TessWord>> ls) {
-    std::vector<TessWord> all;
-    for (const auto& l : ls) all.insert(all.end(), l.begin(), l.end());
-    return all;
-  };
+  WordLines lines;
+  auto line = [&](int row, std::vector<int> xs) { return lines.line(row, std::move(xs)); };
   std::vector<int> narrow;  // a cell every 90 px
   for (int x = 100; x <= 1180; x += 90) narrow.push_back(x);
   narrow.push_back(2100);
