@@ -38,6 +38,14 @@ std::vector<int> spaced(int n, int space, int x0) {
   return xs;
 }
 
+// Words on a table's box and the column edges it was cut at.
+struct EdgeCase {
+  const char* name;
+  std::vector<TessWord> words;
+  std::vector<int> col_edges;
+  bool veto;
+};
+
 std::vector<TessWord> page(std::initializer_list<std::vector<TessWord>> ls) {
   std::vector<TessWord> all;
   for (const auto& l : ls) all.insert(all.end(), l.begin(), l.end());
@@ -175,13 +183,7 @@ TEST(RunningTextVeto, JustifiedLinesCutAtTheirRivers) {
   const auto clause_next = line(3, spaced(8, 67, 400));    // stretched wider
   auto barred = line(3, spaced(8, 67, 400));
   barred[3].text = "|";
-  struct Case {
-    const char* name;
-    std::vector<TessWord> words;
-    std::vector<int> col_edges;
-    bool veto;
-  };
-  const Case cases[] = {
+  const EdgeCase cases[] = {
       {"two justified lines across the rivers, the clause's end within one column",
        page({clause_end, clause_first, clause_next}), rivers, true},
       {"the same lines, no column edges told", page({clause_end, clause_first, clause_next}), {}, false},
@@ -215,13 +217,7 @@ TEST(RunningTextVeto, LinesOfTypeCutIntoNarrowCells) {
   std::vector<int> narrow;  // a cell every 90 px
   for (int x = 100; x <= 1180; x += 90) narrow.push_back(x);
   narrow.push_back(2100);
-  struct Case {
-    const char* name;
-    std::vector<TessWord> words;
-    std::vector<int> col_edges;
-    bool veto;
-  };
-  const Case cases[] = {
+  const EdgeCase cases[] = {
       {"two value lines cut into narrow cells", page({line(1, spaced(6, 20, 110)), line(2, spaced(5, 20, 110))}),
        narrow, true},
       {"one value line cut, the other within a cell", page({line(1, spaced(6, 20, 110)), line(2, {110})}), narrow,
