@@ -40,11 +40,6 @@ std::string run_key(const cv::Mat& image, const std::vector<std::string>& args) 
   return key;
 }
 
-std::string RunMemo::get(const cv::Mat& image, const std::vector<std::string>& args,
-                         const std::function<std::string()>& run) {
-  return get(run_key(image, args), run);
-}
-
 std::string RunMemo::get(const std::string& key, const std::function<std::string()>& run) {
   std::promise<std::string> mine;
   std::shared_future<std::string> fut;

@@ -21,14 +21,11 @@ namespace orvanta::pagemind {
 
 class RunMemo {
  public:
-  // The output of `run` for this picture and these arguments: made once, and
-  // handed to every later (or concurrent) caller with equal picture and
-  // arguments. A failed run is not kept: its callers get its error, a later
-  // caller runs again.
-  std::string get(const cv::Mat& image, const std::vector<std::string>& args,
-                  const std::function<std::string()>& run);
-  // The same for a run known by its key (`run_key`, or those of several
-  // pictures read in one run).
+  // The output of `run` for the run known by `key` (`run_key` of its picture
+  // and arguments, or those of several pictures read in one run): made once,
+  // and handed to every later (or concurrent) caller with an equal key. A
+  // failed run is not kept: its callers get its error, a later caller runs
+  // again.
   std::string get(const std::string& key, const std::function<std::string()>& run);
 
   // Runs started, and runs answered from the memo (for tests and benchmarks).

@@ -81,6 +81,15 @@ std::vector<TsvRow> parsed(const std::string& out, std::string_view step) {
   }
 }
 
+// The arguments of a run in `lang` with `options` that writes its words as
+// TSV.
+std::vector<std::string> tsv_args(const std::string& lang, const std::vector<std::string>& options) {
+  std::vector<std::string> args = {"-l", lang};
+  args.insert(args.end(), options.begin(), options.end());
+  args.push_back("tsv");
+  return args;
+}
+
 }  // namespace
 
 std::string run_tesseract(const cv::Mat& image, const std::vector<std::string>& args,
@@ -93,10 +102,7 @@ std::string run_tesseract(const cv::Mat& image, const std::vector<std::string>& 
 std::vector<TsvRow> tesseract_tsv(const cv::Mat& image, const std::string& lang,
                                   const std::vector<std::string>& options, std::string_view step) {
   check_tess_lang(lang);
-  std::vector<std::string> args = {"-l", lang};
-  args.insert(args.end(), options.begin(), options.end());
-  args.push_back("tsv");
-  return parsed(run_tesseract(image, args, step), step);
+  return parsed(run_tesseract(image, tsv_args(lang, options), step), step);
 }
 
 std::vector<std::vector<TsvRow>> tesseract_tsv_pages(const std::vector<cv::Mat>& pages, const std::string& lang,
@@ -104,9 +110,7 @@ std::vector<std::vector<TsvRow>> tesseract_tsv_pages(const std::vector<cv::Mat>&
   check_tess_lang(lang);
   std::vector<std::vector<TsvRow>> out(pages.size());
   if (pages.empty()) return out;
-  std::vector<std::string> args = {"-l", lang};
-  args.insert(args.end(), options.begin(), options.end());
-  args.push_back("tsv");
+  const std::vector<std::string> args = tsv_args(lang, options);
   std::string key;
   for (const cv::Mat& p : pages) key += run_key(p, {}) + '\n';
   key += run_key(cv::Mat(), args);
