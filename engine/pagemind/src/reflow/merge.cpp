@@ -87,6 +87,18 @@ bool opens_misread_item(const std::string& t) {
   return !u.empty() && text::is_upper(u[0]);
 }
 
+// A new paragraph in the type of `src`, the line it is made from (or the
+// longest of them): its size, weight, slant, face and heading mark.
+ParagraphPtr typed_like(const Paragraph& src) {
+  auto para = std::make_shared<Paragraph>();
+  para->font_pt = src.font_pt;
+  para->bold = src.bold;
+  para->italic = src.italic;
+  para->font_name = src.font_name;
+  para->is_heading = src.is_heading;
+  return para;
+}
+
 }  // namespace
 
 std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>& paras,
@@ -329,18 +341,13 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
         out.push_back(l.items.front());
         continue;
       }
-      auto para = std::make_shared<Paragraph>();
+      auto para = typed_like(*l.src);
       para->text = l.text;
-      para->font_pt = l.src->font_pt;
       para->top = l.top;
       para->bottom = l.bottom;
       para->left = l.left;
       para->right = l.right;
       para->tab_px = l.tab_px;
-      para->bold = l.src->bold;
-      para->italic = l.src->italic;
-      para->font_name = l.src->font_name;
-      para->is_heading = l.src->is_heading;
       para->indent_px = l.items.front()->indent_px;
       out.push_back(std::move(para));
     }
@@ -453,9 +460,8 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
     }
     const ParagraphPtr src = longest(sources);
     const bool multi = g.size() >= 2;
-    auto para = std::make_shared<Paragraph>();
+    auto para = typed_like(*src);
     para->text = std::move(joined);
-    para->font_pt = src->font_pt;
     if (multi) {
       // Justified only when every line but the last reaches the right edge;
       // lines of a ragged-right paragraph stop short by up to a word. Lines
@@ -471,10 +477,6 @@ std::vector<ParagraphPtr> _flow_merge_paragraphs(const std::vector<ParagraphPtr>
     para->left = g.front()->left;
     para->right = body_right;
     para->tab_px = g.front()->tab_px;
-    para->bold = src->bold;
-    para->italic = src->italic;
-    para->font_name = src->font_name;
-    para->is_heading = src->is_heading;
     // The left indent is what every line of the paragraph shares: the
     // first line of a paragraph of several lines carries its first-line
     // indent on top of it, so its own mark does not count.
