@@ -34,13 +34,22 @@ void drop_surround(cv::Mat& mask) {
                    cv::getStructuringElement(cv::MORPH_RECT, cv::Size(SOLID_SIDE, SOLID_SIDE)));
   cv::Mat labels, stats, centroids;
   const int n = cv::connectedComponentsWithStats(solid, labels, stats, centroids, 8, CV_32S);
-  cv::Mat surround = cv::Mat::zeros(mask.size(), CV_8U);
+  // 255 for the pieces that reach the picture's edge, 0 for the others and
+  // the paper (label 0).
+  std::vector<uchar> at_edge(static_cast<size_t>(n), 0);
+  bool any = false;
   for (int i = 1; i < n; ++i) {
     const int x = stats.at<int>(i, cv::CC_STAT_LEFT), y = stats.at<int>(i, cv::CC_STAT_TOP);
     const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
-    if (x == 0 || y == 0 || x + w == mask.cols || y + h == mask.rows) surround.setTo(255, labels == i);
+    if (x == 0 || y == 0 || x + w == mask.cols || y + h == mask.rows) at_edge[static_cast<size_t>(i)] = 255, any = true;
   }
-  if (cv::countNonZero(surround) == 0) return;
+  if (!any) return;
+  cv::Mat surround(mask.size(), CV_8U);
+  for (int y = 0; y < labels.rows; ++y) {
+    const int* l = labels.ptr<int>(y);
+    uchar* o = surround.ptr<uchar>(y);
+    for (int x = 0; x < labels.cols; ++x) o[x] = at_edge[static_cast<size_t>(l[x])];
+  }
   cv::dilate(surround, surround,
              cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * EDGE_MARGIN + 1, 2 * EDGE_MARGIN + 1)));
   mask.setTo(0, surround);
