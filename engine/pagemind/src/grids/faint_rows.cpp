@@ -180,6 +180,15 @@ std::vector<LineSeg> _add_faint_row_rules(GridEdges& grid, const cv::Mat& page, 
   // The rules of the row edges as a photo leans them, by edge: a row's
   // bottom edge is the next row's top.
   std::map<int, std::array<double, 2>> edge_rules;
+  // Every band spans the grid's width: one set of segments along it. A
+  // rule that a photo shows at a slant, its far end nearer, drifts across a
+  // band's rows from one end to the other: it is followed along every slope
+  // up to the lean a photographed sheet keeps once it is deskewed, pivoting
+  // about the band's middle.
+  const int segments = (x1 - x0) / SEGMENT_PX;
+  const int drift_max = static_cast<int>(bordered_grid::HORIZONTAL_LEAN * (x1 - x0));
+  const double mid = (segments - 1) / 2.0;
+  const std::vector<std::vector<int>> rows = drifts_rows(segments, drift_max);
   for (size_t r = 0; r + 1 < grid.row_edges.size(); ++r) {
     const int top = grid.row_edges[r], bottom = grid.row_edges[r + 1];
     if (bottom - top < ROW_MIN_CHARS * char_h) continue;
@@ -187,16 +196,8 @@ std::vector<LineSeg> _add_faint_row_rules(GridEdges& grid, const cv::Mat& page, 
               y1 = std::min(gray.rows, bottom - static_cast<int>(FROM_EDGE_CHARS * char_h));
     if (y1 - y0 < 2 * BESIDE_PX + 3) continue;
     // The grey of each row of the band, segment by segment along it.
-    const int segments = (x1 - x0) / SEGMENT_PX;
     const cv::Mat means = segment_means(gray, y0, y1, x0, segments);
     const cv::Mat dips = dips_of(means), counts = dips_above(dips);
-    // A rule that a photo shows at a slant, its far end nearer, drifts
-    // across the band's rows from one end to the other: it is followed
-    // along every slope up to the lean a photographed sheet keeps once it
-    // is deskewed, pivoting about the band's middle.
-    const int drift_max = static_cast<int>(bordered_grid::HORIZONTAL_LEAN * (x1 - x0));
-    const double mid = (segments - 1) / 2.0;
-    const std::vector<std::vector<int>> rows = drifts_rows(segments, drift_max);
     // Where the rule through `at` of this drift runs at page column `x`.
     auto rule_y = [&](int at, int drift, double x) {
       return at + drift * ((x - x0) / SEGMENT_PX - mid) / std::max(1.0, 2 * mid);
