@@ -23,6 +23,14 @@ namespace {
 
 constexpr int TYPE_PX = 42;  // 10 pt at 300 dpi
 
+// A number as printed, as a reading gives it, and what the rule under test
+// makes of that reading.
+struct PrintedReading {
+  const char* printed;
+  const char* reading;
+  const char* expected;
+};
+
 // The grey of `printed` set in `font` at TYPE_PX on a canvas `width` wide,
 // from `x` on one line.
 cv::Mat printed_grey(const std::string& printed, int width, int x, const char* font = testing::SERIF_FONT) {
@@ -449,11 +457,7 @@ TEST(CellReread, ADroppedDecimalMarkComesBackFromTheInk) {
 // where the ink shows its tail below the digits' foot; a point printed, a
 // date's points and a number without a mark stay as read.
 TEST(CellReread, APointWhoseInkHasACommasTailIsAComma) {
-  struct Case {
-    const char* printed;
-    const char* reading;
-    const char* expected;
-  } cases[] = {
+  const PrintedReading cases[] = {
       {"19,08", "19.08", "19,08"},
       {"9 158,93", "9 158.93", "9 158,93"},
       {"55,1", "55.1", "55,1"},
@@ -469,7 +473,7 @@ TEST(CellReread, APointWhoseInkHasACommasTailIsAComma) {
     // 10 and 12 pt at 300 dpi (at 8 pt a serifed comma may touch its digit,
     // and a mark the ink does not show apart leaves the reading as it is).
     for (const int type_px : {42, 50}) {
-      for (const Case& c : cases) {
+      for (const PrintedReading& c : cases) {
         SCOPED_TRACE(std::string(c.printed) + " / " + font + " / " + std::to_string(type_px));
         testing::TextCanvas canvas(600, 120, font);
         canvas.draw(c.printed, 40, 80, type_px);
@@ -634,11 +638,7 @@ cv::Mat with_last_glyph_broken(cv::Mat ink) {
 // where the print shows them, grouped by three; a speck in a blank parts
 // nothing.
 TEST(CellReread, ThousandsBlanksComeBackWhereThePrintShowsThem) {
-  struct Case {
-    const char* printed;
-    const char* reading;
-    const char* expected;
-  } cases[] = {
+  const PrintedReading cases[] = {
       {"2 052,90", "2052,90", "2 052,90"},
       {"12 499,00", "12499,00", "12 499,00"},
       {"1 634 317,25", "1634317,25", "1 634 317,25"},
@@ -647,7 +647,7 @@ TEST(CellReread, ThousandsBlanksComeBackWhereThePrintShowsThem) {
       {"2052,90", "2052,90", "2052,90"},        // printed without a blank
       {"7893287921", "7893287921", "7893287921"},  // a code, no blanks
   };
-  for (const Case& c : cases) {
+  for (const PrintedReading& c : cases) {
     SCOPED_TRACE(c.printed);
     EXPECT_EQ(_regroup_thousands(c.reading, printed_grey(c.printed, 900, 40) < 128), c.expected);
     EXPECT_EQ(_regroup_thousands(c.reading, with_speck(printed_grey(c.printed, 900, 40) < 128, true)), c.expected)
@@ -659,11 +659,7 @@ TEST(CellReread, ThousandsBlanksComeBackWhereThePrintShowsThem) {
 // invoices are printed in, a "1" is a bare stem. Its blank still comes back,
 // and a number printed close keeps running together.
 TEST(CellReread, ThousandsBlanksComeBackBesideNarrowOnes) {
-  struct Case {
-    const char* printed;
-    const char* reading;
-    const char* expected;
-  } cases[] = {
+  const PrintedReading cases[] = {
       {"1 413,06", "1413,06", "1 413,06"},
       {"1 025", "1025", "1 025"},
       {"1 990,17", "1990,17", "1 990,17"},
@@ -676,7 +672,7 @@ TEST(CellReread, ThousandsBlanksComeBackBesideNarrowOnes) {
       {"1111,10", "1111,10", "1111,10"},
   };
   for (const char* font : TABLE_FACES)
-    for (const Case& c : cases) {
+    for (const PrintedReading& c : cases) {
       if (!std::filesystem::exists(font)) continue;
       SCOPED_TRACE(std::string(c.printed) + " / " + font);
       EXPECT_EQ(_regroup_thousands(c.reading, printed_grey(c.printed, 900, 40, font) < 128), c.expected);
@@ -723,11 +719,7 @@ TEST(CellReread, ThousandsBlanksNarrowedByBleedingInkComeBack) {
     cv::dilate(ink, ink, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * px + 1, 1)));
     return ink;
   };
-  struct Case {
-    const char* printed;
-    const char* reading;
-    const char* expected;
-  } cases[] = {
+  const PrintedReading cases[] = {
       {"2 704 059,44", "2704 059,44", "2 704 059,44"},
       {"7 610,92", "7610,92", "7 610,92"},
       {"2704059,44", "2704059,44", "2704059,44"},
@@ -735,7 +727,7 @@ TEST(CellReread, ThousandsBlanksNarrowedByBleedingInkComeBack) {
       {"3152,40", "3152,40", "3152,40"},
   };
   for (const int px : {0, 2, 3})
-    for (const Case& c : cases) {
+    for (const PrintedReading& c : cases) {
       SCOPED_TRACE(std::string(c.printed) + " / " + std::to_string(px));
       EXPECT_EQ(_regroup_thousands(c.reading, bled(c.printed, px)), c.expected);
     }
@@ -745,11 +737,7 @@ TEST(CellReread, ThousandsBlanksNarrowedByBleedingInkComeBack) {
 // where the print shows one; a speck after the sign is no sign, and a sign
 // whose strokes the ink breaks apart is one sign.
 TEST(CellReread, APercentBlankComesBackWhereThePrintShowsIt) {
-  struct Case {
-    const char* printed;
-    const char* reading;
-    const char* expected;
-  } cases[] = {
+  const PrintedReading cases[] = {
       {"20 %", "20%", "20 %"},
       {"12,5 %", "12,5%", "12,5 %"},
       {"20%", "20%", "20%"},        // printed close
@@ -758,7 +746,7 @@ TEST(CellReread, APercentBlankComesBackWhereThePrintShowsIt) {
       {"Итого %", "Итого%", "Итого%"},  // no number
   };
   for (const char* font : TABLE_FACES)
-    for (const Case& c : cases) {
+    for (const PrintedReading& c : cases) {
       if (!std::filesystem::exists(font)) continue;
       SCOPED_TRACE(std::string(c.printed) + " / " + font);
       EXPECT_EQ(_percent_blank(c.reading, printed_grey(c.printed, 600, 40, font) < 128), c.expected);
