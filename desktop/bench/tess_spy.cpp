@@ -42,6 +42,11 @@ std::int32_t le32(const unsigned char* p) {
                       (std::uint32_t(p[3]) << 24));
 }
 
+// FNV-1a: the start value, and one step of it over a byte (or over a whole
+// hash, for a list of pictures).
+constexpr std::uint64_t FNV_BASIS = 1469598103934665603ull;
+std::uint64_t fnv_step(std::uint64_t h, std::uint64_t v) { return (h ^ v) * 1099511628211ull; }
+
 // Width and height from the first directory of a TIFF file (either byte
 // order), or 0 x 0 where the file ends before them.
 void tiff_size(const std::string& bytes, Picture& pic) {
@@ -80,8 +85,8 @@ Picture read_picture(const char* path) {
   } else if (bytes.size() >= 8 && (bytes.compare(0, 4, "II*\0", 4) == 0 || bytes.compare(0, 4, "MM\0*", 4) == 0)) {
     tiff_size(bytes, pic);
   }
-  std::uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  std::uint64_t h = FNV_BASIS;
+  for (unsigned char c : bytes) h = fnv_step(h, c);
   pic.hash = h;
   return pic;
 }
@@ -94,7 +99,7 @@ Picture read_input(const char* path) {
   if (pic.width > 0) return pic;
   std::ifstream in(path);
   std::string line;
-  std::uint64_t h = 1469598103934665603ull;
+  std::uint64_t h = FNV_BASIS;
   bool listed = false;
   while (std::getline(in, line)) {
     if (line.empty()) continue;
@@ -103,7 +108,7 @@ Picture read_input(const char* path) {
     listed = true;
     pic.width = std::max(pic.width, p.width);
     pic.height += p.height;
-    h = (h ^ p.hash) * 1099511628211ull;
+    h = fnv_step(h, p.hash);
   }
   if (listed) pic.hash = h;
   return pic;
