@@ -11,6 +11,13 @@ namespace {
 
 using testpages::text_box;
 
+// Prints `t` on `page` at `x`, its baseline at `base`, and adds it to `lines`
+// as a line read surely over its box.
+void put_line(cv::Mat& page, std::vector<TextLine>& lines, const std::string& t, int x, int base) {
+  testpages::text(page, t, x, base);
+  lines.push_back(TextLine{text_box(t, x, base), t, 0.9});
+}
+
 TEST(UnderlineSegments, LengthAndHeightLimits) {
   cv::Mat g(600, 2000, CV_8UC1, cv::Scalar(255));
   g(cv::Rect(100, 50, 300, 4)).setTo(0);    // -> (52, 100, 400)
@@ -32,10 +39,7 @@ struct Form {
   std::vector<TextLine> lines;
   std::vector<BoxF> tables{{1000, 1100, 1600, 1400}};
   Form() {
-    auto label = [&](const std::string& s, int x, int base) {
-      testpages::text(page, s, x, base);
-      lines.push_back(TextLine{text_box(s, x, base), s, 0.9});
-    };
+    auto label = [&](const std::string& s, int x, int base) { put_line(page, lines, s, x, base); };
     label("Name:", 200, 500);
     testpages::hline(page, 498, 330, 830, 2);
     label("Date:", 200, 600);
@@ -116,10 +120,7 @@ TEST(UnderlineLines, ABlankTypedBeforeANameIsAField) {
   for (const Case& c : cases) {
     cv::Mat page = testpages::blank(1700, 1000);
     std::vector<TextLine> lines;
-    auto put = [&](const std::string& t, int x, int base) {
-      testpages::text(page, t, x, base);
-      lines.push_back(TextLine{text_box(t, x, base), t, 0.9});
-    };
+    auto put = [&](const std::string& t, int x, int base) { put_line(page, lines, t, x, base); };
     put("Director", 200, 500);
     testpages::hline(page, 500, 1000, 1330, 2);
     put("A. N. Belyaev", 1330 + c.name_gap, c.name_base);
@@ -149,10 +150,7 @@ TEST(UnderlineLines, AnEntryTypedOnItsBlankIsNoLineOfItsOwn) {
   for (const Case& c : cases) {
     cv::Mat page = testpages::blank(1700, 800);
     std::vector<TextLine> lines;
-    auto put = [&](const std::string& t, int x, int base) {
-      testpages::text(page, t, x, base);
-      lines.push_back(TextLine{text_box(t, x, base), t, 0.9});
-    };
+    auto put = [&](const std::string& t, int x, int base) { put_line(page, lines, t, x, base); };
     const int label_w = text_box("Address", 0, 0)[2];
     put("Address", 585 - label_w, 400 + c.rule_below_foot);
     put("12 Main street", 610, 400);
